@@ -1,0 +1,244 @@
+#include "core/bus.h"
+
+#include "cartridge/board.h"
+#include "cartridge/cart.h"
+#include "cartridge/zapper.h"
+#include "core/clock.h"
+#include "core/frame_runner.h"
+#include "core/perf_counters.h"
+#include "core/trace.h"
+#include "runtime/rom_patches.h"
+#include "video_audio/apu.h"
+#include "video_audio/ppu.h"
+
+const char* const bus_site_class_names[bus_site_class_count] = {
+    "none", "ram_r", "ram_w", "rom_fold", "fetch_rom", "code_ram", "io_r", "io_w", "watch_w", "fetch_interp",
+};
+
+uint8_t bus_watch_map[bus_watch_map_size];
+RamReadHook bus_ram_read_hook;
+ReturnHook bus_return_hook;
+CodeWatchHook bus_code_watch = code_watch_noop;
+
+uint8_t bus_cycle_is_opcode_fetch;
+uint32_t bus_dma_halt_count;
+
+uint8_t bus_budget_only;
+uint64_t bus_budget_limit;
+uint64_t bus_budget_count;
+uint64_t bus_budget_device_writes;
+
+namespace {
+
+HwState& hw = clock_bus.hw;
+
+inline void note_cycle_start(uint16_t address, uint8_t kind) {
+    hw.cpu_addr = address;
+    hw.cpu_reading = kind & 1;
+    bus_cycle_is_opcode_fetch = (kind & 3) == 3;
+    bus_dma_halt_count = 0;
+}
+
+// A DMA steals this read cycle: run it, then run the next cycle up to its
+// access point and ask again.
+void run_dma_cycles() {
+    while (apu_dma_pending()) {
+        hr_count_dma_cycle(apu_oam_dma_active());
+        apu_dma_cycle();
+        apu_drop_implicit_abort();
+        if (trace_enabled) trace_end_cycle(false, hw.data_bus);
+        hw.cycles += 1;
+        clock_start_next_cycle();
+        bus_dma_halt_count += 1;
+        clock_run_to_access_point();
+    }
+}
+
+inline uint32_t prg_rom_offset(uint32_t entry, uint16_t address) {
+    // Bank maps come from board registers and save states; the mask keeps a
+    // bad entry inside the power-of-two PRG allocation.
+    return (entry | (address & 0xFFFu)) & ((cart.prg_pages_4k << 12) - 1);
+}
+
+// A read of $8000-$FFFF through the slot's PRG map entry. Returns false for
+// an open-bus slot (the byte is then left as it came in).
+inline bool read_prg_map(uint16_t address, uint8_t& byte) {
+    const uint32_t entry = cart.prg_map[(address >> 12) & 7];
+    if (entry & prg_map_open_bus) return false;
+    if (entry & prg_map_ram_bit) {
+        byte = cart.prg_ram[(entry | (address & 0xFFFu)) & (prg_ram_capacity - 1)];
+        return true;
+    }
+    if (!cart.prg_rom) return false;
+    byte = cart.prg_rom[prg_rom_offset(entry, address)];
+    return true;
+}
+
+inline uint8_t apply_rom_patches(uint16_t address, uint8_t byte) {
+    if (cyc_rom_patch_count() == 0) [[likely]]
+        return byte;
+    const uint32_t entry = cart.prg_map[(address >> 12) & 7];
+    return rom_patch_apply(entry + (address & 0xFFFu), address, byte);
+}
+
+// Reads while the CPU sits on $4000-$401F reach the I/O registers by the low
+// five bits of the read address, DMA reads of other addresses included
+// (dmc_dma_during_read4/dma_4016_read). Returns false when the internal bus
+// must not take the result.
+bool register_step(uint16_t address, uint8_t& value) {
+    switch (address & 0x1F) {
+    case 0x15:
+        value = apu_read_status();  // stores its result on the internal bus itself
+        return false;
+    case 0x16:
+    case 0x17: {
+        const int port = (address & 0x1F) - 0x16;
+        const uint8_t bits = zapper_port_bits(port + 1, apu_read_controller(port));
+        if (apu_oam_dma_active() && hw.data_driven) {
+            value = hw.data_bus;  // the OAM DMA's own read of memory
+            return false;
+        }
+        value = uint8_t((hw.data_bus & 0xE0) | bits);
+        hw.data_bus = value;
+        return true;
+    }
+    default:
+        value = hw.data_bus;
+        return true;
+    }
+}
+
+}  // namespace
+
+void code_watch_noop(uint32_t, uint8_t) {}
+
+void bus_power_on() {
+    bus_cycle_is_opcode_fetch = 0;
+    bus_dma_halt_count = 0;
+    bus_budget_only = 0;
+    bus_budget_limit = 0;
+    bus_budget_count = 0;
+    bus_budget_device_writes = 0;
+}
+
+void cpu_begin_cycle(uint16_t address, uint8_t kind) {
+    if (bus_budget_only) [[unlikely]] {
+        note_cycle_start(address, kind);
+        if ((kind & 3) == 3) hr.fetch_count += 1;
+        if (++bus_budget_count > bus_budget_limit) leave_native = 1;
+        return;
+    }
+    hr_count_access(kind, address);
+    note_cycle_start(address, kind);
+    clock_run_to_access_point();
+    // Under PAL a DMA waits for the next opcode fetch.
+    if (!clock_bus.region.pal || bus_cycle_is_opcode_fetch) run_dma_cycles();
+}
+
+void cpu_end_cycle(bool last) {
+    if (bus_budget_only) [[unlikely]]
+        return;
+    apu_drop_implicit_abort();
+    if (trace_enabled) trace_end_cycle(last, hw.data_bus);
+    hw.cycles += 1;
+    clock_start_next_cycle();
+}
+
+uint8_t bus_read(uint16_t address) {
+    hw.data_driven = 0;
+    uint8_t value = hw.data_bus;
+    bool to_internal_bus = true;
+    if (address < 0x2000) {
+        value = hw.ram[address & 0x7FF];
+        hw.data_driven = 1;
+        hw.data_bus = value;
+    } else if (address < 0x4000) {
+        value = ppu_read_register(address);
+        hw.data_driven = 1;
+        hw.data_bus = value;
+        hw.internal_bus = value;
+        if (trace_enabled) trace_note_access(address, value, false);
+        return value;
+    } else if (address < 0x4020) {
+        // Nothing drives the bus here; the register step below decides.
+    } else if (address < 0x8000) {
+        if (board_cpu_read(address, value)) {
+            hw.data_driven = 1;
+            hw.data_bus = value;
+        }
+    } else {
+        if (read_prg_map(address, value)) hw.data_driven = 1;
+        hw.data_bus = value;
+        board_cpu_read_snoop(address, value);
+        value = apply_rom_patches(address, value);
+        hw.data_bus = value;
+    }
+    if ((hw.cpu_addr & 0xFFE0) == 0x4000) [[unlikely]]
+        to_internal_bus = register_step(address, value);
+    if (to_internal_bus) hw.internal_bus = value;
+    if (trace_enabled) trace_note_access(address, value, false);
+    return value;
+}
+
+uint8_t cpu_read(uint16_t address) { return bus_read(address); }
+
+uint8_t cpu_fetch_prg(uint16_t address, uint8_t byte) {
+    if (fetch_real_rom) [[unlikely]] {
+        byte = hw.data_bus;
+        read_prg_map(address, byte);
+    }
+    board_cpu_read_snoop(address, byte);
+    byte = apply_rom_patches(address, byte);
+    hw.data_driven = 1;
+    hw.data_bus = byte;
+    hw.internal_bus = byte;
+    if (trace_enabled) trace_note_access(address, byte, false);
+    return byte;
+}
+
+void bus_write(uint16_t address, uint8_t value) {
+    if (trace_enabled) trace_note_access(address, value, true);
+    bool decode = true;
+    if (cart.board == 5) [[unlikely]] {
+        // The MMC5 sees every write before it takes effect.
+        board_cpu_write(address, value);
+        decode = address <= 0x401F;
+    }
+    if (decode) {
+        if (address < 0x2000) {
+            const uint16_t index = address & 0x7FF;
+            if (bus_watch_map[index] && hw.ram[index] != value) [[unlikely]]
+                bus_code_watch(index, value);
+            hw.ram[index] = value;
+        } else if (address < 0x4000) {
+            ppu_write_register(address, value);
+        } else if (address < 0x4018) {
+            apu_write_register(address, value);
+        } else if (address >= 0x4020 && cart.board != 5) {
+            board_cpu_write(address, value);
+        }
+    }
+    hw.data_bus = value;
+    hw.internal_bus = value;
+}
+
+void cpu_write(uint16_t address, uint8_t value) {
+    if (bus_budget_only) [[unlikely]] {
+        const uint16_t device_end = cart.board == 20 ? 0xE000 : 0x8000;
+        if (address >= 0x2000 && !(address >= 0x6000 && address < device_end)) bus_budget_device_writes += 1;
+    }
+    bus_write(address, value);
+}
+
+bool cpu_irq_line() { return hw.irq_line != 0; }
+
+uint32_t bus_prg_bank_of(uint16_t address) { return cart.prg_map[(address >> 12) & 7] >> 12; }
+uint32_t bus_prg_bank8_of(uint16_t address) { return cart.prg_map[(address >> 12) & 7] >> 13; }
+
+uint8_t bus_drive_data(uint16_t address, uint8_t value) {
+    hw.data_driven = 1;
+    hw.data_bus = value;
+    hw.internal_bus = value;
+    if (trace_enabled) trace_note_access(address, value, false);
+    return value;
+}

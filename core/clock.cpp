@@ -1,0 +1,233 @@
+#include "core/clock.h"
+
+#include <bit>
+#include <cstring>
+#include <utility>
+
+#include "cartridge/board.h"
+#include "cartridge/cart.h"
+#include "core/bus.h"
+#include "core/cpu.h"
+#include "core/perf_counters.h"
+#include "video_audio/apu.h"
+#include "video_audio/ppu.h"
+
+ClockBusState clock_bus;
+NativeIntervalState native_interval;
+
+namespace {
+
+HwState& hw = clock_bus.hw;
+
+inline void apu_step_unless_extra() {
+    // Extra scanlines add CPU time that the APU does not see.
+    if (!clock_bus.extra.active) apu_clock_cycle();
+}
+
+inline void sample_nmi() { cpu_sample_nmi_line(ppu_nmi_output()); }
+
+inline void drive_step_if_disk() {
+    if (cart.is_disk_system) board_drive_tick();
+}
+
+// NTSC: 12 ticks per CPU cycle; (tick + align) mod 4 = 0 runs the first
+// half of a dot, = 2 the second half, so three dots fall in every cycle.
+template <unsigned T, unsigned A>
+inline void ntsc_tick_fixed() {
+    if constexpr (T == 0) {
+        if (cart.clocked) board_cpu_cycle();
+    } else if constexpr (T == 4) {
+        sample_nmi();
+    } else if constexpr (T == 7) {
+        apu_update_irq_line();
+    }
+    constexpr unsigned rule = (T + A) & 3;
+    if constexpr (rule == 0) ppu_first_half_dot();
+    if constexpr (rule == 2) ppu_second_half_dot();
+    if constexpr (T == 0) apu_step_unless_extra();
+    if constexpr (T == 11) drive_step_if_disk();
+}
+
+// Ticks 1-11 as one straight-line sequence per alignment.
+template <unsigned A, unsigned... T>
+inline void ntsc_ticks_after_first(std::integer_sequence<unsigned, T...>) {
+    (ntsc_tick_fixed<T + 1, A>(), ...);
+}
+template <unsigned A>
+inline void ntsc_ticks_1_to_11() {
+    ntsc_ticks_after_first<A>(std::make_integer_sequence<unsigned, 11>{});
+}
+
+void ntsc_tick(unsigned tick, unsigned align) {
+    if (tick == 0) {
+        if (cart.clocked) board_cpu_cycle();
+    } else if (tick == 4) {
+        sample_nmi();
+    } else if (tick == 7) {
+        apu_update_irq_line();
+    }
+    const unsigned rule = (tick + align) & 3;
+    if (rule == 0) ppu_first_half_dot();
+    else if (rule == 2) ppu_second_half_dot();
+    if (tick == 0) apu_step_unless_extra();
+    else if (tick == 11) drive_step_if_disk();
+}
+
+// PAL: 16 ticks per CPU cycle; (phase + tick) mod 5 = 0 runs a first half,
+// = 2 a second half (3.2 dots per cycle; the phase moves by one per cycle).
+void pal_tick(unsigned tick, unsigned phase) {
+    const unsigned rule = (phase + tick) % 5;
+    if (tick == 0) {
+        if (cart.clocked) board_cpu_cycle();
+        if (rule == 0) {
+            ppu_first_half_dot();
+            apu_step_unless_extra();
+        } else if (rule == 2) {
+            apu_step_unless_extra();
+            ppu_second_half_dot();
+        } else {
+            apu_step_unless_extra();
+        }
+        return;
+    }
+    if (tick == 6) sample_nmi();
+    else if (tick == 9) apu_update_irq_line();
+    if (rule == 0) ppu_first_half_dot();
+    else if (rule == 2) ppu_second_half_dot();
+    if (tick == 15) drive_step_if_disk();
+}
+
+inline void run_one_tick() {
+    if (clock_bus.region.pal) {
+        if (hw.tick < pal_ticks_per_cycle) pal_tick(hw.tick, clock_bus.region.phase);
+    } else if (hw.tick < ntsc_ticks_per_cycle) {
+        ntsc_tick(hw.tick, hw.align & 3);
+    }
+    hw.tick += 1;
+}
+
+void ntsc_run_to_access_point() {
+    const unsigned align = hw.align & 3;
+    if (hw.tick == 1) {
+        if (ppu_fast_cpu_cycle(align)) {
+            drive_step_if_disk();
+        } else {
+            switch (align) {
+            case 0: ntsc_ticks_1_to_11<0>(); break;
+            case 1: ntsc_ticks_1_to_11<1>(); break;
+            case 2: ntsc_ticks_1_to_11<2>(); break;
+            default: ntsc_ticks_1_to_11<3>(); break;
+            }
+        }
+    } else {
+        for (; hw.tick < ntsc_ticks_per_cycle; ++hw.tick) ntsc_tick(hw.tick, align);
+    }
+    hw.tick = 0;
+}
+
+void pal_run_to_access_point() {
+    for (; hw.tick < pal_ticks_per_cycle; ++hw.tick) pal_tick(hw.tick, clock_bus.region.phase);
+    hw.tick = 0;
+    clock_bus.region.phase = uint8_t((clock_bus.region.phase + 1) % 5);
+}
+
+}  // namespace
+
+void clock_run_to_access_point() {
+    if (clock_bus.region.pal) pal_run_to_access_point();
+    else ntsc_run_to_access_point();
+}
+
+void clock_start_next_cycle() { run_one_tick(); }
+
+void clock_run_ticks(int n) {
+    if (bus_budget_only || n <= 0) return;
+    // The PPU's register accesses complete at tick 7 of the next tick frame,
+    // which under PAL's 16-tick cycle is tick 9.
+    if (clock_bus.region.pal && n == 7) n = 9;
+    for (int i = 0; i < n; ++i) run_one_tick();
+}
+
+void clock_interval_reset() {
+    native_interval.active = 0;
+    native_interval.ram = clock_bus.hw.ram;
+}
+
+void clock_catch_up(uint32_t cycles) {
+    ppu_catch_up(cycles, hw.align & 3);
+    apu_catch_up(cycles);
+    sample_nmi();
+    apu_update_irq_line();
+    hw.cycles += cycles;
+}
+
+void clock_flush_native_interval() {
+    const uint32_t cycles = native_interval.word & 0xFFFF;
+    if (cycles > 0) {
+        if (!bus_budget_only) {
+            const int bucket = std::bit_width(cycles) - 1;
+            hr.intervals[bucket][native_interval.kind == 0 ? 0 : 4] += 1;
+        }
+        clock_catch_up(cycles);
+        hw.cpu_addr = native_interval.saved_addr;
+        hw.cpu_reading = native_interval.saved_type != 2;
+        bus_cycle_is_opcode_fetch = native_interval.saved_type == 3;
+        hw.data_bus = native_interval.saved_data;
+        hw.internal_bus = native_interval.saved_data;
+        hw.data_driven = native_interval.saved_driven;
+        native_interval.total_cycles += cycles;
+        native_interval.total_spans += 1;
+        hr.native_instructions += native_interval.word >> 16;
+    }
+    native_interval.word = 0;
+    native_interval.kind = 0;
+}
+
+void clock_end_native_interval() {
+    clock_flush_native_interval();
+    native_interval.active = 0;
+}
+
+void clock_interval_clear_counters() {
+    native_interval.total_cycles = 0;
+    native_interval.total_spans = 0;
+}
+
+// Nothing in this build opens an interval, so admission always ends with no
+// span; the reason is still kept for the performance report.
+int clock_interval_decide() {
+    if (native_interval.active) {
+        const bool pending = cpu.nmi_pending || cpu.irq_pending || cpu.reset_pending;
+        native_interval.reason = pending ? 1 : 2;
+    } else {
+        native_interval.reason = 0;
+    }
+    return 0;
+}
+
+int clock_interval_flush_and_decide() {
+    clock_flush_native_interval();
+    return clock_interval_decide();
+}
+
+bool clock_hw_block_load(const uint8_t* data, size_t size, bool apply) {
+    if (!data || size != sizeof(HwState)) return false;
+    HwState staged;
+    std::memcpy(&staged, data, sizeof staged);
+    // The tick and the alignment select tick sequences: refuse what no
+    // machine can be in rather than index past them.
+    if (staged.tick > pal_ticks_per_cycle || staged.align > 3) return false;
+    if (apply) clock_bus.hw = staged;
+    return true;
+}
+
+bool clock_time_block_load(const uint8_t* data, size_t size, bool apply) {
+    if (!data || size != sizeof(ExtraScanlineState)) return false;
+    ExtraScanlineState staged;
+    std::memcpy(&staged, data, sizeof staged);
+    if (staged.scanlines > 262 || staged.line > 262 || staged.active > 1) return false;
+    if (staged.active != (staged.line != 0)) return false;
+    if (staged.zero[0] || staged.zero[1] || staged.zero[2]) return false;
+    if (apply) clock_bus.extra = staged;
+    return true;
+}

@@ -1,0 +1,177 @@
+#include "core/frame_runner.h"
+
+#include "cartridge/board.h"
+#include "cartridge/cart.h"
+#include "cartridge/fds.h"
+#include "cartridge/machine.h"
+#include "core/capture_log.h"
+#include "core/clock.h"
+#include "core/cpu.h"
+#include "core/evring.h"
+#include "core/native_dispatch.h"
+#include "core/perf_counters.h"
+#include "core/ramview.h"
+#include "runtime/hook_sites.h"
+#include "runtime/mod_calls.h"
+
+uint8_t leave_native;
+uint8_t frame_done;
+uint8_t mid_frame_mark;
+int32_t mark_line = -1;
+MidFrameCallback mid_frame_callback;
+
+uint8_t native_enabled = 1;
+uint8_t code_patched;
+uint8_t fetch_real_rom;
+uint8_t pc_histogram_on;
+uint8_t dispatch_stop;
+uint8_t hooks_present;
+int32_t last_handled_site = -1;
+uint64_t native_cycles;
+
+ExecAccounting exec_accounting;
+
+namespace {
+
+enum CycleRegion { region_ram = 0, region_io = 1, region_other = 2, region_prg_rom = 3 };
+
+// Gives an armed hook site its turn. Returns true when the site ran, which
+// takes the place of a step in this pass.
+bool run_hook_site() {
+    dispatch_stop = 0;
+    const uint16_t pc = cpu.pc;
+    if (!hook_armed_at(pc)) return false;
+    hook_run_site(pc);
+    if (cpu.pc == pc) last_handled_site = pc;
+    return true;
+}
+
+bool native_allowed_at(uint16_t pc) { return native_enabled && !code_patched && native_can_enter(pc); }
+
+void run_native() {
+    const uint64_t before = clock_bus.hw.cycles;
+    native_run();
+    const uint64_t after = clock_bus.hw.cycles;
+    native_cycles += after - before;
+    // Translated code that makes no progress must not be chosen again at
+    // once: interpret one instruction instead of looping.
+    if (after == before && !leave_native) cpu_interp_step();
+}
+
+void note_interpreted_pc(uint16_t pc) {
+    if (pc >= 0x2000 && pc < 0x6000) return;
+    if (board_addr_is_prg_rom(pc)) {
+        const uint32_t slot = native_miss_slot_of(uint16_t(pc + 1));
+        if (exec_accounting.miss_slots && slot < native_miss_slot_count()) exec_accounting.miss_slots[slot] += 1;
+        return;
+    }
+    if (exec_accounting.address_counts) {
+        exec_accounting.address_counts[pc] += 1;
+        uint8_t opcode;
+        if (exec_accounting.opcode_seen && machine_peek(pc, opcode))
+            exec_accounting.opcode_seen[uint32_t(pc) * 32 + (opcode >> 3)] |= uint8_t(1u << (opcode & 7));
+    }
+    capture_note(pc);
+}
+
+CycleRegion region_of(uint16_t pc) {
+    if (pc < 0x2000) return region_ram;
+    if (pc < 0x6000) return region_io;
+    if (board_addr_is_prg_rom(pc)) return region_prg_rom;
+    return region_other;
+}
+
+// One step of the frame runner or of run-until-return.
+void run_step() {
+    if (cpu.jammed) cpu_jammed_cycle();
+    else if (native_allowed_at(cpu.pc)) run_native();
+    else cpu_interp_step();
+    last_handled_site = -1;
+}
+
+}  // namespace
+
+void cpu_interp_step() {
+    const uint16_t pc = cpu.pc;
+    const bool views_allowed =
+        native_enabled && (!code_patched || (pc >= 0x6000 && pc < 0x8000 && board_mmc1_plain_wram()));
+    if (views_allowed) {
+        const int view = ramview_lookup(pc);
+        if (view >= 0) {
+            const uint64_t before = clock_bus.hw.cycles;
+            ramview_run(view);
+            const uint64_t spent = clock_bus.hw.cycles - before;
+            native_cycles += spent;
+            ramview_cycles += spent;
+            return;
+        }
+    }
+    const uint64_t before = clock_bus.hw.cycles;
+    note_interpreted_pc(pc);
+    cpu_interpret_one();
+    exec_accounting.region_cycles[region_of(pc)] += clock_bus.hw.cycles - before;
+}
+
+void cpu_run_frame() {
+    frame_done = 0;
+    leave_native = 0;
+    if (cpu.reset_sequence_due) cpu_reset_sequence();
+    for (;;) {
+        while (!leave_native) {
+            if (hooks_present && run_hook_site()) continue;
+            run_step();
+        }
+        if (!mid_frame_mark) break;
+        mid_frame_mark = 0;
+        if (mid_frame_callback) mid_frame_callback();
+        if (frame_done) break;
+        leave_native = 0;
+    }
+    ramview_end_frame();
+    hook_flush_frame_events();
+    cyc_mod_flush_events();
+    if (fds_is_loaded()) {
+        fds_audio_end_frame();
+        fds_hle_end_frame();
+    }
+    machine_frame_number += 1;
+    hr.frames += 1;
+}
+
+int cpu_run_until_return(uint16_t pc, uint8_t s) {
+    for (;;) {
+        if (cpu.pc == pc && cpu.s == s) return 0;
+        if (leave_native) return 1;
+        if (cpu.jammed) return 3;
+        if (int8_t(uint8_t(cpu.s - s)) > 0) return 2;
+        if (hooks_present && run_hook_site()) continue;
+        run_step();
+    }
+}
+
+void cpu_exec_power_on() {
+    cpu_power_on();
+    ramview_reset();
+}
+
+void cpu_snapshot(CpuSnapshot& out) {
+    out.pc = cpu.pc;
+    out.a = cpu.a;
+    out.x = cpu.x;
+    out.y = cpu.y;
+    out.s = cpu.s;
+    out.p = cpu_p_for_trace();
+    out.nmi_pending = cpu.nmi_pending;
+    out.irq_pending = cpu.irq_pending;
+}
+
+uint32_t native_miss_slot_count() { return cart.prg_pages_4k * 32768u; }
+
+uint32_t native_miss_slot_of(uint16_t address) {
+    return (cart.prg_map[(address >> 12) & 7] >> 12) << 15 | (address & 0x7FFFu);
+}
+
+void native_miss_slot_decode(uint32_t slot, uint32_t& bank, uint16_t& address) {
+    bank = slot >> 15;
+    address = uint16_t((slot & 0x7FFF) | 0x8000);
+}

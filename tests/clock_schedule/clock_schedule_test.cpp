@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cartridge/cart.h"
+#include "core/bus.h"
+#include "core/clock.h"
+#include "recording_units.h"
+
+namespace {
+
+void reset_clock(bool pal, unsigned align_or_phase) {
+    clock_bus = {};
+    clock_bus.region.pal = pal;
+    if (pal) clock_bus.region.phase = uint8_t(align_or_phase);
+    else clock_bus.hw.align = uint8_t(align_or_phase);
+    clock_bus.hw.tick = 1;  // power-on leaves tick 0 done
+    cart = {};
+    fast_path_accepts = false;
+    bus_budget_only = 0;
+    unit_events.clear();
+}
+
+// One bus cycle as the bus runs it: begin (to the access point), the access
+// (marked '|', with the ticks a PPU register access runs inside it), end.
+void run_cycle(int ticks_inside_access = 0) {
+    clock_run_to_access_point();
+    unit_events += '|';
+    clock_run_ticks(ticks_inside_access);
+    clock_start_next_cycle();
+}
+
+// The work of each whole cycle: the text between consecutive access marks,
+// which starts with the tick 0 that the previous end step ran.
+std::vector<std::string> cycles_of(const std::string& log) {
+    std::vector<std::string> cycles;
+    size_t start = log.find('|');
+    while (start != std::string::npos) {
+        const size_t next = log.find('|', start + 1);
+        if (next == std::string::npos) break;
+        cycles.push_back(log.substr(start + 1, next - start - 1));
+        start = next;
+    }
+    return cycles;
+}
+
+size_t count(const std::string& text, char c) { return size_t(std::count(text.begin(), text.end(), c)); }
+
+}  // namespace
+
+// Read off the tick table: tick 0 board clock, half-dot, APU step; tick 4 NMI
+// sample; tick 7 IRQ update; tick 11 disk drive; half-dots where
+// (tick + align) mod 4 is 0 (first) or 2 (second).
+TEST(ClockSchedule, NtscCycleOrderAtEveryAlignment) {
+    struct Case {
+        unsigned align;
+        const char* cycle;
+    } cases[] = {
+        {0, "FASNFSIFS"},
+        {1, "ASFNSIFSF"},
+        {2, "SAFNSFISF"},
+        {3, "AFSNFISFS"},
+    };
+    for (const Case& c : cases) {
+        reset_clock(false, c.align);
+        for (int i = 0; i < 6; ++i) run_cycle();
+        for (const std::string& cycle : cycles_of(unit_events)) EXPECT_EQ(cycle, c.cycle) << "align " << c.align;
+        EXPECT_EQ(clock_bus.hw.tick, 1);
+    }
+}
+
+TEST(ClockSchedule, NtscBoardClockAndDiskDriveSitAtTheCycleEdges) {
+    reset_clock(false, 0);
+    cart.clocked = 1;
+    cart.is_disk_system = 1;
+    for (int i = 0; i < 4; ++i) run_cycle();
+    for (const std::string& cycle : cycles_of(unit_events)) EXPECT_EQ(cycle, "BFASNFSIFSD");
+}
+
+TEST(ClockSchedule, FastPathReplacesTicksOneToElevenButKeepsTheDrive) {
+    reset_clock(false, 1);
+    fast_path_accepts = true;
+    cart.is_disk_system = 1;
+    for (int i = 0; i < 4; ++i) run_cycle();
+    for (const std::string& cycle : cycles_of(unit_events)) EXPECT_EQ(cycle, "AfastD");
+}
+
+// PAL: 16 ticks, the half-dot rule shifts with the phase, which advances by
+// one per cycle, so five cycles carry 16 dots (3, 3, 3, 3 and 4).
+TEST(ClockSchedule, PalCarriesSixteenDotsPerFiveCyclesFromEveryPhase) {
+    for (unsigned phase = 0; phase < 5; ++phase) {
+        reset_clock(true, phase);
+        for (int i = 0; i < 21; ++i) run_cycle();
+        const std::vector<std::string> cycles = cycles_of(unit_events);
+        ASSERT_EQ(cycles.size(), 20u);
+        for (size_t start = 0; start + 5 <= cycles.size(); start += 5) {
+            std::vector<size_t> dots;
+            size_t second_halves = 0;
+            for (size_t i = start; i < start + 5; ++i) {
+                dots.push_back(count(cycles[i], 'F'));
+                second_halves += count(cycles[i], 'S');
+            }
+            EXPECT_EQ(second_halves, 16u);
+            std::sort(dots.begin(), dots.end());
+            EXPECT_EQ(dots, (std::vector<size_t>{3, 3, 3, 3, 4})) << "phase " << phase;
+        }
+        for (const std::string& cycle : cycles) {
+            EXPECT_EQ(count(cycle, 'A'), 1u);
+            EXPECT_EQ(count(cycle, 'N'), 1u);
+            EXPECT_EQ(count(cycle, 'I'), 1u);
+        }
+    }
+}
+
+// Tick 0 under PAL: a first half runs before the APU step, a second half
+// after it. The cycle after the first access point runs at the phase + 1.
+TEST(ClockSchedule, PalTickZeroOrdersTheApuStepAroundTheHalfDot) {
+    struct Case {
+        unsigned phase;
+        const char* start;
+    } cases[] = {{4, "FA"}, {1, "AS"}, {2, "AF"}};
+    for (const Case& c : cases) {
+        reset_clock(true, c.phase);
+        run_cycle();
+        run_cycle();
+        EXPECT_EQ(cycles_of(unit_events)[0].substr(0, 2), c.start) << "phase " << c.phase;
+    }
+}
+
+// A PPU register access runs 7 ticks (PAL 9) inside the access: the work
+// moves, but every cycle still has its 12 (16) ticks and none runs twice.
+TEST(ClockSchedule, RegisterAccessTicksKeepTheCycleWhole) {
+    for (bool pal : {false, true}) {
+        for (unsigned align = 0; align < (pal ? 5u : 4u); ++align) {
+            reset_clock(pal, align);
+            for (int i = 0; i < 10; ++i) run_cycle();
+            std::string plain = unit_events;
+            const uint64_t plain_ticks_end = clock_bus.hw.tick;
+
+            reset_clock(pal, align);
+            for (int i = 0; i < 10; ++i) run_cycle(i % 3 == 1 ? 7 : 0);
+            std::string with_reads = unit_events;
+            plain.erase(std::remove(plain.begin(), plain.end(), '|'), plain.end());
+            with_reads.erase(std::remove(with_reads.begin(), with_reads.end(), '|'), with_reads.end());
+            EXPECT_EQ(with_reads, plain) << (pal ? "PAL " : "NTSC ") << align;
+            EXPECT_EQ(clock_bus.hw.tick, plain_ticks_end);
+        }
+    }
+}
+
+TEST(ClockSchedule, ExtraScanlinesStopTheApuOnly) {
+    reset_clock(false, 0);
+    clock_bus.extra.active = 1;
+    for (int i = 0; i < 4; ++i) run_cycle();
+    for (const std::string& cycle : cycles_of(unit_events)) EXPECT_EQ(cycle, "FSNFSIFS");
+}
+
+TEST(ClockSchedule, BudgetOnlyModeRunsNoTicksInsideAccesses) {
+    reset_clock(false, 0);
+    bus_budget_only = 1;
+    clock_run_ticks(7);
+    EXPECT_EQ(unit_events, "");
+    EXPECT_EQ(clock_bus.hw.tick, 1);
+}
+
+TEST(ClockSchedule, HwAndTimeBlocksLoadByteExactly) {
+    uint8_t image[sizeof(HwState)];
+    for (size_t i = 0; i < sizeof image; ++i) image[i] = uint8_t(i * 7 + 3);
+    image[0] = 9;   // tick
+    image[1] = 3;   // align
+    ASSERT_TRUE(clock_hw_block_load(image, sizeof image, true));
+    EXPECT_EQ(std::memcmp(&clock_bus.hw, image, sizeof image), 0);
+    EXPECT_EQ(clock_bus.hw.cpu_addr, uint16_t(image[16] | image[17] << 8));
+    EXPECT_EQ(clock_bus.hw.ram[0], image[23]);
+
+    uint8_t time[8] = {5, 0, 2, 0, 1, 0, 0, 0};
+    ASSERT_TRUE(clock_time_block_load(time, sizeof time, true));
+    EXPECT_EQ(clock_bus.extra.scanlines, 5);
+    EXPECT_EQ(clock_bus.extra.line, 2);
+    EXPECT_EQ(clock_bus.extra.active, 1);
+    EXPECT_EQ(std::memcmp(&clock_bus.extra, time, sizeof time), 0);
+}
+
+TEST(ClockSchedule, BlocksThatWouldIndexOutOfRangeAreRefusedAndChangeNothing) {
+    const HwState before = clock_bus.hw;
+    uint8_t image[sizeof(HwState)] = {};
+    struct Case {
+        uint8_t tick, align;
+        bool accepted;
+    } cases[] = {{0, 0, true}, {16, 3, true}, {17, 0, false}, {0, 4, false}, {255, 255, false}};
+    for (const Case& c : cases) {
+        image[0] = c.tick;
+        image[1] = c.align;
+        EXPECT_EQ(clock_hw_block_load(image, sizeof image, false), c.accepted);
+    }
+    EXPECT_FALSE(clock_hw_block_load(image, sizeof image - 1, true));
+    EXPECT_EQ(std::memcmp(&clock_bus.hw, &before, sizeof before), 0);
+
+    const uint8_t bad_time[][8] = {
+        {7, 1, 0, 0, 0, 0, 0, 0},  // 263 extra scanlines
+        {0, 0, 1, 0, 0, 0, 0, 0},  // a current line while inactive
+        {0, 0, 0, 0, 2, 0, 0, 0},  // active is not a boolean
+        {0, 0, 0, 0, 0, 1, 0, 0},  // a non-zero pad byte
+    };
+    for (const auto& time : bad_time) EXPECT_FALSE(clock_time_block_load(time, 8, true));
+}

@@ -1,0 +1,39 @@
+#include "recording_units.h"
+
+#include <cstdint>
+
+#include "cartridge/cart.h"
+#include "core/bus.h"
+#include "core/cpu.h"
+#include "core/perf_counters.h"
+
+std::string unit_events;
+bool fast_path_accepts;
+
+CartDescriptor cart;
+CpuRegisters cpu;
+HrCounters hr;
+uint8_t bus_budget_only;
+uint8_t bus_cycle_is_opcode_fetch;
+uint8_t bus_watch_map[bus_watch_map_size];
+
+void ppu_first_half_dot() { unit_events += 'F'; }
+void ppu_second_half_dot() { unit_events += 'S'; }
+int ppu_fast_cpu_cycle(unsigned) {
+    if (fast_path_accepts) unit_events += "fast";
+    return fast_path_accepts;
+}
+uint8_t ppu_nmi_output() {
+    unit_events += 'N';
+    return 0;
+}
+void ppu_catch_up(uint32_t, unsigned) {}
+void apu_clock_cycle() { unit_events += 'A'; }
+bool apu_update_irq_line() {
+    unit_events += 'I';
+    return false;
+}
+void apu_catch_up(uint32_t) {}
+void board_cpu_cycle() { unit_events += 'B'; }
+void board_drive_tick() { unit_events += 'D'; }
+bool cpu_irq_line() { return false; }

@@ -1,0 +1,23 @@
+// The audio processor and I/O block: channels, frame counter, DMA and the
+// controller ports.
+#pragma once
+
+#include <cstdint>
+
+void apu_power_on();
+void apu_clock_cycle();
+bool apu_update_irq_line();
+bool apu_dma_pending();
+void apu_dma_cycle();
+void apu_drop_implicit_abort();
+bool apu_oam_dma_active();
+uint8_t apu_read_status();
+uint8_t apu_read_controller(int port);
+void apu_set_buttons(int port, uint8_t buttons);
+void apu_write_register(uint16_t address, uint8_t value);
+
+// Native-interval support (dormant in this build).
+void apu_catch_up(uint32_t cycles);
+bool apu_interval_allowed();
+int apu_interval_class();
+uint32_t apu_interval_limit(uint32_t cycles);

@@ -1,0 +1,22 @@
+// The picture processor, modelled at signal level: two half-dot steps per
+// dot, run by the master clock.
+#pragma once
+
+#include <cstdint>
+
+void ppu_power_on();
+void ppu_first_half_dot();
+void ppu_second_half_dot();
+// Offered the rest of an NTSC CPU cycle at tick 1; returns 1 when it did the
+// work of ticks 1-11 itself (NMI sample and IRQ update included).
+int ppu_fast_cpu_cycle(unsigned alignment);
+uint8_t ppu_read_register(uint16_t address);
+void ppu_write_register(uint16_t address, uint8_t value);
+// Vertical-blank flag AND NMI enable: the level of the CPU's NMI input.
+uint8_t ppu_nmi_output();
+void ppu_reset_fast_state();
+
+// Native-interval support (dormant: nothing opens an interval in this build).
+void ppu_catch_up(uint32_t cpu_cycles, unsigned phase_kind);
+uint32_t ppu_interval_limit();
+int ppu_interval_class();
