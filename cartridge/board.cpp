@@ -47,5 +47,14 @@ bool board_addr_is_prg_rom(uint16_t address) {
     return address >= 0x8000 && !(cart.prg_map[(address >> 12) & 7] & (prg_map_ram_bit | prg_map_open_bus));
 }
 bool board_mmc1_plain_wram() { return false; }
+bool board_nametable_read(uint16_t, uint8_t, uint8_t&) { return false; }
+bool board_nametable_write(uint16_t, uint8_t) { return false; }
+uint16_t board_nametable_page(uint16_t ppu_address) { return uint16_t(ppu_address & 0x0400); }
+uint32_t board_mmc5_chr_offset(uint16_t ppu_address) {
+    return cart.chr_map[(ppu_address >> 10) & 7] | (ppu_address & 0x3FFu);
+}
+void board_ppu_read_strobe(uint8_t) {}
+void board_ppu_addr_watch(uint16_t) {}
+void board_note_ppudata_read() {}
 uint64_t board_state_hash(uint64_t seed) { return seed; }
 void board_state_text(FILE*) {}
