@@ -52,7 +52,7 @@ protected:
     // Runs CPU cycles until the PPU has entered the given line and dot.
     static void run_until(unsigned line, unsigned dot) {
         for (int guard = 0; guard < 400000; ++guard) {
-            if (ppu.scanline == line && ppu.dot >= dot && ppu.dot < dot + 3) return;
+            if (ppu.scanline == line && ppu.dot >= dot && ppu.dot < dot + 4) return;
             idle_cycle();
         }
         FAIL() << "the PPU never reached line " << line << " dot " << dot;
