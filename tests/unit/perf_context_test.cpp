@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "core/clock.h"
+#include "core/cpu.h"
+#include "core/frame_runner.h"
 #include "core/perf_counters.h"
 #include "test_machine.h"
 
@@ -140,4 +142,40 @@ TEST_F(PerfContext, ASpanThatWouldBeNegativeIsSkippedNotWrapped) {
     run(8, 0);
     hr_settle();
     EXPECT_EQ(cycles_in(hr_context_main), 33u);
+}
+
+// The CPU's interrupt entry reports NMI and IRQ entries after its fifth
+// cycle, so the stack pushes belong to the interrupted code and the vector
+// fetches to the handler; BRK reports nothing.
+TEST(PerfContextEntries, TheInterruptSequenceSwitchesContextsAfterItsPushes) {
+    test_machine_load(test_program({}, 0x9000, 0x8000, 0xA000));
+    cpu_reset_sequence();
+    EXPECT_EQ(hr.context, hr_context_main);
+    hr_settle();  // charge the reset's vector fetches before the snapshot
+    const HrCounters before = hr;
+
+    cpu.irq_pending = 1;
+    cpu_interpret_one();  // opcode fetch, then the seven-cycle entry
+    EXPECT_EQ(cpu.pc, 0xA000);
+    EXPECT_EQ(hr.context, hr_context_irq);
+    EXPECT_EQ(hr.irq_entries - before.irq_entries, 1u);
+    EXPECT_EQ(hr.context_cycles[hr_context_main] - before.context_cycles[hr_context_main], 5u);
+    EXPECT_EQ(hr.context_instructions[hr_context_main] - before.context_instructions[hr_context_main], 1u);
+
+    cpu.nmi_pending = 1;
+    cpu_interpret_one();
+    EXPECT_EQ(cpu.pc, 0x9000);
+    EXPECT_EQ(hr.context, hr_context_nmi);
+    EXPECT_EQ(hr.context_cycles[hr_context_irq] - before.context_cycles[hr_context_irq], 2u + 5u);
+
+    cpu_begin_cycle(cpu.pc, BusKind::fetch_interp);  // BRK's opcode fetch
+    cpu_read(cpu.pc);
+    cpu_end_cycle(false);
+    cpu_interrupt_sequence(true);
+    EXPECT_EQ(hr.context, hr_context_nmi);
+    EXPECT_EQ(hr.nmi_entries - before.nmi_entries, 1u);
+    EXPECT_EQ(hr.irq_entries - before.irq_entries, 1u);
+
+    hr_settle();
+    EXPECT_EQ(hr.context_cycles[hr_context_nmi] - before.context_cycles[hr_context_nmi], 2u + 7u);
 }
