@@ -21,11 +21,11 @@ uint64_t ring_totals[ring_kind_count];
 char* exit_dump_path;
 
 const char* const kind_names[ring_kind_count] = {
-    "none",         "fds.read",     "fds.write",    "fds.irq",      "fds.ack",      "fds.byte",     "fds.motor",  // 0-6
-    "fds.rewind",   "fds.ready",    "fds.end",      "fds.side",     "fds.crc",      "fds.wrun",     "fds.wblock",  // 7-13
-    "fds.save",     "fds.load",     "view.valid",   "view.reject",  "view.invalid", "view.exit",    "ram.interp",  // 14-20
-    "view.frame",   "fds.env",      "fds.audio",    "fds.idreq",    "fds.idbytes",  "fds.span",     "fds.hle",  // 21-27
-    "mod.hook",     "mod.call",     "mod.fail",     "state",        "video",        "cheat",        "replay",  // 28-34
+    "none",         "fds.read",     "fds.write",    "fds.irq",      "fds.ack",      "fds.byte",     "fds.motor",
+    "fds.rewind",   "fds.ready",    "fds.end",      "fds.side",     "fds.crc",      "fds.wrun",     "fds.wblock",
+    "fds.save",     "fds.load",     "view.valid",   "view.reject",  "view.invalid", "view.exit",    "ram.interp",
+    "view.frame",   "fds.env",      "fds.audio",    "fds.idreq",    "fds.idbytes",  "fds.span",     "fds.hle",
+    "mod.hook",     "mod.call",     "mod.fail",     "state",        "video",        "cheat",        "replay",
 };
 
 uint64_t held_count() { return ring_count < ring_capacity ? ring_count : ring_capacity; }

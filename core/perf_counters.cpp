@@ -22,7 +22,7 @@ const char* const hr_io_read_group_names[hr_io_read_groups] = {
 };
 
 const char* const hr_io_write_group_names[hr_io_write_groups] = {
-    "2000", "2001", "2002",      "2003",      "2004", "2005", "2006", "2007", "4014", "apu_regs", "4016",
+    "2000", "2001", "2002", "2003", "2004", "2005", "2006", "2007", "4014", "apu_regs", "4016",
     "4018_5fff", "6000_7fff", "8000", "8001", "a000", "a001", "c000", "c001", "e000", "e001",
 };
 
