@@ -80,7 +80,7 @@ TEST_P(CpuStoreHigh, WritesTheValueAndAddressOfTheTable) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, CpuStoreHigh, testing::ValuesIn(store_high_cases));
 
-TEST(CpuStoreHigh, TasSetsTheStackPointerToAAndX) {
+TEST(CpuTas, SetsTheStackPointerToAAndX) {
     test_machine_boot({0x9B, 0x00, 0x12});
     cpu.a = 0xF3;
     cpu.x = 0x3F;

@@ -76,7 +76,7 @@ struct TextTraceScope {
 
 }  // namespace
 
-TEST(Nestest, AutomationModeMatchesTheGoldenLogInstructionByInstruction) {
+TEST(nestest, AutomationModeMatchesTheGoldenLogInstructionByInstruction) {
     std::vector<uint8_t> image;
     ASSERT_TRUE(read_file(std::string(nestest_dir) + "nestest.nes", image)) << "nestest.nes not found in "
                                                                              << nestest_dir;
