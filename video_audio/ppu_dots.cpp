@@ -102,7 +102,7 @@ void ppu_advance_line() {
     }
 }
 
-void ppu_line_events() {
+void ppu_line_events_at_dot() {
     if (ppu.dot == 1) {
         if (ppu.scanline == 241) {
             frame_done = 1;

@@ -75,7 +75,11 @@ void ppu_general_first_half();
 void ppu_general_second_half();
 void ppu_vertical_increment();
 void ppu_advance_line();
-void ppu_line_events();
+void ppu_line_events_at_dot();
+// Frame end, frame parity and the pre-render flag clear happen at dots 1 and 340.
+inline void ppu_line_events() {
+    if (ppu.dot == 1 || ppu.dot == ppu_last_dot) ppu_line_events_at_dot();
+}
 void ppu_write_line_record();
 void ppu_background_fetch_step();
 void ppu_background_shift();

@@ -2,6 +2,7 @@
 // byte timing and overflow-search defect, pattern fetch, X counters and
 // shifters), the composition of each pixel, and the two corruption effects
 // of switching rendering off mid-line: OAM corruption and palette corruption.
+#include <bit>
 #include <cstring>
 
 #include "video_audio/ppu_internal.h"
@@ -298,13 +299,24 @@ void tail_step(unsigned dot) {
     }
 }
 
-inline bool sprite_slots_idle() {
-    uint64_t lo, hi, x;
-    std::memcpy(&lo, ppu.spr_lo, 8);
-    std::memcpy(&hi, ppu.spr_hi, 8);
-    std::memcpy(&x, ppu.spr_x, 8);
-    return (lo | hi | x) == 0;
+// The eight sprite slots are handled eight bytes at a time: byte i of a
+// word is slot i.
+constexpr uint64_t every_byte_lsb = 0x0101010101010101ull;
+constexpr uint64_t every_byte_msb = 0x8080808080808080ull;
+constexpr uint64_t every_byte_low7 = 0x7F7F7F7F7F7F7F7Full;
+
+inline uint64_t load_slots(const uint8_t* bytes) {
+    uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    return word;
 }
+inline void store_slots(uint8_t* bytes, uint64_t word) { std::memcpy(bytes, &word, 8); }
+// $80 in each byte that is zero, $00 elsewhere (exact per byte).
+inline uint64_t zero_bytes(uint64_t word) {
+    return ~(((word & every_byte_low7) + every_byte_low7) | word) & every_byte_msb;
+}
+// $01 in each byte that is not zero.
+inline uint64_t nonzero_byte_ones(uint64_t word) { return ~(zero_bytes(word) >> 7) & every_byte_lsb; }
 
 inline unsigned backdrop_index() {
     if ((ppu.v & 0x3F00) != 0x3F00) return 0;
@@ -440,19 +452,21 @@ void ppu_sprite_step() {
 }
 
 void ppu_sprite_shift() {
-    if (sprite_slots_idle()) return;
+    uint64_t lo = load_slots(ppu.spr_lo), hi = load_slots(ppu.spr_hi), x = load_slots(ppu.spr_x);
+    if ((lo | hi | x) == 0) return;
     if (ppu_rendering()) {
-        for (int slot = 0; slot < 8; ++slot) {
-            if (ppu.spr_x[slot] && !ppu.skipped_dot) {
-                ppu.spr_x[slot] = uint8_t(ppu.spr_x[slot] - 1);
-            } else {
-                ppu.spr_lo[slot] = uint8_t(ppu.spr_lo[slot] << 1);
-                ppu.spr_hi[slot] = uint8_t(ppu.spr_hi[slot] << 1);
-            }
-        }
+        // Counting slots (X not yet 0) count down; the others shift out a
+        // pixel. While skipped_dot is set every slot shifts.
+        const uint64_t counting = ppu.skipped_dot ? 0 : nonzero_byte_ones(x);
+        const uint64_t keep = counting * 0xFF;
+        x -= counting;
+        lo = (lo & keep) | ((lo << 1) & ~every_byte_lsb & ~keep);
+        hi = (hi & keep) | ((hi << 1) & ~every_byte_lsb & ~keep);
+        store_slots(ppu.spr_lo, lo);
+        store_slots(ppu.spr_hi, hi);
+        store_slots(ppu.spr_x, x);
     } else if (!ppu.skipped_dot) {
-        for (int slot = 0; slot < 8; ++slot)
-            if (ppu.spr_x[slot]) ppu.spr_x[slot] = uint8_t(ppu.spr_x[slot] - 1);
+        store_slots(ppu.spr_x, x - nonzero_byte_ones(x));
     }
 }
 
@@ -468,13 +482,17 @@ void ppu_compose() {
     ppu_bg_mask.opaque[y * ppu_screen_width + x] = bg_pixel != 0;
 
     unsigned select = bg_select, pixel = bg_pixel;
-    if (ppu.show_spr && (x >= 8 || ppu.show_spr8) && !sprite_slots_idle()) {
-        for (unsigned slot = 0; slot < 8; ++slot) {
-            if (ppu.spr_x[slot] && !ppu.skipped_dot) continue;
-            const unsigned sprite_pixel = ((ppu.spr_hi[slot] >> 7) & 1) << 1 | ((ppu.spr_lo[slot] >> 7) & 1);
-            if (!sprite_pixel) continue;
+    if (ppu.show_spr && (x >= 8 || ppu.show_spr8)) {
+        const uint64_t lo = load_slots(ppu.spr_lo), hi = load_slots(ppu.spr_hi);
+        // Slots whose X counter ran out and whose next pixel is opaque;
+        // while skipped_dot is set the counters are not consulted.
+        uint64_t candidates = (lo | hi) & every_byte_msb;
+        if (!ppu.skipped_dot) candidates &= zero_bytes(load_slots(ppu.spr_x));
+        if (candidates) {
+            const unsigned slot = unsigned(std::countr_zero(candidates)) >> 3;
+            const unsigned sprite_pixel = (ppu.spr_hi[slot] >> 7) << 1 | (ppu.spr_lo[slot] >> 7);
             // Only the lowest opaque slot counts, even when it sits behind
-            // the background (sprite_hit_tests: priority).
+            // the background (sprite_hit_tests/01.basics).
             if (slot == 0 && ppu.cur_has_s0 && ppu.can_s0hit && bg_pixel && x <= 254) {
                 ppu.s0hit_pending1 = 1;
                 ppu.can_s0hit = 0;
@@ -483,7 +501,6 @@ void ppu_compose() {
                 select = 4 + (ppu.spr_attr[slot] & 3u);
                 pixel = sprite_pixel;
             }
-            break;
         }
     }
     unsigned index = pixel ? select * 4 + pixel : 0;
