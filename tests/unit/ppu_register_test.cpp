@@ -283,4 +283,36 @@ TEST_F(PpuRegisters, EveryAccessDropsTheFastClass) {
     EXPECT_EQ(ppu_fast_class, ppu_class_unclassified);
 }
 
+struct ObservedWrite {
+    int reg;
+    uint16_t address;
+    uint8_t value;
+    int increment;
+};
+std::vector<ObservedWrite> observed;
+void record_write(int reg, uint16_t address, uint8_t value, int increment) {
+    observed.push_back({reg, address, value, increment});
+}
+
+TEST_F(PpuRegisters, WriteObserverSeesAddressCompletionAndDataWrites) {
+    observed.clear();
+    ppu_set_write_observer(record_write);
+    write_reg(0x2000, 0x04);
+    write_reg(0x2006, 0x7F);  // bit 14 is dropped
+    EXPECT_TRUE(observed.empty());
+    write_reg(0x2006, 0x21);
+    idle_cycles(3);
+    write_reg(0x2007, 0x99);
+    ppu_set_write_observer(nullptr);
+    write_reg(0x2007, 0x98);
+    ASSERT_EQ(observed.size(), 2u);
+    EXPECT_EQ(observed[0].reg, 6);
+    EXPECT_EQ(observed[0].address, 0x3F21);
+    EXPECT_EQ(observed[0].value, 0x21);
+    EXPECT_EQ(observed[0].increment, 32);
+    EXPECT_EQ(observed[1].reg, 7);
+    EXPECT_EQ(observed[1].address, 0x3F21);
+    EXPECT_EQ(observed[1].value, 0x99);
+}
+
 }  // namespace
