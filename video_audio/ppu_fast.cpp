@@ -18,12 +18,6 @@ inline bool no_write_delays() {
     return !(ppu.w2001_delay | ppu.w2001_emph_delay | ppu.w2001_oam_delay | ppu.w2005_delay | ppu.w2006_delay);
 }
 
-inline bool access_pipeline_at_rest() {
-    return !(ppu.rd_sr | ppu.wr_sr | ppu.rl[0] | ppu.rl[2] | ppu.rl[4] | ppu.wl[0] | ppu.wl[2] | ppu.wl[4] |
-             ppu.pd_rb | ppu.rd_ale | ppu.wr_ale | ppu.db_par | ppu.tstep_latch) &&
-           ppu.rl[1] && ppu.rl[3] && ppu.wl[1] && ppu.wl[3];
-}
-
 inline bool enables_settled_on() {
     return ppu.render_count == 5 && ppu.show_bg == ppu.eval_bg && ppu.eval_bg == ppu.instant_bg &&
            ppu.show_spr == ppu.eval_spr && ppu.eval_spr == ppu.instant_spr;
@@ -36,7 +30,7 @@ bool blank_test() {
     return !(ppu.show_bg | ppu.show_spr | ppu.eval_bg | ppu.eval_spr | ppu.instant_bg | ppu.instant_spr |
              ppu.skipped_dot | ppu.oamc_disabled | ppu.oamc_disabled_now | ppu.palc_disabled | ppu.palc_v_left |
              ppu.commit) &&
-           no_write_delays() && access_pipeline_at_rest();
+           no_write_delays() && ppu_access_pipeline_at_rest();
 }
 
 // Plain rendering of dots 8-252 of a visible line.

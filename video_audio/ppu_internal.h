@@ -48,6 +48,14 @@ inline bool ppu_board_wants_read_strobe() { return cart.board == 5 || cart.regs.
 extern uint8_t ppu_interface_idle;  // the $2007 access pipeline is at rest
 extern PpuWriteObserver ppu_write_observer;
 
+// The $2007 pipeline's stages at rest: rl and wl read {0,1,0,1,0}, nothing
+// requested or in flight.
+inline bool ppu_access_pipeline_at_rest() {
+    return !(ppu.rd_sr | ppu.wr_sr | ppu.rl[0] | ppu.rl[2] | ppu.rl[4] | ppu.wl[0] | ppu.wl[2] | ppu.wl[4] |
+             ppu.pd_rb | ppu.rd_ale | ppu.wr_ale | ppu.db_par | ppu.tstep_latch) &&
+           ppu.rl[1] && ppu.rl[3] && ppu.wl[1] && ppu.wl[3];
+}
+
 // ppu_bus.cpp: the PPU bus and the memories behind it.
 uint8_t ppu_bus_read();
 void ppu_bus_write_cycle(uint8_t value);

@@ -158,12 +158,6 @@ uint8_t read_2007() {
     return value;
 }
 
-bool access_pipeline_at_rest() {
-    return !(ppu.rd_sr | ppu.wr_sr | ppu.rl[0] | ppu.rl[2] | ppu.rl[4] | ppu.wl[0] | ppu.wl[2] | ppu.wl[4] |
-             ppu.pd_rb | ppu.rd_ale | ppu.wr_ale | ppu.db_par | ppu.tstep_latch) &&
-           ppu.rl[1] && ppu.rl[3] && ppu.wl[1] && ppu.wl[3];
-}
-
 }  // namespace
 
 void ppu_power_on() {
@@ -370,5 +364,5 @@ void ppu_access_second_half() {
         ppu.db_par = 0;
         ppu.wr = 0;
     }
-    ppu_interface_idle = access_pipeline_at_rest();
+    ppu_interface_idle = ppu_access_pipeline_at_rest();
 }
