@@ -19,6 +19,8 @@ struct FrameSnapshot {
     uint64_t mask_hash;
     uint64_t chr_hash;
     CpuRegisters cpu_state;
+    ZapperState zapper;
+    ExtraScanlineState extra;
 };
 
 uint64_t bytes_hash(const void* data, size_t size) {
@@ -102,31 +104,48 @@ private:
     std::mt19937 rng_;
 };
 
+struct FastCase {
+    unsigned alignment;
+    MachineRegion region;
+    uint16_t extra_scanlines;
+    bool zapper;
+};
+
 class PpuFastPath : public PpuMachine {
 protected:
-    std::vector<FrameSnapshot> run(bool force_general, unsigned alignment, MachineRegion region, int frames) {
-        ppu_force_general_path = force_general;
-        power_on(alignment, region);
-        ppu_counters = {};
-        Workload workload(1234 + alignment * 7 + region);
-        workload.prepare(chr_ram);
-        cpu_write_cycle(0x2001, 0x1E);
-        std::vector<FrameSnapshot> out;
-        for (int f = 0; f < frames; ++f) {
-            FrameSnapshot s;
-            s.cycle_trail = workload.run_frame();
-            s.state = ppu;
-            s.picture_hash = bytes_hash(&ppu_picture, sizeof ppu_picture);
-            s.lines_hash = bytes_hash(ppu_lines, sizeof ppu_lines);
-            s.mask_hash = bytes_hash(&ppu_bg_mask, sizeof ppu_bg_mask);
-            s.chr_hash = bytes_hash(chr_ram.data(), chr_ram.size());
-            s.cpu_state = cpu;
-            out.push_back(s);
-        }
-        ppu_force_general_path = false;
-        return out;
-    }
+    std::vector<FrameSnapshot> run(bool force_general, const FastCase& c, int frames);
 };
+
+std::vector<FrameSnapshot> PpuFastPath::run(bool force_general, const FastCase& c, int frames) {
+    ppu_force_general_path = force_general;
+    power_on(c.alignment, c.region);
+    clock_bus.extra.scanlines = c.extra_scanlines;
+    if (c.zapper) {
+        clock_bus.zapper.port = 2;
+        clock_bus.zapper.aim_x = 120;
+        clock_bus.zapper.aim_y = 100;
+    }
+    ppu_counters = {};
+    Workload workload(1234 + c.alignment * 7 + c.region + c.extra_scanlines);
+    workload.prepare(chr_ram);
+    cpu_write_cycle(0x2001, 0x1E);
+    std::vector<FrameSnapshot> out;
+    for (int f = 0; f < frames; ++f) {
+        FrameSnapshot s;
+        s.cycle_trail = workload.run_frame();
+        s.state = ppu;
+        s.picture_hash = bytes_hash(&ppu_picture, sizeof ppu_picture);
+        s.lines_hash = bytes_hash(ppu_lines, sizeof ppu_lines);
+        s.mask_hash = bytes_hash(&ppu_bg_mask, sizeof ppu_bg_mask);
+        s.chr_hash = bytes_hash(chr_ram.data(), chr_ram.size());
+        s.cpu_state = cpu;
+        s.zapper = clock_bus.zapper;
+        s.extra = clock_bus.extra;
+        out.push_back(s);
+    }
+    ppu_force_general_path = false;
+    return out;
+}
 
 std::string first_differing_field(const PpuState& a, const PpuState& b) {
     const uint8_t* pa = reinterpret_cast<const uint8_t*>(&a);
@@ -136,20 +155,16 @@ std::string first_differing_field(const PpuState& a, const PpuState& b) {
     return "none";
 }
 
-struct FastCase {
-    unsigned alignment;
-    MachineRegion region;
-};
-
 TEST_F(PpuFastPath, SameResultsAsTheForcedGeneralPath) {
-    const FastCase cases[] = {{0, region_ntsc}, {1, region_ntsc}, {2, region_ntsc}, {3, region_ntsc},
-                              {0, region_pal}};
+    const FastCase cases[] = {{0, region_ntsc, 0, false}, {1, region_ntsc, 0, false}, {2, region_ntsc, 0, false},
+                              {3, region_ntsc, 0, false}, {0, region_pal, 0, false},    {1, region_ntsc, 20, true}};
     constexpr int frames = 8;
     for (const FastCase& c : cases) {
-        const std::vector<FrameSnapshot> fast = run(false, c.alignment, c.region, frames);
+        const std::vector<FrameSnapshot> fast = run(false, c, frames);
         const PpuCounters fast_counters = ppu_counters;
-        const std::vector<FrameSnapshot> general = run(true, c.alignment, c.region, frames);
-        SCOPED_TRACE("alignment " + std::to_string(c.alignment) + (c.region == region_pal ? " PAL" : " NTSC"));
+        const std::vector<FrameSnapshot> general = run(true, c, frames);
+        SCOPED_TRACE("alignment " + std::to_string(c.alignment) + (c.region == region_pal ? " PAL" : " NTSC") +
+                     (c.zapper ? " zapper" : ""));
         // The fast paths must actually have run for the comparison to count.
         EXPECT_GT(fast_counters.class_dots[ppu_class_render], 100000u);
         EXPECT_GT(fast_counters.class_dots[ppu_class_blank], 1000u);
@@ -167,6 +182,8 @@ TEST_F(PpuFastPath, SameResultsAsTheForcedGeneralPath) {
             ASSERT_EQ(fast[f].mask_hash, general[f].mask_hash);
             ASSERT_EQ(fast[f].chr_hash, general[f].chr_hash);
             ASSERT_EQ(std::memcmp(&fast[f].cpu_state, &general[f].cpu_state, sizeof(CpuRegisters)), 0);
+            ASSERT_EQ(std::memcmp(&fast[f].zapper, &general[f].zapper, sizeof(ZapperState)), 0);
+            ASSERT_EQ(std::memcmp(&fast[f].extra, &general[f].extra, sizeof(ExtraScanlineState)), 0);
         }
     }
 }
