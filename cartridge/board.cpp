@@ -292,6 +292,14 @@ uint64_t board_state_hash(uint64_t seed) {
         add(regs.pattern_pending);
         add(regs.pattern_addr);
     }
+    const auto add_bytes = [&add](const void* bytes, size_t size) {
+        for (size_t i = 0; i < size; ++i) add(static_cast<const uint8_t*>(bytes)[i]);
+    };
+    if (board == 5) add_bytes(regs.mmc5, sizeof regs.mmc5 + sizeof regs.unused200);
+    if (board == 19 || board == 210) {
+        add_bytes(regs.namco, sizeof regs.namco);
+        add(cart.n163_ciram_slots);
+    }
     if (hashes_counter_fields(board)) {
         for (uint16_t bank : regs.vrc_chr) add(bank);
         add(regs.irq_latch16);
@@ -299,7 +307,19 @@ uint64_t board_state_hash(uint64_t seed) {
         add(uint64_t(int64_t(regs.irq_prescaler)));
         add(regs.irq_mode);
         add(regs.write_cycle);
+        // The VRC6 and VRC7 sound state follows here once those chips exist.
     }
+    if (board == 64 || board == 158) add_bytes(regs.rambo1, 27);
+    if (board == 18) add_bytes(regs.ss88006, sizeof regs.ss88006);
+    if (board == 69) {
+        add_bytes(regs.fme7, sizeof regs.fme7);
+        add_bytes(regs.sunsoft5b, sizeof regs.sunsoft5b);
+    }
+    if (board == 16 || board == 153 || board == 157 || board == 159) {
+        add_bytes(&cart.eeprom_a, sizeof cart.eeprom_a);
+        add_bytes(&cart.eeprom_b, sizeof cart.eeprom_b);
+    }
+    if (board == 157) add_bytes(&cart.barcode, sizeof cart.barcode);
     return trace_hash_combine(seed, h);
 }
 

@@ -40,7 +40,7 @@ __attribute__((format(printf, 3, 4))) bool fail(char* msg, size_t cap, const cha
 // (2 * multiplier + 1) << exponent bytes, the plain form units of `unit`.
 bool nes2_rom_size(uint8_t low, uint8_t high_nibble, uint32_t unit, uint32_t& out) {
     if (high_nibble == 0x0F) {
-        if (low > 107) return false;  // beyond this the shift leaves 64 bits
+        if (low > 107) return false;  // exponents past 26 announce more than the limit anyway
         const uint64_t bytes = uint64_t(2 * (low & 3) + 1) << (low >> 2);
         if (bytes > nes2_size_limit) return false;
         out = uint32_t(bytes);

@@ -70,7 +70,8 @@ TEST(Mmc1, Modes) {
         {"16 KB at $8000, last bank at $C000", 0x0E, 0, 0, 5, pages_16k(5, 15), chr_8k(0), mirroring_vertical},
         {"8 KB CHR ignores bit 0", 0x0F, 3, 6, 0, pages_16k(0, 15), chr_8k(1), mirroring_horizontal},
         {"4 KB CHR", 0x1F, 3, 6, 0, pages_16k(0, 15), chr_4k(3, 6), mirroring_horizontal},
-        {"CHR registers take five bits, PRG bit 4 is no bank bit", 0x1C, 0x23, 0, 0x1E, pages_16k(14, 15), chr_4k(3, 0), mirroring_one_screen_0},
+        {"CHR registers take five bits, PRG bit 4 is no bank bit", 0x1C, 0x23, 0, 0x1E, pages_16k(14, 15),
+         chr_4k(3, 0), mirroring_one_screen_0},
     };
     for (const ModeCase& c : cases) {
         SCOPED_TRACE(c.name);
