@@ -16,11 +16,6 @@ uint8_t conflict_on_submapper_2(uint16_t address, uint8_t value) {
 
 void set_one_screen(bool upper) { cart.mirroring = upper ? mirroring_one_screen_1 : mirroring_one_screen_0; }
 
-void fixed_last_16k() {
-    prg_map_16k_low(0);
-    prg_map_16k_high(prg_last_bank_16k());
-}
-
 // Board 34: NINA-001 (CHR ROM in 4 KB banks, registers at $7FFD-$7FFF) or
 // BNROM (a 32 KB PRG latch at $8000).
 bool is_nina001() {
@@ -42,9 +37,10 @@ void caltron_update() {  // board 41
     chr_map_8k(regs.chr0 * 4u + regs.latch);
 }
 
-// Board 228 (Active Enterprises): the address carries the registers. The
-// 1.5 MB cartridge has no third PRG chip: chip 2 reads open bus and chip 3
-// follows chip 1.
+// Board 228 (Active Enterprises): the address carries the registers. Each
+// chip select covers 512 KB; the 1.5 MB cartridge (Action 52) fills chip
+// selects 0, 1 and 3, so chip 2 reads open bus and chip 3 is its third
+// 512 KB.
 void active_enterprises_update() {
     const unsigned chip = (regs.chr1 >> 3) & 3;
     const bool three_chips = cart.prg_rom_size == 1572864;
@@ -309,15 +305,15 @@ void discrete_power_on() {
     case 78:
     case 89:
     case 92:
-    case 94: fixed_last_16k(); break;
+    case 94: prg_map_default(); break;
     case 93:
         // Sunsoft-2 on the 3R board fixes the last 16 KB at $C000 like its
         // sibling 89 (Shanghai, Fantasy Zone).
-        fixed_last_16k();
+        prg_map_default();
         regs.ctrl = 1;
         break;
     case 152:
-        fixed_last_16k();
+        prg_map_default();
         cart.mirroring = mirroring_one_screen_0;
         break;
     case 7: cart.mirroring = mirroring_one_screen_0; break;

@@ -38,7 +38,6 @@ void prg_map_default() {
 
 void prg_map_4k_open_bus(unsigned slot) { cart.prg_map[slot & 7] = prg_map_open_bus; }
 
-uint32_t prg_last_bank_8k() { return (cart.prg_pages_4k >> 1) - 1u; }
 uint32_t prg_last_bank_16k() { return (cart.prg_pages_4k >> 2) - 1u; }
 
 void chr_map_1k(unsigned slot, uint32_t page) { cart.chr_map[slot & 7] = (page & chr_mask()) << 10; }

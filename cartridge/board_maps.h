@@ -13,9 +13,8 @@ void prg_map_16k_high(uint32_t bank);            // $C000-$FFFF
 void prg_map_32k(uint32_t bank);
 void prg_map_default();                          // first 16 KB, last 16 KB, CHR bank 0
 void prg_map_4k_open_bus(unsigned slot);
-// The last bank of a size; wraps (as unsigned) below one bank of ROM, which
-// the page mask turns into the right pages.
-uint32_t prg_last_bank_8k();
+// The last 16 KB bank; wraps (as unsigned) below 16 KB of ROM, which the
+// page mask turns into the right pages.
 uint32_t prg_last_bank_16k();
 
 // CHR: slots are the eight 1 KB windows of PPU $0000-$1FFF.

@@ -373,6 +373,16 @@ void set_up_eeproms(const NesHeaderInfo& h) {
 
 }  // namespace
 
+void cart_install_buffers(uint8_t* prg, uint8_t* chr) {
+    std::free(owned_prg);
+    std::free(owned_chr);
+    owned_prg = prg;
+    owned_chr = chr;
+    std::memset(&cart, 0, sizeof cart);
+    code_patched = 0;
+    cart_prg_hash_cached = 0;
+}
+
 bool cart_decode_header(const uint8_t* data, size_t size, NesHeaderInfo& out, char* msg, size_t cap) {
     if (!data || size < header_size) return fail(msg, cap, "the file is too short to hold an iNES header");
     if (std::memcmp(data, "NES\x1A", 4) != 0)
@@ -427,11 +437,7 @@ bool cart_load_image(const uint8_t* data, size_t size, char* msg, size_t cap) {
     std::memcpy(prg, data + h.data_offset, h.prg_rom_size);
     std::memcpy(chr, data + h.data_offset + h.prg_rom_size, h.chr_rom_size);
 
-    std::free(owned_prg);
-    std::free(owned_chr);
-    owned_prg = prg;
-    owned_chr = chr;
-    std::memset(&cart, 0, sizeof cart);
+    cart_install_buffers(prg, chr);
     cart.prg_rom = prg;
     cart.prg_rom_size = h.prg_rom_size;
     cart.prg_pages_4k = prg_alloc >> 12;
@@ -445,8 +451,6 @@ bool cart_load_image(const uint8_t* data, size_t size, char* msg, size_t cap) {
     cart.board = h.mapper;
     cart.mirroring = h.vertical_mirroring ? mirroring_vertical : mirroring_horizontal;
     cart.prg_ram_size = h.prg_ram_size + h.prg_nvram_size;
-    code_patched = 0;
-    cart_prg_hash_cached = 0;
 
     set_up_eeproms(h);
     if (h.mapper == 153) std::memset(cart.prg_ram, 0xFF, 8 * kib);

@@ -21,3 +21,9 @@ bool cart_decode_header(const uint8_t* data, size_t size, NesHeaderInfo& out, ch
 // its buffers and the machine untouched, with a sentence in msg naming the
 // check that failed. Never reads outside data[0..size).
 bool cart_load_image(const uint8_t* data, size_t size, char* msg = nullptr, size_t msg_cap = 0);
+
+// The last step of every load, once all checks have passed: frees the
+// previous cartridge's buffers, clears the record and the run-time patch
+// and PRG-hash flags, and takes ownership of prg and chr (malloc'd). The
+// caller then fills the record and powers the board on.
+void cart_install_buffers(uint8_t* prg, uint8_t* chr);
