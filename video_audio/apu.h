@@ -22,6 +22,8 @@ void apu_catch_up(uint32_t cycles);
 bool apu_interval_allowed();
 int apu_interval_class();
 uint32_t apu_interval_limit(uint32_t cycles);
+// Its line of the HR report, printed through hr_printf.
+void apu_hr_report();
 
 // Diagnostics and the audio output stage, as the machine facade reaches them.
 uint64_t apu_state_hash(uint64_t seed);
