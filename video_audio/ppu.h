@@ -96,3 +96,14 @@ void ppu_hr_report();
 void ppu_catch_up(uint32_t cpu_cycles, unsigned phase_kind);
 uint32_t ppu_interval_limit();
 int ppu_interval_class();
+
+// The machine facade's view of the PPU record: its memories, its position,
+// the picture and the colour table, and its diagnostics.
+uint8_t* ppu_oam_ram();               // 256 bytes
+uint8_t* ppu_palette_ram();           // 32 bytes
+uint8_t* ppu_ciram();                 // 4096 bytes (the upper half serves four-screen boards)
+uint16_t ppu_scanline();
+uint16_t ppu_dot();
+const uint16_t* ppu_pixel_buffer();   // PpuPixelBuffer: 256 x 240, emphasis << 6 | palette value
+void ppu_build_palette();             // fills PaletteRgbTable
+const uint32_t* ppu_rgb_table();      // PaletteRgbTable: 512 colours 0xFFRRGGBB

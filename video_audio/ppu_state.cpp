@@ -5,6 +5,7 @@
 
 #include "core/state_fields.h"
 #include "core/trace.h"
+#include "video_audio/palette.h"
 #include "video_audio/ppu_internal.h"
 
 static_assert(std::endian::native == std::endian::little, "the PPU's stored records are little-endian");
@@ -110,3 +111,11 @@ bool ppu_mask_block_load(const uint8_t* data, size_t size, bool apply) {
     if (apply) std::memcpy(&ppu_bg_mask, data, sizeof ppu_bg_mask);
     return true;
 }
+
+uint8_t* ppu_oam_ram() { return ppu.oam; }
+uint8_t* ppu_palette_ram() { return ppu.palette; }
+uint8_t* ppu_ciram() { return ppu.ciram; }
+uint16_t ppu_scanline() { return ppu.scanline; }
+uint16_t ppu_dot() { return ppu.dot; }
+const uint16_t* ppu_pixel_buffer() { return ppu_picture.pixels; }
+const uint32_t* ppu_rgb_table() { return palette_rgb_table.rgb; }

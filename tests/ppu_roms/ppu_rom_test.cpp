@@ -1,6 +1,6 @@
-// blargg's PPU test cartridges on the whole machine: NROM images loaded by a
-// minimal reader (the shared ROM runner replaces this), run for a frame
-// budget, and judged by the byte each family reports through.
+// blargg's PPU test cartridges on the whole machine, run for a frame budget
+// and judged by the byte each family reports through. (The shared ROM runner
+// supersedes this once it lands.)
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "cartridge/cart.h"
+#include "cartridge/cart_loader.h"
 #include "cartridge/machine.h"
 #include "core/clock.h"
 #include "core/cpu.h"
 #include "core/frame_runner.h"
-#include "video_audio/palette.h"
 
 namespace {
 
@@ -59,17 +59,10 @@ const RomCase rom_cases[] = {
     {"oam_read/oam_read.nes", Report::blargg6000, 300, Expect::pass},
 };
 
-std::vector<uint8_t> prg_storage, chr_storage;
-
-uint32_t pow2_at_least(uint32_t n) {
-    uint32_t p = 1;
-    while (p < n) p <<= 1;
-    return p;
-}
-
-// NROM only, 8 KB of PRG-RAM (the $6000 protocol needs it), CHR-RAM when
-// the header has no CHR ROM.
-bool load_nrom(const std::string& path, std::string& error) {
+// Loads the image through the cartridge loader. The $6000 protocol needs
+// PRG-RAM that these NROM headers do not declare: the copy gets one 8 KB
+// bank in header byte 8.
+bool load_cartridge(const std::string& path, bool wants_prg_ram, std::string& error) {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
         error = "cannot open " + path;
@@ -80,37 +73,12 @@ bool load_nrom(const std::string& path, std::string& error) {
     size_t got;
     while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) image.insert(image.end(), buffer, buffer + got);
     std::fclose(file);
-    if (image.size() < 16 || std::memcmp(image.data(), "NES\x1A", 4) != 0) {
-        error = "not an iNES image";
+    if (wants_prg_ram && image.size() > 8) image[8] = 1;
+    char message[256] = "";
+    if (!cart_load_image(image.data(), image.size(), message, sizeof message)) {
+        error = message;
         return false;
     }
-    const uint32_t prg_size = image[4] * 16384u, chr_size = image[5] * 8192u;
-    const unsigned mapper = (image[6] >> 4) | (image[7] & 0xF0);
-    const size_t data = (image[6] & 4) ? 528 : 16;
-    if (mapper != 0 || prg_size == 0 || image.size() < data + prg_size + chr_size) {
-        error = "unsupported or truncated image";
-        return false;
-    }
-    prg_storage.assign(pow2_at_least(prg_size), 0);
-    std::memcpy(prg_storage.data(), &image[data], prg_size);
-    chr_storage.assign(8192, 0);
-    if (chr_size) std::memcpy(chr_storage.data(), &image[data + prg_size], 8192);
-    cart = {};
-    cart.prg_rom = prg_storage.data();
-    cart.prg_rom_size = prg_size;
-    cart.prg_pages_4k = uint32_t(prg_storage.size() / 4096);
-    cart.chr = chr_storage.data();
-    cart.chr_size = 8192;
-    cart.chr_pages_1k = 8;
-    cart.chr_is_ram = chr_size == 0;
-    cart.chr_ram_size = chr_size == 0 ? 8192 : 0;
-    for (uint8_t& writable : cart.chr_slot_writable) writable = cart.chr_is_ram;
-    cart.mirroring = (image[6] & 1) ? mirroring_vertical : mirroring_horizontal;
-    cart.prg_ram_size = 8192;
-    cart.header.prg_rom_size = prg_size;
-    cart.header.chr_rom_size = chr_size;
-    cart.header.prg_ram_size = 8192;
-    cart.header.vertical_mirroring = image[6] & 1;
     return true;
 }
 
@@ -127,8 +95,8 @@ class PpuRom : public ::testing::TestWithParam<RomCase> {};
 TEST_P(PpuRom, Passes) {
     const RomCase& c = GetParam();
     std::string error;
-    ASSERT_TRUE(load_nrom(std::string(ICEBRAND_TESTROMS) + "/" + c.path, error)) << error;
-    ppu_build_palette();
+    ASSERT_TRUE(load_cartridge(std::string(ICEBRAND_TESTROMS) + "/" + c.path, c.report == Report::blargg6000, error))
+        << error;
     machine_power_on(0);
     bool finished = false;
     uint8_t result = 0xFF;
