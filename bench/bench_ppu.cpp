@@ -1,16 +1,19 @@
 // PPU speed with its fast paths and with the general path forced: bare
-// half-dots (rendering on, rendering off) and a whole machine running a
-// small game-like program (an idle main loop, an NMI handler that reads
-// $2002 and writes the scroll, background and 64 sprites on screen).
-// Prints dots per second for both and their ratio; checks both paths drew
-// the same picture.
+// half-dots (rendering on, rendering off), a whole machine running a small
+// game-like program (an idle main loop, an NMI handler that reads $2002 and
+// writes the scroll, background and 64 sprites on screen), and the homebrew
+// games of the shared test cartridges (attract mode, no input). Prints dots
+// per second for both and their ratio; checks both paths drew the same
+// picture.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "cartridge/cart.h"
+#include "cartridge/cart_loader.h"
 #include "cartridge/machine.h"
 #include "core/clock.h"
 #include "core/cpu.h"
@@ -107,6 +110,31 @@ Result machine_frames(bool force_general, int frames) {
             trace_byte_sum(reinterpret_cast<const uint8_t*>(&ppu_picture), sizeof ppu_picture)};
 }
 
+std::vector<uint8_t> read_file(const char* path) {
+    std::vector<uint8_t> bytes;
+    FILE* file = std::fopen(path, "rb");
+    if (!file) return bytes;
+    uint8_t buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
+    std::fclose(file);
+    return bytes;
+}
+
+// A cartridge from the shared set, or false when it is not there.
+bool cartridge_frames(const std::vector<uint8_t>& image, bool force_general, int frames, Result& out) {
+    if (image.empty() || !cart_load_image(image.data(), image.size())) return false;
+    machine_power_on(0);
+    ppu_force_general_path = force_general;
+    const auto start = Clock::now();
+    for (int f = 0; f < frames; ++f) cpu_run_frame();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    ppu_force_general_path = false;
+    out = {double(frames) * 341 * 262 / seconds,
+           trace_byte_sum(reinterpret_cast<const uint8_t*>(&ppu_picture), sizeof ppu_picture)};
+    return true;
+}
+
 void report(const char* name, const Result& fast, const Result& general) {
     std::printf("%-28s fast %8.1f Mdots/s  general %8.1f Mdots/s  ratio %.2f  %s\n", name,
                 fast.dots_per_second / 1e6, general.dots_per_second / 1e6,
@@ -128,5 +156,17 @@ int main(int argc, char** argv) {
     report("machine, game-like program", fast, general);
     std::printf("machine frames per second: fast %.0f  general %.0f\n", fast.dots_per_second / (341 * 262),
                 general.dots_per_second / (341 * 262));
-    return fast.picture_hash == general.picture_hash ? 0 : 1;
+    bool same = fast.picture_hash == general.picture_hash;
+    for (const char* game : {"homebrew/falling/falling.nes", "homebrew/rhde/rhde.nes"}) {
+        const std::string path = std::string(ICEBRAND_TESTROMS) + "/" + game;
+        const std::vector<uint8_t> image = read_file(path.c_str());
+        Result game_fast, game_general;
+        if (!cartridge_frames(image, false, frames, game_fast) || !cartridge_frames(image, true, frames, game_general)) {
+            std::printf("%-28s not found\n", game);
+            continue;
+        }
+        report(game, game_fast, game_general);
+        same = same && game_fast.picture_hash == game_general.picture_hash;
+    }
+    return same ? 0 : 1;
 }
