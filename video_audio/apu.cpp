@@ -23,3 +23,4 @@ void apu_catch_up(uint32_t) {}
 bool apu_interval_allowed() { return false; }
 int apu_interval_class() { return 4; }
 uint32_t apu_interval_limit(uint32_t cycles) { return cycles; }
+void apu_hr_report() {}

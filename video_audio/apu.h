@@ -21,3 +21,5 @@ void apu_catch_up(uint32_t cycles);
 bool apu_interval_allowed();
 int apu_interval_class();
 uint32_t apu_interval_limit(uint32_t cycles);
+// Its line of the HR report, printed through hr_printf.
+void apu_hr_report();
