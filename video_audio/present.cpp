@@ -62,7 +62,8 @@ int target_width() {
 
 void record_width_change(int width) {
     present.width = width;
-    const int drawable = present.view_mode == present_mode_fit && present.drawable_width >= 0 ? present.drawable_width : 0;
+    const bool fit = present.view_mode == present_mode_fit;
+    const int drawable = fit && present.drawable_width >= 0 ? present.drawable_width : 0;
     evring_record_full(ring_video, uint16_t(width), uint32_t(present.view_mode), uint32_t(drawable));
 }
 
@@ -129,7 +130,8 @@ const uint32_t* present_wide(int width) {
     present.offset_reported = 0;
     const int offset = width / 2 - present_native_width / 2;
     if (present.compose) {
-        const int result = present.compose(composed_picture, width, present_height, offset, native, present.compose_user);
+        const int result =
+            present.compose(composed_picture, width, present_height, offset, native, present.compose_user);
         present.last_offset = offset;
         if (result) {
             ++present.stats.composed;
