@@ -17,9 +17,7 @@ constexpr uint32_t backdrop = 0xFF000000u;
 class PresentDraw : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_cart_chr = cart.chr;
-        saved_chr_size = cart.chr_size;
-        std::memcpy(saved_chr_map, cart.chr_map, sizeof saved_chr_map);
+        saved_cart = cart;
         saved_ppu = ppu;
         std::memcpy(saved_lines, ppu_lines, sizeof saved_lines);
         saved_table = palette_rgb_table;
@@ -37,6 +35,11 @@ protected:
         chr[0x1037] = 0xFF;
         cart.chr = chr.data();
         cart.chr_size = 8192;
+        cart.chr_pages_1k = 8;
+        cart.chr_is_ram = 0;
+        cart.chr_ram_offset = 0;
+        cart.chr_ram_size = 0;
+        cart.board = 0;
         for (uint32_t slot = 0; slot < 8; ++slot) cart.chr_map[slot] = slot << 10;
 
         for (int i = 0; i < 512; ++i) palette_rgb_table.rgb[i] = 0xFF000000u | uint32_t(i);
@@ -45,9 +48,7 @@ protected:
         std::memset(ppu_lines, 0, sizeof saved_lines);
     }
     void TearDown() override {
-        cart.chr = saved_cart_chr;
-        cart.chr_size = saved_chr_size;
-        std::memcpy(cart.chr_map, saved_chr_map, sizeof saved_chr_map);
+        cart = saved_cart;
         ppu = saved_ppu;
         std::memcpy(ppu_lines, saved_lines, sizeof saved_lines);
         palette_rgb_table = saved_table;
@@ -66,9 +67,7 @@ protected:
     }
 
     std::vector<uint8_t> chr;
-    uint8_t* saved_cart_chr = nullptr;
-    uint32_t saved_chr_size = 0;
-    uint32_t saved_chr_map[8] = {};
+    CartDescriptor saved_cart{};
     PpuState saved_ppu{};
     PpuLineRecord saved_lines[240] = {};
     PaletteRgbTable saved_table{};
