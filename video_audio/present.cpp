@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "cartridge/machine.h"
 #include "core/evring.h"
-#include "video_audio/present_sources.h"
 
 namespace {
 

@@ -1,5 +1,8 @@
 #include "video_audio/present.h"
-#include "video_audio/present_sources.h"
+
+#include "video_audio/palette.h"
+#include "video_audio/ppu.h"
+#include "video_audio/ppu_lines.h"
 
 namespace {
 

@@ -4,8 +4,9 @@
 #include <vector>
 
 #include "cartridge/cart.h"
+#include "video_audio/palette.h"
+#include "video_audio/ppu.h"
 #include "video_audio/present.h"
-#include "video_audio/present_sources.h"
 
 namespace {
 

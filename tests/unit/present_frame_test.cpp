@@ -2,8 +2,10 @@
 
 #include <vector>
 
+#include "cartridge/machine.h"
+#include "video_audio/palette.h"
+#include "video_audio/ppu.h"
 #include "video_audio/present.h"
-#include "video_audio/present_sources.h"
 
 namespace {
 
