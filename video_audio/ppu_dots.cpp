@@ -3,24 +3,12 @@
 // frame events. The cheaper paths of ppu_fast.cpp reuse these steps.
 #include <cstring>
 
-#include "cartridge/zapper.h"
 #include "core/frame_runner.h"
-#include "video_audio/ppu_internal.h"
+#include "video_audio/ppu_steps.h"
 
 namespace {
 
 inline bool in_fetch_dots(unsigned dot) { return (dot >= 1 && dot <= 256) || (dot >= 321 && dot <= 336); }
-
-inline uint16_t background_pattern_address() {
-    return uint16_t((ppu.bg_table ? 0x1000 : 0) | (ppu.par_chr & 0x0FF8) | ((ppu.v >> 12) & 7));
-}
-
-inline uint16_t nametable_address() { return uint16_t(0x2000 | (ppu.v & 0x0FFF)); }
-
-inline void coarse_x_increment() {
-    if ((ppu.v & 0x1F) == 31) ppu.v = uint16_t((ppu.v & ~0x001Fu) ^ 0x0400);
-    else ppu.v = uint16_t(ppu.v + 1);
-}
 
 // Dots 337-340 and dot 0: the two unused name-table fetches, and at dot 0
 // the pattern address the first sprite-less fetch leaves on the bus.
@@ -28,13 +16,13 @@ void end_of_line_step() {
     if (ppu.rd) ppu.octal_latch = uint8_t(ppu.vbus);
     switch (ppu.dot) {
     case 0:
-        ppu.par_chr = uint16_t(background_pattern_address() & ~0x0008u);
+        ppu.par_chr = uint16_t(ppu_background_pattern_address() & ~0x0008u);
         if (!ppu_prerender()) ppu.vbus = ppu.par_chr;
         break;
     case 337:
-    case 339: ppu.vbus = nametable_address(); break;
+    case 339: ppu.vbus = ppu_nametable_address(); break;
     case 338:
-        ppu.vbus = nametable_address();
+        ppu.vbus = ppu_nametable_address();
         ppu.fetch_data = ppu_bus_read();
         ppu.commit |= 1;
         break;
@@ -134,89 +122,6 @@ void ppu_write_line_record() {
     }
 }
 
-void ppu_background_fetch_step() {
-    if (ppu.ale && ppu.rd) ppu.octal_latch = uint8_t(ppu.vbus);
-    const uint16_t v = ppu.v;
-    switch ((ppu.dot - 1) & 7) {
-    case 0: ppu.vbus = nametable_address(); break;
-    case 1:
-        ppu.vbus = uint16_t(0x2000 | (v & 0x0F00) | ppu.octal_latch);
-        ppu.fetch_data = ppu_bus_read();
-        ppu.commit |= 1;
-        break;
-    case 2: ppu.vbus = uint16_t(0x23C0 | (v & 0x0C00) | ((v >> 4) & 0x38) | ((v >> 2) & 7)); break;
-    case 3:
-        ppu.vbus = uint16_t(0x2000 | (v & 0x0C00) | 0x0300 | ppu.octal_latch);
-        ppu.fetch_data = ppu_bus_read();
-        ppu.commit |= 2;
-        break;
-    case 4:
-        ppu.par_chr = uint16_t(background_pattern_address() & ~0x0008u);
-        ppu.vbus = ppu.par_chr;
-        break;
-    case 5:
-        ppu.vbus = uint16_t((ppu.par_chr & 0xFF00) | ppu.octal_latch);
-        ppu.fetch_data = ppu_bus_read();
-        ppu.commit |= 4;
-        break;
-    case 6:
-        ppu.par_chr = uint16_t(background_pattern_address() | 0x0008u);
-        ppu.vbus = ppu.par_chr;
-        break;
-    default:
-        ppu.vbus = uint16_t((ppu.par_chr & 0xFF00) | ppu.octal_latch);
-        ppu.fetch_data = ppu_bus_read();
-        ppu.commit |= 8;
-        break;
-    }
-    if (ppu.ale && !ppu.rd) ppu.octal_latch = uint8_t(ppu.vbus);
-}
-
-// The pattern shifters take a 0 (low plane) and a 1 (high plane) from the
-// right; the next tile's planes replace the low byte every eight dots.
-void ppu_background_shift() {
-    ppu.bg_lo = uint16_t(ppu.bg_lo << 1);
-    ppu.bg_hi = uint16_t(ppu.bg_hi << 1 | 1);
-    ppu.attr_lo = uint16_t(ppu.attr_lo << 1 | (ppu.attr_latch & 1));
-    ppu.attr_hi = uint16_t(ppu.attr_hi << 1 | ((ppu.attr_latch >> 1) & 1));
-}
-
-void ppu_commit_fetch() {
-    const uint8_t commit = ppu.commit;
-    if (commit & 1) {
-        const uint8_t tile = (ppu.dot >= 256 && ppu.dot <= 320) ? ppu.load_tile : uint8_t(ppu.vbus);
-        ppu.par_chr = uint16_t((ppu.par_chr & 0x100F) | tile << 4);
-    }
-    if (commit & 2) {
-        const unsigned shift = ((ppu.v >> 1) & 1) * 2 + ((ppu.v >> 6) & 1) * 4;
-        ppu.attribute = (ppu.fetch_data >> shift) & 3;
-    }
-    if (commit & 4) ppu.lo_plane = ppu.fetch_data;
-    if (commit & 8) {
-        ppu.hi_plane = ppu.fetch_data;
-        ppu.bg_lo = uint16_t((ppu.bg_lo & 0xFF00) | ppu.lo_plane);
-        ppu.bg_hi = uint16_t((ppu.bg_hi & 0xFF00) | ppu.hi_plane);
-        ppu.attr_latch = ppu.attribute;
-        coarse_x_increment();
-    }
-    ppu.commit = 0;
-}
-
-// Pixel x = dot - 4 leaves the four-stage colour pipeline; greyscale and
-// emphasis apply here, so a change reaches pixels composed before it.
-void ppu_output_pixel() {
-    const unsigned x = ppu.dot - 4u;
-    const unsigned y = ppu.scanline;
-    if (x >= unsigned(ppu_screen_width) || y >= unsigned(ppu_screen_height)) [[unlikely]]
-        return;
-    const unsigned colour = ppu.greyscale ? (ppu.color[3] & 0x30u) : (ppu.color[3] & 0x3Fu);
-    unsigned emphasis = ppu.emphasis & 7u;
-    if (ppu_is_pal()) emphasis = (emphasis & 4) | (emphasis & 1) << 1 | ((emphasis >> 1) & 1);
-    const uint16_t pixel = uint16_t(colour | emphasis << 6);
-    ppu_picture.pixels[y * ppu_screen_width + x] = pixel;
-    if (clock_bus.zapper.port) machine_zapper_sense(int(x), int(y), pixel);
-}
-
 void ppu_general_first_half() {
     ppu_apply_2005_delay();
 
@@ -290,12 +195,12 @@ void ppu_general_first_half() {
             if (visible) {
                 ppu_compose();
                 ppu_sprite_shift();
-                if (dot >= 4) ppu_output_pixel();
+                if (dot >= 4) ppu_output_pixel_step<false>();
             } else {
                 ppu_sprite_shift();
             }
         } else if (visible && dot >= 257 && dot <= 259) {
-            ppu_output_pixel();
+            ppu_output_pixel_step<false>();
         } else if (eval_view && (dot >= 337 || dot == 0)) {
             end_of_line_step();
         }

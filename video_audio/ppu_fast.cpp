@@ -6,7 +6,7 @@
 #include "core/cpu.h"
 #include "core/perf_counters.h"
 #include "video_audio/apu.h"
-#include "video_audio/ppu_internal.h"
+#include "video_audio/ppu_steps.h"
 
 uint8_t ppu_fast_class;
 bool ppu_force_general_path;
@@ -92,9 +92,9 @@ void blank_first_half() {
         if (dot >= 1 && dot <= 256) {
             ppu_backdrop_compose();
             ppu_sprite_shift();
-            if (dot >= 4) ppu_output_pixel();
+            if (dot >= 4) ppu_output_pixel_step<false>();
         } else if (dot >= 257 && dot <= 259) {
-            ppu_output_pixel();
+            ppu_output_pixel_step<false>();
         }
     } else if (prerender && dot >= 1 && dot <= 256) {
         ppu_sprite_shift();
@@ -114,7 +114,11 @@ void blank_second_half() {
     ppu_interface_idle = 1;
 }
 
-void render_first_half() {
+// The render class's own copies of the dot steps (render = true): the class
+// guarantees a visible line, dots 9-253 after the advance, rendering on and
+// settled, and no skipped dot, corruption or write delay in flight, so the
+// sprite unit only clears and evaluates and OAM corruption cannot land.
+[[gnu::always_inline]] inline void render_first_half() {
     ppu_counters.class_dots[ppu_class_render] += 1;
     if (clock_bus.zapper.port) clock_bus.zapper.dot_clock += 1;
     ppu.dot = uint16_t(ppu.dot + 1);
@@ -128,18 +132,19 @@ void render_first_half() {
     ppu.copy_v = 0;
     ppu.oam_latch = ppu.oam_buffer;
     if (ppu.oam2_reset) ppu.oam2_reset = uint8_t(ppu.oam2_reset - 1);
-    ppu_sprite_step();
+    if (dot <= 64) ppu_clear_step<true>(dot, false, false);
+    else ppu_evaluation_step<true>(dot, false, false);
     if (dot == 63) ppu.oam2_reset = 3;
     ppu_shift_color_pipeline();
     ppu_background_fetch_step();
-    ppu_compose();
-    ppu_sprite_shift();
-    ppu_output_pixel();
+    ppu_compose_step<true>();
+    ppu_sprite_shift_step<true>();
+    ppu_output_pixel_step<true>();
     ppu_io_decay_step();
     ppu_tell_address_watch();
 }
 
-void render_second_half() {
+[[gnu::always_inline]] inline void render_second_half() {
     ppu_background_shift();
     if (ppu.oam2_reset && --ppu.oam2_reset == 0) {
         ppu.oam2_addr = 0;

@@ -57,17 +57,36 @@ inline bool ppu_access_pipeline_at_rest() {
 }
 
 // ppu_bus.cpp: the PPU bus and the memories behind it.
-uint8_t ppu_bus_read();
 void ppu_bus_write_cycle(uint8_t value);
-uint16_t ppu_ciram_index(uint16_t bus);
 uint32_t ppu_chr_buffer_size();
 
 // ppu_registers.cpp: pipelines behind the registers.
 void ppu_access_first_half();
 void ppu_access_second_half();
-void ppu_vblank_latch_step();
-void ppu_flag_pipelines_second_half();
 void ppu_prerender_flag_clear();
+// First half-dot, after the dot advance: the set request of line 241 becomes
+// the flag one half-dot later, and a $2002 read since the last step clears
+// it (a read just before the set reads 0 and cancels the flag for the frame:
+// vbl_nmi_timing/5.nmi_suppression).
+inline void ppu_vblank_latch_step() {
+    ppu.vset_latch1 = !ppu.vset;
+    if (ppu.vset && !ppu.vset_latch2) ppu.vblank = 1;
+    if (ppu.read2002) {
+        ppu.read2002 = 0;
+        ppu.vblank = 0;
+    }
+}
+
+inline void ppu_flag_pipelines_second_half() {
+    ppu.vset = ppu.vblank_pending;
+    ppu.vblank_pending = 0;
+    ppu.vset_latch2 = !ppu.vset_latch1;
+    ppu.s0hit_late = ppu.s0hit;
+    if (ppu.s0hit_pending2) ppu.s0hit = 1;
+    ppu.s0hit_pending2 = ppu.s0hit_pending1;
+    ppu.s0hit_pending1 = 0;
+}
+
 void ppu_apply_2005_delay();
 void ppu_apply_2006_delay();
 void ppu_apply_2001_delays();
@@ -89,10 +108,6 @@ inline void ppu_line_events() {
     if (ppu.dot == 1 || ppu.dot == ppu_last_dot) ppu_line_events_at_dot();
 }
 void ppu_write_line_record();
-void ppu_background_fetch_step();
-void ppu_background_shift();
-void ppu_commit_fetch();
-void ppu_output_pixel();
 inline void ppu_shift_color_pipeline() {
     ppu.color[3] = ppu.color[2];
     ppu.color[2] = ppu.color[1];

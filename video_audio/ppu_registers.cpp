@@ -6,7 +6,7 @@
 #include "cartridge/board.h"
 #include "core/bus.h"
 #include "core/clock.h"
-#include "video_audio/ppu_internal.h"
+#include "video_audio/ppu_steps.h"
 
 PpuState ppu;
 PpuPixelBuffer ppu_picture;
@@ -277,29 +277,6 @@ void ppu_apply_2001_delays() {
         if (ppu.w2001_was_rendering && !(value & 0x18) && ppu_render_line() && !ppu.oamc_pending)
             ppu.oamc_disabled = 1;
     }
-}
-
-// First half-dot, after the dot advance: the set request of line 241 becomes
-// the flag one half-dot later, and a $2002 read since the last step clears
-// it (a read just before the set reads 0 and cancels the flag for the frame:
-// vbl_nmi_timing/5.nmi_suppression).
-void ppu_vblank_latch_step() {
-    ppu.vset_latch1 = !ppu.vset;
-    if (ppu.vset && !ppu.vset_latch2) ppu.vblank = 1;
-    if (ppu.read2002) {
-        ppu.read2002 = 0;
-        ppu.vblank = 0;
-    }
-}
-
-void ppu_flag_pipelines_second_half() {
-    ppu.vset = ppu.vblank_pending;
-    ppu.vblank_pending = 0;
-    ppu.vset_latch2 = !ppu.vset_latch1;
-    ppu.s0hit_late = ppu.s0hit;
-    if (ppu.s0hit_pending2) ppu.s0hit = 1;
-    ppu.s0hit_pending2 = ppu.s0hit_pending1;
-    ppu.s0hit_pending1 = 0;
 }
 
 void ppu_prerender_flag_clear() {

@@ -1,0 +1,440 @@
+// The steps of one dot that the general path and the render class both run:
+// the PPU bus read, the background fetch and shifters, the sprite unit's
+// clear and evaluation, the sprite shifters, pixel compose and output.
+// They are inline so that each path gets its own copy: the render class's
+// copy (render = true) drops every test its class already settled (visible
+// line, dots 9-253, rendering on and settled, skipped_dot, OAM and palette
+// corruption and the write delays all clear). Nothing outside
+// video_audio/ppu*.cpp includes this.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "cartridge/zapper.h"
+#include "video_audio/ppu_internal.h"
+
+// ---- PPU bus -------------------------------------------------------------
+
+inline uint16_t ppu_ciram_index(uint16_t bus) {
+    uint16_t page;
+    if (ppu_board_selects_nametable_page(cart.board)) [[unlikely]] {
+        page = uint16_t(board_nametable_page(bus) & 0x0C00);
+    } else if (cart.header.four_screen) {
+        page = uint16_t(bus & 0x0C00);
+    } else {
+        switch (cart.mirroring) {
+        case mirroring_horizontal: page = uint16_t((bus >> 1) & 0x0400); break;
+        case mirroring_vertical: page = uint16_t(bus & 0x0400); break;
+        case mirroring_one_screen_0: page = 0; break;
+        default: page = 0x0400; break;
+        }
+    }
+    return uint16_t(ppu.octal_latch | (bus & 0x0300) | page);
+}
+
+inline uint16_t ppu_pattern_ciram_index(uint16_t address, unsigned slot) {
+    return uint16_t(((address & 0x03FF) | cart.chr_map[slot]) & 0x0FFF);
+}
+
+// ppu_bus.cpp: a pattern write while the write strobe is high.
+void ppu_pattern_write(uint16_t address, uint8_t value);
+
+// A read of the PPU bus: address lines A8-A13 from the chip, A0-A7 through
+// the octal latch. The byte lands on AD0-AD7.
+inline uint8_t ppu_bus_read() {
+    const uint16_t bus = ppu.vbus;
+    const uint16_t address = uint16_t((bus & 0x3F00) | ppu.octal_latch);
+    const uint8_t bus_low = uint8_t(bus);
+    uint8_t byte;
+    if (bus & 0x2000) {
+        byte = bus_low;
+        if (!board_nametable_read(address, ppu.rd, byte)) byte = ppu.ciram[ppu_ciram_index(bus)];
+    } else {
+        const unsigned slot = (address >> 10) & 7;
+        if ((cart.n163_ciram_slots >> slot) & 1) [[unlikely]] {
+            byte = ppu.rd ? ppu.ciram[ppu_pattern_ciram_index(address, slot)] : bus_low;
+        } else {
+            byte = ppu.rd ? board_chr_read(address) : bus_low;
+        }
+        // A write strobe still high from a $2007 write lands whatever the bus
+        // carries in pattern memory.
+        if (ppu.wr) [[unlikely]]
+            ppu_pattern_write(address, bus_low);
+    }
+    ppu.vbus = uint16_t((bus & 0xFF00) | byte);
+    return byte;
+}
+
+// ---- Background ----------------------------------------------------------
+
+inline uint16_t ppu_background_pattern_address() {
+    return uint16_t((ppu.bg_table ? 0x1000 : 0) | (ppu.par_chr & 0x0FF8) | ((ppu.v >> 12) & 7));
+}
+
+inline uint16_t ppu_nametable_address() { return uint16_t(0x2000 | (ppu.v & 0x0FFF)); }
+
+inline void ppu_coarse_x_increment() {
+    if ((ppu.v & 0x1F) == 31) ppu.v = uint16_t((ppu.v & ~0x001Fu) ^ 0x0400);
+    else ppu.v = uint16_t(ppu.v + 1);
+}
+
+// Dots 1-256 and 321-336: one eight-dot tile fetch, one bus phase per dot.
+inline void ppu_background_fetch_step() {
+    if (ppu.ale && ppu.rd) ppu.octal_latch = uint8_t(ppu.vbus);
+    const uint16_t v = ppu.v;
+    switch ((ppu.dot - 1) & 7) {
+    case 0: ppu.vbus = ppu_nametable_address(); break;
+    case 1:
+        ppu.vbus = uint16_t(0x2000 | (v & 0x0F00) | ppu.octal_latch);
+        ppu.fetch_data = ppu_bus_read();
+        ppu.commit |= 1;
+        break;
+    case 2: ppu.vbus = uint16_t(0x23C0 | (v & 0x0C00) | ((v >> 4) & 0x38) | ((v >> 2) & 7)); break;
+    case 3:
+        ppu.vbus = uint16_t(0x2000 | (v & 0x0C00) | 0x0300 | ppu.octal_latch);
+        ppu.fetch_data = ppu_bus_read();
+        ppu.commit |= 2;
+        break;
+    case 4:
+        ppu.par_chr = uint16_t(ppu_background_pattern_address() & ~0x0008u);
+        ppu.vbus = ppu.par_chr;
+        break;
+    case 5:
+        ppu.vbus = uint16_t((ppu.par_chr & 0xFF00) | ppu.octal_latch);
+        ppu.fetch_data = ppu_bus_read();
+        ppu.commit |= 4;
+        break;
+    case 6:
+        ppu.par_chr = uint16_t(ppu_background_pattern_address() | 0x0008u);
+        ppu.vbus = ppu.par_chr;
+        break;
+    default:
+        ppu.vbus = uint16_t((ppu.par_chr & 0xFF00) | ppu.octal_latch);
+        ppu.fetch_data = ppu_bus_read();
+        ppu.commit |= 8;
+        break;
+    }
+    if (ppu.ale && !ppu.rd) ppu.octal_latch = uint8_t(ppu.vbus);
+}
+
+// The pattern shifters take a 0 (low plane) and a 1 (high plane) from the
+// right; the next tile's planes replace the low byte every eight dots.
+inline void ppu_background_shift() {
+    ppu.bg_lo = uint16_t(ppu.bg_lo << 1);
+    ppu.bg_hi = uint16_t(ppu.bg_hi << 1 | 1);
+    ppu.attr_lo = uint16_t(ppu.attr_lo << 1 | (ppu.attr_latch & 1));
+    ppu.attr_hi = uint16_t(ppu.attr_hi << 1 | ((ppu.attr_latch >> 1) & 1));
+}
+
+inline void ppu_commit_fetch() {
+    const uint8_t commit = ppu.commit;
+    if (commit & 1) {
+        const uint8_t tile = (ppu.dot >= 256 && ppu.dot <= 320) ? ppu.load_tile : uint8_t(ppu.vbus);
+        ppu.par_chr = uint16_t((ppu.par_chr & 0x100F) | tile << 4);
+    }
+    if (commit & 2) {
+        const unsigned shift = ((ppu.v >> 1) & 1) * 2 + ((ppu.v >> 6) & 1) * 4;
+        ppu.attribute = (ppu.fetch_data >> shift) & 3;
+    }
+    if (commit & 4) ppu.lo_plane = ppu.fetch_data;
+    if (commit & 8) {
+        ppu.hi_plane = ppu.fetch_data;
+        ppu.bg_lo = uint16_t((ppu.bg_lo & 0xFF00) | ppu.lo_plane);
+        ppu.bg_hi = uint16_t((ppu.bg_hi & 0xFF00) | ppu.hi_plane);
+        ppu.attr_latch = ppu.attribute;
+        ppu_coarse_x_increment();
+    }
+    ppu.commit = 0;
+}
+
+// ---- Sprite unit: secondary OAM clear and evaluation ---------------------
+
+inline unsigned ppu_sprite_height() { return ppu.sprite16 ? 16u : 8u; }
+
+// From 31 the secondary address wraps to 0 and marks secondary OAM full.
+inline void ppu_oam2_advance() {
+    if (ppu.oam2_addr >= 31) {
+        ppu.oam2_addr = 0;
+        ppu.oam2_full = 1;
+    } else {
+        ppu.oam2_addr = uint8_t(ppu.oam2_addr + 1);
+    }
+}
+
+inline uint8_t& ppu_oam2_at_addr() { return ppu.oam2[ppu.oam2_addr & 31]; }
+
+// Rendering was switched off mid-line: remember the secondary address whose
+// 8-byte OAM row will be overwritten when rendering restarts.
+inline void ppu_arm_oam_corruption() {
+    ppu.oamc_pending = 1;
+    ppu.oamc_index = ppu.oam2_addr;
+    ppu.oamc_disabled = 0;
+    ppu.oamc_disabled_now = 0;
+}
+inline bool ppu_corruption_conversion_a() {
+    if (!ppu.oamc_disabled) return false;
+    ppu_arm_oam_corruption();
+    return true;
+}
+inline void ppu_corruption_conversion_b() {
+    if (ppu.oamc_disabled || ppu.oamc_disabled_now) ppu_arm_oam_corruption();
+}
+
+// Dots 0-64: secondary OAM is filled with $FF, one byte per two dots.
+template <bool render>
+inline void ppu_clear_step(unsigned dot, bool pre, bool refresh) {
+    if (!render && !ppu_eval_view() && !refresh) {
+        if (dot != 0 && !(dot & 1)) ppu_corruption_conversion_b();
+        return;
+    }
+    if (dot & 1) {
+        ppu.oam_buffer_in = pre ? ppu_oam2_at_addr() : 0xFF;
+        if (dot == 1) {
+            ppu.oam2_addr = 0;
+            ppu.eval_tick = 0;
+            ppu.eval_wrapped = 0;
+        }
+        if (!render) ppu_corruption_conversion_b();
+        return;
+    }
+    if (dot == 0) {
+        if (!ppu.oam2_full) ppu_oam2_advance();
+        return;
+    }
+    if (!pre) ppu_oam2_at_addr() = ppu.oam_buffer;
+    if (!render && ppu_corruption_conversion_a() && ppu.oam2_full) return;
+    if (!ppu.oam2_full) ppu_oam2_advance();
+    if (!render && dot == 64 && ppu.oamc_disabled_now) {
+        ppu.oamc_pending = 1;
+        ppu.oamc_disabled = 0;
+        ppu.oamc_disabled_now = 0;
+    }
+}
+
+// Range test of the entry's Y byte b, on eval_tick 0. Returns the new n.
+inline unsigned ppu_range_test(unsigned n, uint8_t b, unsigned dot, bool pre, bool normal, bool refresh) {
+    const unsigned line = refresh ? ppu.scanline : (ppu.scanline & 0xFFu);
+    ppu.sprite_row = uint16_t(line - b);
+    const bool in_range = !ppu.eval_nine && !pre && ppu.sprite_row < ppu_sprite_height();
+    if (in_range && !ppu.oam2_full) {
+        if (!ppu.eval_odd_corrupt) {
+            n += 1;
+            ppu_oam2_advance();
+        }
+        if (dot == 66) ppu.next_has_s0 = 1;
+        ppu.eval_tick = 1;
+    } else if (in_range) {
+        ppu.eval_nine = 1;
+        ppu.overflow = 1;
+        n += 1;
+        ppu.eval_tick = 1;
+    } else {
+        if (dot == 66) ppu.next_has_s0 = 0;
+        if (normal) {
+            if (!ppu.oam2_full || ppu.eval_nine) n = (n + 4) & ~3u;
+            // After eight sprites a miss steps entry and byte together
+            // (the overflow-search defect), so later tests read X, tile or
+            // attribute bytes as Y.
+            else n = (n & 3) != 3 ? n + 5 : n + 1;
+        }
+    }
+    return n;
+}
+
+template <bool render>
+inline void ppu_end_of_even_dot(unsigned dot, bool pre) {
+    if (!render && ppu.oamc_disabled_now) {
+        ppu.oamc_disabled = 0;
+        ppu.oamc_pending = 1;
+        ppu.oamc_index = ppu.oam2_addr;
+        if ((ppu.oam2_addr & 3) && !ppu.eval_wrapped && !pre) {
+            unsigned next = (ppu.oam2_addr & 0x1Cu) + 4;
+            if (next == 32) {
+                next = 0;
+                ppu.oam2_full = 1;
+            }
+            ppu.oam2_addr = uint8_t(next);
+            ppu.oamc_index = uint8_t(next);
+        }
+        if (dot == 256) ppu.oamc_index = ppu.eval_odd_corrupt ? 0 : 1;
+    }
+    ppu.oamc_disabled_now = 0;
+}
+
+// Dots 65-256: odd dots read OAM, even dots copy and test. In the render
+// class the views are on and no switch-off is in flight.
+template <bool render>
+inline void ppu_evaluation_step(unsigned dot, bool pre, bool refresh) {
+    if (dot == 65 && (render || ppu_eval_view() || refresh)) {
+        ppu.eval_odd_corrupt = 0;
+        ppu.eval_wrapped = 0;
+        ppu.eval_nine = 0;
+    }
+    const bool instant = render || ppu_instant_view();
+    if (dot & 1) {
+        if (instant || ppu.oamc_disabled_now) {
+            ppu.oam_buffer_in = ppu.oam[ppu.oam_addr];
+            if (!render && ppu.oamc_disabled_now) {
+                ppu.oamc_disabled = 0;
+                if (!pre) ppu.oam_addr = uint8_t(ppu.oam_addr + 1);
+                ppu.eval_odd_corrupt = 1;
+            }
+        } else if (refresh) {
+            ppu.oam_buffer_in = ppu.oam[ppu.oam_addr];
+        }
+        return;
+    }
+    if (!instant && !ppu.oamc_disabled_now && !refresh) return;
+
+    const uint8_t b = ppu.oam_buffer;
+    ppu.oam_buffer_in = b;
+    const unsigned a2 = ppu.oam2_addr & 31u;
+    const bool normal = !pre && !ppu.eval_odd_corrupt;
+    unsigned n = ppu.oam_addr;
+    if (ppu.eval_wrapped) {
+        if (normal) ppu.oam_addr = uint8_t((n + 4) & 0xFC);
+        ppu.oam_buffer_in = ppu.oam2[a2];
+        ppu_end_of_even_dot<render>(dot, pre);
+        return;
+    }
+    const bool full = ppu.oam2_full;
+    if (full || pre) ppu.oam_buffer_in = ppu.oam2[a2];
+    else ppu.oam2[a2] = b;
+
+    if (ppu.eval_tick == 0) {
+        n = ppu_range_test(n, b, dot, pre, normal, refresh);
+    } else if (ppu.eval_tick < 3) {
+        ppu.eval_tick = uint8_t(ppu.eval_tick + 1);
+        if (normal) n += 1;
+        if (!full && !pre) ppu_oam2_advance();
+    } else {
+        ppu.eval_tick = 0;
+        const bool y_in_range = uint16_t(ppu.scanline - b) < ppu_sprite_height();
+        if (!full) {
+            if (normal) n = y_in_range ? n + 1 : (n + 1) & ~3u;
+            if (!pre) ppu_oam2_advance();
+        } else if (normal) {
+            n = y_in_range ? n + 4 : (n + 1) & ~3u;
+        } else if (!y_in_range) {
+            n = (n + 1) & ~3u;
+        }
+    }
+    ppu.eval_odd_corrupt = 0;
+    if (n > 255 && (n & 0xFF) < 4) ppu.eval_wrapped = 1;
+    ppu.oam_addr = uint8_t(n);
+    ppu_end_of_even_dot<render>(dot, pre);
+}
+
+// ---- Sprite shifters and pixel compose -----------------------------------
+
+// The eight sprite slots are handled eight bytes at a time: byte i of a
+// word is slot i.
+constexpr uint64_t ppu_every_byte_lsb = 0x0101010101010101ull;
+constexpr uint64_t ppu_every_byte_msb = 0x8080808080808080ull;
+constexpr uint64_t ppu_every_byte_low7 = 0x7F7F7F7F7F7F7F7Full;
+
+inline uint64_t ppu_load_slots(const uint8_t* bytes) {
+    uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    return word;
+}
+inline void ppu_store_slots(uint8_t* bytes, uint64_t word) { std::memcpy(bytes, &word, 8); }
+// $80 in each byte that is zero, $00 elsewhere (exact per byte).
+inline uint64_t ppu_zero_bytes(uint64_t word) {
+    return ~(((word & ppu_every_byte_low7) + ppu_every_byte_low7) | word) & ppu_every_byte_msb;
+}
+// $01 in each byte that is not zero.
+inline uint64_t ppu_nonzero_byte_ones(uint64_t word) { return ~(ppu_zero_bytes(word) >> 7) & ppu_every_byte_lsb; }
+
+inline unsigned ppu_backdrop_index() {
+    if ((ppu.v & 0x3F00) != 0x3F00) return 0;
+    return ppu_palette_index(ppu.v);
+}
+
+// ppu_sprites.cpp: the palette rewrite of a mid-line switch-off.
+void ppu_palette_corruption(unsigned final_pixel);
+
+// Sprite shift, once per dot 1-256 (after the compose).
+template <bool render>
+inline void ppu_sprite_shift_step() {
+    uint64_t lo = ppu_load_slots(ppu.spr_lo), hi = ppu_load_slots(ppu.spr_hi), x = ppu_load_slots(ppu.spr_x);
+    if ((lo | hi | x) == 0) return;
+    if (render || ppu_rendering()) {
+        // Counting slots (X not yet 0) count down; the others shift out a
+        // pixel. While skipped_dot is set every slot shifts.
+        const uint64_t counting = (!render && ppu.skipped_dot) ? 0 : ppu_nonzero_byte_ones(x);
+        const uint64_t keep = counting * 0xFF;
+        x -= counting;
+        lo = (lo & keep) | ((lo << 1) & ~ppu_every_byte_lsb & ~keep);
+        hi = (hi & keep) | ((hi << 1) & ~ppu_every_byte_lsb & ~keep);
+        ppu_store_slots(ppu.spr_lo, lo);
+        ppu_store_slots(ppu.spr_hi, hi);
+        ppu_store_slots(ppu.spr_x, x);
+    } else if (!ppu.skipped_dot) {
+        ppu_store_slots(ppu.spr_x, x - ppu_nonzero_byte_ones(x));
+    }
+}
+
+// Pixel x = dot - 1 of a visible line: background, sprites, priority and
+// sprite 0 hit into color[0].
+template <bool render>
+inline void ppu_compose_step() {
+    const unsigned x = ppu.dot - 1u;
+    const unsigned y = ppu.scanline;
+    unsigned bg_pixel = 0, bg_select = 0;
+    if (ppu.show_bg && (render || x >= 8 || ppu.show_bg8)) {
+        const unsigned fine = ppu.fine_x & 7u;
+        bg_pixel = ((ppu.bg_hi >> (15 - fine)) & 1) << 1 | ((ppu.bg_lo >> (15 - fine)) & 1);
+        if (bg_pixel) bg_select = ((ppu.attr_hi >> (7 - fine)) & 1) << 1 | ((ppu.attr_lo >> (7 - fine)) & 1);
+    }
+    ppu_bg_mask.opaque[y * ppu_screen_width + x] = bg_pixel != 0;
+
+    unsigned select = bg_select, pixel = bg_pixel;
+    if (ppu.show_spr && (render || x >= 8 || ppu.show_spr8)) {
+        const uint64_t lo = ppu_load_slots(ppu.spr_lo), hi = ppu_load_slots(ppu.spr_hi);
+        // Slots whose X counter ran out and whose next pixel is opaque;
+        // while skipped_dot is set the counters are not consulted.
+        uint64_t candidates = (lo | hi) & ppu_every_byte_msb;
+        if (candidates && (render || !ppu.skipped_dot)) candidates &= ppu_zero_bytes(ppu_load_slots(ppu.spr_x));
+        if (candidates) {
+            const unsigned slot = unsigned(std::countr_zero(candidates)) >> 3;
+            const unsigned sprite_pixel = (ppu.spr_hi[slot] >> 7) << 1 | (ppu.spr_lo[slot] >> 7);
+            // Only the lowest opaque slot counts, even when it sits behind
+            // the background (sprite_hit_tests/01.basics).
+            if (slot == 0 && ppu.cur_has_s0 && ppu.can_s0hit && bg_pixel && x <= 254) {
+                ppu.s0hit_pending1 = 1;
+                ppu.can_s0hit = 0;
+            }
+            if (!(bg_pixel && (ppu.spr_attr[slot] & 0x20))) {
+                select = 4 + (ppu.spr_attr[slot] & 3u);
+                pixel = sprite_pixel;
+            }
+        }
+    }
+    unsigned index = pixel ? select * 4 + pixel : 0;
+    if (!render) {
+        if (!ppu.show_bg && !ppu.show_spr) index = ppu_backdrop_index();
+        if (ppu.palc_disabled | ppu.palc_v_left) [[unlikely]]
+            ppu_palette_corruption(pixel);
+    }
+    ppu.color[0] = ppu.palette[index & 0x1F] & 0x3F;
+}
+
+// Pixel x = dot - 4 leaves the four-stage colour pipeline; greyscale and
+// emphasis apply here, so a change reaches pixels composed before it. In
+// the render class x is always on screen.
+template <bool render>
+inline void ppu_output_pixel_step() {
+    const unsigned x = ppu.dot - 4u;
+    const unsigned y = ppu.scanline;
+    if (!render && (x >= unsigned(ppu_screen_width) || y >= unsigned(ppu_screen_height))) [[unlikely]]
+        return;
+    const unsigned colour = ppu.greyscale ? (ppu.color[3] & 0x30u) : (ppu.color[3] & 0x3Fu);
+    unsigned emphasis = ppu.emphasis & 7u;
+    if (ppu_is_pal()) emphasis = (emphasis & 4) | (emphasis & 1) << 1 | ((emphasis >> 1) & 1);
+    const uint16_t pixel = uint16_t(colour | emphasis << 6);
+    ppu_picture.pixels[y * ppu_screen_width + x] = pixel;
+    if (clock_bus.zapper.port) machine_zapper_sense(int(x), int(y), pixel);
+}
