@@ -157,6 +157,41 @@ void blank_second_half() {
     ppu.wr = 0;
 }
 
+// Idle class (NTSC vertical blank, dots 8-336, nothing in flight): of the
+// general path only the dot count, the blanking strobes, the latches that
+// follow other latches, the colour pipeline and the I/O decay move; every
+// delay, request and pipeline the class tested stays at rest. The class
+// holds until the dot passes 336 or the board asks for read strobes.
+void idle_first_half() {
+    ppu_counters.class_dots[ppu_class_idle] += 1;
+    if (clock_bus.zapper.port) clock_bus.zapper.dot_clock += 1;
+    ppu.dot = uint16_t(ppu.dot + 1);
+    ppu_vblank_latch_step();
+    ppu.overflow_late = ppu.overflow;
+    ppu.blnk_latch = 1;
+    ppu.pal_enable = (ppu.vbus & 0x3F00) == 0x3F00;
+    ppu.rd = 0;
+    ppu.ale = 0;
+    ppu.copy_v = 0;
+    ppu.oam_latch = ppu.oam_buffer;
+    if (!ppu_rendering()) {
+        ppu.render_count = 0;
+        ppu.vbus = ppu.v;
+    }
+    ppu_shift_color_pipeline();
+    ppu_io_decay_step();
+    ppu_tell_address_watch();
+    if (ppu.dot > 336) ppu_classify();
+}
+
+void idle_second_half() {
+    ppu_flag_pipelines_second_half();
+    ppu.ale = 0;
+    ppu.wr = 0;
+    if (ppu_board_wants_read_strobe()) [[unlikely]]
+        ppu_classify();
+}
+
 inline void resolve_unclassified() {
     if (ppu_fast_class == ppu_class_unclassified)
         ppu_fast_class = blank_test() ? ppu_class_blank : ppu_class_general;
@@ -201,6 +236,12 @@ void ppu_first_half_dot() {
         }
         ppu_fast_class = ppu_class_general;
         break;
+    case ppu_class_idle:
+        if (!ppu_board_wants_read_strobe()) {
+            idle_first_half();
+            return;
+        }
+        break;
     default: break;
     }
     ppu_counters.class_dots[ppu_fast_class == ppu_class_idle ? ppu_class_idle : ppu_class_general] += 1;
@@ -217,6 +258,7 @@ void ppu_second_half_dot() {
     switch (ppu_fast_class) {
     case ppu_class_render: render_second_half(); return;
     case ppu_class_blank: blank_second_half(); return;
+    case ppu_class_idle: idle_second_half(); return;
     default:
         ppu_general_second_half();
         ppu_classify();
