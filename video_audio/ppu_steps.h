@@ -9,6 +9,7 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -119,13 +120,40 @@ inline void ppu_background_fetch_step() {
     if (ppu.ale && !ppu.rd) ppu.octal_latch = uint8_t(ppu.vbus);
 }
 
+// The four background shifters (bg_lo, bg_hi, attr_lo, attr_hi) are
+// neighbours in the record; they are read and shifted as one word whose
+// 16-bit lanes hold them in that order from the low end.
+static_assert(offsetof(PpuState, bg_hi) == offsetof(PpuState, bg_lo) + 2);
+static_assert(offsetof(PpuState, attr_lo) == offsetof(PpuState, bg_lo) + 4);
+static_assert(offsetof(PpuState, attr_hi) == offsetof(PpuState, bg_lo) + 6);
+inline uint64_t ppu_load_background_lanes() {
+    if constexpr (std::endian::native == std::endian::little) {
+        uint64_t word;
+        std::memcpy(&word, &ppu.bg_lo, 8);
+        return word;
+    } else {
+        return uint64_t(ppu.bg_lo) | uint64_t(ppu.bg_hi) << 16 | uint64_t(ppu.attr_lo) << 32 |
+               uint64_t(ppu.attr_hi) << 48;
+    }
+}
+inline void ppu_store_background_lanes(uint64_t word) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&ppu.bg_lo, &word, 8);
+    } else {
+        ppu.bg_lo = uint16_t(word);
+        ppu.bg_hi = uint16_t(word >> 16);
+        ppu.attr_lo = uint16_t(word >> 32);
+        ppu.attr_hi = uint16_t(word >> 48);
+    }
+}
+
 // The pattern shifters take a 0 (low plane) and a 1 (high plane) from the
-// right; the next tile's planes replace the low byte every eight dots.
+// right, the attribute shifters the two bits of attr_latch; the next tile's
+// planes replace the low byte every eight dots.
 inline void ppu_background_shift() {
-    ppu.bg_lo = uint16_t(ppu.bg_lo << 1);
-    ppu.bg_hi = uint16_t(ppu.bg_hi << 1 | 1);
-    ppu.attr_lo = uint16_t(ppu.attr_lo << 1 | (ppu.attr_latch & 1));
-    ppu.attr_hi = uint16_t(ppu.attr_hi << 1 | ((ppu.attr_latch >> 1) & 1));
+    const uint64_t entering =
+        uint64_t(1) << 16 | uint64_t(ppu.attr_latch & 1) << 32 | uint64_t((ppu.attr_latch >> 1) & 1) << 48;
+    ppu_store_background_lanes(((ppu_load_background_lanes() << 1) & 0xFFFEFFFEFFFEFFFEull) | entering);
 }
 
 inline void ppu_commit_fetch() {
@@ -385,9 +413,14 @@ inline void ppu_compose_step() {
     const unsigned y = ppu.scanline;
     unsigned bg_pixel = 0, bg_select = 0;
     if (ppu.show_bg && (render || x >= 8 || ppu.show_bg8)) {
+        // Pattern bits at 15 - fine_x, attribute bits at 7 - fine_x; the
+        // palette select only counts for an opaque pixel.
         const unsigned fine = ppu.fine_x & 7u;
-        bg_pixel = ((ppu.bg_hi >> (15 - fine)) & 1) << 1 | ((ppu.bg_lo >> (15 - fine)) & 1);
-        if (bg_pixel) bg_select = ((ppu.attr_hi >> (7 - fine)) & 1) << 1 | ((ppu.attr_lo >> (7 - fine)) & 1);
+        const uint64_t lanes = ppu_load_background_lanes();
+        const uint64_t pattern = lanes >> (15 - fine);
+        const uint64_t attribute = lanes >> (7 - fine);
+        bg_pixel = unsigned((pattern & 1) | ((pattern >> 15) & 2));
+        bg_select = unsigned(((attribute >> 32) & 1) | ((attribute >> 47) & 2));
     }
     ppu_bg_mask.opaque[y * ppu_screen_width + x] = bg_pixel != 0;
 
