@@ -190,7 +190,7 @@ void ppu_general_first_half() {
 
     if (render_line) {
         const bool eval_view = ppu_eval_view();
-        if (eval_view && in_fetch_dots(dot)) ppu_background_fetch_step();
+        if (eval_view && in_fetch_dots(dot)) ppu_background_fetch_step<false>();
         if (dot >= 1 && dot <= 256) {
             if (visible) {
                 ppu_compose();

@@ -136,7 +136,7 @@ void blank_second_half() {
     else ppu_evaluation_step<true>(dot, false, false);
     if (dot == 63) ppu.oam2_reset = 3;
     ppu_shift_color_pipeline();
-    ppu_background_fetch_step();
+    ppu_background_fetch_step<true>();
     ppu_compose_step<true>();
     ppu_sprite_shift_step<true>();
     ppu_output_pixel_step<true>();

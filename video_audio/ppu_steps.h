@@ -82,8 +82,11 @@ inline void ppu_coarse_x_increment() {
 }
 
 // Dots 1-256 and 321-336: one eight-dot tile fetch, one bus phase per dot.
+// In the render class the strobes are the rendering ones (rd on even dots,
+// ale on odd dots), so the latch only follows the bus after odd dots.
+template <bool render>
 inline void ppu_background_fetch_step() {
-    if (ppu.ale && ppu.rd) ppu.octal_latch = uint8_t(ppu.vbus);
+    if (!render && ppu.ale && ppu.rd) ppu.octal_latch = uint8_t(ppu.vbus);
     const uint16_t v = ppu.v;
     switch ((ppu.dot - 1) & 7) {
     case 0: ppu.vbus = ppu_nametable_address(); break;
@@ -117,7 +120,7 @@ inline void ppu_background_fetch_step() {
         ppu.commit |= 8;
         break;
     }
-    if (ppu.ale && !ppu.rd) ppu.octal_latch = uint8_t(ppu.vbus);
+    if (render ? (ppu.dot & 1) != 0 : (ppu.ale && !ppu.rd)) ppu.octal_latch = uint8_t(ppu.vbus);
 }
 
 // The four background shifters (bg_lo, bg_hi, attr_lo, attr_hi) are
@@ -389,6 +392,12 @@ template <bool render>
 inline void ppu_sprite_shift_step() {
     uint64_t lo = ppu_load_slots(ppu.spr_lo), hi = ppu_load_slots(ppu.spr_hi), x = ppu_load_slots(ppu.spr_x);
     if ((lo | hi | x) == 0) return;
+    if ((lo | hi) == 0 && (render || !ppu.skipped_dot)) {
+        // Nothing left to shift out (empty slots hold X $FF): only the
+        // counters move, whether rendering is on or off.
+        ppu_store_slots(ppu.spr_x, x - ppu_nonzero_byte_ones(x));
+        return;
+    }
     if (render || ppu_rendering()) {
         // Counting slots (X not yet 0) count down; the others shift out a
         // pixel. While skipped_dot is set every slot shifts.
