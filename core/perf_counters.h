@@ -68,15 +68,14 @@ void hr_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // I/O read group of a site-class-6 access (index into hr_io_read_group_names).
 constexpr int hr_io_read_group(uint16_t address) {
+    if (address >= 0x8000) return 8;  // PRG ROM data, most of the interpreter's operand reads
     if (address < 0x2000) return 9;
     if (address < 0x4000) {
         const int reg = address & 7;
         return reg == 2 ? 0 : reg == 7 ? 1 : 2;
     }
     if (address < 0x4020) return address == 0x4015 ? 3 : (address == 0x4016 || address == 0x4017) ? 4 : 5;
-    if (address < 0x6000) return 6;
-    if (address < 0x8000) return 7;
-    return 8;
+    return address < 0x6000 ? 6 : 7;
 }
 
 // I/O write group of a site-class-7 access; board registers by the
@@ -91,21 +90,22 @@ constexpr int hr_io_write_group(uint16_t address) {
     return 13 + 2 * ((address >> 13) & 3) + (address & 1);
 }
 
-// One bus cycle, counted by the begin step in normal mode. Classes 1..5
-// (most cycles) go to a cell by the native-interval reason and the PPU's
-// interval class.
+// One bus cycle, counted by the begin step in normal mode. Classes 1..5 go
+// to a cell by the native-interval reason and the PPU's interval class; the
+// interpreter's data reads of PRG ROM (class 6, tested first) are the most
+// frequent of all.
 inline void hr_count_access(uint8_t kind, uint16_t address) {
     hr.fetch_count += (kind & 3) == 3;
     const unsigned site = kind >> 2;
-    if (site - 1u < 5u) [[likely]] {
+    if (site == site_io_r) {
+        hr.io_reads[hr_io_read_group(address)] += 1;
+    } else if (site - 1u < 5u) {
         const unsigned reason =
             native_interval.active && native_interval.reason < hr_reason_count ? native_interval.reason : 0;
         unsigned column = unsigned(ppu_interval_class());
         if (column >= unsigned(hr_ppu_column_count)) [[unlikely]]
             column = 2;  // "unknown"
         hr.site_cells[site][reason][column] += 1;
-    } else if (site == site_io_r) {
-        hr.io_reads[hr_io_read_group(address)] += 1;
     } else if (site == site_io_w) {
         hr.io_writes[hr_io_write_group(address)] += 1;
     } else if (site < unsigned(bus_site_class_count)) {
