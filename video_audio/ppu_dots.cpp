@@ -10,9 +10,25 @@ namespace {
 
 inline bool in_fetch_dots(unsigned dot) { return (dot >= 1 && dot <= 256) || (dot >= 321 && dot <= 336); }
 
+inline void set_strobes(bool rendering_dot) {
+    if (rendering_dot) {
+        ppu.blnk_latch = 0;
+        ppu.pal_enable = 0;
+        ppu.rd = !(ppu.dot & 1);
+        ppu.ale = ppu.dot & 1;
+    } else {
+        ppu.blnk_latch = 1;
+        ppu.pal_enable = (ppu.vbus & 0x3F00) == 0x3F00;
+        ppu.rd = 0;
+        ppu.ale = 0;
+    }
+}
+
+}  // namespace
+
 // Dots 337-340 and dot 0: the two unused name-table fetches, and at dot 0
 // the pattern address the first sprite-less fetch leaves on the bus.
-void end_of_line_step() {
+void ppu_end_of_line_step() {
     if (ppu.rd) ppu.octal_latch = uint8_t(ppu.vbus);
     switch (ppu.dot) {
     case 0:
@@ -30,22 +46,6 @@ void end_of_line_step() {
     }
     if (ppu.ale && !ppu.rd) ppu.octal_latch = uint8_t(ppu.vbus);
 }
-
-inline void set_strobes(bool rendering_dot) {
-    if (rendering_dot) {
-        ppu.blnk_latch = 0;
-        ppu.pal_enable = 0;
-        ppu.rd = !(ppu.dot & 1);
-        ppu.ale = ppu.dot & 1;
-    } else {
-        ppu.blnk_latch = 1;
-        ppu.pal_enable = (ppu.vbus & 0x3F00) == 0x3F00;
-        ppu.rd = 0;
-        ppu.ale = 0;
-    }
-}
-
-}  // namespace
 
 void ppu_vertical_increment() {
     // A $2006 copy landing on the increment fights it on the bus.
@@ -202,10 +202,10 @@ void ppu_general_first_half() {
         } else if (visible && dot >= 257 && dot <= 259) {
             ppu_output_pixel_step<false>();
         } else if (eval_view && (dot >= 337 || dot == 0)) {
-            end_of_line_step();
+            ppu_end_of_line_step();
         }
     } else if (ppu.scanline == 240 && dot == 0 && ppu_eval_view()) {
-        end_of_line_step();
+        ppu_end_of_line_step();
     }
 
     if (ppu.pd_rb) ppu.read_buffer = ppu_bus_read();

@@ -192,6 +192,58 @@ void idle_second_half() {
         ppu_classify();
 }
 
+// The end of a visible line (leaving dots 256-339; second halves at dots
+// 257-340) with rendering on and settled and nothing in flight: the general
+// path would run no delay, no access pipeline, no corruption and no line
+// event there, and would classify to the general class again. These steps
+// are what remains of it: sprite fetch and tail, the next line's first two
+// tile fetches, the last three pixels out, and the unused name-table reads.
+bool line_end_settled(unsigned first, unsigned last) {
+    return ppu.scanline < ppu_screen_height && ppu.dot >= first && ppu.dot <= last && ppu_rendering() &&
+           ppu_interface_idle && enables_settled_on() && no_write_delays() &&
+           !(ppu.oamc_disabled | ppu.oamc_disabled_now | ppu.oamc_pending | ppu.copy_v);
+}
+
+void line_end_first_half() {
+    if (clock_bus.zapper.port) clock_bus.zapper.dot_clock += 1;
+    if (ppu.dot == 256) ppu_vertical_increment();
+    else if (ppu.dot == 257) ppu.v = uint16_t((ppu.v & ~0x041Fu) | (ppu.t & 0x041Fu));
+    ppu.dot = uint16_t(ppu.dot + 1);
+    const unsigned dot = ppu.dot;
+    ppu_vblank_latch_step();
+    ppu.overflow_late = ppu.overflow;
+    ppu.blnk_latch = 0;
+    ppu.pal_enable = 0;
+    ppu.rd = !(dot & 1);
+    ppu.ale = dot & 1;
+    ppu_tell_read_strobe();
+    ppu.copy_v = 0;
+    ppu.oam_latch = ppu.oam_buffer;
+    if (ppu.oam2_reset) ppu.oam2_reset = uint8_t(ppu.oam2_reset - 1);
+    ppu_sprite_late_step(dot);
+    if (dot == 339) ppu.oam2_reset = 3;
+    ppu_shift_color_pipeline();
+    if (dot <= 259) ppu_output_pixel_step<false>();
+    else if (dot >= 321 && dot <= 336) ppu_background_fetch_step<false>();
+    else if (dot >= 337) ppu_end_of_line_step();
+    ppu_io_decay_step();
+    ppu_tell_address_watch();
+}
+
+void line_end_second_half() {
+    const unsigned dot = ppu.dot;
+    if (dot == 257 || (dot >= 321 && dot <= 336)) ppu_background_shift();
+    if (ppu.oam2_reset && --ppu.oam2_reset == 0) {
+        ppu.oam2_addr = 0;
+        ppu.oam2_full = 0;
+    }
+    if (ppu.commit) ppu_commit_fetch();
+    ppu.oam_buffer = ppu.oam_buffer_in;
+    ppu_flag_pipelines_second_half();
+    ppu.ale = 0;
+    ppu.wr = 0;
+}
+
 inline void resolve_unclassified() {
     if (ppu_fast_class == ppu_class_unclassified)
         ppu_fast_class = blank_test() ? ppu_class_blank : ppu_class_general;
@@ -242,7 +294,14 @@ void ppu_first_half_dot() {
             return;
         }
         break;
-    default: break;
+    default:
+        if (line_end_settled(256, 339)) {
+            // Classifying again would give the general class once more.
+            ppu_counters.class_dots[ppu_class_general] += 1;
+            line_end_first_half();
+            return;
+        }
+        break;
     }
     ppu_counters.class_dots[ppu_fast_class == ppu_class_idle ? ppu_class_idle : ppu_class_general] += 1;
     ppu_general_first_half();
@@ -260,6 +319,10 @@ void ppu_second_half_dot() {
     case ppu_class_blank: blank_second_half(); return;
     case ppu_class_idle: idle_second_half(); return;
     default:
+        if (line_end_settled(257, 340)) {
+            line_end_second_half();
+            return;
+        }
         ppu_general_second_half();
         ppu_classify();
         return;

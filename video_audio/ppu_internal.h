@@ -108,6 +108,8 @@ inline void ppu_line_events() {
     if (ppu.dot == 1 || ppu.dot == ppu_last_dot) ppu_line_events_at_dot();
 }
 void ppu_write_line_record();
+// Dots 337-340 and 0: the two unused name-table fetches.
+void ppu_end_of_line_step();
 inline void ppu_shift_color_pipeline() {
     ppu.color[3] = ppu.color[2];
     ppu.color[2] = ppu.color[1];
@@ -123,6 +125,10 @@ inline void ppu_tell_address_watch() {
 
 // ppu_sprites.cpp: sprite unit, pixel compose and corruption effects.
 void ppu_sprite_step();
+// Dots 257-340 of a render line outside PAL's refresh lines: the sprite
+// pattern fetch (257-320) or the tail (321-340), with no OAM corruption
+// waiting for rendering to restart.
+void ppu_sprite_late_step(unsigned dot);
 void ppu_sprite_shift();
 void ppu_compose();
 void ppu_backdrop_compose();

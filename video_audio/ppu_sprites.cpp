@@ -255,6 +255,11 @@ void ppu_sprite_step() {
     }
 }
 
+void ppu_sprite_late_step(unsigned dot) {
+    if (dot <= 320) fetch_step(dot);
+    else tail_step(dot);
+}
+
 void ppu_sprite_shift() { ppu_sprite_shift_step<false>(); }
 
 void ppu_compose() { ppu_compose_step<false>(); }
