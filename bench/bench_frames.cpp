@@ -92,14 +92,20 @@ void press_buttons(int frame) {
 
 using Clock = std::chrono::steady_clock;
 
-}  // namespace
-
-// Kept out of line with a C name so that callgrind's --toggle-collect finds it.
-extern "C" __attribute__((noinline)) void bench_measured_frames(int first, int frames) {
+void run_frames(int first, int frames) {
     for (int f = first; f < first + frames; ++f) {
         press_buttons(f);
         cpu_run_frame();
     }
+}
+
+}  // namespace
+
+// The measured frames only (warm-up frames go through run_frames directly).
+// Kept out of line, never cloned and with a C name so that callgrind's
+// --toggle-collect finds exactly this function.
+extern "C" __attribute__((noinline, noclone)) void bench_measured_frames(int first, int frames) {
+    run_frames(first, frames);
 }
 
 namespace {
@@ -121,7 +127,7 @@ int run_speed(int frames, int runs) {
         std::vector<double> fps;
         for (int run = 0; run < runs; ++run) {
             if (!power_on(c.name, 0, false)) return 1;
-            bench_measured_frames(0, c.warmup);
+            run_frames(0, c.warmup);
             const auto start = Clock::now();
             bench_measured_frames(c.warmup, frames);
             const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -136,7 +142,7 @@ int run_speed(int frames, int runs) {
 
 int run_measure(const char* name, int warmup, int frames) {
     if (!power_on(name, 0, false)) return 1;
-    bench_measured_frames(0, warmup);
+    run_frames(0, warmup);
     const auto start = Clock::now();
     bench_measured_frames(warmup, frames);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
