@@ -5,7 +5,9 @@
 // copy (render = true) drops every test its class already settled (visible
 // line, dots 9-253, rendering on and settled, skipped_dot, OAM and palette
 // corruption and the write delays all clear). Nothing outside
-// video_audio/ppu*.cpp includes this.
+// video_audio/ppu*.cpp includes this. The per-dot steps are always inlined:
+// left to itself the compiler shares one out-of-line copy between the
+// paths and pays a call and the lost constants on every dot.
 #pragma once
 
 #include <bit>
@@ -44,7 +46,7 @@ void ppu_pattern_write(uint16_t address, uint8_t value);
 
 // A read of the PPU bus: address lines A8-A13 from the chip, A0-A7 through
 // the octal latch. The byte lands on AD0-AD7.
-inline uint8_t ppu_bus_read() {
+[[gnu::always_inline]] inline uint8_t ppu_bus_read() {
     const uint16_t bus = ppu.vbus;
     const uint16_t address = uint16_t((bus & 0x3F00) | ppu.octal_latch);
     const uint8_t bus_low = uint8_t(bus);
@@ -85,7 +87,7 @@ inline void ppu_coarse_x_increment() {
 // In the render class the strobes are the rendering ones (rd on even dots,
 // ale on odd dots), so the latch only follows the bus after odd dots.
 template <bool render>
-inline void ppu_background_fetch_step() {
+[[gnu::always_inline]] inline void ppu_background_fetch_step() {
     if (!render && ppu.ale && ppu.rd) ppu.octal_latch = uint8_t(ppu.vbus);
     const uint16_t v = ppu.v;
     switch ((ppu.dot - 1) & 7) {
@@ -215,7 +217,7 @@ inline void ppu_corruption_conversion_b() {
 
 // Dots 0-64: secondary OAM is filled with $FF, one byte per two dots.
 template <bool render>
-inline void ppu_clear_step(unsigned dot, bool pre, bool refresh) {
+[[gnu::always_inline]] inline void ppu_clear_step(unsigned dot, bool pre, bool refresh) {
     if (!render && !ppu_eval_view() && !refresh) {
         if (dot != 0 && !(dot & 1)) ppu_corruption_conversion_b();
         return;
@@ -297,7 +299,7 @@ inline void ppu_end_of_even_dot(unsigned dot, bool pre) {
 // Dots 65-256: odd dots read OAM, even dots copy and test. In the render
 // class the views are on and no switch-off is in flight.
 template <bool render>
-inline void ppu_evaluation_step(unsigned dot, bool pre, bool refresh) {
+[[gnu::always_inline]] inline void ppu_evaluation_step(unsigned dot, bool pre, bool refresh) {
     if (dot == 65 && (render || ppu_eval_view() || refresh)) {
         ppu.eval_odd_corrupt = 0;
         ppu.eval_wrapped = 0;
@@ -389,7 +391,7 @@ void ppu_palette_corruption(unsigned final_pixel);
 
 // Sprite shift, once per dot 1-256 (after the compose).
 template <bool render>
-inline void ppu_sprite_shift_step() {
+[[gnu::always_inline]] inline void ppu_sprite_shift_step() {
     uint64_t lo = ppu_load_slots(ppu.spr_lo), hi = ppu_load_slots(ppu.spr_hi), x = ppu_load_slots(ppu.spr_x);
     if ((lo | hi | x) == 0) return;
     if ((lo | hi) == 0 && (render || !ppu.skipped_dot)) {
@@ -417,7 +419,7 @@ inline void ppu_sprite_shift_step() {
 // Pixel x = dot - 1 of a visible line: background, sprites, priority and
 // sprite 0 hit into color[0].
 template <bool render>
-inline void ppu_compose_step() {
+[[gnu::always_inline]] inline void ppu_compose_step() {
     const unsigned x = ppu.dot - 1u;
     const unsigned y = ppu.scanline;
     unsigned bg_pixel = 0, bg_select = 0;
@@ -468,7 +470,7 @@ inline void ppu_compose_step() {
 // emphasis apply here, so a change reaches pixels composed before it. In
 // the render class x is always on screen.
 template <bool render>
-inline void ppu_output_pixel_step() {
+[[gnu::always_inline]] inline void ppu_output_pixel_step() {
     const unsigned x = ppu.dot - 4u;
     const unsigned y = ppu.scanline;
     if (!render && (x >= unsigned(ppu_screen_width) || y >= unsigned(ppu_screen_height))) [[unlikely]]
