@@ -198,8 +198,8 @@ void idle_second_half() {
 // event there, and would classify to the general class again. These steps
 // are what remains of it: sprite fetch and tail, the next line's first two
 // tile fetches, the last three pixels out, and the unused name-table reads.
-bool line_end_settled(unsigned first, unsigned last) {
-    return ppu.scanline < ppu_screen_height && ppu.dot >= first && ppu.dot <= last && ppu_rendering() &&
+inline bool line_end_settled(unsigned first, unsigned last) {
+    return ppu.dot >= first && ppu.dot <= last && ppu.scanline < ppu_screen_height && ppu_rendering() &&
            ppu_interface_idle && enables_settled_on() && no_write_delays() &&
            !(ppu.oamc_disabled | ppu.oamc_disabled_now | ppu.oamc_pending | ppu.copy_v);
 }
