@@ -90,14 +90,14 @@ void blank_first_half() {
     ppu_shift_color_pipeline();
     if (visible) {
         if (dot >= 1 && dot <= 256) {
-            ppu_backdrop_compose();
-            ppu_sprite_shift();
+            ppu_backdrop_compose_step();
+            ppu_sprite_shift_step<false>();
             if (dot >= 4) ppu_output_pixel_step<false>();
         } else if (dot >= 257 && dot <= 259) {
             ppu_output_pixel_step<false>();
         }
     } else if (prerender && dot >= 1 && dot <= 256) {
-        ppu_sprite_shift();
+        ppu_sprite_shift_step<false>();
     }
     ppu_io_decay_step();
     ppu_tell_address_watch();

@@ -129,9 +129,6 @@ void ppu_sprite_step();
 // pattern fetch (257-320) or the tail (321-340), with no OAM corruption
 // waiting for rendering to restart.
 void ppu_sprite_late_step(unsigned dot);
-void ppu_sprite_shift();
-void ppu_compose();
-void ppu_backdrop_compose();
 
 // ppu_fast.cpp: classification after each general half-dot.
 void ppu_classify();

@@ -1,7 +1,8 @@
-// The sprite unit (secondary OAM clear, evaluation with the chip's byte-by-
-// byte timing and overflow-search defect, pattern fetch, X counters and
-// shifters), the composition of each pixel, and the two corruption effects
-// of switching rendering off mid-line: OAM corruption and palette corruption.
+// The sprite unit's dispatch and its pattern fetch, and the two corruption
+// effects of switching rendering off mid-line: OAM corruption and palette
+// corruption. Secondary OAM clear and evaluation (with the chip's byte-by-
+// byte timing and overflow-search defect), the shifters and the pixel
+// compose are per-dot steps in ppu_steps.h.
 #include <bit>
 #include <cstring>
 
@@ -258,14 +259,4 @@ void ppu_sprite_step() {
 void ppu_sprite_late_step(unsigned dot) {
     if (dot <= 320) fetch_step(dot);
     else tail_step(dot);
-}
-
-void ppu_sprite_shift() { ppu_sprite_shift_step<false>(); }
-
-void ppu_compose() { ppu_compose_step<false>(); }
-
-void ppu_backdrop_compose() {
-    const unsigned x = ppu.dot - 1u;
-    ppu_bg_mask.opaque[ppu.scanline * ppu_screen_width + x] = 0;
-    ppu.color[0] = ppu.palette[ppu_backdrop_index()] & 0x3F;
 }

@@ -466,6 +466,13 @@ template <bool render>
     ppu.color[0] = ppu.palette[index & 0x1F] & 0x3F;
 }
 
+// Rendering off: the backdrop rule's colour, no background opacity.
+inline void ppu_backdrop_compose_step() {
+    const unsigned x = ppu.dot - 1u;
+    ppu_bg_mask.opaque[ppu.scanline * ppu_screen_width + x] = 0;
+    ppu.color[0] = ppu.palette[ppu_backdrop_index()] & 0x3F;
+}
+
 // Pixel x = dot - 4 leaves the four-stage colour pipeline; greyscale and
 // emphasis apply here, so a change reaches pixels composed before it. In
 // the render class x is always on screen.
