@@ -12,21 +12,6 @@
 
 namespace {
 
-// blargg asks for the reset button by writing $81; it wants at least 100 ms
-// between the request and the press.
-constexpr int reset_delay_frames = 6;
-
-MachineMemory current_memory() {
-    MachineMemory memory;
-    const uint8_t* ram = machine_cpu_ram();
-    memory.ram.assign(ram, ram + 2048);
-    size_t size = 0;
-    if (const uint8_t* wram = cart_prg_ram(size)) memory.wram.assign(wram, wram + size);
-    const uint8_t* ciram = machine_ciram(size);
-    memory.ciram.assign(ciram, ciram + size);
-    return memory;
-}
-
 struct RunResult {
     Verdict verdict;
     int frames;
@@ -40,24 +25,17 @@ RunResult run_in_process(const RomCase& rom) {
     if (!cart_load_image(image.data(), image.size(), message, sizeof message))
         return {{VerdictState::failed, std::string("load refused: ") + message}, 0};
     machine_power_on(0);
-    int reset_countdown = -1;
-    bool reset_pressed = false;  // a press answers one request: wait for the status to move on
+    RomResetButton reset_button;
     Verdict verdict{VerdictState::running, ""};
     int frame = 0;
     for (; frame < rom.frames; ++frame) {
         cpu_run_frame();
         if (rom.report != Report::blargg6000) continue;
-        verdict = rom_verdict(rom, current_memory());
+        verdict = rom_verdict(rom, rom_machine_memory());
         if (verdict.state == VerdictState::passed || verdict.state == VerdictState::failed) return {verdict, frame + 1};
-        if (verdict.state != VerdictState::reset_wanted) reset_pressed = false;
-        else if (!reset_pressed && reset_countdown < 0) reset_countdown = reset_delay_frames;
-        if (reset_countdown > 0 && --reset_countdown == 0) {
-            machine_soft_reset();
-            reset_countdown = -1;
-            reset_pressed = true;
-        }
+        if (rom_reset_button_step(reset_button, verdict.state)) machine_soft_reset();
     }
-    return {rom_verdict(rom, current_memory()), frame};
+    return {rom_verdict(rom, rom_machine_memory()), frame};
 }
 
 std::string test_name_of(const RomCase& rom) {
