@@ -47,5 +47,7 @@ bool board_addr_is_prg_rom(uint16_t address) {
     return address >= 0x8000 && !(cart.prg_map[(address >> 12) & 7] & (prg_map_ram_bit | prg_map_open_bus));
 }
 bool board_mmc1_plain_wram() { return false; }
+double board_mix_expansion_audio() { return 0.0; }
+bool board_default_famicom() { return false; }
 uint64_t board_state_hash(uint64_t seed) { return seed; }
 void board_state_text(FILE*) {}

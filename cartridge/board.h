@@ -16,5 +16,10 @@ bool board_irq_line();
 uint8_t board_chr_read(uint16_t ppu_address);
 bool board_addr_is_prg_rom(uint16_t address);
 bool board_mmc1_plain_wram();
+// Expansion sound: the value the audio output stage adds to the APU mix
+// every cycle (0 for boards without sound), and whether the board makes
+// "famicom" the default console kind.
+double board_mix_expansion_audio();
+bool board_default_famicom();
 uint64_t board_state_hash(uint64_t seed);
 void board_state_text(FILE* out);
