@@ -18,7 +18,8 @@ struct ChannelLevels {
     uint8_t dmc;
 };
 
-uint8_t envelope_level(uint8_t reg, uint8_t decay) { return (reg & 0x10) ? (reg & 15) : decay; }
+// Decay only counts 15 down to 0; the mask keeps a loaded block inside the tables.
+uint8_t envelope_level(uint8_t reg, uint8_t decay) { return (reg & 0x10) ? (reg & 15) : (decay & 15); }
 
 uint8_t pulse_level(int channel) {
     const ApuPulse& pulse = apu.pulse[channel];

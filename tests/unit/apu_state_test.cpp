@@ -100,7 +100,17 @@ TEST_F(ApuStateAndCatchUp, ArbitraryBlockBytesStepSafely) {
     for (size_t i = 0; i < junk.size(); ++i) junk[i] = uint8_t(0xFF - i * 7);
     ASSERT_TRUE(apu_state_block_load(junk.data(), junk.size(), true));
     for (int i = 0; i < 2000; ++i) apu_step();
-    SUCCEED();
+
+    // Envelope decays past 15 with the channels sounding.
+    ApuState loud = apu;
+    loud.reg[0] = loud.reg[4] = 0xC0;
+    loud.reg[12] = 0x00;
+    for (ApuLength& len : loud.len) len.length_counter = 10;
+    loud.pulse[0].period = loud.pulse[1].period = 0x100;
+    loud.pulse[0].env_decay = loud.pulse[1].env_decay = loud.noise_env_decay = 0xFF;
+    loud.noise_shift = 0x7FFE;
+    ASSERT_TRUE(apu_state_block_load(reinterpret_cast<const uint8_t*>(&loud), sizeof loud, true));
+    EXPECT_LT(apu_mix_level(), 1.0);
 }
 
 struct CatchUpSetup {
