@@ -9,7 +9,7 @@
 
 namespace {
 
-#define APU_FIELD(name) {#name, offsetof(ApuState, name), sizeof(ApuState::name)}
+#define APU_FIELD(name) {#name, uint32_t(offsetof(ApuState, name)), uint32_t(sizeof(ApuState::name))}
 
 // Offsets 0-93; the channel internals after them are saved but neither
 // dumped nor hashed.
@@ -65,7 +65,8 @@ const StateFieldInfo apu_fields[] = {
     APU_FIELD(buttons),
 };
 #undef APU_FIELD
-static_assert(sizeof(apu_fields) / sizeof(apu_fields[0]) == 49);
+constexpr size_t apu_field_count = sizeof(apu_fields) / sizeof(apu_fields[0]);
+static_assert(apu_field_count == 49);
 
 }  // namespace
 
@@ -88,10 +89,10 @@ bool apu_state_block_load(const uint8_t* data, size_t size, bool apply) {
 }
 
 uint64_t apu_state_hash(uint64_t seed) {
-    return trace_hash_combine(seed, state_fields_sum(apu_fields, &apu));
+    return trace_hash_combine(seed, state_fields_sum(apu_fields, apu_field_count, &apu));
 }
 
-void apu_state_text(FILE* out) { state_fields_text(out, "apu.", apu_fields, &apu); }
+void apu_state_text(FILE* out) { state_fields_text(out, "apu", apu_fields, apu_field_count, &apu); }
 
 void apu_hr_report() {
     hr_printf("HR_apu apu_cycle_calls=%llu interval_cycles=%llu constant_skipped_cycles=%llu constant_spans=%llu "
