@@ -106,8 +106,10 @@ inline void cpu_write_last_cycle(uint16_t address, uint8_t value) {
     cpu_end_cycle(true);
 }
 
-// mode bit 0: full poll; bit 1: NMI poll, IRQ may only be raised;
-// bit 2: the cycle ends as the instruction's last.
+// Modes of cpu_read_cycle_polled, combined as bits.
+constexpr unsigned cpu_poll_full = 1;       // the whole interrupt poll
+constexpr unsigned cpu_poll_raise_irq = 2;  // NMI poll; the IRQ part may raise irq_pending, never lower it
+constexpr unsigned cpu_cycle_last = 4;      // the cycle ends as the instruction's last
 uint8_t cpu_read_cycle_polled(uint16_t address, unsigned mode);
 
 // Stack cycles: reads are always ram_r, writes follow the watch map.
@@ -115,4 +117,17 @@ inline uint8_t cpu_stack_read_cycle() { return cpu_read_cycle(uint16_t(0x100 | c
 inline void cpu_push_cycle(uint8_t value) {
     cpu_write_cycle(uint16_t(0x100 | cpu.s), value);
     cpu.s = uint8_t(cpu.s - 1);
+}
+inline void cpu_push_last_cycle(uint8_t value) {
+    cpu_write_last_cycle(uint16_t(0x100 | cpu.s), value);
+    cpu.s = uint8_t(cpu.s - 1);
+}
+// Pulls: s moves up first, then the byte at the new top is read.
+inline uint8_t cpu_pull_cycle() {
+    cpu.s = uint8_t(cpu.s + 1);
+    return cpu_read_cycle(uint16_t(0x100 | cpu.s));
+}
+inline uint8_t cpu_pull_last_cycle() {
+    cpu.s = uint8_t(cpu.s + 1);
+    return cpu_read_last_cycle(uint16_t(0x100 | cpu.s));
 }

@@ -1,26 +1,292 @@
-// Placeholder bodies until the performance report lands: the counters are
-// kept, the report prints nothing yet.
 #include "core/perf_counters.h"
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "cartridge/cart.h"
+#include "core/frame_runner.h"
+#include "video_audio/apu.h"
 
 HrCounters hr;
 
-void hr_start() {}
-void hr_enter_context(uint16_t) {}
-void hr_leave_context() {}
-void hr_count_pc(uint16_t) {}
-void hr_settle() {}
-void hr_rebase() {}
-void hr_report() {}
-size_t hr_report_into(char*, size_t) { return 0; }
+const char* const hr_reason_names[hr_reason_count] = {
+    "disabled",    "int_pending",  "observer",     "tick_not_1",   "board",        "irq_line",    "mmc3_irq_out",
+    "nmi_edge",    "nmi_input",    "apu_oamdma",   "apu_dmc",      "apu_frameirq", "apu_other",   "ppu_blank",
+    "ppu_general", "ppu_unknown",  "ppu_idle_end", "ppu_mmc3_a12", "ppu_line_249", "ppu_limit_nonzero",
+};
+
+const char* const hr_io_read_group_names[hr_io_read_groups] = {
+    "2002", "2007", "ppu_other", "4015", "4016_7", "apu_io_other", "4020_5fff", "6000_7fff", "rom_8000", "ram",
+};
+
+const char* const hr_io_write_group_names[hr_io_write_groups] = {
+    "2000", "2001", "2002", "2003", "2004", "2005", "2006", "2007", "4014", "apu_regs", "4016",
+    "4018_5fff", "6000_7fff", "8000", "8001", "a000", "a001", "c000", "c001", "e000", "e001",
+};
+
+namespace {
+
+HwState& hw = clock_bus.hw;
+
+// Per guest address: instructions started there and the cycles they took.
+// Exists only when HR_PCHIST names a file.
+struct PcHistogram {
+    uint32_t* counts;
+    uint64_t* cycles;
+    char* path;
+    uint32_t previous_slot;
+    uint64_t previous_start;  // cycle value when the previous instruction started
+    uint8_t previous_valid;
+};
+PcHistogram pc_histogram;
+constexpr uint64_t pc_histogram_max_gap = 4095;  // longer gaps are not an instruction's own cycles
+
+bool started_once;
+
+// The report goes here instead of standard output while set.
+char* capture_buffer;
+size_t capture_capacity;
+size_t capture_position;
+
+using ull = unsigned long long;
+
+uint32_t pending_cycles() { return native_interval.word & 0xFFFF; }
+uint32_t pending_instructions() { return native_interval.word >> 16; }
+
+uint64_t compute_total_instructions() {
+    hr.total_instructions =
+        hr.fetch_count + hr.native_instructions + uint64_t(hr.instruction_base) + pending_instructions();
+    return hr.total_instructions;
+}
+
+uint64_t cycles_now() { return hw.cycles + pending_cycles(); }
+
+// An isolated call in budget-only mode lets no time pass, so its pending
+// span is not native time.
+uint64_t native_cycles_now() { return native_interval.total_cycles + (bus_budget_only ? 0 : pending_cycles()); }
+
+void set_marks(uint64_t total_instructions) {
+    hr.mark_cycles = cycles_now();
+    hr.mark_instructions = total_instructions;
+    hr.mark_dma_cycles = hr.dma_cycles;
+    hr.mark_native_cycles = native_cycles_now();
+}
+
+// Charges what happened since the marks to the current context. A span that
+// would be negative (the machine was replaced under it) is skipped.
+void charge_span() {
+    const uint64_t total = compute_total_instructions();
+    const uint64_t now = cycles_now();
+    const uint64_t native_now = native_cycles_now();
+    const int context = hr.context;
+    if (now >= hr.mark_cycles) hr.context_cycles[context] += now - hr.mark_cycles;
+    if (native_now >= hr.mark_native_cycles) hr.context_native_cycles[context] += native_now - hr.mark_native_cycles;
+    if (hr.dma_cycles >= hr.mark_dma_cycles) hr.context_dma_cycles[context] += hr.dma_cycles - hr.mark_dma_cycles;
+    if (total >= hr.mark_instructions) hr.context_instructions[context] += total - hr.mark_instructions;
+    set_marks(total);
+}
+
+void push_context_and_switch(int32_t context) {
+    if (hr.context_depth < hr_context_stack_size) hr.context_stack[hr.context_depth++] = hr.context;
+    hr.context = context;
+}
+
+void start_pc_histogram() {
+    const char* path = std::getenv("HR_PCHIST");
+    if (!path || !*path) return;
+    pc_histogram.counts = static_cast<uint32_t*>(std::calloc(hr_pc_slots, sizeof(uint32_t)));
+    pc_histogram.cycles = static_cast<uint64_t*>(std::calloc(hr_pc_slots, sizeof(uint64_t)));
+    pc_histogram.path = strdup(path);
+    if (!pc_histogram.counts || !pc_histogram.cycles || !pc_histogram.path) {
+        std::free(pc_histogram.counts);
+        std::free(pc_histogram.cycles);
+        std::free(pc_histogram.path);
+        pc_histogram = {};
+        return;
+    }
+    pc_histogram_on = 1;
+}
+
+void write_pc_histogram() {
+    FILE* file = std::fopen(pc_histogram.path, "w");
+    if (!file) return;
+    for (uint32_t slot = 0; slot < hr_pc_slots; ++slot)
+        if (pc_histogram.counts[slot] || pc_histogram.cycles[slot])
+            std::fprintf(file, "%05X %llu %u\n", slot, ull(pc_histogram.cycles[slot]), pc_histogram.counts[slot]);
+    std::fclose(file);
+}
+
+template <size_t N>
+uint64_t sum(const uint64_t (&values)[N]) {
+    uint64_t total = 0;
+    for (uint64_t v : values) total += v;
+    return total;
+}
+
+void print_named(const char* const* names, const uint64_t* values, int count, const char* prefix = "") {
+    for (int i = 0; i < count; ++i) hr_printf(" %s%s=%llu", prefix, names[i], ull(values[i]));
+}
+
+}  // namespace
+
 void hr_printf(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::vprintf(format, args);
+    if (capture_buffer) {
+        const size_t room = capture_capacity - capture_position;  // at least the terminator's byte
+        const int written = std::vsnprintf(capture_buffer + capture_position, room, format, args);
+        if (written > 0) capture_position += size_t(written) < room ? size_t(written) : room - 1;
+    } else {
+        std::vprintf(format, args);
+    }
     va_end(args);
 }
-void hr_count_site_cell(uint8_t site_class) { hr.site_cells[site_class][0][0] += 1; }
-int hr_io_read_group(uint16_t) { return 0; }
-int hr_io_write_group(uint16_t) { return 0; }
+
+void hr_start() {
+    if (!started_once) {
+        started_once = true;
+        std::atexit(hr_report);
+        start_pc_histogram();
+    }
+    pc_histogram.previous_valid = 0;
+    hr.context_depth = 0;
+    hr.context = hr_context_main;
+    set_marks(compute_total_instructions());
+}
+
+void hr_enter_context(uint16_t vector) {
+    charge_span();
+    switch (vector) {
+    case 0xFFFA:
+        hr.nmi_entries += 1;
+        push_context_and_switch(hr_context_nmi);
+        break;
+    case 0xFFFE:
+        hr.irq_entries += 1;
+        push_context_and_switch(hr_context_irq);
+        break;
+    default: push_context_and_switch(hr_context_main); break;  // the reset vector
+    }
+}
+
+void hr_leave_context() {
+    charge_span();
+    hr.context = hr.context_depth > 0 ? hr.context_stack[--hr.context_depth] : hr_context_main;
+}
+
+void hr_settle() { charge_span(); }
+
+void hr_rebase() {
+    pc_histogram.previous_valid = 0;
+    hr.mark_cycles = cycles_now();
+    hr.mark_instructions = hr.total_instructions;
+    hr.mark_native_cycles = native_interval.total_cycles;
+    hr.instruction_base =
+        int64_t(hr.total_instructions - hr.native_instructions - hr.fetch_count - pending_instructions());
+    hr.mark_dma_cycles = hr.dma_cycles;
+}
+
+void hr_count_pc(uint16_t pc) {
+    if (!pc_histogram.counts) return;
+    const uint64_t now = cycles_now();
+    if (pc_histogram.previous_valid && now >= pc_histogram.previous_start &&
+        now - pc_histogram.previous_start <= pc_histogram_max_gap)
+        pc_histogram.cycles[pc_histogram.previous_slot] += now - pc_histogram.previous_start;
+    uint32_t slot = pc;
+    if (pc >= 0x8000) slot = 0x8000 + ((cart.prg_map[(pc >> 12) & 7] & 0x3F000u) | (pc & 0x0FFFu));
+    pc_histogram.counts[slot] += 1;
+    pc_histogram.previous_slot = slot;
+    pc_histogram.previous_start = now;
+    pc_histogram.previous_valid = 1;
+}
+
+void hr_report() {
+    charge_span();
+
+    uint64_t matrix[hr_reason_count][hr_ppu_column_count] = {};
+    for (int site = site_ram_r; site <= site_code_ram; ++site) {
+        uint64_t site_total = 0;
+        for (int reason = 0; reason < hr_reason_count; ++reason)
+            for (int column = 0; column < hr_ppu_column_count; ++column) {
+                site_total += hr.site_cells[site][reason][column];
+                matrix[reason][column] += hr.site_cells[site][reason][column];
+            }
+        hr.site_totals[site] = site_total;
+    }
+    hr.site_totals[site_io_r] = sum(hr.io_reads);
+    hr.site_totals[site_io_w] = sum(hr.io_writes);
+    const uint64_t full_cycles = sum(hr.site_totals);
+    uint64_t reason_totals[hr_reason_count];
+    for (int reason = 0; reason < hr_reason_count; ++reason) reason_totals[reason] = sum(matrix[reason]);
+    uint64_t bucket_totals[hr_interval_buckets];
+    uint64_t end_totals[hr_interval_end_kinds] = {};
+    for (int bucket = 0; bucket < hr_interval_buckets; ++bucket) {
+        bucket_totals[bucket] = sum(hr.intervals[bucket]);
+        for (int end = 0; end < hr_interval_end_kinds; ++end) end_totals[end] += hr.intervals[bucket][end];
+    }
+    // Cycles at full clocking: neither stolen by DMA nor run in a native
+    // interval (clamped, since spans skipped after a state change can leave
+    // a context with fewer cycles than DMA cycles).
+    uint64_t full_context_cycles[3];
+    for (int c = 0; c < 3; ++c) {
+        const uint64_t other = hr.context_dma_cycles[c] + hr.context_native_cycles[c];
+        full_context_cycles[c] = hr.context_cycles[c] > other ? hr.context_cycles[c] - other : 0;
+    }
+    const uint64_t interval_cycles = native_interval.total_cycles + (bus_budget_only ? 0 : pending_cycles());
+
+    hr_printf("HR_frames frames=%llu nmi=%llu irq=%llu\n", ull(hr.frames), ull(hr.nmi_entries), ull(hr.irq_entries));
+    hr_printf("HR_guest instructions=%llu main=%llu nmi=%llu irq=%llu cycles_main=%llu cycles_nmi=%llu "
+              "cycles_irq=%llu\n",
+              ull(hr.total_instructions), ull(hr.context_instructions[0]), ull(hr.context_instructions[1]),
+              ull(hr.context_instructions[2]), ull(hr.context_cycles[0]), ull(hr.context_cycles[1]),
+              ull(hr.context_cycles[2]));
+    hr_printf("HR_full cycles=%llu ctx_main=%llu ctx_nmi=%llu ctx_irq=%llu dma=%llu dma_oam=%llu\n",
+              ull(full_cycles), ull(full_context_cycles[0]), ull(full_context_cycles[1]),
+              ull(full_context_cycles[2]), ull(hr.dma_cycles), ull(hr.oam_dma_cycles));
+    hr_printf("HR_full_site");
+    print_named(bus_site_class_names, hr.site_totals, bus_site_class_count);
+    hr_printf("\nHR_full_reason");
+    print_named(hr_reason_names, reason_totals, hr_reason_count);
+    hr_printf("\nHR_io_read");
+    print_named(hr_io_read_group_names, hr.io_reads, hr_io_read_groups);
+    hr_printf("\nHR_io_write");
+    print_named(hr_io_write_group_names, hr.io_writes, hr_io_write_groups, "w");
+    hr_printf("\nHR_interval cycles=%llu ctx_main=%llu ctx_nmi=%llu ctx_irq=%llu end_limit=%llu end_io_read=%llu "
+              "end_io_write=%llu end_cs_other=%llu end_other=%llu\n",
+              ull(interval_cycles), ull(hr.context_native_cycles[0]), ull(hr.context_native_cycles[1]),
+              ull(hr.context_native_cycles[2]), ull(end_totals[0]), ull(end_totals[1]), ull(end_totals[2]),
+              ull(end_totals[3]), ull(end_totals[4]));
+    hr_printf("HR_interval_len_log2");
+    for (int bucket = 0; bucket < hr_interval_buckets; ++bucket)
+        hr_printf(" b%u=%llu", unsigned(bucket), ull(bucket_totals[bucket]));
+    hr_printf("\n");
+    hr_printf("HR_reason_x_ppu (rows: primary reason; cols: ppu blank general unknown idle_end mmc3_a12 line_249 "
+              "limit_nonzero)\n");
+    for (int reason = 0; reason < hr_reason_count; ++reason) {
+        if (!reason_totals[reason]) continue;
+        hr_printf("HR_x %s", hr_reason_names[reason]);
+        for (int column = 0; column < hr_ppu_column_count; ++column) hr_printf(" %llu", ull(matrix[reason][column]));
+        hr_printf("\n");
+    }
+    ppu_hr_report();
+    apu_hr_report();
+    std::fflush(stdout);
+
+    if (pc_histogram.counts && !capture_buffer) write_pc_histogram();
+}
+
+size_t hr_report_into(char* buffer, size_t size) {
+    if (!buffer || size == 0) return 0;
+    buffer[0] = '\0';
+    capture_buffer = buffer;
+    capture_capacity = size;
+    capture_position = 0;
+    hr_report();
+    capture_buffer = nullptr;
+    const size_t written = capture_position;
+    capture_capacity = 0;
+    capture_position = 0;
+    return written;
+}

@@ -7,38 +7,52 @@
 #include <cstdint>
 
 #include "core/bus.h"
+#include "core/clock.h"
+#include "video_audio/ppu.h"
 
 constexpr int hr_reason_count = 20;
 constexpr int hr_ppu_column_count = 7;
 constexpr int hr_io_read_groups = 10;
 constexpr int hr_io_write_groups = 21;
+constexpr int hr_interval_buckets = 17;
+constexpr int hr_interval_end_kinds = 5;  // end_limit, end_io_read, end_io_write, end_cs_other, end_other
+constexpr int hr_context_stack_size = 16;
+constexpr uint32_t hr_pc_slots = 0x48000;  // CPU $0000-$7FFF, then up to 256 KB of PRG ROM
 
+enum HrContext : int32_t { hr_context_main = 0, hr_context_nmi = 1, hr_context_irq = 2 };
+
+// Process-wide; a power-on resets only the interrupt context and the marks.
 struct HrCounters {
     uint64_t frames;
-    uint64_t fetch_count;
-    uint64_t native_instructions;
-    int64_t instruction_base;
-    uint64_t total_instructions;
+    uint64_t fetch_count;          // opcode-fetch cycles counted by the bus
+    uint64_t native_instructions;  // instructions run inside native intervals
+    int64_t instruction_base;      // keeps the instruction total continuous across rebases
+    uint64_t total_instructions;   // stored each time it is computed
     uint64_t dma_cycles;
     uint64_t oam_dma_cycles;
-    uint64_t native_cycles;
     uint64_t nmi_entries;
     uint64_t irq_entries;
-    int32_t context;             // 0 main, 1 NMI, 2 IRQ
-    int32_t context_stack[16];
+    int32_t context;  // HrContext
+    int32_t context_stack[hr_context_stack_size];
     int32_t context_depth;
     uint64_t context_cycles[3];
     uint64_t context_instructions[3];
     uint64_t context_dma_cycles[3];
     uint64_t context_native_cycles[3];
+    // Where the open span began: it is charged to the current context.
     uint64_t mark_cycles, mark_instructions, mark_dma_cycles, mark_native_cycles;
+    // [site class][native-interval reason][ppu_interval_class]; classes 1..5.
     uint64_t site_cells[bus_site_class_count][hr_reason_count][hr_ppu_column_count];
-    uint64_t site_totals[bus_site_class_count];
+    uint64_t site_totals[bus_site_class_count];  // counted for 0, 8, 9; the rest derived by the report
     uint64_t io_reads[hr_io_read_groups];
     uint64_t io_writes[hr_io_write_groups];
-    uint64_t intervals[17][5];
+    uint64_t intervals[hr_interval_buckets][hr_interval_end_kinds];  // [floor(log2 length)][end kind]
 };
 extern HrCounters hr;
+
+extern const char* const hr_reason_names[hr_reason_count];
+extern const char* const hr_io_read_group_names[hr_io_read_groups];
+extern const char* const hr_io_write_group_names[hr_io_write_groups];
 
 void hr_start();
 void hr_enter_context(uint16_t vector);
@@ -47,28 +61,59 @@ void hr_count_pc(uint16_t pc);
 void hr_settle();
 void hr_rebase();
 void hr_report();
+// Captures the report into buffer (cut to size, always terminated); returns
+// the number of bytes written, 0 for a null buffer or size 0.
 size_t hr_report_into(char* buffer, size_t size);
 void hr_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// Counting of one bus cycle by its site class (the begin step, normal mode).
-void hr_count_site_cell(uint8_t site_class);
-int hr_io_read_group(uint16_t address);
-int hr_io_write_group(uint16_t address);
+// I/O read group of a site-class-6 access (index into hr_io_read_group_names).
+constexpr int hr_io_read_group(uint16_t address) {
+    if (address < 0x2000) return 9;
+    if (address < 0x4000) {
+        const int reg = address & 7;
+        return reg == 2 ? 0 : reg == 7 ? 1 : 2;
+    }
+    if (address < 0x4020) return address == 0x4015 ? 3 : (address == 0x4016 || address == 0x4017) ? 4 : 5;
+    if (address < 0x6000) return 6;
+    if (address < 0x8000) return 7;
+    return 8;
+}
 
+// I/O write group of a site-class-7 access; board registers by the
+// MMC3-style even/odd pairs of each 8 KB window.
+constexpr int hr_io_write_group(uint16_t address) {
+    if (address < 0x4000) return address & 7;
+    if (address == 0x4014) return 8;
+    if (address == 0x4016) return 10;
+    if (address < 0x4018) return 9;
+    if (address < 0x6000) return 11;
+    if (address < 0x8000) return 12;
+    return 13 + 2 * ((address >> 13) & 3) + (address & 1);
+}
+
+// One bus cycle, counted by the begin step in normal mode. Classes 1..5
+// (most cycles) go to a cell by the native-interval reason and the PPU's
+// interval class.
 inline void hr_count_access(uint8_t kind, uint16_t address) {
-    if ((kind & 3) == 3) hr.fetch_count += 1;
-    const uint8_t site = kind >> 2;
-    switch (site) {
-    case site_io_r: hr.io_reads[hr_io_read_group(address)] += 1; break;
-    case site_io_w: hr.io_writes[hr_io_write_group(address)] += 1; break;
-    case site_none:
-    case site_watch_w:
-    case site_fetch_interp: hr.site_totals[site] += 1; break;
-    default: hr_count_site_cell(site); break;
+    hr.fetch_count += (kind & 3) == 3;
+    const unsigned site = kind >> 2;
+    if (site - 1u < 5u) [[likely]] {
+        const unsigned reason =
+            native_interval.active && native_interval.reason < hr_reason_count ? native_interval.reason : 0;
+        unsigned column = unsigned(ppu_interval_class());
+        if (column >= unsigned(hr_ppu_column_count)) [[unlikely]]
+            column = 2;  // "unknown"
+        hr.site_cells[site][reason][column] += 1;
+    } else if (site == site_io_r) {
+        hr.io_reads[hr_io_read_group(address)] += 1;
+    } else if (site == site_io_w) {
+        hr.io_writes[hr_io_write_group(address)] += 1;
+    } else if (site < unsigned(bus_site_class_count)) {
+        hr.site_totals[site] += 1;
     }
 }
 
 inline void hr_count_dma_cycle(bool oam) {
     hr.dma_cycles += 1;
-    if (oam) hr.oam_dma_cycles += 1;
+    hr.oam_dma_cycles += oam;
 }

@@ -14,3 +14,4 @@ void ppu_reset_fast_state() {}
 void ppu_catch_up(uint32_t, unsigned) {}
 uint32_t ppu_interval_limit() { return 0; }
 int ppu_interval_class() { return 2; }
+void ppu_hr_report() {}

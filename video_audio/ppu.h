@@ -20,3 +20,5 @@ void ppu_reset_fast_state();
 void ppu_catch_up(uint32_t cpu_cycles, unsigned phase_kind);
 uint32_t ppu_interval_limit();
 int ppu_interval_class();
+// Its three lines of the HR report, printed through hr_printf.
+void ppu_hr_report();

@@ -16,6 +16,11 @@ void test_machine_load(const std::vector<uint8_t>& prg);
 std::vector<uint8_t> test_program(const std::vector<uint8_t>& code, uint16_t nmi = 0x8000, uint16_t reset = 0x8000,
                                   uint16_t irq = 0x8000);
 
+// Loads test_program(code, ...) and runs the reset start: pc = reset,
+// s = $FD, i = 1, seven cycles done.
+void test_machine_boot(const std::vector<uint8_t>& code, uint16_t nmi = 0x9000, uint16_t reset = 0x8000,
+                       uint16_t irq = 0xA000);
+
 struct RecordedCycle {
     char access;  // 'R', 'W', '-', DMA: 'r', 'w', 'M'; halt 'H'
     uint16_t address;
@@ -26,10 +31,16 @@ struct RecordedCycle {
 // Records bus cycles through the trace observer while alive.
 class CycleRecorder {
 public:
+    using Action = void (*)();
     CycleRecorder();
     ~CycleRecorder();
     const std::vector<RecordedCycle>& cycles() const;
-    void clear();
-    // "R 8000, W 01FD, ..." for readable failures.
+    void clear();  // also forgets the scheduled actions
+    // Runs action at the end of the index-th recorded cycle (from 0), after
+    // its access and before the next cycle's first tick: an input changed
+    // here is seen by the next cycle's NMI sample and IRQ line update.
+    void at_cycle_end(size_t index, Action action);
+    // "R 8000, W 01FD=80, R FFFF*": access, address, the value of writes,
+    // '*' on the instruction's last cycle.
     std::string text() const;
 };
