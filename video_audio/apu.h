@@ -149,6 +149,9 @@ extern ApuHrCounters apu_hr;
 
 // Channels and frame counter.
 void apu_power_on();
+// The console's reset button: $4015 is cleared and the frame counter
+// restarts as at power-on, keeping its mode; everything else stays.
+void apu_soft_reset();
 void apu_clock_cycle();
 void apu_step();
 void apu_catch_up(uint32_t cycles);

@@ -261,6 +261,18 @@ void apu_power_on() {
     apu_mix.levels_dirty = 1;
 }
 
+// The reset line rewrites $4017 with its last value, and the 2A03 then
+// counts from the reset as it does from power-on (apu_reset/4017_timing,
+// 4017_written, 4015_cleared, irq_flag_cleared).
+void apu_soft_reset() {
+    apu_write_register(0x4015, 0x00);
+    apu.counter = 0;
+    apu.reset_delay = 0xFF;
+    apu.frame_irq = 0;
+    apu.frame_irq_out = 0;
+    apu.frame_irq_clear = 0;
+}
+
 void apu_clock_cycle() {
     apu_hr.apu_cycle_calls += 1;
     if (apu_output_enabled()) apu_hr.audio_on_cycles += 1;

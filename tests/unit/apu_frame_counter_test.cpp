@@ -149,6 +149,23 @@ TEST_F(ApuFrameCounter, InhibitWriteClearsTheFlagAtOnce) {
     EXPECT_EQ(apu.frame_irq_out, 0);
 }
 
+TEST_F(ApuFrameCounter, SoftResetClearsStatusAndRestartsTheSequenceInItsMode) {
+    apu_write_register(0x4015, 0x1F);
+    apu_write_register(0x4003, 0x08);
+    apu_write_register(0x4008, 0x81);
+    apu_write_register(0x4017, 0x80);
+    for (int i = 0; i < 1000; ++i) apu_step();
+    apu.frame_irq = 1;
+    apu_soft_reset();
+    EXPECT_EQ(apu.len[0].length_counter, 0);
+    EXPECT_EQ(apu.len[0].length_enabled, 0);
+    EXPECT_EQ(apu.dmc_enable, 0);
+    EXPECT_EQ(apu.frame_irq, 0);
+    EXPECT_EQ(apu.counter, 0);
+    EXPECT_EQ(apu.five_step, 1) << "the mode stays";
+    EXPECT_EQ(apu.reg[8], 0x81) << "other registers stay";
+}
+
 // The IRQ line is composed before the output follows the flag, so a flag
 // raised without the output reaches the line one sampling later.
 TEST_F(ApuFrameCounter, IrqLineFollowsTheFlagOneSamplingLate) {
