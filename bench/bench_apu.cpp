@@ -42,7 +42,7 @@ double cycles_per_second(const Scenario& s, Step step) {
     const auto start = std::chrono::steady_clock::now();
     for (uint64_t done = 0; done < cycles_per_run; done += 10000) {
         for (int i = 0; i < 10000; ++i) step();
-        apu_read_samples(drain_buffer, audio_ring_size);
+        apu_read_samples(drain_buffer, int(audio_ring_size));
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     apu_output_enable(false, 0);

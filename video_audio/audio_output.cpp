@@ -51,9 +51,10 @@ void apu_output_enable(bool enable, int sample_rate) {
     set_filter_coefficients(sample_rate);
 }
 
-size_t apu_read_samples(int16_t* destination, size_t max) {
+int apu_read_samples(int16_t* destination, int max) {
     AudioOutputStage& s = audio_output;
-    size_t count = 0;
+    if (!destination) return 0;
+    int count = 0;
     uint32_t read = s.ring_read & (audio_ring_size - 1);
     while (count < max && read != s.ring_write) {
         destination[count++] = s.ring[read];

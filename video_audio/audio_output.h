@@ -51,8 +51,9 @@ extern AudioOutputStage audio_output;
 // Output is on only when enable is true and the rate is above 0. Enabling
 // takes the requested stage and console kind; the ring and filters stay.
 void apu_output_enable(bool enable, int sample_rate);
-// Moves up to max samples out of the ring, oldest first.
-size_t apu_read_samples(int16_t* destination, size_t max);
+// Moves up to max samples out of the ring, oldest first; 0 when max is 0
+// or less, or the ring is empty.
+int apu_read_samples(int16_t* destination, int max);
 // 1 = band-limited, anything else legacy; takes effect at the next enable.
 void apu_select_output_stage(int stage);
 int apu_output_stage();

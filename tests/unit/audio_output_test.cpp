@@ -32,7 +32,7 @@ protected:
     }
     static std::vector<int16_t> drain() {
         std::vector<int16_t> samples(audio_ring_size);
-        samples.resize(apu_read_samples(samples.data(), samples.size()));
+        samples.resize(size_t(apu_read_samples(samples.data(), int(samples.size()))));
         return samples;
     }
 };
@@ -160,16 +160,18 @@ TEST_F(AudioOutput, FullRingDropsItsOldestSample) {
     const std::vector<int16_t> samples = drain();
     ASSERT_EQ(samples.size(), audio_ring_size - 1);
     EXPECT_TRUE(std::equal(samples.begin(), samples.end(), emitted.begin() + 1));
-    EXPECT_EQ(apu_read_samples(nullptr, 0), 0u);
+    EXPECT_EQ(apu_read_samples(nullptr, 0), 0);
     std::vector<int16_t> none(4);
-    EXPECT_EQ(apu_read_samples(none.data(), none.size()), 0u);
+    EXPECT_EQ(apu_read_samples(none.data(), int(none.size())), 0);
 }
 
 TEST_F(AudioOutput, ReadStopsAtMaxAndKeepsTheRest) {
     enable(synthesis_legacy, console_nes);
     for (int i = 0; i < 10; ++i) audio_output_emit(0.1 * i);
     std::vector<int16_t> first(4);
-    EXPECT_EQ(apu_read_samples(first.data(), 4), 4u);
+    EXPECT_EQ(apu_read_samples(first.data(), -1), 0);
+    EXPECT_EQ(apu_read_samples(nullptr, 4), 0);
+    EXPECT_EQ(apu_read_samples(first.data(), 4), 4);
     EXPECT_EQ(drain().size(), 6u);
 }
 

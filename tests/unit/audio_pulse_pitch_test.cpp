@@ -72,7 +72,7 @@ protected:
             const uint64_t block_end = std::min(end, clock_bus.hw.cycles + 200000);
             while (clock_bus.hw.cycles < block_end) step();
             block.resize(audio_ring_size);
-            block.resize(apu_read_samples(block.data(), block.size()));
+            block.resize(size_t(apu_read_samples(block.data(), int(block.size()))));
             samples.insert(samples.end(), block.begin(), block.end());
         }
         samples.erase(samples.begin(), samples.begin() + sample_rate / 10);
