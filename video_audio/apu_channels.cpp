@@ -88,7 +88,7 @@ void quarter_clock() {
 // counters move: nothing else can be observed by the CPU.
 void frame_clocks(bool quarter, bool half) {
     const bool audio = apu_output_enabled();
-    if (audio && (quarter || half)) apu_mix.levels_dirty = 1;
+    if (quarter || half) apu_mix.levels_dirty = 1;
     if (audio && quarter) quarter_clock();
     if (half) {
         if (audio) {
@@ -96,7 +96,6 @@ void frame_clocks(bool quarter, bool half) {
             clock_sweep(1);
         }
         clock_length_counters();
-        apu_mix.levels_dirty = 1;
     } else {
         apply_pending_length_loads();
     }
@@ -155,12 +154,11 @@ void step_frame_counter() {
 
 // --- DMC ----------------------------------------------------------------------
 
+// A fetch made in the get step just before leaves no room for a new request.
 void request_dmc_dma_unless_cooling() {
-    if (!apu.dmc_dma && apu.dmc_dma_cooldown == 2) return;
-    if (!apu.dmc_dma) {
-        apu.dmc_dma = 1;
-        apu.dmc_dma_halt = 1;
-    }
+    if (apu.dmc_dma || apu.dmc_dma_cooldown == 2) return;
+    apu.dmc_dma = 1;
+    apu.dmc_dma_halt = 1;
 }
 
 void clock_dmc_output() {
@@ -182,21 +180,16 @@ void clock_dmc_output() {
     }
     // The reader: a $4015 write at a particular timer value makes the next
     // fetch request an implicit abort (AccuracyCoin "Implicit DMA abort").
-    if (apu.dmc_bytes) {
-        request_dmc_dma_unless_cooling();
-        if (apu.implicit_abort_armed) {
-            apu.implicit_abort = 1;
-            apu.implicit_abort_armed = 0;
-        }
-        apu.dmc_silent = 0;
-    } else if (apu.implicit_abort_armed) {
-        request_dmc_dma_unless_cooling();
+    if (!apu.dmc_bytes && !apu.implicit_abort_armed) {
+        apu.dmc_silent = 1;
+        return;
+    }
+    request_dmc_dma_unless_cooling();
+    if (apu.implicit_abort_armed) {
         apu.implicit_abort = 1;
         apu.implicit_abort_armed = 0;
-        apu.dmc_silent = 0;
-    } else {
-        apu.dmc_silent = 1;
     }
+    apu.dmc_silent = 0;
 }
 
 // --- Channel timers (audio on only) -------------------------------------------
