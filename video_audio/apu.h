@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "video_audio/audio_output.h"  // the output stage, reached through the APU's names
+
 // The length counter of one channel.
 struct ApuLength {
     uint8_t length_counter;

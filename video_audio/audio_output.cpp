@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "cartridge/board.h"
-#include "core/clock.h"
+#include "cartridge/machine.h"
 #include "video_audio/apu.h"
 
 AudioOutputStage audio_output;
@@ -14,8 +14,6 @@ namespace {
 
 int requested_kind = console_default;
 int requested_stage = synthesis_legacy;
-
-double cpu_hz() { return clock_bus.region.pal ? 1662607.03125 : 1789772.6666666667; }
 
 int effective_kind(int kind) {
     if (kind != console_default) return kind;
@@ -39,7 +37,7 @@ void apu_output_enable(bool enable, int sample_rate) {
     apu_mix.levels_dirty = 1;
     s.enabled = enable && sample_rate > 0;
     if (!s.enabled) return;
-    s.cycles_per_sample = cpu_hz() / sample_rate;
+    s.cycles_per_sample = machine_cpu_hz() / sample_rate;
     audio_synthesis_reset_legacy();
     s.stage = requested_stage;
     if (s.stage == synthesis_band_limited) {
