@@ -102,6 +102,8 @@ bool vblank_is_signalled() {
     return false;
 }
 
+void PrintTo(const RomCase& c, std::ostream* out) { *out << c.path; }
+
 class ApuRom : public ::testing::TestWithParam<RomCase> {};
 
 TEST_P(ApuRom, Passes) {
@@ -120,16 +122,19 @@ TEST_P(ApuRom, Passes) {
     size_t ram_size = 0;
     const uint8_t* ram = cart_prg_ram(ram_size);
     int reset_at = -1;
+    bool reset_done = false;  // the reset was pressed; wait for the status to move on
     bool done = false;
     for (int frame = 0; frame < c.frames && !done && !cpu.jammed; ++frame) {
         cpu_run_frame();
         if (c.report == Report::blargg6000) {
             if (!ram || ram_size < 4 || ram[1] != 0xDE || ram[2] != 0xB0 || ram[3] != 0x61) continue;
-            // $81 asks for the reset button, held for at least 100 ms.
-            if (ram[0] == 0x81 && reset_at < frame) reset_at = frame + 10;
+            // $81 asks for the reset button, pressed at least 100 ms later.
+            if (ram[0] != 0x81) reset_done = false;
+            if (ram[0] == 0x81 && !reset_done && reset_at < frame) reset_at = frame + 10;
             if (frame == reset_at) {
                 apu_soft_reset();
                 cpu.reset_sequence_due = 1;
+                reset_done = true;
             }
             done = ram[0] < 0x80;
         } else {
