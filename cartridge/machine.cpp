@@ -8,6 +8,7 @@
 #include "cartridge/fds.h"
 #include "core/bus.h"
 #include "core/clock.h"
+#include "core/cpu.h"
 #include "core/evring.h"
 #include "core/frame_runner.h"
 #include "core/trace.h"
@@ -78,6 +79,15 @@ void machine_power_on(unsigned alignment) {
         ppu_second_half_dot();
     apu_clock_cycle();
     clock_bus.hw.tick = 1;
+}
+
+// The CPU takes the reset entry at its next instruction start: three stack
+// reads that write nothing, S lowered by 3, I set, pc from $FFFC
+// (cpu_reset/registers). The APU clears $4015 and restarts its frame
+// counter (apu_reset).
+void machine_soft_reset() {
+    cpu.reset_pending = 1;
+    apu_soft_reset();
 }
 
 bool machine_request_region(int region) {

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "video_audio/palette.h"
+
 bool machine_set_zapper_port(int port) {
     if (port < 0 || port > 2) return false;
     ZapperState& zapper = clock_bus.zapper;
@@ -29,12 +31,13 @@ void machine_zapper_status(ZapperStatus& out) {
     out.light = zapper_light_sensed();
 }
 
+void machine_zapper_sense(int x, int y, uint16_t colour) { zapper_sense_rgb(x, y, palette_rgb(colour)); }
+
 // The photodiode sees a 9 x 9 pixel square around the aim.
-void machine_zapper_sense(int x, int y, uint16_t colour, const uint32_t* palette_rgb) {
+void zapper_sense_rgb(int x, int y, uint32_t rgb) {
     ZapperState& zapper = clock_bus.zapper;
     if (zapper.port == 0 || zapper.aim_x < 0) return;
     if (std::abs(x - zapper.aim_x) > 4 || std::abs(y - zapper.aim_y) > 4) return;
-    const uint32_t rgb = palette_rgb[colour & 0x1FF];
     const int luma = 77 * int((rgb >> 16) & 0xFF) + 150 * int((rgb >> 8) & 0xFF) + 29 * int(rgb & 0xFF);
     if (luma > zapper_light_luma) zapper.light_until = zapper.dot_clock + zapper_light_dots;
 }

@@ -29,8 +29,13 @@ bool machine_set_zapper_port(int port);
 void machine_zapper_aim(int x, int y, bool trigger);
 void machine_zapper_status(ZapperStatus& out);
 // Called by the PPU for every output pixel while the Zapper is connected,
-// with the pixel's 9-bit colour index and the 512-entry RGB palette.
-void machine_zapper_sense(int x, int y, uint16_t colour, const uint32_t* palette_rgb);
+// with the pixel's 9-bit colour index; looks the colour up in the RGB
+// palette and senses it as zapper_sense_rgb does.
+void machine_zapper_sense(int x, int y, uint16_t colour);
+// A pixel of colour rgb (0xFFRRGGBB) at (x, y) lights the sensor when it
+// lies in the 9 x 9 square around the aim and its luma is above the
+// threshold.
+void zapper_sense_rgb(int x, int y, uint32_t rgb);
 
 inline bool zapper_light_sensed() { return clock_bus.zapper.dot_clock < clock_bus.zapper.light_until; }
 
@@ -43,3 +48,4 @@ inline uint8_t zapper_port_bits(int port, uint8_t controller_bits) {
     const uint8_t no_light = zapper_light_sensed() ? 0x00 : 0x08;
     return uint8_t(no_light | (zapper.trigger ? 0x10 : 0x00));
 }
+

@@ -2,8 +2,6 @@
 // what the controller-port read reports.
 #include <gtest/gtest.h>
 
-#include <vector>
-
 #include "cartridge/zapper.h"
 #include "core/clock.h"
 #include "core/cpu.h"
@@ -11,21 +9,15 @@
 
 namespace {
 
-// A palette with black at 0, white at 1 and, at 2, a grey whose luma is
-// exactly the threshold: 77 x 87 + 150 x 83 + 29 x 90 = 21759.
-std::vector<uint32_t> test_palette() {
-    std::vector<uint32_t> palette(512, 0xFF000000);
-    palette[1] = 0xFFFFFFFF;
-    palette[2] = 0xFF000000 | 87 << 16 | 83 << 8 | 90;
-    palette[3] = 0xFF000000 | 87 << 16 | 83 << 8 | 91;  // 29 above
-    palette[0x101] = 0xFFFFFFFF;                          // index bits above 8 select the emphasis rows
-    return palette;
-}
+constexpr uint32_t black = 0xFF000000;
+constexpr uint32_t white = 0xFFFFFFFF;
+// A grey whose luma is exactly the threshold: 77 x 87 + 150 x 83 + 29 x 90 = 21759.
+constexpr uint32_t threshold_grey = 0xFF000000 | 87 << 16 | 83 << 8 | 90;
+constexpr uint32_t brighter_grey = threshold_grey + 1;  // 29 above
 
 class ZapperLight : public ::testing::Test {
 protected:
     void SetUp() override { test_machine_load(test_program({})); }
-    const std::vector<uint32_t> palette = test_palette();
 };
 
 TEST_F(ZapperLight, PowerOnDisconnectsAndSetPortClearsTheState) {
@@ -67,20 +59,19 @@ TEST_F(ZapperLight, AimOutsideThePictureIsOffScreen) {
 TEST_F(ZapperLight, BrightPixelsInsideThe9x9SquareAroundTheAimAreSeen) {
     struct Case {
         int dx, dy;
-        uint16_t colour;
+        uint32_t rgb;
         bool light;
     };
     const Case cases[] = {
-        {0, 0, 1, true},   {4, 4, 1, true},    {-4, -4, 1, true}, {5, 0, 1, false},
-        {0, -5, 1, false}, {0, 0, 0, false},   {0, 0, 2, false},  {0, 0, 3, true},
-        {0, 0, 0x101, true},
+        {0, 0, white, true},   {4, 4, white, true},  {-4, -4, white, true},         {5, 0, white, false},
+        {0, -5, white, false}, {0, 0, black, false}, {0, 0, threshold_grey, false}, {0, 0, brighter_grey, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy << " colour " << c.colour);
+        SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy << " rgb " << std::hex << c.rgb);
         machine_set_zapper_port(1);
         machine_zapper_aim(100, 100, false);
         clock_bus.zapper.dot_clock = 1000;
-        machine_zapper_sense(100 + c.dx, 100 + c.dy, c.colour, palette.data());
+        zapper_sense_rgb(100 + c.dx, 100 + c.dy, c.rgb);
         ZapperStatus status;
         machine_zapper_status(status);
         EXPECT_EQ(status.light, c.light);
@@ -90,17 +81,17 @@ TEST_F(ZapperLight, BrightPixelsInsideThe9x9SquareAroundTheAimAreSeen) {
 
 TEST_F(ZapperLight, NothingIsSensedWithoutAPortOrWithTheAimOffScreen) {
     machine_zapper_aim(100, 100, false);
-    machine_zapper_sense(100, 100, 1, palette.data());
+    zapper_sense_rgb(100, 100, white);
     EXPECT_EQ(clock_bus.zapper.light_until, 0u) << "no port";
     machine_set_zapper_port(1);
-    machine_zapper_sense(0, 0, 1, palette.data());
+    zapper_sense_rgb(0, 0, white);
     EXPECT_EQ(clock_bus.zapper.light_until, 0u) << "aim off screen";
 }
 
 TEST_F(ZapperLight, LightFadesAfter6820Dots) {
     machine_set_zapper_port(1);
     machine_zapper_aim(10, 10, false);
-    machine_zapper_sense(10, 10, 1, palette.data());
+    zapper_sense_rgb(10, 10, white);
     clock_bus.zapper.dot_clock = 6819;
     EXPECT_TRUE(zapper_light_sensed());
     clock_bus.zapper.dot_clock = 6820;
@@ -127,7 +118,7 @@ TEST_F(ZapperLight, PortReadReportsLightAndTrigger) {
         test_machine_load(test_program({}));
         machine_set_zapper_port(c.port);
         machine_zapper_aim(50, 60, c.trigger);
-        if (c.light) machine_zapper_sense(50, 60, 1, palette.data());
+        if (c.light) zapper_sense_rgb(50, 60, white);
         EXPECT_EQ(cpu_read_cycle(0x4016) & 0x1F, c.bits_4016);
         EXPECT_EQ(cpu_read_cycle(0x4017) & 0x1F, c.bits_4017);
     }
