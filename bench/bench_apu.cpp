@@ -1,8 +1,15 @@
 // APU speed: CPU cycles per second (and NTSC frames per second) of the APU
 // step alone and of whole bus cycles, with audio output off, legacy and
-// band-limited, for a silent APU and for all five channels playing.
+// band-limited, for a silent APU and for all five channels playing; then
+// whole-machine frames per second of a homebrew game with music.
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "cartridge/cart_loader.h"
+#include "core/frame_runner.h"
 
 #include "cartridge/machine.h"
 #include "core/clock.h"
@@ -56,6 +63,33 @@ void apu_only() {
 
 void bus_cycle() { cpu_read_cycle(0x0000); }
 
+// The title music of "Falling" (MIT licence), 600 frames per stage.
+void game_frames_per_second() {
+    std::ifstream file(ICEBRAND_TESTROMS "/homebrew/falling/falling.nes", std::ios::binary);
+    const std::vector<uint8_t> image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (image.empty() || !cart_load_image(image.data(), image.size())) {
+        std::printf("homebrew/falling/falling.nes not found: no game figures\n");
+        return;
+    }
+    std::printf("\n%-28s %12s\n", "falling.nes, 600 frames", "frames/s");
+    const Scenario stages[] = {{"audio off", false, synthesis_legacy, false},
+                               {"legacy", true, synthesis_legacy, false},
+                               {"band-limited", true, synthesis_band_limited, false}};
+    for (const Scenario& s : stages) {
+        machine_power_on(0);
+        apu_select_output_stage(s.stage);
+        apu_output_enable(s.audio, 48000);
+        const auto start = std::chrono::steady_clock::now();
+        for (int frame = 0; frame < 600; ++frame) {
+            cpu_run_frame();
+            apu_read_samples(drain_buffer, int(audio_ring_size));
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        apu_output_enable(false, 0);
+        std::printf("%-28s %12.0f\n", s.name, 600.0 / seconds);
+    }
+}
+
 }  // namespace
 
 int main() {
@@ -74,5 +108,6 @@ int main() {
         std::printf("%-28s %16.0f %12.0f %16.0f %12.0f\n", s.name, apu_rate, apu_rate / cycles_per_frame, bus_rate,
                     bus_rate / cycles_per_frame);
     }
+    game_frames_per_second();
     return 0;
 }
