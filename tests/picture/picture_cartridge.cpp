@@ -42,6 +42,7 @@ bool picture_cartridge_start(const char* relative_path, unsigned alignment, Pict
         error = std::string("load refused: ") + message;
         return false;
     }
+    machine_set_ram_init(out.rom.zeroed_ram ? ram_init_zeros : ram_init_pattern);
     machine_power_on(alignment);
     return true;
 }
