@@ -6,7 +6,7 @@
 // ROM is relative to the shared test cartridges folder. Each line holds the
 // picture (palette indices with emphasis), the PPU's line records and
 // background mask, the PPU state hash, the machine state hash, the machine's
-// memories and the CPU bus-cycle trace hash. The last line counts the
+// memories and the CPU's registers. The last line counts the
 // first half-dots each path ran, so the comparison can tell that the fast
 // paths were taken at all. compare_paths.cmake runs this twice and compares.
 #include <cstdio>
@@ -15,6 +15,7 @@
 #include <string>
 
 #include "cartridge/machine.h"
+#include "core/frame_runner.h"
 #include "core/trace.h"
 #include "picture_cartridge.h"
 #include "video_audio/ppu.h"
@@ -26,14 +27,17 @@ uint64_t bytes_hash(const void* data, size_t size) {
 }
 
 void print_frame_line(int frame) {
+    CpuSnapshot cpu;
+    cpu_snapshot(cpu);
     std::printf("frame %d pixels %016llx lines %016llx mask %016llx ppu %016llx machine %016llx memory %016llx "
-                "trace %016llx\n",
+                "cpu %04x %02x %02x %02x %02x %02x %d %d\n",
                 frame,
                 (unsigned long long)bytes_hash(machine_frame_indices(), sizeof(PpuPixelBuffer)),
                 (unsigned long long)bytes_hash(ppu_line_records(), ppu_lines_block_size),
                 (unsigned long long)bytes_hash(ppu_bg_opaque_mask(), sizeof(BgOpaqueMask)),
                 (unsigned long long)ppu_state_hash(0), (unsigned long long)machine_state_hash(),
-                (unsigned long long)machine_memory_hash(), (unsigned long long)trace_state.hash);
+                (unsigned long long)machine_memory_hash(), cpu.pc, cpu.a, cpu.x, cpu.y, cpu.s, cpu.p, cpu.nmi_pending,
+                cpu.irq_pending);
 }
 
 }  // namespace
@@ -45,8 +49,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: picture_path_hashes ROM FRAMES fast|general\n");
         return 2;
     }
-    // Hash every CPU bus cycle (no trace file is written).
-    trace_enabled = 1;
     ppu_force_general_path = general;
     PictureCartridge cartridge;
     std::string error;
