@@ -41,6 +41,15 @@ void vek_use_hooks(const GameHooks* hooks) {
     hooks_fetched = true;
 }
 
+void vek_reset() {
+    cached_hooks = nullptr;
+    hooks_fetched = false;
+    collected_options.clear();
+    std::memset(pad_bytes, 0, sizeof pad_bytes);
+    std::memset(ext_words, 0, sizeof ext_words);
+    mods_generation = 0;
+}
+
 bool vek_collect_option(int argc, char** argv, int& index, bool& needs_value) {
     needs_value = false;
     const GameHooks* hooks = vek_hooks();

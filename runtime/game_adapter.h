@@ -18,6 +18,9 @@ const GameHooks* vek_hooks();
 // Puts a record in place of the game's own before the first vek_hooks call
 // (a test program with an option table of its own).
 void vek_use_hooks(const GameHooks* hooks);
+// Back to the state at process start: nothing fetched, nothing collected
+// (tests).
+void vek_reset();
 
 // True when argv[index] names one of the game's options. An option that
 // takes a value consumes the next argument (index advanced); with none left,
