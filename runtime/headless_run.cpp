@@ -40,7 +40,7 @@ struct HeadlessRun {
     bool frame_log_on = false;
     AcccoinDriver acccoin = {};
     SpamDriver spam = {};
-    std::vector<ZapperStep> zapper;
+    std::vector<ZapperStep> zapper = {};
     size_t zapper_next = 0;
     int64_t frame = 0;  // the frame about to run
     double deadline = 0;
@@ -61,13 +61,14 @@ void sleep_seconds(double seconds) {
     }
 }
 
-bool cannot_write(const char* path) {
-    std::fprintf(stderr, "cannot write %s\n", path);
-    return false;
+// Passes ok through, saying "cannot write" when it is false.
+bool reported(bool ok, const char* path) {
+    if (!ok) std::fprintf(stderr, "cannot write %s\n", path);
+    return ok;
 }
 
 int refuse_output(const char* path) {
-    cannot_write(path);
+    reported(false, path);
     return 2;
 }
 
@@ -75,20 +76,33 @@ int refuse_output(const char* path) {
 // it failed.
 bool close_output(FILE* file, const char* path) {
     if (!file) return true;
-    const bool ok = !std::ferror(file);
+    const bool written = !std::ferror(file);
     const bool closed = std::fclose(file) == 0;
-    return ok && closed ? true : cannot_write(path);
+    return reported(written && closed, path);
 }
 
 bool write_text_file(const char* path, void (*write)(FILE*)) {
     FILE* file = std::fopen(path, "w");
-    if (!file) return cannot_write(path);
+    if (!file) return reported(false, path);
     write(file);
     return close_output(file, path);
 }
 
-bool write_picture(const char* path) {
-    return png_write_file(path, machine_frame_rgb(), 256, 240) ? true : cannot_write(path);
+bool write_picture(const char* path) { return reported(png_write_file(path, machine_frame_rgb(), 256, 240), path); }
+
+bool write_numbered_picture(const char* path, int64_t frame) {
+    char name[1024];
+    if (!numbered_output_path(name, sizeof name, path, frame)) return reported(false, path);
+    return write_picture(name);
+}
+
+uint32_t ring_frame(int64_t frame) { return frame < 0 || frame > 0xFFFFFFFFll ? 0xFFFFFFFFu : uint32_t(frame); }
+
+bool write_ring_dump(const RuntimeOptions& o) {
+    FILE* file = std::fopen(o.ring_out, "w");
+    if (!file) return reported(false, o.ring_out);
+    evring_dump(file, ring_frame(o.ring_frames.first), ring_frame(o.ring_frames.last));
+    return close_output(file, o.ring_out);
 }
 
 int refuse_unbuilt(const char* option, const char* value, const char* what) {
@@ -220,18 +234,17 @@ uint64_t frame_time_ms(int64_t frames) { return uint64_t(double(frames) * 1000.0
 
 void write_frame_outputs(HeadlessRun& run, int64_t f) {
     const RuntimeOptions& o = run.o;
+    bool ok = true;
     if (run.frame_log_on) frame_log_after_frame(f);
     if (run.hash_file) write_hash_line(run.hash_file, f);
     if (run.wav.file) wav_output_drain(run.wav);
-    if (o.state_out && f == o.state_frame) run.output_failed |= !write_text_file(o.state_out, machine_dump_state);
+    if (o.state_out && f == o.state_frame) ok = write_text_file(o.state_out, machine_dump_state) && ok;
     if (o.present_out && o.present_every > 0 && f % o.present_every == 0)
-        run.output_failed |= !present_out_write(o.present_out, f, frame_time_ms(f + 1), true);
-    if (o.screenshot && o.shot_every > 0 && f % o.shot_every == 0) {
-        char name[1024];
-        run.output_failed |= !(numbered_output_path(name, sizeof name, o.screenshot, f) ? write_picture(name)
-                                                                                         : cannot_write(o.screenshot));
-    }
-    if (o.mem_out && f == o.mem_frame) run.output_failed |= !write_text_file(o.mem_out, machine_dump_memory);
+        ok = present_out_write(o.present_out, f, frame_time_ms(f + 1), true) && ok;
+    if (o.screenshot && o.shot_every > 0 && f % o.shot_every == 0)
+        ok = write_numbered_picture(o.screenshot, f) && ok;
+    if (o.mem_out && f == o.mem_frame) ok = write_text_file(o.mem_out, machine_dump_memory) && ok;
+    if (!ok) run.output_failed = true;
 }
 
 void run_frame(HeadlessRun& run) {
@@ -254,7 +267,7 @@ void run_frame(HeadlessRun& run) {
 }
 
 // An output asked for at a frame the run never reached was never written.
-bool check_frame_reached(const char* option, const char* path, int64_t frame, const HeadlessRun& run) {
+bool frame_reached(const char* option, const char* path, int64_t frame, const HeadlessRun& run) {
     if (!path || frame < 0 || frame < run.frame) return true;
     std::fprintf(stderr, "%s %s: frame %ld was not run (the run ended at frame %ld)\n", option, path,
                  static_cast<long>(frame), static_cast<long>(run.frame));
@@ -263,38 +276,30 @@ bool check_frame_reached(const char* option, const char* path, int64_t frame, co
 
 int finish(HeadlessRun& run) {
     const RuntimeOptions& o = run.o;
-    bool failed = run.output_failed;
+    bool ok = !run.output_failed;
     if (run.trace_file) trace_set_file(nullptr);
     if (o.spam_page >= 0)
         std::printf("spam: %d results, %d passed, %d failed\n", int(run.spam.results), int(run.spam.passed),
                     int(run.spam.results - run.spam.passed));
     print_run_summary(o, run.frame, o.acccoin && run.acccoin.timed_out);
     if (o.present_out) print_present_summary();
-    if (o.ring_out) {
-        FILE* file = std::fopen(o.ring_out, "w");
-        if (file) {
-            const auto frame32 = [](int64_t value) { return value > 0xFFFFFFFFll ? 0xFFFFFFFFu : uint32_t(value); };
-            evring_dump(file, frame32(o.ring_frames.first),
-                        o.ring_frames.last < 0 ? 0xFFFFFFFFu : frame32(o.ring_frames.last));
-        }
-        failed |= !(file ? close_output(file, o.ring_out) : cannot_write(o.ring_out));
-    }
-    if (run.frame_log_on && !frame_log_end()) failed |= !cannot_write(o.frame_log);
+    if (o.ring_out) ok = write_ring_dump(o) && ok;
+    if (run.frame_log_on) ok = reported(frame_log_end(), o.frame_log) && ok;
     if (o.miss_log) {
-        if (!miss_log_write(o.miss_log, build_identity().program_name)) failed |= !cannot_write(o.miss_log);
+        ok = reported(miss_log_write(o.miss_log, build_identity().program_name), o.miss_log) && ok;
         miss_log_release();
     }
-    if (run.wav.file && !wav_output_close(run.wav)) failed |= !cannot_write(o.wav_out);
-    failed |= !close_output(run.hash_file, o.hash_out);
-    failed |= !close_output(run.trace_file, o.trace_out);
+    if (run.wav.file) ok = reported(wav_output_close(run.wav), o.wav_out) && ok;
+    ok = close_output(run.hash_file, o.hash_out) && ok;
+    ok = close_output(run.trace_file, o.trace_out) && ok;
     // Without a frame, the memory and state dumps are taken after the last one.
-    if (o.mem_out && o.mem_frame < 0) failed |= !write_text_file(o.mem_out, machine_dump_memory);
-    if (o.state_out && o.state_frame < 0) failed |= !write_text_file(o.state_out, machine_dump_state);
-    failed |= !check_frame_reached("--mem-out", o.mem_out, o.mem_frame, run);
-    failed |= !check_frame_reached("--state-out", o.state_out, o.state_frame, run);
-    failed |= !check_frame_reached("--trace-out", o.trace_out, o.trace_frame, run);
-    if (o.screenshot) failed |= !write_picture(o.screenshot);
-    if (o.present_out) failed |= !present_out_write(o.present_out, run.frame - 1, frame_time_ms(run.frame), false);
+    if (o.mem_out && o.mem_frame < 0) ok = write_text_file(o.mem_out, machine_dump_memory) && ok;
+    if (o.state_out && o.state_frame < 0) ok = write_text_file(o.state_out, machine_dump_state) && ok;
+    ok = frame_reached("--mem-out", o.mem_out, o.mem_frame, run) && ok;
+    ok = frame_reached("--state-out", o.state_out, o.state_frame, run) && ok;
+    ok = frame_reached("--trace-out", o.trace_out, o.trace_frame, run) && ok;
+    if (o.screenshot) ok = write_picture(o.screenshot) && ok;
+    if (o.present_out) ok = present_out_write(o.present_out, run.frame - 1, frame_time_ms(run.frame), false) && ok;
     int status = 0;
     if (o.acccoin) {
         const NesHeaderInfo& h = run.session.header;
@@ -302,13 +307,13 @@ int finish(HeadlessRun& run) {
                                                     machine_cpu_ram(), stdout, false);
         status = report.failed || report.not_run ? 1 : 0;
     }
-    return failed ? 2 : status;
+    return ok ? status : 2;
 }
 
 }  // namespace
 
 int headless_run(RuntimeSession& session) {
-    HeadlessRun run{session, session.options, nullptr, nullptr, {}, false, {}, {}, {}, 0, 0, 0, false};
+    HeadlessRun run{.session = session, .o = session.options};
     const int prepared = prepare(run);
     if (prepared != run_on) {
         if (run.hash_file) std::fclose(run.hash_file);

@@ -63,6 +63,7 @@ CASES = [
     ([D, "--uncapped", "--exit-after", "10"], 1, WINDOW, None),
     ([D, "--headless", "--frames", "0"], 0, "", "mode=native frames=0 cycles="),
     ([D, "--frames", "0", "--interp-only"], 0, "", "mode=interp-only frames=0"),
+    ([D, "--realtime", "--frames", "3"], 0, "", "mode=native frames=3"),
     # Options that take a value but stand last are unknown arguments.
     ([D, "--frames"], 2, "unknown argument: --frames\n", None),
     ([D, "--spam", "1"], 2, "unknown argument: --spam\n", None),
