@@ -18,7 +18,9 @@ namespace fs = std::filesystem;
 class BatterySave : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = fs::path(ICEBRAND_TEST_BINARY_DIR) / "battery_save_test";
+        // One folder per test: ctest runs the tests of this suite side by side.
+        folder = fs::path(ICEBRAND_TEST_BINARY_DIR) / "battery_save_test" /
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(folder);
         fs::create_directories(folder);
         const char* data_home = std::getenv("XDG_DATA_HOME");
