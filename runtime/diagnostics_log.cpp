@@ -81,15 +81,6 @@ void write_line(const char* format, va_list args) {
     std::fflush(diag.stream);
 }
 
-void log_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void log_line(const char* format, ...) {
-    if (!diag.stream) return;
-    va_list args;
-    va_start(args, format);
-    write_line(format, args);
-    va_end(args);
-}
-
 // A stream that already goes to a file, a socket or a pipe keeps going
 // there; a terminal is redirected into the log. Returns the duplicate kept
 // for restoring, or -1.
@@ -119,7 +110,7 @@ void restore_stream(FILE* stream, int& saved) {
 
 void diag_close() {
     if (!diag.stream) return;
-    log_line("diagnostics stopped frame=%llu cycles=%llu pc=%04X", static_cast<unsigned long long>(diag.last_frame),
+    diag_log("diagnostics stopped frame=%llu cycles=%llu pc=%04X", static_cast<unsigned long long>(diag.last_frame),
              static_cast<unsigned long long>(diag.last_cycles), diag.last_pc);
     sigaction(SIGABRT, &diag.previous_abort, nullptr);
     abort_descriptor = -1;
@@ -132,7 +123,7 @@ void diag_close() {
 }
 
 void diag_at_exit() {
-    if (diag.stream && !diag.exit_recorded) log_line("process exit without recorded return code");
+    if (diag.stream && !diag.exit_recorded) diag_log("process exit without recorded return code");
     diag_close();
 }
 
@@ -174,14 +165,14 @@ bool diag_open() {
     diag.saved_stdout = capture_stream(stdout);
     diag.saved_stderr = capture_stream(stderr);
     diag.stderr_captured = diag.saved_stderr >= 0;
-    log_line("session version=%s revision=%s pointer_bits=%u time=UTC backend=cycle", "development", "unknown",
+    diag_log("session version=%s revision=%s pointer_bits=%u time=UTC backend=cycle", "development", "unknown",
              unsigned(sizeof(void*) * 8));
     abort_descriptor = fd;
     struct sigaction action = {};
     action.sa_handler = diag_abort_handler;
     sigemptyset(&action.sa_mask);
     sigaction(SIGABRT, &action, &diag.previous_abort);
-    log_line("POSIX pid=%ld (Windows minidumps unavailable)", static_cast<long>(getpid()));
+    diag_log("POSIX pid=%ld (Windows minidumps unavailable)", static_cast<long>(getpid()));
     return true;
 }
 
@@ -192,14 +183,14 @@ void log_mod_features() {
     for (int i = 0; i < count; ++i) {
         ModFeatureRecord feature = {};
         if (!provider->feature_get(provider->user_data, i, &feature) || !feature.enabled) continue;
-        log_line("enabled mod package=%s version=%s feature=%s", feature.package_id ? feature.package_id : "",
+        diag_log("enabled mod package=%s version=%s feature=%s", feature.package_id ? feature.package_id : "",
                  feature.version ? feature.version : "", feature.feature_id ? feature.feature_id : "");
     }
 }
 
 int diag_commit_wrapper(void* user, void* arguments) {
     diag_open_if_requested();
-    log_line("PLAY: committing selected mods and verifying ROM");
+    diag_log("PLAY: committing selected mods and verifying ROM");
     log_mod_features();
     const int result = diag.provider->commit(user, arguments);
     const char* error = "";
@@ -207,14 +198,14 @@ int diag_commit_wrapper(void* user, void* arguments) {
         const char* text = diag.provider->last_error(user);
         error = text ? text : "";
     }
-    log_line("PLAY commit result=%d%s%s", result, result ? "" : " error=", result ? "" : error);
+    diag_log("PLAY commit result=%d%s%s", result, result ? "" : " error=", result ? "" : error);
     return result;
 }
 
 int diag_feature_wrapper(void* user, const char* package, const char* feature, int enabled, void* arguments) {
     const int result = diag.provider->feature_enable(user, package, feature, enabled, arguments);
     diag_open_if_requested();
-    log_line("launcher feature package=%s feature=%s enabled=%d result=%d", package ? package : "",
+    diag_log("launcher feature package=%s feature=%s enabled=%d result=%d", package ? package : "",
              feature ? feature : "", enabled, result);
     return result;
 }
@@ -253,7 +244,7 @@ bool diag_open_if_requested() {
 void diag_request() {
     diag.requested = true;
     if (!diag.stream && !diag_open()) return;
-    log_line("startup: entered main; initializing host");
+    diag_log("startup: entered main; initializing host");
 }
 
 bool diag_open_now() { return diag.stream ? true : diag_open(); }
@@ -265,13 +256,13 @@ void diag_heartbeat(uint64_t frame, uint64_t cycles, uint16_t pc) {
     diag.last_cycles = cycles;
     diag.last_pc = pc;
     if (frame == 1 || frame % heartbeat_interval == 0)
-        log_line("heartbeat frame=%llu cycles=%llu pc=%04X", static_cast<unsigned long long>(frame),
+        diag_log("heartbeat frame=%llu cycles=%llu pc=%04X", static_cast<unsigned long long>(frame),
                  static_cast<unsigned long long>(cycles), pc);
 }
 
 void diag_exit_code(int code) {
     if (!diag.stream) return;
-    log_line("exit code=%d frame=%llu cycles=%llu pc=%04X", code, static_cast<unsigned long long>(diag.last_frame),
+    diag_log("exit code=%d frame=%llu cycles=%llu pc=%04X", code, static_cast<unsigned long long>(diag.last_frame),
              static_cast<unsigned long long>(diag.last_cycles), diag.last_pc);
     diag.exit_recorded = true;
 }
