@@ -2,8 +2,14 @@
 // so CTest runs them in separate processes and in parallel.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "cartridge/cart_loader.h"
 #include "cartridge/machine.h"
@@ -39,6 +45,48 @@ RunResult run_in_process(const RomCase& rom) {
     return {rom_verdict(rom, rom_machine_memory()), frame};
 }
 
+// Runs argv with its output thrown away; returns the exit status, or -1.
+int run_quietly(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        const int null_fd = open("/dev/null", O_WRONLY);
+        if (null_fd >= 0) {
+            dup2(null_fd, STDOUT_FILENO);
+            dup2(null_fd, STDERR_FILENO);
+        }
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) < 0 || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// The same cartridge through the runtime executable's own command line:
+// --frames, --mem-out, and the verdict read from the memory dump.
+RunResult run_command_line(const RomCase& rom, const std::string& name) {
+    std::string error;
+    const std::vector<uint8_t> image = rom_image_for_test(rom, error);
+    if (image.empty()) return {{VerdictState::failed, error}, 0};
+    const std::string base = std::string(ICEBRAND_ROM_WORK_DIR) + "/" + name;
+    const std::string image_path = base + ".nes";
+    const std::string dump_path = base + ".mem";
+    std::ofstream(image_path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
+                                                      std::streamsize(image.size()));
+    std::vector<std::string> args = {ICEBRAND_EXE, image_path, "--headless", "--frames", std::to_string(rom.frames),
+                                     "--mem-out", dump_path};
+    if (rom.zeroed_ram) args.insert(args.end(), {"--ram-init", "zeros"});
+    const int status = run_quietly(args);
+    if (status != 0) return {{VerdictState::failed, "icebrand exited with status " + std::to_string(status)}, 0};
+    MachineMemory memory;
+    if (!rom_parse_mem_dump(dump_path, memory, error)) return {{VerdictState::failed, error}, rom.frames};
+    return {rom_verdict(rom, memory), rom.frames};
+}
+
 std::string test_name_of(const RomCase& rom) {
     std::string name;
     for (const char* c = rom.path; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
@@ -54,9 +102,13 @@ namespace {
 
 class TestCartridge : public testing::TestWithParam<RomCase> {};
 
+// Every cartridge runs through the command line. A cartridge that asks for
+// the reset button (blargg's $81), which the command line has no way to
+// press, runs again in this process, where the runner presses it.
 TEST_P(TestCartridge, ReachesItsVerdict) {
     const RomCase& rom = GetParam();
-    const RunResult result = run_in_process(rom);
+    RunResult result = run_command_line(rom, test_name_of(rom));
+    if (result.verdict.state == VerdictState::reset_wanted) result = run_in_process(rom);
     const bool passed = result.verdict.state == VerdictState::passed;
     if (rom.expect == Expect::pass) {
         EXPECT_TRUE(passed) << rom.path << " after " << result.frames << " frames: " << result.verdict.detail;
