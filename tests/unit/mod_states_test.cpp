@@ -5,19 +5,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "fresh_process.h"
 #include "runtime/mod_states.h"
 
 namespace {
-
-template <typename Body>
-void in_fresh_process(Body body) {
-    EXPECT_EXIT(
-        {
-            body();
-            std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
-        },
-        ::testing::ExitedWithCode(0), "");
-}
 
 uint32_t save_a(uint8_t*, uint32_t) { return 1; }
 uint32_t save_b(uint8_t*, uint32_t) { return 2; }

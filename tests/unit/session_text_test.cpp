@@ -6,19 +6,10 @@
 #include <cstring>
 #include <string>
 
+#include "fresh_process.h"
 #include "runtime/session_text.h"
 
 namespace {
-
-template <typename Body>
-void in_fresh_process(Body body) {
-    EXPECT_EXIT(
-        {
-            body();
-            std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
-        },
-        ::testing::ExitedWithCode(0), "");
-}
 
 std::string speed = "3";
 std::string name = "rink";
