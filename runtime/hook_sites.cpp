@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cartridge/machine.h"
+#include "cartridge/romdb.h"
 #include "core/bus.h"
 #include "core/clock.h"
 #include "core/cpu.h"
@@ -64,16 +65,6 @@ void notify_change() {
     if (change_callback) change_callback();
 }
 
-// The standard CRC-32 (reflected polynomial 0xEDB88320).
-uint32_t crc32_of(const uint8_t* bytes, size_t length) {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < length; ++i) {
-        crc ^= bytes[i];
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-    }
-    return ~crc;
-}
-
 // The code at the site is still what the declaration expected.
 bool content_matches(const HookSite& site) {
     if (site.check_length == 0) return true;
@@ -81,7 +72,7 @@ bool content_matches(const HookSite& site) {
     uint8_t bytes[hook_check_length_limit];
     for (unsigned i = 0; i < site.check_length; ++i)
         if (!machine_peek(uint16_t(site.address + i), bytes[i])) return false;
-    return crc32_of(bytes, site.check_length) == site.check_crc;
+    return cart_crc32(bytes, site.check_length) == site.check_crc;
 }
 
 void return_for_the_routine() {

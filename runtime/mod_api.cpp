@@ -4,10 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cartridge/board.h"
 #include "cartridge/cart.h"
 #include "cartridge/machine.h"
 #include "core/clock.h"
 #include "core/cpu.h"
+#include "core/frame_runner.h"
 #include "runtime/mod_states.h"
 #include "video_audio/ppu.h"
 
@@ -119,15 +121,69 @@ uint32_t cyc_chr_buffer_size() {
 }
 
 bool cyc_chr_poke(uint16_t ppu_address, uint8_t value) {
-    // MMC5 maps CHR by its own registers; refused until that mapping is here.
-    if (ppu_address > 0x1FFF || in_isolation || !cart.chr || cart.board == 5) return false;
+    if (ppu_address > 0x1FFF || in_isolation || !cart.chr) return false;
     const unsigned slot = ppu_address >> 10;
     if (!cart.chr_slot_writable[slot]) return false;
-    uint32_t offset = cart.chr_map[slot] | (ppu_address & 0x3FFu);
-    if (cart.chr_is_ram && cart.chr_size) offset %= cart.chr_size;
+    uint32_t offset;
+    if (cart.board == 5) {
+        offset = board_mmc5_chr_offset(ppu_address);
+    } else {
+        offset = cart.chr_map[slot] | (ppu_address & 0x3FFu);
+        if (cart.chr_is_ram && cart.chr_size) offset %= cart.chr_size;
+    }
     if (offset >= cyc_chr_buffer_size()) return false;
     cart.chr[offset] = value;
     ppu_reset_fast_state();
+    return true;
+}
+
+bool cyc_nametable_write(uint32_t offset, const uint8_t* bytes, size_t length) {
+    if (in_isolation || !bytes) return false;
+    size_t size = 0;
+    uint8_t* ciram = machine_ciram(size);
+    if (offset > size || length > size - offset) return false;
+    if (length == 0) return true;
+    std::memcpy(ciram + offset, bytes, length);
+    ppu_reset_fast_state();
+    return true;
+}
+
+namespace {
+bool has_rom_image() { return cart.board != 20 && cart.prg_rom && cart.header.prg_rom_size; }
+size_t rom_image_size() { return size_t(cart.header.prg_rom_size) + cart.header.chr_rom_size; }
+}  // namespace
+
+size_t cyc_rom_read(uint8_t* buffer, size_t capacity) {
+    if (!has_rom_image()) return 0;
+    const size_t size = rom_image_size();
+    if (buffer && capacity >= size) {
+        std::memcpy(buffer, cart.prg_rom, cart.header.prg_rom_size);
+        if (cart.header.chr_rom_size) std::memcpy(buffer + cart.header.prg_rom_size, cart.chr, cart.header.chr_rom_size);
+    }
+    return size;
+}
+
+uint8_t* cyc_rom_writable(size_t& size) {
+    size = 0;
+    if (in_isolation || !has_rom_image()) return nullptr;
+    code_patched = 1;
+    size = cart.header.prg_rom_size;
+    return cart.prg_rom;
+}
+
+bool cyc_rom_replace(const uint8_t* image, size_t size) {
+    if (in_isolation || !image || !has_rom_image() || size != rom_image_size()) return false;
+    const uint32_t prg_size = cart.header.prg_rom_size;
+    const uint32_t chr_size = cart.header.chr_rom_size;
+    if (chr_size && !cart.chr) return false;
+    if (std::memcmp(cart.prg_rom, image, prg_size) != 0) {
+        std::memcpy(cart.prg_rom, image, prg_size);
+        code_patched = 1;
+    }
+    if (chr_size) {
+        std::memcpy(cart.chr, image + prg_size, chr_size);
+        ppu_reset_fast_state();
+    }
     return true;
 }
 

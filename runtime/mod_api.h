@@ -41,6 +41,17 @@ bool cyc_chr_poke(uint16_t ppu_address, uint8_t value);
 // CHR-RAM that follows it.
 uint32_t cyc_chr_buffer_size();
 
+// Copies length bytes into the name-table RAM (2 KB, or 4 KB with four-screen
+// mirroring) at offset.
+bool cyc_nametable_write(uint32_t offset, const uint8_t* bytes, size_t length);
+
+// ROM images: the PRG ROM followed by the CHR ROM, with the loaded header's
+// sizes. None for the disk system or without PRG ROM.
+size_t cyc_rom_read(uint8_t* buffer, size_t capacity);  // the image size; copied when it fits
+// The PRG bytes for writing in place; translated code is no longer used.
+uint8_t* cyc_rom_writable(size_t& size);
+bool cyc_rom_replace(const uint8_t* image, size_t size);
+
 void cyc_get_cpu_regs(ModCpuRegs& out);
 void cyc_set_cpu_regs(const ModCpuRegs& regs);  // PC does not change
 

@@ -11,6 +11,8 @@
 #include "runtime/mod_api.h"
 #include "runtime/mod_states.h"
 #include "runtime/rom_patches.h"
+#include "cart_test_image.h"
+#include "core/frame_runner.h"
 #include "test_machine.h"
 
 namespace {
@@ -32,6 +34,7 @@ protected:
         bus_code_watch = code_watch_noop;
         std::fill(std::begin(bus_watch_map), std::end(bus_watch_map), 0);
         in_isolation = isolation_allows_hooks = 0;
+        code_patched = 0;
     }
 };
 
@@ -232,4 +235,56 @@ TEST_F(ModApi, BackgroundLayerRecordsAndItsBlobIsChecked) {
     EXPECT_TRUE(validate(blob.data(), background_blob_size));
     EXPECT_TRUE(load(blob.data(), background_blob_size));
     EXPECT_EQ(cyc_background.pixels[0], 0);
+}
+
+TEST_F(ModApi, NametableWritesStayInsideTheNametableRam) {
+    size_t size = 0;
+    uint8_t* ciram = machine_ciram(size);
+    ASSERT_EQ(size, 2048u);
+    const uint8_t bytes[4] = {1, 2, 3, 4};
+    EXPECT_TRUE(cyc_nametable_write(2044, bytes, 4));
+    EXPECT_EQ(ciram[2047], 4);
+    EXPECT_FALSE(cyc_nametable_write(2045, bytes, 4));
+    EXPECT_FALSE(cyc_nametable_write(0xFFFFFFFFu, bytes, 2)) << "no wrap-around of offset + length";
+    EXPECT_TRUE(cyc_nametable_write(2048, bytes, 0));
+    EXPECT_FALSE(cyc_nametable_write(0, nullptr, 1));
+    in_isolation = 1;
+    EXPECT_FALSE(cyc_nametable_write(0, bytes, 1));
+}
+
+TEST_F(ModApi, RomImageReadReplaceAndWritable) {
+    TestImage t;
+    t.prg_bytes = 16384;
+    t.chr_bytes = 8192;
+    ASSERT_TRUE(load(t));
+    machine_power_on(0);
+    std::vector<uint8_t> image(16384 + 8192);
+    EXPECT_EQ(cyc_rom_read(nullptr, 0), image.size());
+    EXPECT_EQ(cyc_rom_read(image.data(), image.size() - 1), image.size());
+    EXPECT_EQ(image[0x1000], 0) << "too small a buffer gets nothing";
+    EXPECT_EQ(cyc_rom_read(image.data(), image.size()), image.size());
+    EXPECT_EQ(image[0x1000], 1);
+    EXPECT_EQ(image[16384 + 0x400], 1) << "the CHR ROM follows the PRG ROM";
+
+    EXPECT_FALSE(cyc_rom_replace(image.data(), image.size() - 1));
+    EXPECT_FALSE(cyc_rom_replace(nullptr, image.size()));
+    EXPECT_TRUE(cyc_rom_replace(image.data(), image.size()));
+    EXPECT_EQ(code_patched, 0) << "an identical PRG part changes nothing";
+    image[0x10] = 0x42;
+    image[16384 + 0x10] = 0x43;
+    EXPECT_TRUE(cyc_rom_replace(image.data(), image.size()));
+    EXPECT_EQ(code_patched, 1);
+    EXPECT_EQ(cart.prg_rom[0x10], 0x42);
+    EXPECT_EQ(cart.chr[0x10], 0x43);
+
+    in_isolation = 1;
+    size_t size = 1;
+    EXPECT_EQ(cyc_rom_writable(size), nullptr);
+    EXPECT_EQ(size, 0u);
+    EXPECT_FALSE(cyc_rom_replace(image.data(), image.size()));
+    in_isolation = 0;
+    EXPECT_EQ(cyc_rom_writable(size), cart.prg_rom);
+    EXPECT_EQ(size, 16384u);
+    cart.board = 20;
+    EXPECT_EQ(cyc_rom_read(image.data(), image.size()), 0u) << "the disk system has no ROM image";
 }
