@@ -7,14 +7,12 @@
 
 constexpr int rom_patch_capacity = 64;
 
-enum RomPatchKind : uint8_t { rom_patch_by_address = 0, rom_patch_by_offset = 1 };
-
 struct RomReadPatch {
-    uint16_t address;     // address patch: the CPU address whose reads are patched
-    uint8_t value;        // the byte the CPU receives
-    uint8_t compare;      // offset patch: the ROM byte that must be there
-    uint8_t kind;         // RomPatchKind
-    uint32_t rom_offset;  // offset patch: the PRG ROM offset
+    uint16_t address;        // address patch: the CPU address whose reads are patched
+    uint8_t value;           // the byte the CPU receives
+    uint8_t compare;         // offset patch: the ROM byte that must be there
+    uint8_t by_file_offset;  // 0 address patch, 1 offset patch
+    uint32_t offset;         // offset patch: the PRG ROM offset
 };
 
 extern RomReadPatch rom_patches[rom_patch_capacity];
