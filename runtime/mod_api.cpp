@@ -11,6 +11,7 @@
 #include "core/cpu.h"
 #include "core/frame_runner.h"
 #include "runtime/mod_states.h"
+#include "video_audio/palette.h"
 #include "video_audio/ppu.h"
 
 uint8_t in_isolation;
@@ -217,4 +218,10 @@ void cyc_background_put(uint32_t pixel_index, uint8_t emphasis, bool greyscale) 
     const uint8_t c = cyc_background.colour[3];
     cyc_background.pixels[pixel_index] = uint16_t((greyscale ? c & 0x30 : c) | emphasis << 6);
     if (pixel_index == uint32_t(ppu_screen_pixels) - 1) cyc_background.complete = 1;
+}
+
+bool cyc_background_to_rgb(uint32_t* out) {
+    if (!cyc_background.enabled || !cyc_background.complete || !out) return false;
+    for (int i = 0; i < ppu_screen_pixels; ++i) out[i] = palette_rgb(cyc_background.pixels[i]);
+    return true;
 }

@@ -71,3 +71,6 @@ constexpr uint32_t background_blob_size = 8 + ppu_screen_pixels * 2;
 
 void cyc_background_enable(bool on);
 void cyc_background_put(uint32_t pixel_index, uint8_t emphasis, bool greyscale);
+// The recorded layer as 0xFFRRGGBB colours; false while it is off or no
+// whole frame has been recorded.
+bool cyc_background_to_rgb(uint32_t* out);

@@ -14,6 +14,7 @@
 #include "cart_test_image.h"
 #include "core/frame_runner.h"
 #include "test_machine.h"
+#include "video_audio/palette.h"
 
 namespace {
 
@@ -196,8 +197,13 @@ TEST_F(ModApi, BackgroundLayerRecordsAndItsBlobIsChecked) {
     EXPECT_EQ(cyc_background.pixels[0], 0x2A | 5 << 6);
     EXPECT_EQ(cyc_background.pixels[1], 0x20);
     EXPECT_EQ(cyc_background.complete, 0);
+    std::vector<uint32_t> rgb(ppu_screen_pixels);
+    EXPECT_FALSE(cyc_background_to_rgb(rgb.data())) << "no whole frame yet";
     cyc_background_put(ppu_screen_pixels - 1, 0, false);
     EXPECT_EQ(cyc_background.complete, 1);
+    ASSERT_TRUE(cyc_background_to_rgb(rgb.data()));
+    EXPECT_EQ(rgb[0], palette_rgb(0x2A | 5 << 6));
+    EXPECT_FALSE(cyc_background_to_rgb(nullptr));
 
     std::vector<uint8_t> blob(background_blob_size + 10);
     EXPECT_EQ(save(blob.data(), background_blob_size - 1), 0xFFFFFFFFu);
