@@ -11,6 +11,7 @@
 #include "core/cpu.h"
 #include "core/frame_runner.h"
 #include "runtime/mod_states.h"
+#include "video_audio/apu.h"
 #include "video_audio/palette.h"
 #include "video_audio/ppu.h"
 
@@ -187,6 +188,8 @@ bool cyc_rom_replace(const uint8_t* image, size_t size) {
     }
     return true;
 }
+
+void cyc_set_channel_mask(uint8_t mask) { apu_set_channel_mask(mask); }
 
 void cyc_get_cpu_regs(ModCpuRegs& out) {
     out = {cpu.a, cpu.x, cpu.y, cpu.s, cpu_pack_p(false), 0, cpu.pc};
