@@ -61,7 +61,7 @@ void run_native() {
 void note_interpreted_pc(uint16_t pc) {
     if (pc >= 0x2000 && pc < 0x6000) return;
     if (board_addr_is_prg_rom(pc)) {
-        const uint32_t slot = native_miss_slot_of(uint16_t(pc + 1));
+        const uint32_t slot = native_miss_slot_of(pc);
         if (exec_accounting.miss_slots && slot < native_miss_slot_count()) exec_accounting.miss_slots[slot] += 1;
         return;
     }
