@@ -315,8 +315,8 @@ size_t cheat_format_holds(char* buffer, size_t capacity) {
         append("%s%s %04X-%04X %02X", i ? ", " : "", hold.kind <= cheat_hold_min ? kind_words[hold.kind] : "poke",
                unsigned(hold.first), unsigned(hold.last), unsigned(hold.value));
         if (hold.has_if && length + 24 < capacity)
-            append(" if %04X %s %02X", unsigned(hold.if_addr), hold.op <= cheat_op_and_not ? operator_texts[hold.op] : "==",
-                   unsigned(hold.if_value));
+            append(" if %04X %s %02X", unsigned(hold.if_addr),
+                   hold.op <= cheat_op_and_not ? operator_texts[hold.op] : "==", unsigned(hold.if_value));
     }
     return length;
 }

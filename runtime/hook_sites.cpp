@@ -188,8 +188,10 @@ bool hook_check_registrations() {
             const HookSite& site = site_table[s];
             if (site.name && std::strcmp(site.name, registration.name) == 0) {
                 if (site.address != registration.address) {
-                    std::fprintf(stderr, "[cyc hooks] plugin %s registered at $%04X, but game.toml declares that site at $%04X\n",
-                                 registration.name, registration.address, site.address);
+                    std::fprintf(
+                        stderr,
+                        "[cyc hooks] plugin %s registered at $%04X, but game.toml declares that site at $%04X\n",
+                        registration.name, registration.address, site.address);
                     all_matched = false;
                     attached = true;  // reported already
                     continue;

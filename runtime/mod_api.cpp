@@ -160,7 +160,8 @@ size_t cyc_rom_read(uint8_t* buffer, size_t capacity) {
     const size_t size = rom_image_size();
     if (buffer && capacity >= size) {
         std::memcpy(buffer, cart.prg_rom, cart.header.prg_rom_size);
-        if (cart.header.chr_rom_size) std::memcpy(buffer + cart.header.prg_rom_size, cart.chr, cart.header.chr_rom_size);
+        if (cart.header.chr_rom_size)
+            std::memcpy(buffer + cart.header.prg_rom_size, cart.chr, cart.header.chr_rom_size);
     }
     return size;
 }

@@ -54,7 +54,8 @@ bool cyc_rom_unpatch_offset(uint32_t rom_offset) {
     RomReadPatch* patch = find(true, 0, rom_offset);
     if (!patch) return false;
     const int index = int(patch - rom_patches);
-    std::memmove(&rom_patches[index], &rom_patches[index + 1], sizeof(RomReadPatch) * size_t(rom_patch_total - index - 1));
+    std::memmove(&rom_patches[index], &rom_patches[index + 1],
+                 sizeof(RomReadPatch) * size_t(rom_patch_total - index - 1));
     rom_patch_total -= 1;
     return true;
 }

@@ -295,7 +295,8 @@ TEST_F(Cheats, ScheduleRunsInFrameOrderAndSkipsPokesOnResume) {
 }
 
 TEST_F(Cheats, ScheduleGrowsPastItsFirstCapacity) {
-    for (int i = 0; i < 200; ++i) ASSERT_TRUE(cheat_schedule(199 - i, parsed(("poke 10 " + std::to_string(i % 100)).c_str())));
+    for (int i = 0; i < 200; ++i)
+        ASSERT_TRUE(cheat_schedule(199 - i, parsed(("poke 10 " + std::to_string(i % 100)).c_str())));
     cheat_run_frame(0);
     EXPECT_EQ(ram(0x10), 0x99) << "the entry made for frame 0 came last";
 }
