@@ -6,6 +6,7 @@
 #include "core/bus.h"
 #include "core/frame_runner.h"
 #include "core/perf_counters.h"
+#include "video_audio/apu.h"
 #include "video_audio/ppu.h"
 
 namespace {
@@ -42,6 +43,8 @@ void capture(MachineSnapshot* s, bool compact) {
     const uint8_t* chr_ram = chr_ram_bytes();
     if (chr_ram && s->chr_ram_size) std::memcpy(s->chr_ram, chr_ram, s->chr_ram_size);
     std::memcpy(s->ppu, &ppu, sizeof ppu);
+    std::memcpy(s->apu, apu_state_block(nullptr), sizeof(ApuState));
+    apu_output_state_save(s->audio_output, s->audio_output_size);
     s->leave_native = leave_native;
     s->mid_frame_mark = mid_frame_mark;
     s->frame_done = frame_done;
@@ -57,7 +60,10 @@ MachineSnapshot* machine_snapshot_new() {
     s->cartridge = static_cast<uint8_t*>(std::malloc(sizeof(CartDescriptor)));
     s->chr_ram = static_cast<uint8_t*>(std::malloc(s->chr_ram_size ? s->chr_ram_size : 1));
     s->ppu = static_cast<uint8_t*>(std::malloc(sizeof(PpuState)));
-    if (!s->cartridge || !s->chr_ram || !s->ppu) {
+    s->apu = static_cast<uint8_t*>(std::malloc(sizeof(ApuState)));
+    s->audio_output_size = apu_output_state_save(nullptr, 0);
+    s->audio_output = static_cast<uint8_t*>(std::malloc(s->audio_output_size ? s->audio_output_size : 1));
+    if (!s->cartridge || !s->chr_ram || !s->ppu || !s->apu || !s->audio_output) {
         machine_snapshot_free(s);
         return nullptr;
     }
@@ -69,6 +75,8 @@ void machine_snapshot_free(MachineSnapshot* s) {
     std::free(s->cartridge);
     std::free(s->chr_ram);
     std::free(s->ppu);
+    std::free(s->apu);
+    std::free(s->audio_output);
     std::free(s);
 }
 
@@ -103,6 +111,8 @@ void machine_snapshot_restore(const MachineSnapshot* s) {
     const uint32_t chr_ram_size = chr_ram && cart.chr_ram_size < s->chr_ram_size ? cart.chr_ram_size : s->chr_ram_size;
     if (chr_ram && chr_ram_size) std::memcpy(chr_ram, s->chr_ram, chr_ram_size);
     std::memcpy(&ppu, s->ppu, sizeof ppu);
+    apu_state_block_load(s->apu, sizeof(ApuState), true);
+    apu_output_state_load(s->audio_output, s->audio_output_size, true);
     leave_native = s->leave_native;
     mid_frame_mark = s->mid_frame_mark;
     frame_done = s->frame_done;

@@ -25,6 +25,9 @@ struct MachineSnapshot {
     uint8_t* chr_ram;
     uint32_t chr_ram_size;      // the cartridge's CHR-RAM size at creation
     uint8_t* ppu;
+    uint8_t* apu;
+    uint8_t* audio_output;
+    size_t audio_output_size;  // the output stage's block size at creation
     // Bookkeeping of the frame runner and the bus.
     uint8_t leave_native;
     uint8_t mid_frame_mark;

@@ -15,7 +15,7 @@
     jmp loops           ; $8006: 1 the budget ran out
     jmp jams            ; $8009: 3 the CPU jammed
     jmp writes_ram      ; $800C: changes CPU RAM, PRG-RAM and registers
-    jmp writes_ppu      ; $800F: stores to a device register
+    jmp writes_devices  ; $800F: stores to the PPU and the APU
     jmp calls_inner     ; $8012: a nested JSR that returns
 
 returns:
@@ -46,11 +46,13 @@ writes_ram:
     sec
     rts
 
-writes_ppu:
+writes_devices:
     lda #$55
     sta $0301
     lda #$80
     sta $2000
+    lda #$3F
+    sta $4000
     rts
 
 calls_inner:

@@ -19,6 +19,7 @@
 #include "core/evring.h"
 #include "core/frame_runner.h"
 #include "runtime/mod_calls.h"
+#include "video_audio/apu.h"
 #include "video_audio/ppu.h"
 
 namespace {
@@ -28,7 +29,7 @@ constexpr uint16_t routine_pulls_too_much = 0x8003;
 constexpr uint16_t routine_loops = 0x8006;
 constexpr uint16_t routine_jams = 0x8009;
 constexpr uint16_t routine_writes_ram = 0x800C;
-constexpr uint16_t routine_writes_ppu = 0x800F;
+constexpr uint16_t routine_writes_devices = 0x800F;
 constexpr uint16_t routine_calls_inner = 0x8012;
 constexpr uint16_t jam_run = 0x9000;  // 128 addresses, each a KIL
 
@@ -43,6 +44,7 @@ struct MachineView {
     HwState hw;
     std::vector<uint8_t> prg_ram;
     std::vector<uint8_t> ppu_record;
+    std::vector<uint8_t> apu_record;
     uint64_t state_hash;
     uint64_t memory_hash;
 
@@ -50,12 +52,15 @@ struct MachineView {
         MachineView v{cpu, clock_bus.hw, std::vector<uint8_t>(cart.prg_ram, cart.prg_ram + 8192),
                       std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(&ppu),
                                            reinterpret_cast<const uint8_t*>(&ppu) + sizeof ppu),
+                      std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(&apu),
+                                           reinterpret_cast<const uint8_t*>(&apu) + sizeof apu),
                       machine_state_hash(), machine_memory_hash()};
         return v;
     }
     bool operator==(const MachineView& o) const {
         return std::memcmp(&cpu_record, &o.cpu_record, sizeof cpu_record) == 0 &&
                std::memcmp(&hw, &o.hw, sizeof hw) == 0 && prg_ram == o.prg_ram && ppu_record == o.ppu_record &&
+               apu_record == o.apu_record &&
                state_hash == o.state_hash && memory_hash == o.memory_hash;
     }
 };
@@ -146,7 +151,8 @@ TEST_F(ModCalls, ScopeRunsWithoutTimePassingAndPutsEverythingBack) {
     EXPECT_EQ(clock_bus.hw.cycles, before.hw.cycles) << "budget-only: no CPU cycle counts as time";
     EXPECT_EQ(ppu.dot, reinterpret_cast<const PpuState*>(before.ppu_record.data())->dot);
     ModCpuRegs second = entry_registers();
-    ASSERT_TRUE(cyc_mod_call(routine_writes_ppu, &second)) << "device writes are allowed inside a scope";
+    ASSERT_TRUE(cyc_mod_call(routine_writes_devices, &second)) << "device writes are allowed inside a scope";
+    EXPECT_EQ(apu.reg[0], 0x3F);
     cyc_mod_isolate_end();
     EXPECT_TRUE(MachineView::take() == before);
 }
@@ -209,8 +215,8 @@ TEST_F(ModCalls, CommitTellsTheCodeWatchAboutWatchedBytes) {
 TEST_F(ModCalls, CommitOfADeviceWriteLeavesNoTrace) {
     const MachineView before = MachineView::take();
     ModCpuRegs regs = entry_registers();
-    EXPECT_EQ(stderr_of([&] { EXPECT_FALSE(cyc_mod_call_commit(routine_writes_ppu, &regs)); }),
-              "[cyc mod] committed call to $800F stored to 1 device register(s); not committed\n");
+    EXPECT_EQ(stderr_of([&] { EXPECT_FALSE(cyc_mod_call_commit(routine_writes_devices, &regs)); }),
+              "[cyc mod] committed call to $800F stored to 2 device register(s); not committed\n");
     EXPECT_TRUE(MachineView::take() == before);
     regs = entry_registers();
     stderr_of([&] { EXPECT_FALSE(cyc_mod_call_commit(routine_loops, &regs)); });
