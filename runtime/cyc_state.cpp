@@ -124,7 +124,8 @@ uint8_t* open_section(ImageBuilder& b, uint32_t tag, size_t length) {
 }
 
 void append(ImageBuilder& b, uint32_t tag, const void* data, size_t length) {
-    if (uint8_t* body = open_section(b, tag, length)) std::memcpy(body, data, length);
+    uint8_t* body = open_section(b, tag, length);
+    if (body && length) std::memcpy(body, data, length);
 }
 
 uint32_t state_version() {
