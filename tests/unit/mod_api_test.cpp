@@ -12,6 +12,7 @@
 #include "runtime/mod_states.h"
 #include "runtime/rom_patches.h"
 #include "cart_test_image.h"
+#include "fresh_process.h"
 #include "core/frame_runner.h"
 #include "test_machine.h"
 #include "video_audio/palette.h"
@@ -181,66 +182,69 @@ TEST_F(ModApi, ReturnObserverIsSilencedInsideAnIsolatedScopeWithoutHookPermissio
 }
 
 TEST_F(ModApi, BackgroundLayerRecordsAndItsBlobIsChecked) {
-    cyc_background_enable(true);
-    ASSERT_NE(mod_state_load_fn(background_state_name), nullptr);
-    int index = -1;
-    for (int i = 0; i < mod_state_count(); ++i)
-        if (std::string(mod_state_name(i)) == background_state_name) index = i;
-    ASSERT_GE(index, 0);
-    const ModStateSaveFn save = mod_state_save_fn(index);
-    const ModStateValidateFn validate = mod_state_validate_fn(index);
-    const ModStateLoadFn load = mod_state_load_fn(background_state_name);
+    // The layer registers its state for the rest of the process: a child of its own.
+    in_fresh_process([] {
+        cyc_background_enable(true);
+        ASSERT_NE(mod_state_load_fn(background_state_name), nullptr);
+        int index = -1;
+        for (int i = 0; i < mod_state_count(); ++i)
+            if (std::string(mod_state_name(i)) == background_state_name) index = i;
+        ASSERT_GE(index, 0);
+        const ModStateSaveFn save = mod_state_save_fn(index);
+        const ModStateValidateFn validate = mod_state_validate_fn(index);
+        const ModStateLoadFn load = mod_state_load_fn(background_state_name);
 
-    cyc_background.colour[3] = 0x2A;
-    cyc_background_put(0, 5, false);
-    cyc_background_put(1, 0, true);
-    EXPECT_EQ(cyc_background.pixels[0], 0x2A | 5 << 6);
-    EXPECT_EQ(cyc_background.pixels[1], 0x20);
-    EXPECT_EQ(cyc_background.complete, 0);
-    std::vector<uint32_t> rgb(ppu_screen_pixels);
-    EXPECT_FALSE(cyc_background_to_rgb(rgb.data())) << "no whole frame yet";
-    cyc_background_put(ppu_screen_pixels - 1, 0, false);
-    EXPECT_EQ(cyc_background.complete, 1);
-    ASSERT_TRUE(cyc_background_to_rgb(rgb.data()));
-    EXPECT_EQ(rgb[0], palette_rgb(0x2A | 5 << 6));
-    EXPECT_FALSE(cyc_background_to_rgb(nullptr));
+        cyc_background.colour[3] = 0x2A;
+        cyc_background_put(0, 5, false);
+        cyc_background_put(1, 0, true);
+        EXPECT_EQ(cyc_background.pixels[0], 0x2A | 5 << 6);
+        EXPECT_EQ(cyc_background.pixels[1], 0x20);
+        EXPECT_EQ(cyc_background.complete, 0);
+        std::vector<uint32_t> rgb(ppu_screen_pixels);
+        EXPECT_FALSE(cyc_background_to_rgb(rgb.data())) << "no whole frame yet";
+        cyc_background_put(ppu_screen_pixels - 1, 0, false);
+        EXPECT_EQ(cyc_background.complete, 1);
+        ASSERT_TRUE(cyc_background_to_rgb(rgb.data()));
+        EXPECT_EQ(rgb[0], palette_rgb(0x2A | 5 << 6));
+        EXPECT_FALSE(cyc_background_to_rgb(nullptr));
 
-    std::vector<uint8_t> blob(background_blob_size + 10);
-    EXPECT_EQ(save(blob.data(), background_blob_size - 1), 0xFFFFFFFFu);
-    ASSERT_EQ(save(blob.data(), uint32_t(blob.size())), background_blob_size);
-    EXPECT_EQ(std::string(blob.begin(), blob.begin() + 4), "BG01");
-    blob.resize(background_blob_size);
+        std::vector<uint8_t> blob(background_blob_size + 10);
+        EXPECT_EQ(save(blob.data(), background_blob_size - 1), 0xFFFFFFFFu);
+        ASSERT_EQ(save(blob.data(), uint32_t(blob.size())), background_blob_size);
+        EXPECT_EQ(std::string(blob.begin(), blob.begin() + 4), "BG01");
+        blob.resize(background_blob_size);
 
-    cyc_background_enable(true);  // clears the layer
-    EXPECT_EQ(cyc_background.pixels[0], 0);
-    EXPECT_TRUE(validate(blob.data(), background_blob_size));
-    ASSERT_TRUE(load(blob.data(), background_blob_size));
-    EXPECT_EQ(cyc_background.pixels[0], 0x2A | 5 << 6);
-    EXPECT_EQ(cyc_background.complete, 1);
-    EXPECT_TRUE(load(nullptr, 0));
-    EXPECT_EQ(cyc_background.complete, 0);
+        cyc_background_enable(true);  // clears the layer
+        EXPECT_EQ(cyc_background.pixels[0], 0);
+        EXPECT_TRUE(validate(blob.data(), background_blob_size));
+        ASSERT_TRUE(load(blob.data(), background_blob_size));
+        EXPECT_EQ(cyc_background.pixels[0], 0x2A | 5 << 6);
+        EXPECT_EQ(cyc_background.complete, 1);
+        EXPECT_TRUE(load(nullptr, 0));
+        EXPECT_EQ(cyc_background.complete, 0);
 
-    struct Bad {
-        const char* what;
-        size_t offset;
-        uint8_t value;
-    } bad[] = {{"magic", 0, 'X'}, {"colour above 63", 5, 64}, {"pixel above 511", 8 + 2 * 7 + 1, 2}};
-    for (const Bad& b : bad) {
-        std::vector<uint8_t> broken = blob;
-        broken[b.offset] = b.value;
-        EXPECT_FALSE(validate(broken.data(), background_blob_size)) << b.what;
-        EXPECT_FALSE(load(broken.data(), background_blob_size)) << b.what;
-    }
-    EXPECT_FALSE(validate(blob.data(), background_blob_size - 2));
-    EXPECT_FALSE(load(nullptr, background_blob_size));
+        struct Bad {
+            const char* what;
+            size_t offset;
+            uint8_t value;
+        } bad[] = {{"magic", 0, 'X'}, {"colour above 63", 5, 64}, {"pixel above 511", 8 + 2 * 7 + 1, 2}};
+        for (const Bad& b : bad) {
+            std::vector<uint8_t> broken = blob;
+            broken[b.offset] = b.value;
+            EXPECT_FALSE(validate(broken.data(), background_blob_size)) << b.what;
+            EXPECT_FALSE(load(broken.data(), background_blob_size)) << b.what;
+        }
+        EXPECT_FALSE(validate(blob.data(), background_blob_size - 2));
+        EXPECT_FALSE(load(nullptr, background_blob_size));
 
-    // Off: nothing is saved and any blob is accepted and ignored.
-    cyc_background_enable(false);
-    EXPECT_EQ(save(blob.data(), uint32_t(blob.size())), 0u);
-    blob[0] = 'X';
-    EXPECT_TRUE(validate(blob.data(), background_blob_size));
-    EXPECT_TRUE(load(blob.data(), background_blob_size));
-    EXPECT_EQ(cyc_background.pixels[0], 0);
+        // Off: nothing is saved and any blob is accepted and ignored.
+        cyc_background_enable(false);
+        EXPECT_EQ(save(blob.data(), uint32_t(blob.size())), 0u);
+        blob[0] = 'X';
+        EXPECT_TRUE(validate(blob.data(), background_blob_size));
+        EXPECT_TRUE(load(blob.data(), background_blob_size));
+        EXPECT_EQ(cyc_background.pixels[0], 0);
+    });
 }
 
 TEST_F(ModApi, NametableWritesStayInsideTheNametableRam) {

@@ -47,12 +47,13 @@ TEST(ModStates, RefusalsAndCapacity) {
         EXPECT_FALSE(mod_state_set_validate("missing", validate_a));
         EXPECT_FALSE(mod_state_set_validate(nullptr, validate_a));
         EXPECT_FALSE(mod_state_set_validate(std::string(63, 'n').c_str(), nullptr));
-        for (int i = 1; i < mod_state_capacity; ++i)
+        // Fill up whatever room the registry has left.
+        for (int i = mod_state_count(); i < mod_state_capacity; ++i)
             EXPECT_TRUE(mod_state_register(("mod" + std::to_string(i)).c_str(), save_a, load_a));
         EXPECT_EQ(mod_state_count(), 32);
-        EXPECT_FALSE(mod_state_register("mod33", save_a, load_a));
-        EXPECT_TRUE(mod_state_register("mod7", save_b, load_b));
+        EXPECT_FALSE(mod_state_register("one_more", save_a, load_a));
+        EXPECT_TRUE(mod_state_register("mod31", save_b, load_b));
         EXPECT_EQ(mod_state_count(), 32);
-        EXPECT_EQ(mod_state_save_fn(7), save_b);
+        EXPECT_EQ(mod_state_save_fn(31), save_b);
     });
 }

@@ -100,7 +100,7 @@ TEST_F(StateOutside, ModStatesJoinSaveStates) {
         ASSERT_TRUE(mod_state_set_validate("test.mod", mod_validate));
         const std::vector<uint8_t> image = save_image();
         ParsedImage p = ParsedImage::of(image);
-        const ImageSection* section = p.find("MOD ");
+        const ImageSection* section = p.find_mod("test.mod");
         ASSERT_NE(section, nullptr);
         EXPECT_EQ(section->data, mod_section("test.mod", {1, 2, 3}));
 
@@ -115,7 +115,7 @@ TEST_F(StateOutside, ModStatesJoinSaveStates) {
         EXPECT_EQ(mod.loaded.back(), std::vector<uint8_t>{9});
 
         // No section: validate and load are asked with nothing.
-        p.remove("MOD ");
+        while (ImageSection* own = p.find_mod("test.mod")) *own = {ParsedImage::tag_of("ZZZZ"), {}};
         EXPECT_EQ(load_image(p.bytes()), "loaded");
         EXPECT_EQ(mod.null_validates, 1);
         EXPECT_EQ(mod.null_loads, 1);
@@ -153,10 +153,9 @@ TEST_F(StateOutside, BackgroundLayerTravelsWithTheState) {
         for (uint32_t i = 0; i < uint32_t(ppu_screen_pixels); ++i) cyc_background_put(i, 1, false);
         const std::vector<uint8_t> image = save_image();
         ParsedImage p = ParsedImage::of(image);
-        const ImageSection* section = p.find("MOD ");
+        const ImageSection* section = p.find_mod("cyc.background");
         ASSERT_NE(section, nullptr);
         EXPECT_EQ(section->data.size(), 64u + 122888u);
-        EXPECT_STREQ(reinterpret_cast<const char*>(section->data.data()), "cyc.background");
 
         cyc_background_enable(false);
         EXPECT_EQ(load_image(image), "loaded") << "a run with the layer off ignores the blob";
@@ -166,7 +165,7 @@ TEST_F(StateOutside, BackgroundLayerTravelsWithTheState) {
         EXPECT_EQ(cyc_background.pixels[5], 0x21 | 1 << 6);
         EXPECT_EQ(cyc_background.complete, 1);
         // A blob the layer cannot take refuses the whole state.
-        p.find("MOD ")->data[64 + 4] = 64;
+        p.find_mod("cyc.background")->data[64 + 4] = 64;
         EXPECT_EQ(load_image(p.bytes()), "mod state 'cyc.background' is incompatible; nothing loaded");
     });
 }
@@ -215,7 +214,7 @@ TEST_F(StateOutside, StateFiles) {
     };
     for (const auto& f : files) {
         FILE* file = std::fopen(path.c_str(), "wb");
-        std::fwrite(f.contents.data(), 1, f.contents.size(), file);
+        if (!f.contents.empty()) std::fwrite(f.contents.data(), 1, f.contents.size(), file);
         std::fclose(file);
         EXPECT_FALSE(state_load_file(path.c_str(), error, sizeof error)) << f.what;
         EXPECT_STREQ(error, f.message) << f.what;

@@ -109,6 +109,16 @@ struct ParsedImage {
         return nullptr;
     }
 
+    // The last "MOD " section of a name.
+    ImageSection* find_mod(const std::string& name) {
+        ImageSection* found = nullptr;
+        for (ImageSection& s : sections)
+            if (s.tag == tag_of("MOD ") && s.data.size() >= 64 &&
+                std::strncmp(reinterpret_cast<const char*>(s.data.data()), name.c_str(), 64) == 0)
+                found = &s;
+        return found;
+    }
+
     void remove(const std::string& tag) {
         for (size_t i = 0; i < sections.size(); ++i)
             if (sections[i].tag == tag_of(tag)) sections.erase(sections.begin() + long(i--));
