@@ -14,8 +14,11 @@
 #include "core/frame_runner.h"
 #include "core/trace.h"
 #include "runtime/build_identity.h"
+#include "runtime/cheats.h"
+#include "runtime/cyc_state.h"
 #include "runtime/frame_log.h"
 #include "runtime/game_adapter.h"
+#include "runtime/input_script.h"
 #include "runtime/miss_log.h"
 #include "runtime/output_paths.h"
 #include "runtime/present_out.h"
@@ -45,6 +48,7 @@ struct HeadlessRun {
     int64_t frame = 0;  // the frame about to run
     double deadline = 0;
     bool output_failed = false;
+    bool save_state_failed = false;  // ends the run at once
 };
 
 double now_seconds() {
@@ -112,11 +116,25 @@ int refuse_unbuilt(const char* option, const char* value, const char* what) {
 
 // Options whose services arrive with later parts of the runtime.
 int refuse_unbuilt_options(const RuntimeOptions& o) {
-    if (o.input_script) return refuse_unbuilt("--input", o.input_script, "input scripts");
-    if (o.load_state) return refuse_unbuilt("--load-state", o.load_state, "save states");
-    if (!o.save_states.empty()) return refuse_unbuilt("--save-state", o.save_states[0].path, "save states");
     if (o.capture_log) return refuse_unbuilt("--capture-log", o.capture_log, "RAM views and the capture log");
     if (o.ram_view_list) return refuse_unbuilt("--ram-view-list", o.ram_view_list, "RAM views");
+    return run_on;
+}
+
+// The input script and a state to continue from, before the first frame.
+int prepare_script_and_state(HeadlessRun& run) {
+    const RuntimeOptions& o = run.o;
+    if (o.input_script && !input_script_load(o.input_script)) return 2;
+    if (!o.load_state) return run_on;
+    char message[256] = "";
+    if (!state_load_file(o.load_state, message, sizeof message)) {
+        std::fprintf(stderr, "--load-state %s: %s\n", o.load_state, message);
+        return 2;
+    }
+    vek_state_loaded();
+    run.frame = machine_frame_number;
+    cheat_skip_to(run.frame);
+    std::printf("state: loaded %s, continuing at frame %ld\n", o.load_state, static_cast<long>(run.frame));
     return run_on;
 }
 
@@ -164,6 +182,8 @@ int prepare(HeadlessRun& run) {
         const uint8_t* prg = run.session.image.data() + h.data_offset;
         spam_driver_init(run.spam, prg, h.prg_rom_size, o.spam_page, o.spam_row, o.spam_seed, !o.spam_no_dpad);
     }
+    const int script_and_state = prepare_script_and_state(run);
+    if (script_and_state != run_on) return script_and_state;
     if (o.zapper_input) {
         ZapperStatus zapper = {};
         machine_zapper_status(zapper);
@@ -198,14 +218,15 @@ void set_controllers(HeadlessRun& run) {
         machine_set_buttons(0, acccoin_driver_step(run.acccoin, machine_cpu_ram()));
         return;
     }
-    // No input script in this build: the game sees released pads, and its
-    // input hook may still press buttons.
-    uint8_t pads[4] = {};
-    vek_set_pad_bytes(pads, 4);
-    vek_set_ext_words(nullptr, 0);
-    vek_input_hook(pads);
-    machine_set_buttons(0, pads[0]);
-    machine_set_buttons(1, pads[1]);
+    // Without a script the game sees released pads; its input hook may still
+    // press buttons.
+    InputScriptFrame script = {};
+    input_script_step(run.frame, script);
+    vek_set_pad_bytes(script.game_pads, 4);
+    vek_set_ext_words(script.ext_words, 4);
+    vek_input_hook(script.pads);
+    machine_set_buttons(0, script.pads[0]);
+    machine_set_buttons(1, script.pads[1]);
 }
 
 void pace(HeadlessRun& run) {
@@ -245,6 +266,16 @@ void write_frame_outputs(HeadlessRun& run, int64_t f) {
         ok = write_numbered_picture(o.screenshot, f) && ok;
     if (o.mem_out && f == o.mem_frame) ok = write_text_file(o.mem_out, machine_dump_memory) && ok;
     if (!ok) run.output_failed = true;
+    for (const SaveStateRequest& request : o.save_states) {
+        if (request.frame != f) continue;
+        char message[256] = "";
+        if (!state_save_file(request.path, message, sizeof message)) {
+            std::fprintf(stderr, "--save-state %s: %s\n", request.path, message);
+            run.save_state_failed = true;
+            return;
+        }
+        std::printf("state: saved %s after frame %ld\n", request.path, static_cast<long>(f));
+    }
 }
 
 void run_frame(HeadlessRun& run) {
@@ -258,6 +289,7 @@ void run_frame(HeadlessRun& run) {
         machine_zapper_aim(step.x, step.y, step.trigger != 0);
     }
     frame_log_set_frame(f);
+    cheat_run_frame(f);
     vek_pre_frame();
     cpu_run_frame();
     vek_post_frame();
@@ -310,18 +342,22 @@ int finish(HeadlessRun& run) {
     return ok ? status : 2;
 }
 
+// Closes what the run opened, without its end-of-run outputs.
+int abandon(HeadlessRun& run, int status) {
+    if (run.hash_file) std::fclose(run.hash_file);
+    if (run.trace_file) std::fclose(run.trace_file);
+    if (run.frame_log_on) frame_log_end();
+    if (run.wav.file) wav_output_close(run.wav);
+    return status;
+}
+
 }  // namespace
 
 int headless_run(RuntimeSession& session) {
     HeadlessRun run{.session = session, .o = session.options};
     const int prepared = prepare(run);
-    if (prepared != run_on) {
-        if (run.hash_file) std::fclose(run.hash_file);
-        if (run.trace_file) std::fclose(run.trace_file);
-        if (run.frame_log_on) frame_log_end();
-        if (run.wav.file) wav_output_close(run.wav);
-        return prepared;
-    }
-    while (!run_finished(run)) run_frame(run);
+    if (prepared != run_on) return abandon(run, prepared);
+    while (!run_finished(run) && !run.save_state_failed) run_frame(run);
+    if (run.save_state_failed) return abandon(run, 2);
     return finish(run);
 }

@@ -7,6 +7,7 @@
 #include "runtime/build_identity.h"
 #include "runtime/diagnostics_log.h"
 #include "runtime/game_adapter.h"
+#include "runtime/input_script.h"
 #include "runtime/runtime_session.h"
 #include "window/window_ops.h"
 
@@ -27,8 +28,8 @@ const char* window_title(const RuntimeSession& session) {
 int window_run(RuntimeSession& session) {
     const RuntimeOptions& o = session.options;
     if (o.input_script) {
-        std::fprintf(stderr, "--window-input %s: input scripts are not part of this build yet\n", o.input_script);
-        return 2;
+        if (!input_script_load(o.input_script)) return 2;
+        input_script_enable_window_feed();
     }
     window_set_present_out(o.present_out, o.present_every);
     window_set_rom_path(o.rom_path);

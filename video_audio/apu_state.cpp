@@ -77,12 +77,17 @@ ApuState* apu_state_block(size_t* size) {
 }
 
 // Every index derived from the record is masked where it is used (duty and
-// triangle steps, table lookups from register bits), so any 132 bytes are a
-// safe state; only the size is checked.
+// triangle steps, table lookups from register bits). The put flag must be 0
+// or 1: it toggles with every step, and a put flag toggling between 254 and
+// 255 would never give a pending DMA its get cycle, so the bus would hold the
+// CPU halted for good.
 bool apu_state_block_load(const uint8_t* data, size_t size, bool apply) {
     if (!data || size != sizeof(ApuState)) return false;
+    ApuState staged;
+    std::memcpy(&staged, data, sizeof staged);
+    if (staged.put > 1) return false;
     if (apply) {
-        std::memcpy(&apu, data, sizeof apu);
+        apu = staged;
         apu_mix.levels_dirty = 1;
     }
     return true;

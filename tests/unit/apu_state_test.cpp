@@ -2,6 +2,7 @@
 // must leave the machine exactly as single steps would.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -98,6 +99,9 @@ TEST_F(ApuStateAndCatchUp, ArbitraryBlockBytesStepSafely) {
     apu_output_enable(true, 48000);
     std::vector<uint8_t> junk(132);
     for (size_t i = 0; i < junk.size(); ++i) junk[i] = uint8_t(0xFF - i * 7);
+    // A put flag of 255 would never give a DMA its get cycle: the CPU would stay halted.
+    EXPECT_FALSE(apu_state_block_load(junk.data(), junk.size(), false));
+    junk[offsetof(ApuState, put)] = 1;
     ASSERT_TRUE(apu_state_block_load(junk.data(), junk.size(), true));
     for (int i = 0; i < 2000; ++i) apu_step();
 

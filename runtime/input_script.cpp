@@ -1,0 +1,249 @@
+#include "runtime/input_script.h"
+
+#include <strings.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "runtime/cheats.h"
+
+namespace {
+
+constexpr int script_ports = 4;
+constexpr size_t line_capacity = 256;  // up to 255 characters per line
+
+struct ButtonWord {
+    const char* word;
+    uint8_t mask;
+};
+constexpr ButtonWord button_words[] = {
+    {"A", 0x80}, {"B", 0x40}, {"SELECT", 0x20}, {"START", 0x10},
+    {"UP", 0x08}, {"DOWN", 0x04}, {"LEFT", 0x02}, {"RIGHT", 0x01},
+};
+constexpr const char* cheat_words[] = {"POKE", "HOLD", "HOLD_MAX", "HOLD_MIN", "UNHOLD"};
+
+struct PortState {
+    uint8_t pad;
+    uint8_t latched;
+    uint8_t latch;
+    uint8_t ext_word_set;
+    uint32_t ext_word;
+};
+
+InputStep* steps;
+size_t step_count;
+size_t step_capacity;
+size_t read_index;
+PortState ports[script_ports];
+bool loaded;
+bool window_feed;
+
+bool append_step(const InputStep& step) {
+    if (step_count == step_capacity) {
+        const size_t capacity = step_capacity ? step_capacity * 2 : 64;
+        void* grown = std::realloc(steps, capacity * sizeof(InputStep));
+        if (!grown) return false;
+        steps = static_cast<InputStep*>(grown);
+        step_capacity = capacity;
+    }
+    steps[step_count++] = step;
+    return true;
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool at_line_end(char c) { return c == 0 || c == '\n' || c == '\r'; }
+bool is_port_digit(char c) { return c >= '1' && c <= '4'; }
+
+// Tokens separated by blanks and '+', up to the line end.
+template <typename Each>
+void for_each_token(const char* text, Each each) {
+    const char* p = text;
+    while (!at_line_end(*p)) {
+        while (is_blank(*p) || *p == '+') ++p;
+        const char* start = p;
+        while (!at_line_end(*p) && !is_blank(*p) && *p != '+') ++p;
+        if (p > start) each(start, size_t(p - start));
+    }
+}
+
+bool token_is(const char* token, size_t length, const char* word) {
+    return std::strlen(word) == length && strncasecmp(token, word, length) == 0;
+}
+
+uint8_t read_buttons(const char* value) {
+    uint8_t buttons = 0;
+    for_each_token(value, [&](const char* token, size_t length) {
+        for (const ButtonWord& button : button_words)
+            if (token_is(token, length, button.word)) buttons |= button.mask;
+    });
+    return buttons;
+}
+
+uint32_t read_ext_word(const char* value) {
+    uint32_t word = 0;
+    for_each_token(value, [&](const char* token, size_t length) {
+        if (token_is(token, length, "L")) word |= 1;
+        if (token_is(token, length, "R")) word |= 2;
+    });
+    return word;
+}
+
+// The controller step of a command (everything that is neither a cheat nor
+// a disk command).
+InputStep controller_step(int64_t frame, const char* command) {
+    InputStep step = {};
+    step.frame = frame;
+    const char* value = command;
+    const char c = char(std::toupper(static_cast<unsigned char>(command[0])));
+    if (c == 'X' && is_port_digit(command[1]) && command[2] == ':') {
+        step.kind = input_set_ext_word;
+        step.port = uint8_t(command[1] - '1');
+        value = command + 3;
+    } else if (is_port_digit(command[0]) && command[1] == ':') {
+        step.kind = input_set_pad;
+        step.port = uint8_t(command[0] - '1');
+        value = command + 2;
+    } else if (c == 'L' && is_port_digit(command[1]) && command[2] == ':') {
+        step.kind = command[3] == '=' ? input_release : input_latch;
+        step.port = uint8_t(command[1] - '1');
+        value = command + 3;
+    }
+    if (value[0] == '-' || value[0] == 0 || step.kind == input_release) return step;
+    if (step.kind == input_set_ext_word) step.ext_word = read_ext_word(value);
+    else step.buttons = read_buttons(value);
+    return step;
+}
+
+bool is_cheat_word(const char* command) {
+    size_t length = 0;
+    while (std::isalpha(static_cast<unsigned char>(command[length])) || command[length] == '_') ++length;
+    for (const char* word : cheat_words)
+        if (token_is(command, length, word)) return true;
+    return false;
+}
+
+// Reads one line of at most 255 characters; the rest of a longer line is
+// passed over rather than read as a line of its own.
+bool read_line(FILE* file, char* line) {
+    if (!std::fgets(line, int(line_capacity), file)) return false;
+    const size_t length = std::strlen(line);
+    if (length == line_capacity - 1 && line[length - 1] != '\n')
+        for (int c; (c = std::fgetc(file)) != EOF && c != '\n';) {
+        }
+    return true;
+}
+
+void reset_script() {
+    std::free(steps);
+    steps = nullptr;
+    step_count = step_capacity = read_index = 0;
+    std::memset(ports, 0, sizeof ports);
+    loaded = false;
+}
+
+// Applies every due step; the latch kinds only when latches count.
+void apply_due_steps(int64_t frame, bool with_latches) {
+    for (; read_index < step_count && steps[read_index].frame <= frame; ++read_index) {
+        const InputStep& step = steps[read_index];
+        PortState& port = ports[step.port];
+        switch (step.kind) {
+        case input_set_pad: port.pad = step.buttons; break;
+        case input_latch:
+            if (with_latches) {
+                port.latch = 1;
+                port.latched = step.buttons;
+            }
+            break;
+        case input_release:
+            if (with_latches) {
+                port.latch = 0;
+                port.latched = 0;
+            }
+            break;
+        default:
+            port.ext_word = step.ext_word;
+            port.ext_word_set = 1;
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+bool input_script_load(const char* path) {
+    reset_script();
+    FILE* file = std::fopen(path, "r");
+    if (!file) {
+        std::fprintf(stderr, "cannot read %s\n", path);
+        return false;
+    }
+    int cheat_commands = 0;
+    char line[line_capacity];
+    while (read_line(file, line)) {
+        const char* p = line;
+        while (is_blank(*p)) ++p;
+        if (*p == 0 || *p == '#' || *p == '\r' || *p == '\n') continue;
+        char* after_number = nullptr;
+        const long long frame = std::strtoll(p, &after_number, 10);
+        if (after_number == p) continue;  // no frame number
+        const char* command = after_number;
+        while (is_blank(*command)) ++command;
+
+        if (is_cheat_word(command)) {
+            CheatCommand cheat;
+            char message[96] = "out of memory";
+            if (!cheat_parse(command, cheat, message, sizeof message) || !cheat_schedule(frame, cheat)) {
+                std::fprintf(stderr, "%s: %s: %s", path, message, command);
+                std::fclose(file);
+                return false;
+            }
+            cheat_commands += 1;
+            continue;
+        }
+        if (std::strncmp(command, "DISK_", 5) == 0) {
+            // Disk actions go to the disk swap controller, which this build
+            // does not have: no disk command can be accepted.
+            std::fprintf(stderr, "%s: bad disk command: %s", path, command);
+            std::fclose(file);
+            return false;
+        }
+        if (!append_step(controller_step(frame, command))) {
+            std::fprintf(stderr, "%s: out of memory\n", path);
+            std::fclose(file);
+            return false;
+        }
+    }
+    std::fclose(file);
+    std::printf("input: %d steps, %d disk events, %d cheat commands from %s\n", int(step_count), 0, cheat_commands,
+                path);
+    loaded = true;
+    return true;
+}
+
+bool input_script_loaded() { return loaded; }
+
+void input_script_step(int64_t frame, InputScriptFrame& out) {
+    apply_due_steps(frame, true);
+    for (int i = 0; i < script_ports; ++i) {
+        out.game_pads[i] = ports[i].latch ? ports[i].latched : ports[i].pad;
+        out.ext_words[i] = ports[i].ext_word;
+    }
+    out.pads[0] = ports[0].pad;
+    out.pads[1] = ports[1].pad;
+}
+
+void input_script_enable_window_feed() { window_feed = true; }
+
+bool cli_input_script_step(int64_t frame, uint8_t* out, int count) {
+    if (!window_feed) return false;
+    apply_due_steps(frame, false);
+    for (int i = 0; out && i < count && i < script_ports; ++i) out[i] = ports[i].pad;
+    return true;
+}
+
+void cli_input_script_ext_words(uint32_t* words, int count) {
+    for (int i = 0; words && i < count && i < script_ports; ++i)
+        if (ports[i].ext_word_set) words[i] = ports[i].ext_word;
+}

@@ -1,0 +1,108 @@
+// Save states over the shared test cartridges: each cartridge runs a fixed
+// number of frames with hash lines (trace hash, memory hash, registers,
+// cycles, machine hash), saving at two frames on the way; each saved image
+// is then loaded into a machine that has run elsewhere meanwhile, and the
+// rest of the run must give the same lines.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "cartridge/cart_loader.h"
+#include "cartridge/machine.h"
+#include "core/cpu.h"
+#include "core/frame_runner.h"
+#include "core/trace.h"
+#include "rom_cases.h"
+#include "rom_verdict.h"
+#include "runtime/cyc_state.h"
+
+namespace {
+
+// Frames per run and where it saves: enough for every cartridge to be past
+// its start-up and into its tests, little enough for CI under the sanitizers.
+constexpr int run_frames = 80;
+constexpr int save_frames[] = {17, 50};
+
+std::string hash_line(int frame) {
+    CpuSnapshot c;
+    cpu_snapshot(c);
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "%d trace=%016llX mem=%016llX PC=%04X A=%02X X=%02X Y=%02X S=%02X P=%02X int=%u%u cycles=%llu "
+                  "hw=%016llX",
+                  frame, static_cast<unsigned long long>(trace_state.hash),
+                  static_cast<unsigned long long>(machine_memory_hash()), c.pc, c.a, c.x, c.y, c.s, c.p,
+                  c.nmi_pending, c.irq_pending, static_cast<unsigned long long>(machine_cycles()),
+                  static_cast<unsigned long long>(machine_state_hash()));
+    return line;
+}
+
+bool power_on(const std::vector<uint8_t>& image, std::string& error) {
+    char message[256] = "";
+    if (!cart_load_image(image.data(), image.size(), message, sizeof message)) {
+        error = message;
+        return false;
+    }
+    machine_power_on(0);
+    trace_enabled = 1;
+    return true;
+}
+
+std::string test_name_of(const RomCase& rom) {
+    std::string name;
+    for (const char* c = rom.path; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+}
+
+}  // namespace
+
+void PrintTo(const RomCase& rom, std::ostream* out) { *out << rom.path; }
+
+namespace {
+
+class StateResume : public testing::TestWithParam<RomCase> {};
+
+TEST_P(StateResume, ResumedRunsGiveTheUninterruptedHashLines) {
+    const RomCase& rom = GetParam();
+    std::string error;
+    const std::vector<uint8_t> image = rom_image_for_test(rom, error);
+    ASSERT_FALSE(image.empty()) << rom.path << ": " << error;
+    ASSERT_TRUE(power_on(image, error)) << rom.path << ": " << error;
+
+    std::vector<std::string> lines;
+    std::vector<std::vector<uint8_t>> saved;
+    for (int f = 0; f < run_frames; ++f) {
+        cpu_run_frame();
+        lines.push_back(hash_line(f));
+        for (int at : save_frames) {
+            if (f != at) continue;
+            uint8_t* data = nullptr;
+            size_t size = 0;
+            char message[128] = "";
+            ASSERT_TRUE(state_save_memory(&data, &size, message, sizeof message)) << rom.path << ": " << message;
+            saved.emplace_back(data, data + size);
+            std::free(data);
+        }
+    }
+    for (size_t i = 0; i < saved.size(); ++i) {
+        ASSERT_TRUE(power_on(image, error));
+        for (int f = 0; f < 9; ++f) cpu_run_frame();  // somewhere else first
+        char message[128] = "";
+        ASSERT_TRUE(state_load_memory(saved[i].data(), saved[i].size(), message, sizeof message))
+            << rom.path << ": " << message;
+        for (int f = save_frames[i] + 1; f < run_frames; ++f) {
+            cpu_run_frame();
+            ASSERT_EQ(hash_line(f), lines[size_t(f)]) << rom.path << " resumed after frame " << save_frames[i];
+        }
+    }
+    trace_enabled = 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shared, StateResume, testing::ValuesIn(rom_cases),
+                         [](const testing::TestParamInfo<RomCase>& info) { return test_name_of(info.param); });
+
+}  // namespace
