@@ -46,6 +46,7 @@ uint8_t board_chr_read(uint16_t ppu_address) {
 bool board_addr_is_prg_rom(uint16_t address) {
     return address >= 0x8000 && !(cart.prg_map[(address >> 12) & 7] & (prg_map_ram_bit | prg_map_open_bus));
 }
+bool board_prg_outer_bank_settled() { return true; }
 bool board_mmc1_plain_wram() { return false; }
 uint64_t board_state_hash(uint64_t seed) { return seed; }
 void board_state_text(FILE*) {}

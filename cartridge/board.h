@@ -15,6 +15,7 @@ void board_drive_tick();
 bool board_irq_line();
 uint8_t board_chr_read(uint16_t ppu_address);
 bool board_addr_is_prg_rom(uint16_t address);
+bool board_prg_outer_bank_settled();
 bool board_mmc1_plain_wram();
 uint64_t board_state_hash(uint64_t seed);
 void board_state_text(FILE* out);
