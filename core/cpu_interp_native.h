@@ -125,6 +125,13 @@ struct NativeInsn {
     }
 };
 
+// The rest of the instruction whose opcode the build found at f.pc.
+template <uint8_t Opcode>
+CPU_EXEC_INLINE cpu_exec::Outcome execute(const NativeInsn& f) {
+    constexpr cpu_decode::Decoded decoded = cpu_decode::decode_table[Opcode];
+    return cpu_exec::run<decoded.pattern>(decoded.op, f);
+}
+
 // The start of every translated instruction: the leave test, the profiling
 // count, the opcode fetch and the interrupt test. Answers true when the piece
 // must return (pc is then stored).

@@ -1,0 +1,78 @@
+#include "translated_harness.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "cartridge/cart.h"
+#include "core/clock.h"
+#include "core/frame_runner.h"
+#include "core/trace.h"
+#include "runtime/rom_patches.h"
+
+namespace {
+
+void end_run() { leave_native = 1; }
+
+std::vector<uint8_t> load_prg() {
+    FILE* file = std::fopen(TEST_IMAGE, "rb");
+    if (!file) {
+        std::fprintf(stderr, "cannot read %s\n", TEST_IMAGE);
+        std::abort();
+    }
+    std::vector<uint8_t> image(16 + 0x8000);
+    const size_t read = std::fread(image.data(), 1, image.size(), file);
+    std::fclose(file);
+    if (read != image.size()) {
+        std::fprintf(stderr, "%s is not a 32 KB NROM image\n", TEST_IMAGE);
+        std::abort();
+    }
+    return std::vector<uint8_t>(image.begin() + 16, image.end());
+}
+
+void reset_run_state() {
+    native_enabled = 1;
+    code_patched = 0;
+    fetch_real_rom = 0;
+    rom_patch_total = 0;
+    bus_return_hook = nullptr;
+    bus_ram_read_hook = nullptr;
+    native_cycles = 0;
+}
+
+}  // namespace
+
+const std::vector<uint8_t>& test_image_prg() {
+    static const std::vector<uint8_t> prg = load_prg();
+    return prg;
+}
+
+RunResult run_scenario(const Scenario& scenario, bool translated) {
+    reset_run_state();
+    test_machine_load(test_image_prg());
+    cpu_reset_sequence();
+    if (scenario.start_pc) {
+        native_enabled = 0;
+        while (cpu.pc != main_loop_address) cpu_interp_step();
+        cpu.pc = scenario.start_pc;
+    }
+    if (scenario.prepare) scenario.prepare();
+    native_enabled = translated ? 1 : 0;
+
+    RunResult result;
+    {
+        CycleRecorder recorder;
+        for (const ScheduledChange& change : scenario.changes) recorder.at_cycle_end(change.cycle, change.action);
+        recorder.at_cycle_end(scenario.cycles, end_run);
+        trace_state.hash = 0;
+        cpu_run_frame();
+        result.cycles = recorder.cycles();
+        result.cycle_text = recorder.text();
+        result.trace_hash = trace_state.hash;
+    }
+    result.cpu = cpu;
+    result.ram.assign(clock_bus.hw.ram, clock_bus.hw.ram + sizeof clock_bus.hw.ram);
+    result.native_cycles = native_cycles;
+    result.code_patched = code_patched;
+    reset_run_state();
+    return result;
+}
