@@ -191,3 +191,5 @@ static_assert(offsetof(CartDescriptor, prg_ram) == 0x7C6);
 static_assert(offsetof(CartDescriptor, regs) == 0x207C6);
 
 extern CartDescriptor cart;
+// Set once cart_prg_hash has cached its value; loading a cartridge clears it.
+extern uint8_t cart_prg_hash_cached;

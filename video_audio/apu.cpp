@@ -24,3 +24,13 @@ bool apu_interval_allowed() { return false; }
 int apu_interval_class() { return 4; }
 uint32_t apu_interval_limit(uint32_t cycles) { return cycles; }
 void apu_hr_report() {}
+
+// Placeholders until the audio output stage lands.
+uint64_t apu_state_hash(uint64_t seed) { return seed; }
+void apu_state_text(FILE*) {}
+void apu_output_enable(bool, int) {}
+int apu_read_samples(int16_t*, int) { return 0; }
+void apu_select_output_stage(int) {}
+int apu_output_stage() { return 0; }
+void apu_set_console_kind(int) {}
+int apu_console_kind() { return board_default_famicom() ? 2 : 1; }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 void apu_power_on();
 void apu_clock_cycle();
@@ -23,3 +24,13 @@ int apu_interval_class();
 uint32_t apu_interval_limit(uint32_t cycles);
 // Its line of the HR report, printed through hr_printf.
 void apu_hr_report();
+
+// Diagnostics and the audio output stage, as the machine facade reaches them.
+uint64_t apu_state_hash(uint64_t seed);
+void apu_state_text(FILE* out);
+void apu_output_enable(bool enable, int sample_rate);
+int apu_read_samples(int16_t* out, int max);  // signed 16-bit mono, oldest first
+void apu_select_output_stage(int stage);      // AudioSynthesis: 0 legacy, 1 band-limited
+int apu_output_stage();
+void apu_set_console_kind(int kind);          // ConsoleKind: 0 default, 1 nes, 2 famicom
+int apu_console_kind();                       // the kind in force

@@ -15,3 +15,18 @@ void ppu_catch_up(uint32_t, unsigned) {}
 uint32_t ppu_interval_limit() { return 0; }
 int ppu_interval_class() { return 2; }
 void ppu_hr_report() {}
+
+// Placeholder memories until the picture processor lands.
+static uint8_t placeholder_oam[256], placeholder_palette[32], placeholder_ciram[4096];
+static uint16_t placeholder_pixels[256 * 240];
+static uint32_t placeholder_rgb[512];
+uint8_t* ppu_oam_ram() { return placeholder_oam; }
+uint8_t* ppu_palette_ram() { return placeholder_palette; }
+uint8_t* ppu_ciram() { return placeholder_ciram; }
+uint16_t ppu_scanline() { return 0; }
+uint16_t ppu_dot() { return 0; }
+const uint16_t* ppu_pixel_buffer() { return placeholder_pixels; }
+void ppu_build_palette() {}
+const uint32_t* ppu_rgb_table() { return placeholder_rgb; }
+uint64_t ppu_state_hash(uint64_t seed) { return seed; }
+void ppu_state_text(FILE*) {}

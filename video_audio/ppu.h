@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 void ppu_power_on();
 void ppu_first_half_dot();
@@ -22,3 +23,16 @@ uint32_t ppu_interval_limit();
 int ppu_interval_class();
 // Its three lines of the HR report, printed through hr_printf.
 void ppu_hr_report();
+
+// The machine facade's view of the PPU record: its memories, its position,
+// the picture and the colour table, and its diagnostics.
+uint8_t* ppu_oam_ram();               // 256 bytes
+uint8_t* ppu_palette_ram();           // 32 bytes
+uint8_t* ppu_ciram();                 // 4096 bytes (the upper half serves four-screen boards)
+uint16_t ppu_scanline();
+uint16_t ppu_dot();
+const uint16_t* ppu_pixel_buffer();   // PpuPixelBuffer: 256 x 240, emphasis << 6 | palette value
+void ppu_build_palette();             // fills PaletteRgbTable
+const uint32_t* ppu_rgb_table();      // PaletteRgbTable: 512 colours 0xFFRRGGBB
+uint64_t ppu_state_hash(uint64_t seed);
+void ppu_state_text(FILE* out);

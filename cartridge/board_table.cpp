@@ -1,0 +1,98 @@
+// The 80 boards this runtime carries, in the order of their family.
+#include "cartridge/board.h"
+
+const BoardInfo board_table[board_table_size] = {
+    {20, "FDS RAM Adapter", 0, 1},
+    {5, "MMC5", 0, 1},
+    {69, "Sunsoft FME-7 / 5B", 0, 1},
+    {19, "Namco 163", 0, 0},
+    {18, "Jaleco SS88006", 0, 0},
+    {64, "Tengen RAMBO-1", 1, 0},
+    {158, "Tengen 800037 (RAMBO-1, CHR A17 mirroring)", 1, 0},
+    {33, "Taito TC0190", 0, 0},
+    {32, "Irem G-101", 0, 0},
+    {65, "Irem H3001", 0, 0},
+    {80, "Taito X1-005", 0, 0},
+    {207, "Taito X1-005 (CHR mirroring)", 0, 0},
+    {82, "Taito X1-017", 0, 0},
+    {552, "Taito X1-017 (NES 2.0)", 0, 0},
+    {48, "Taito TC0690", 1, 0},
+    {210, "Namco 175 / 340", 0, 0},
+    {68, "Sunsoft-4", 0, 1},
+    {67, "Sunsoft-3", 0, 0},
+    {41, "Caltron 6-in-1", 0, 0},
+    {185, "CNROM + copy protection", 0, 0},
+    {228, "Active Enterprises", 0, 0},
+    {157, "Bandai Datach", 1, 0},
+    {153, "Bandai BA-JUMP2", 1, 1},
+    {16, "Bandai FCG / LZ93D50", 0, 0},
+    {159, "Bandai LZ93D50 / X24C01", 0, 0},
+    {85, "VRC7", 0, 1},
+    {24, "VRC6a", 0, 1},
+    {26, "VRC6b", 0, 1},
+    {21, "VRC4a/c", 0, 1},
+    {22, "VRC2a", 0, 0},
+    {23, "VRC2b / VRC4e/f", 0, 1},
+    {25, "VRC2c / VRC4b/d", 0, 1},
+    {73, "VRC3", 0, 1},
+    {31, "NSF cartridge", 0, 0},
+    {40, "NTDEC 2722", 0, 0},
+    {9, "MMC2", 0, 0},
+    {10, "MMC4", 0, 1},
+    {232, "Camerica Quattro", 0, 0},
+    {184, "Sunsoft-1", 0, 0},
+    {180, "Crazy Climber", 0, 0},
+    {70, "Bandai 74161/7432", 0, 0},
+    {78, "Irem 74HC161 / Jaleco JF-16", 0, 0},
+    {89, "Sunsoft-2 (Sunsoft-3 board)", 0, 0},
+    {93, "Sunsoft-2 (Sunsoft-3R board)", 0, 0},
+    {97, "Irem TAM-S1", 0, 0},
+    {72, "Jaleco JF-17", 0, 0},
+    {92, "Jaleco JF-19", 0, 0},
+    {86, "Jaleco JF-13", 0, 0},
+    {101, "Jaleco JF-10 (mapper 101)", 0, 0},
+    {77, "Irem LROG017", 0, 0},
+    {96, "Bandai Oeka Kids", 1, 0},
+    {144, "Color Dreams (Death Race)", 0, 0},
+    {146, "Sachen 3015 / SA-016", 0, 0},
+    {148, "Sachen SA-008-A / Tengen 800008", 0, 0},
+    {152, "Bandai 74161/7432 (one-screen)", 0, 0},
+    {140, "Jaleco JF-11/14", 0, 0},
+    {113, "HES", 0, 0},
+    {94, "UN1ROM", 0, 0},
+    {87, "J87", 0, 0},
+    {79, "NINA-003/006", 0, 0},
+    {76, "Namco 109", 0, 0},
+    {206, "DxROM", 0, 0},
+    {88, "Namco 118 (CHR A16 = PPU A12)", 0, 0},
+    {95, "Namco 118 (CHR A15 = CIRAM A10)", 0, 0},
+    {154, "Namco 118 (CHR A16 = PPU A12, one-screen)", 0, 0},
+    {75, "VRC1", 0, 0},
+    {71, "Camerica", 0, 0},
+    {34, "BNROM / NINA-001", 0, 0},
+    {13, "CPROM", 0, 0},
+    {11, "Color Dreams", 0, 0},
+    {0, "NROM", 0, 0},
+    {1, "MMC1", 1, 1},
+    {155, "MMC1A", 1, 1},
+    {2, "UxROM", 0, 0},
+    {3, "CNROM", 0, 0},
+    {4, "MMC3", 1, 1},
+    {118, "TxSROM", 1, 1},
+    {119, "TQROM", 1, 0},
+    {7, "AxROM", 0, 0},
+    {66, "GxROM", 0, 0},
+};
+
+const BoardInfo* board_info(uint32_t number) {
+    for (const BoardInfo& row : board_table)
+        if (row.number == number) return &row;
+    return nullptr;
+}
+
+bool board_is_supported(uint32_t number) { return board_info(number) != nullptr; }
+
+const char* board_name(uint32_t number) {
+    const BoardInfo* row = board_info(number);
+    return row ? row->name : "unsupported";
+}
