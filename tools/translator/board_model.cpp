@@ -1,6 +1,5 @@
 #include "tools/translator/board_model.h"
 
-#include <bit>
 
 #include "cartridge/board.h"
 #include "cartridge/cart.h"
@@ -38,7 +37,7 @@ struct Observer {
         int banks[8];
         for (uint32_t p = 0; p < 8; ++p) {
             banks[p] = bank_at(p, out.bank_count);
-            if (banks[p] >= 0) out.banks_at_page[p] |= 1u << banks[p];
+            if (banks[p] >= 0) out.seen[p][uint32_t(banks[p])] = 1;
         }
         for (int p = 0; p < 8; ++p)
             for (int q = 0; q < 8; ++q) {
@@ -54,6 +53,7 @@ struct Observer {
 PrgPlacements explore_prg_placements(uint32_t bank_count) {
     PrgPlacements out;
     out.bank_count = bank_count;
+    for (std::vector<uint8_t>& banks : out.seen) banks.assign(bank_count, 0);
     board_power_on();
     for (uint32_t p = 0; p < 8; ++p) out.power_on_bank[p] = bank_at(p, bank_count);
 
@@ -81,12 +81,29 @@ int bank_reached(const PrgPlacements& placements, uint32_t bank, uint32_t page, 
     if (target_page == page) return int(bank);
     if (placements.linked[page][target_page]) {
         const int reached = int(bank) + int(target_page) - int(page);
-        if (reached >= 0 && uint32_t(reached) < placements.bank_count &&
-            (placements.banks_at_page[target_page] >> reached) & 1)
+        if (reached >= 0 && uint32_t(reached) < placements.bank_count && placements.seen[target_page][reached])
             return reached;
         return -1;
     }
-    const uint32_t seen = placements.banks_at_page[target_page];
-    if (std::popcount(seen) == 1) return std::countr_zero(seen);
-    return -1;
+    int only = -1;
+    for (uint32_t b = 0; b < placements.bank_count; ++b) {
+        if (!placements.seen[target_page][b]) continue;
+        if (only >= 0) return -1;
+        only = int(b);
+    }
+    return only;
+}
+
+std::string banks_seen_text(const PrgPlacements& placements, uint32_t page) {
+    std::string out;
+    const std::vector<uint8_t>& seen = placements.seen[page];
+    for (uint32_t b = 0; b < seen.size(); ++b) {
+        if (!seen[b] || (b > 0 && seen[b - 1])) continue;
+        uint32_t last = b;
+        while (last + 1 < seen.size() && seen[last + 1]) ++last;
+        if (!out.empty()) out += ", ";
+        out += std::to_string(b);
+        if (last > b) out += "-" + std::to_string(last);
+    }
+    return out.empty() ? "none" : out;
 }

@@ -7,11 +7,14 @@
 // log).
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct PrgPlacements {
     uint32_t bank_count = 0;
-    uint32_t banks_at_page[8] = {};  // bit b: bank b was seen at CPU page p ($8000 + p x $1000)
+    std::array<std::vector<uint8_t>, 8> seen;  // seen[p][b]: bank b was seen at CPU page p ($8000 + p x $1000)
     bool linked[8][8] = {};          // whenever both pages held ROM, bank(q) - bank(p) was q - p
     int power_on_bank[8] = {};       // the bank each page shows after power-on, -1 for none
 };
@@ -23,3 +26,6 @@ PrgPlacements explore_prg_placements(uint32_t bank_count);
 // The bank that page q shows while page p shows bank b, or -1 when the board
 // leaves it open.
 int bank_reached(const PrgPlacements& placements, uint32_t bank, uint32_t page, uint32_t target_page);
+
+// The banks seen at a page, as text ("0-3, 7"), for the summary.
+std::string banks_seen_text(const PrgPlacements& placements, uint32_t page);

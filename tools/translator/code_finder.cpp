@@ -86,7 +86,7 @@ private:
             case Pattern::rti:
             case Pattern::brk:
             case Pattern::kil:
-            case Pattern::invalid: return;
+            case Pattern::invalid: code_.jams_reached += 1; return;
             default: break;
             }
             // Straight on, possibly into the next CPU page.
@@ -112,16 +112,43 @@ bool straddles(const CodeMap& code, uint32_t bank, uint32_t offset) {
     return offset + uint32_t(instruction_length(code.rom(bank, offset))) > chunk_size;
 }
 
+namespace {
+
+CodeMap empty_code_map(const uint8_t* prg, uint32_t bank_count) {
+    CodeMap code;
+    code.prg = prg;
+    code.bank_count = bank_count;
+    code.translated_banks = bank_count < max_banks ? bank_count : max_banks;
+    code.code_bytes.assign(max_banks * chunk_size / 8, 0);
+    code.folded_bytes.assign(max_banks * chunk_size / 8, 0);
+    return code;
+}
+
+// Code reached from an entry that runs into a jam opcode is almost surely
+// data read as code: the vectors of a bank that never holds them.
+bool plausible_entry(const uint8_t* prg, uint32_t bank_count, const PrgPlacements& placements, EntryPoint entry) {
+    CodeMap trial = empty_code_map(prg, bank_count);
+    Finder finder(trial, placements);
+    finder.add(entry.bank, entry.address);
+    finder.run();
+    return trial.jams_reached == 0;
+}
+
+}  // namespace
+
 std::vector<EntryPoint> vector_entries(const uint8_t* prg, uint32_t bank_count, const PrgPlacements& placements) {
     std::vector<EntryPoint> entries;
     for (uint32_t bank = 0; bank < bank_count; ++bank) {
-        if (!((placements.banks_at_page[7] >> bank) & 1)) continue;
+        if (!placements.seen[7][bank]) continue;
+        const bool power_on_bank = int(bank) == placements.power_on_bank[7];
         for (uint32_t vector = 0xFFA; vector < 0x1000; vector += 2) {
             const uint8_t* at = prg + bank * chunk_size + vector;
             const uint16_t target = uint16_t(at[1] << 8 | at[0]);
             if (target < 0x8000) continue;
             const int reached = bank_reached(placements, bank, 7, (target >> 12) & 7);
-            if (reached >= 0) entries.push_back({uint32_t(reached), target});
+            if (reached < 0) continue;
+            const EntryPoint entry{uint32_t(reached), target};
+            if (power_on_bank || plausible_entry(prg, bank_count, placements, entry)) entries.push_back(entry);
         }
     }
     return entries;
@@ -129,12 +156,7 @@ std::vector<EntryPoint> vector_entries(const uint8_t* prg, uint32_t bank_count, 
 
 CodeMap find_code(const uint8_t* prg, uint32_t bank_count, const PrgPlacements& placements,
                   const std::vector<EntryPoint>& extra_entries) {
-    CodeMap code;
-    code.prg = prg;
-    code.bank_count = bank_count;
-    code.translated_banks = bank_count < max_banks ? bank_count : max_banks;
-    code.code_bytes.assign(max_banks * chunk_size / 8, 0);
-    code.folded_bytes.assign(max_banks * chunk_size / 8, 0);
+    CodeMap code = empty_code_map(prg, bank_count);
     Finder finder(code, placements);
     for (const EntryPoint& entry : vector_entries(prg, bank_count, placements)) finder.add(entry.bank, entry.address);
     for (const EntryPoint& entry : extra_entries) finder.add(entry.bank, entry.address);

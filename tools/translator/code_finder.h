@@ -35,6 +35,7 @@ struct CodeMap {
     uint32_t instructions = 0;
     uint32_t unresolved_targets = 0;  // jumps into a page whose bank the board leaves open
     uint32_t refused_entries = 0;     // entries whose instruction cannot be translated
+    uint32_t jams_reached = 0;        // jam opcodes met
 
     uint8_t rom(uint32_t bank, uint32_t offset) const {
         return prg[(bank * chunk_size + offset) & (bank_count * chunk_size - 1)];
@@ -47,7 +48,8 @@ CodeMap find_code(const uint8_t* prg, uint32_t bank_count, const PrgPlacements& 
                   const std::vector<EntryPoint>& extra_entries);
 
 // The entry points of the vectors at $FFFA-$FFFF of every bank the board can
-// show at $F000.
+// show at $F000 (those of banks other than the power-on one only when the
+// code they lead to looks like code).
 std::vector<EntryPoint> vector_entries(const uint8_t* prg, uint32_t bank_count, const PrgPlacements& placements);
 
 // True when the instruction at (bank, page, offset) runs on into the next

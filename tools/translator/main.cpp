@@ -46,8 +46,8 @@ std::string summary_text(const RomInput& rom, const PrgPlacements& placements, c
                   rom.mapper, rom.prg_size, rom.bank_count, code.translated_banks);
     out += line;
     for (uint32_t page = 0; page < 8; ++page) {
-        std::snprintf(line, sizeof line, "page $%X000: banks seen %08X, power-on bank %d\n", 8 + page,
-                      placements.banks_at_page[page], placements.power_on_bank[page]);
+        std::snprintf(line, sizeof line, "page $%X000: banks seen %s, power-on bank %d\n", 8 + page,
+                      banks_seen_text(placements, page).c_str(), placements.power_on_bank[page]);
         out += line;
     }
     std::snprintf(line, sizeof line,
