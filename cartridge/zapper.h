@@ -14,3 +14,7 @@ inline uint8_t zapper_port_bits(int port, uint8_t controller_bits) {
     const uint8_t no_light = zapper.dot_clock >= zapper.light_until ? 0x08 : 0x00;
     return uint8_t(no_light | (zapper.trigger ? 0x10 : 0x00));
 }
+
+// The PPU reports every output pixel (its 9-bit colour index) while the
+// Zapper is connected; a bright pixel near the aim lights the sensor.
+void machine_zapper_sense(int x, int y, uint16_t colour);

@@ -1,9 +1,19 @@
-// The picture processor, modelled at signal level: two half-dot steps per
-// dot, run by the master clock.
+// The picture processor, modelled at signal level: one record of every
+// latch, two half-dot steps per dot run by the master clock, the CPU-visible
+// registers $2000-$3FFF, and the picture and per-line records it leaves.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+
+#include "video_audio/ppu_types.h"
+
+extern PpuState ppu;
+extern PpuPixelBuffer ppu_picture;
+extern PpuLineRecord ppu_lines[ppu_screen_height];
+extern PpuLineChrMap ppu_line_chr_maps;
+extern BgOpaqueMask ppu_bg_mask;
 
 void ppu_power_on();
 void ppu_first_half_dot();
@@ -15,14 +25,77 @@ uint8_t ppu_read_register(uint16_t address);
 void ppu_write_register(uint16_t address, uint8_t value);
 // Vertical-blank flag AND NMI enable: the level of the CPU's NMI input.
 uint8_t ppu_nmi_output();
+// Something outside the PPU changed its memories or record (a state load, a
+// CHR or name-table write by the runtime): classify again before any shortcut.
 void ppu_reset_fast_state();
+
+const PpuLineRecord* ppu_line_records();
+const BgOpaqueMask* ppu_bg_opaque_mask();
+const char* ppu_implementation_name();
+
+// Called on each second $2006 write (reg 6) and each $2007 write (reg 7) with
+// the address, the value and the address increment (1 or 32).
+using PpuWriteObserver = void (*)(int reg, uint16_t address, uint8_t value, int increment);
+void ppu_set_write_observer(PpuWriteObserver observer);
+
+// Diagnostics: the named fields of PpuState (OAM, palette RAM and CIRAM are
+// left to the memory hash and dump).
+uint64_t ppu_state_hash(uint64_t seed);
+void ppu_state_text(FILE* out);
+
+// Save blocks: the record ("PPU"), the picture ("PICI"), the line records
+// ("PICL") and the background mask ("PICB"). Loads stage the bytes, refuse
+// values that would later index out of range, and change nothing unless
+// apply is set and every check passed.
+constexpr size_t ppu_state_block_size = sizeof(PpuState);
+constexpr size_t ppu_picture_block_size = sizeof(PpuPixelBuffer);
+constexpr size_t ppu_lines_block_size = sizeof(PpuLineRecord) * ppu_screen_height;
+constexpr size_t ppu_mask_block_size = sizeof(BgOpaqueMask);
+void ppu_state_block_save(uint8_t* out);
+bool ppu_state_block_load(const uint8_t* data, size_t size, bool apply);
+void ppu_picture_block_save(uint8_t* out);
+bool ppu_picture_block_load(const uint8_t* data, size_t size, bool apply);
+void ppu_lines_block_save(uint8_t* out);
+bool ppu_lines_block_load(const uint8_t* data, size_t size, bool apply);
+void ppu_mask_block_save(uint8_t* out);
+bool ppu_mask_block_load(const uint8_t* data, size_t size, bool apply);
+
+// Fast paths: the PPU classifies its own state after each half-dot and runs
+// cheaper, equivalent steps while plainly blanking or rendering.
+enum PpuFastClass : uint8_t {
+    ppu_class_unclassified = 0,
+    ppu_class_blank = 1,
+    ppu_class_general = 2,
+    ppu_class_render = 3,
+    ppu_class_idle = 4,
+};
+extern uint8_t ppu_fast_class;
+// When set, every half-dot runs the general path (tests and benchmarks
+// compare the two).
+extern bool ppu_force_general_path;
+
+struct PpuCounters {
+    uint64_t class_dots[5];   // first half-dots by the class they ran in
+    uint64_t render_ge253;    // render-class first half-dots past dot 252 (general path)
+    uint64_t tail_calls;      // per-CPU-cycle fast path
+    uint64_t tail_dots;
+    uint64_t interval_calls;  // catch-up
+    uint64_t idle_bulk;
+    uint64_t raster_span;
+    uint64_t sprite_span;
+    uint64_t short_runs;
+    uint64_t span_count;
+    uint64_t span_dots;
+    uint64_t raster_tiles;
+};
+extern PpuCounters ppu_counters;
+// Its three lines of the HR report, printed through hr_printf.
+void ppu_hr_report();
 
 // Native-interval support (dormant: nothing opens an interval in this build).
 void ppu_catch_up(uint32_t cpu_cycles, unsigned phase_kind);
 uint32_t ppu_interval_limit();
 int ppu_interval_class();
-// Its three lines of the HR report, printed through hr_printf.
-void ppu_hr_report();
 
 // The machine facade's view of the PPU record: its memories, its position,
 // the picture and the colour table, and its diagnostics.
@@ -34,5 +107,3 @@ uint16_t ppu_dot();
 const uint16_t* ppu_pixel_buffer();   // PpuPixelBuffer: 256 x 240, emphasis << 6 | palette value
 void ppu_build_palette();             // fills PaletteRgbTable
 const uint32_t* ppu_rgb_table();      // PaletteRgbTable: 512 colours 0xFFRRGGBB
-uint64_t ppu_state_hash(uint64_t seed);
-void ppu_state_text(FILE* out);

@@ -1,0 +1,332 @@
+// The dot sequencer, general path: dots and lines, the PPU bus strobes, the
+// background fetch and shifters, pixel output, the per-line records and the
+// frame events. The cheaper paths of ppu_fast.cpp reuse these steps.
+#include <cstring>
+
+#include "cartridge/zapper.h"
+#include "core/frame_runner.h"
+#include "video_audio/ppu_internal.h"
+
+namespace {
+
+inline bool in_fetch_dots(unsigned dot) { return (dot >= 1 && dot <= 256) || (dot >= 321 && dot <= 336); }
+
+inline uint16_t background_pattern_address() {
+    return uint16_t((ppu.bg_table ? 0x1000 : 0) | (ppu.par_chr & 0x0FF8) | ((ppu.v >> 12) & 7));
+}
+
+inline uint16_t nametable_address() { return uint16_t(0x2000 | (ppu.v & 0x0FFF)); }
+
+inline void coarse_x_increment() {
+    if ((ppu.v & 0x1F) == 31) ppu.v = uint16_t((ppu.v & ~0x001Fu) ^ 0x0400);
+    else ppu.v = uint16_t(ppu.v + 1);
+}
+
+// Dots 337-340 and dot 0: the two unused name-table fetches, and at dot 0
+// the pattern address the first sprite-less fetch leaves on the bus.
+void end_of_line_step() {
+    if (ppu.rd) ppu.octal_latch = uint8_t(ppu.vbus);
+    switch (ppu.dot) {
+    case 0:
+        ppu.par_chr = uint16_t(background_pattern_address() & ~0x0008u);
+        if (!ppu_prerender()) ppu.vbus = ppu.par_chr;
+        break;
+    case 337:
+    case 339: ppu.vbus = nametable_address(); break;
+    case 338:
+        ppu.vbus = nametable_address();
+        ppu.fetch_data = ppu_bus_read();
+        ppu.commit |= 1;
+        break;
+    default: ppu.fetch_data = ppu_bus_read(); break;  // 340
+    }
+    if (ppu.ale && !ppu.rd) ppu.octal_latch = uint8_t(ppu.vbus);
+}
+
+inline void set_strobes(bool rendering_dot) {
+    if (rendering_dot) {
+        ppu.blnk_latch = 0;
+        ppu.pal_enable = 0;
+        ppu.rd = !(ppu.dot & 1);
+        ppu.ale = ppu.dot & 1;
+    } else {
+        ppu.blnk_latch = 1;
+        ppu.pal_enable = (ppu.vbus & 0x3F00) == 0x3F00;
+        ppu.rd = 0;
+        ppu.ale = 0;
+    }
+}
+
+}  // namespace
+
+void ppu_vertical_increment() {
+    // A $2006 copy landing on the increment fights it on the bus.
+    if (ppu.copy_v) {
+        ppu.v = uint16_t(ppu.w2006_old_v & ppu.w2006_value & 0x7FFF);
+        return;
+    }
+    uint16_t v = ppu.v;
+    if ((v & 0x7000) != 0x7000) {
+        v = uint16_t(v + 0x1000);
+    } else {
+        v &= 0x0FFF;
+        const unsigned coarse_y = (v >> 5) & 31;
+        if (coarse_y == 29) v = uint16_t((v & ~0x03E0u) ^ 0x0800);
+        else if (coarse_y == 31) v &= uint16_t(~0x03E0u);
+        else v = uint16_t(v + 0x20);
+    }
+    ppu.v = uint16_t(v & 0x7FFF);
+}
+
+void ppu_advance_line() {
+    ppu.dot = 0;
+    ExtraScanlineState& extra = clock_bus.extra;
+    if (ppu.scanline == 240) {
+        if (extra.line < extra.scanlines) {
+            extra.active = 1;
+            extra.line = uint16_t(extra.line + 1);
+            return;
+        }
+        extra.active = 0;
+        extra.line = 0;
+        ppu.scanline = 241;
+        ppu.vblank_pending = 1;
+    } else {
+        extra.active = 0;
+        extra.line = 0;
+        ppu.scanline = ppu.scanline >= ppu_prerender_line() ? 0 : uint16_t(ppu.scanline + 1);
+    }
+    if (mark_line >= 0 && ppu.scanline == mark_line) {
+        mid_frame_mark = 1;
+        leave_native = 1;
+    }
+}
+
+void ppu_line_events_at_dot() {
+    if (ppu.dot == 1) {
+        if (ppu.scanline == 241) {
+            frame_done = 1;
+            leave_native = 1;
+        } else if (ppu_prerender()) {
+            ppu_prerender_flag_clear();
+        }
+    } else if (ppu.dot == ppu_last_dot && ppu.scanline == (ppu_is_pal() ? 310 : 260)) {
+        ppu.odd_frame ^= 1;
+    }
+}
+
+void ppu_write_line_record() {
+    const unsigned line = ppu.scanline;
+    PpuLineRecord& record = ppu_lines[line];
+    record.v_lo = uint8_t(ppu.v);
+    record.v_hi = uint8_t(ppu.v >> 8);
+    record.fine_x = ppu.fine_x;
+    record.tables = uint8_t(ppu.sprite_table << 3 | ppu.bg_table << 4 | ppu.sprite16 << 5);
+    record.mask = uint8_t(ppu.greyscale | ppu.show_bg8 << 1 | ppu.show_spr8 << 2 | ppu.show_bg << 3 |
+                          ppu.show_spr << 4 | ppu.emphasis << 5);
+    record.zero = 0;
+    // MMC5 maps CHR by its own rules; the accessors ask the board instead.
+    if (cart.board == 5) {
+        ppu_line_chr_maps.valid[line] = 0;
+    } else {
+        std::memcpy(ppu_line_chr_maps.offsets[line], cart.chr_map, sizeof cart.chr_map);
+        ppu_line_chr_maps.valid[line] = 1;
+    }
+}
+
+void ppu_background_fetch_step() {
+    if (ppu.ale && ppu.rd) ppu.octal_latch = uint8_t(ppu.vbus);
+    const uint16_t v = ppu.v;
+    switch ((ppu.dot - 1) & 7) {
+    case 0: ppu.vbus = nametable_address(); break;
+    case 1:
+        ppu.vbus = uint16_t(0x2000 | (v & 0x0F00) | ppu.octal_latch);
+        ppu.fetch_data = ppu_bus_read();
+        ppu.commit |= 1;
+        break;
+    case 2: ppu.vbus = uint16_t(0x23C0 | (v & 0x0C00) | ((v >> 4) & 0x38) | ((v >> 2) & 7)); break;
+    case 3:
+        ppu.vbus = uint16_t(0x2000 | (v & 0x0C00) | 0x0300 | ppu.octal_latch);
+        ppu.fetch_data = ppu_bus_read();
+        ppu.commit |= 2;
+        break;
+    case 4:
+        ppu.par_chr = uint16_t(background_pattern_address() & ~0x0008u);
+        ppu.vbus = ppu.par_chr;
+        break;
+    case 5:
+        ppu.vbus = uint16_t((ppu.par_chr & 0xFF00) | ppu.octal_latch);
+        ppu.fetch_data = ppu_bus_read();
+        ppu.commit |= 4;
+        break;
+    case 6:
+        ppu.par_chr = uint16_t(background_pattern_address() | 0x0008u);
+        ppu.vbus = ppu.par_chr;
+        break;
+    default:
+        ppu.vbus = uint16_t((ppu.par_chr & 0xFF00) | ppu.octal_latch);
+        ppu.fetch_data = ppu_bus_read();
+        ppu.commit |= 8;
+        break;
+    }
+    if (ppu.ale && !ppu.rd) ppu.octal_latch = uint8_t(ppu.vbus);
+}
+
+// The pattern shifters take a 0 (low plane) and a 1 (high plane) from the
+// right; the next tile's planes replace the low byte every eight dots.
+void ppu_background_shift() {
+    ppu.bg_lo = uint16_t(ppu.bg_lo << 1);
+    ppu.bg_hi = uint16_t(ppu.bg_hi << 1 | 1);
+    ppu.attr_lo = uint16_t(ppu.attr_lo << 1 | (ppu.attr_latch & 1));
+    ppu.attr_hi = uint16_t(ppu.attr_hi << 1 | ((ppu.attr_latch >> 1) & 1));
+}
+
+void ppu_commit_fetch() {
+    const uint8_t commit = ppu.commit;
+    if (commit & 1) {
+        const uint8_t tile = (ppu.dot >= 256 && ppu.dot <= 320) ? ppu.load_tile : uint8_t(ppu.vbus);
+        ppu.par_chr = uint16_t((ppu.par_chr & 0x100F) | tile << 4);
+    }
+    if (commit & 2) {
+        const unsigned shift = ((ppu.v >> 1) & 1) * 2 + ((ppu.v >> 6) & 1) * 4;
+        ppu.attribute = (ppu.fetch_data >> shift) & 3;
+    }
+    if (commit & 4) ppu.lo_plane = ppu.fetch_data;
+    if (commit & 8) {
+        ppu.hi_plane = ppu.fetch_data;
+        ppu.bg_lo = uint16_t((ppu.bg_lo & 0xFF00) | ppu.lo_plane);
+        ppu.bg_hi = uint16_t((ppu.bg_hi & 0xFF00) | ppu.hi_plane);
+        ppu.attr_latch = ppu.attribute;
+        coarse_x_increment();
+    }
+    ppu.commit = 0;
+}
+
+// Pixel x = dot - 4 leaves the four-stage colour pipeline; greyscale and
+// emphasis apply here, so a change reaches pixels composed before it.
+void ppu_output_pixel() {
+    const unsigned x = ppu.dot - 4u;
+    const unsigned y = ppu.scanline;
+    if (x >= unsigned(ppu_screen_width) || y >= unsigned(ppu_screen_height)) [[unlikely]]
+        return;
+    const unsigned colour = ppu.greyscale ? (ppu.color[3] & 0x30u) : (ppu.color[3] & 0x3Fu);
+    unsigned emphasis = ppu.emphasis & 7u;
+    if (ppu_is_pal()) emphasis = (emphasis & 4) | (emphasis & 1) << 1 | ((emphasis >> 1) & 1);
+    const uint16_t pixel = uint16_t(colour | emphasis << 6);
+    ppu_picture.pixels[y * ppu_screen_width + x] = pixel;
+    if (clock_bus.zapper.port) machine_zapper_sense(int(x), int(y), pixel);
+}
+
+void ppu_general_first_half() {
+    ppu_apply_2005_delay();
+
+    const bool rendering = ppu_rendering();
+    if (clock_bus.zapper.port) clock_bus.zapper.dot_clock += 1;
+    if (rendering && ppu.render_count && ppu_render_line()) {
+        if (ppu.dot == 256) ppu_vertical_increment();
+        else if (ppu.dot == 257) ppu.v = uint16_t((ppu.v & ~0x041Fu) | (ppu.t & 0x041Fu));
+        else if (ppu.dot >= 280 && ppu.dot <= 304 && ppu_prerender())
+            ppu.v = uint16_t((ppu.v & ~0x7BE0u) | (ppu.t & 0x7BE0u));
+    }
+    ppu.dot = uint16_t(ppu.dot + 1);
+    if (ppu.dot > ppu_last_dot) ppu_advance_line();
+    ppu_line_events();
+
+    ppu_vblank_latch_step();
+    ppu.overflow_late = ppu.overflow;
+
+    // Odd frames with rendering on skip dot 0 of line 0 (NTSC only).
+    if (ppu.scanline == 0 && !ppu_is_pal()) {
+        if (ppu.dot == 0 && ppu.odd_frame && rendering) {
+            ppu.skipped_dot = 1;
+            ppu.dot = 1;
+        } else if (ppu.dot == 2) {
+            ppu.skipped_dot = 0;
+        }
+    }
+    const unsigned dot = ppu.dot;
+    const bool visible = ppu_visible_line();
+    if (dot == 1 && visible) ppu_write_line_record();
+
+    const bool eval_late = ppu_alignment() == 1;
+    if (!eval_late) {
+        ppu.eval_bg = ppu.show_bg;
+        ppu.eval_spr = ppu.show_spr;
+    }
+
+    const bool render_line = visible || ppu_prerender();
+    set_strobes(rendering && render_line);
+    ppu_tell_read_strobe();
+    if (!ppu_interface_idle) ppu_access_first_half();
+
+    ppu.copy_v = 0;
+    ppu.oam_latch = ppu.oam_buffer;
+    ppu_apply_2006_delay();
+
+    if (ppu.oam2_reset) ppu.oam2_reset = uint8_t(ppu.oam2_reset - 1);
+    if (render_line || ppu_pal_oam_refresh_line()) {
+        ppu_sprite_step();
+        if (ppu_eval_view() && (dot == 63 || dot == 255 || dot == 339)) ppu.oam2_reset = 3;
+    }
+
+    if (eval_late) {
+        ppu.eval_bg = ppu.show_bg;
+        ppu.eval_spr = ppu.show_spr;
+    }
+
+    if (ppu_rendering()) {
+        if (ppu.render_count < 5) ppu.render_count = uint8_t(ppu.render_count + 1);
+    } else {
+        ppu.render_count = 0;
+        ppu.vbus = ppu.v;
+    }
+    ppu_apply_2001_delays();
+    ppu_shift_color_pipeline();
+
+    if (render_line) {
+        const bool eval_view = ppu_eval_view();
+        if (eval_view && in_fetch_dots(dot)) ppu_background_fetch_step();
+        if (dot >= 1 && dot <= 256) {
+            if (visible) {
+                ppu_compose();
+                ppu_sprite_shift();
+                if (dot >= 4) ppu_output_pixel();
+            } else {
+                ppu_sprite_shift();
+            }
+        } else if (visible && dot >= 257 && dot <= 259) {
+            ppu_output_pixel();
+        } else if (eval_view && (dot >= 337 || dot == 0)) {
+            end_of_line_step();
+        }
+    } else if (ppu.scanline == 240 && dot == 0 && ppu_eval_view()) {
+        end_of_line_step();
+    }
+
+    if (ppu.pd_rb) ppu.read_buffer = ppu_bus_read();
+    ppu_io_decay_step();
+    ppu_tell_address_watch();
+}
+
+void ppu_general_second_half() {
+    const unsigned dot = ppu.dot;
+    if (ppu_rendering() && ppu_render_line() && ((dot >= 1 && dot <= 257) || (dot >= 321 && dot <= 336)))
+        ppu_background_shift();
+    if (ppu.oam2_reset && --ppu.oam2_reset == 0) {
+        ppu.oam2_addr = 0;
+        ppu.oam2_full = 0;
+    }
+    if (ppu.commit) ppu_commit_fetch();
+    if (ppu_eval_view() || ppu_pal_oam_refresh_line() || ppu_rendering()) ppu.oam_buffer = ppu.oam_buffer_in;
+    ppu_flag_pipelines_second_half();
+    if (!ppu_interface_idle) {
+        ppu_access_second_half();
+    } else {
+        ppu.ale = 0;
+        ppu.wr = 0;
+    }
+}
+
+const PpuLineRecord* ppu_line_records() { return ppu_lines; }
+const BgOpaqueMask* ppu_bg_opaque_mask() { return &ppu_bg_mask; }
+const char* ppu_implementation_name() { return "LLE"; }

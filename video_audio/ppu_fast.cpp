@@ -1,0 +1,305 @@
+// Fast paths. After each general half-dot the PPU classifies its own state;
+// while it is plainly blanking (rendering off, nothing pending) or plainly
+// rendering the middle of a visible line, cheaper steps run that leave the
+// same state, picture and board calls as the general path would. Any
+// register access drops the class, so a write's delays always run general.
+#include "core/cpu.h"
+#include "core/perf_counters.h"
+#include "video_audio/apu.h"
+#include "video_audio/ppu_internal.h"
+
+uint8_t ppu_fast_class;
+bool ppu_force_general_path;
+PpuCounters ppu_counters;
+
+namespace {
+
+inline bool no_write_delays() {
+    return !(ppu.w2001_delay | ppu.w2001_emph_delay | ppu.w2001_oam_delay | ppu.w2005_delay | ppu.w2006_delay);
+}
+
+inline bool enables_settled_on() {
+    return ppu.render_count == 5 && ppu.show_bg == ppu.eval_bg && ppu.eval_bg == ppu.instant_bg &&
+           ppu.show_spr == ppu.eval_spr && ppu.eval_spr == ppu.instant_spr;
+}
+
+// Plain blanking. PAL's OAM refresh lines (and line 264, whose last dot
+// enters them) read OAM whatever the enables, so they never count.
+bool blank_test() {
+    if (ppu_is_pal() && ppu.scanline >= 264 && ppu.scanline <= 310) return false;
+    return !(ppu.show_bg | ppu.show_spr | ppu.eval_bg | ppu.eval_spr | ppu.instant_bg | ppu.instant_spr |
+             ppu.skipped_dot | ppu.oamc_disabled | ppu.oamc_disabled_now | ppu.palc_disabled | ppu.palc_v_left |
+             ppu.commit) &&
+           no_write_delays() && ppu_access_pipeline_at_rest();
+}
+
+// Plain rendering of dots 8-252 of a visible line.
+bool render_test() {
+    return ppu.scanline < ppu_screen_height && ppu.dot >= 8 && ppu.dot <= 252 && ppu_rendering() &&
+           ppu_interface_idle && enables_settled_on() &&
+           !(ppu.skipped_dot | ppu.oamc_disabled | ppu.oamc_disabled_now | ppu.oamc_pending | ppu.palc_disabled |
+             ppu.palc_v_left | ppu.read2002 | ppu.vset | ppu.vblank_pending) &&
+           no_write_delays() && ppu.vset_latch1;
+}
+
+// Vertical blank with nothing in flight (NTSC); it runs the general path and
+// only feeds the performance report and the interval queries.
+bool idle_test() {
+    const bool settled = ppu_rendering()
+                             ? enables_settled_on()
+                             : !(ppu.eval_bg | ppu.eval_spr | ppu.instant_bg | ppu.instant_spr);
+    return settled && ppu.oam_buffer_in == ppu.oam_buffer && ppu.vset_latch1 &&
+           !(ppu.skipped_dot | ppu.oamc_disabled | ppu.oamc_disabled_now | ppu.oamc_pending | ppu.palc_disabled |
+             ppu.palc_v_left | ppu.read2002 | ppu.vset | ppu.vblank_pending | ppu.oam2_reset | ppu.commit |
+             ppu.s0hit_pending1 | ppu.s0hit_pending2 | ppu.vset_latch2) &&
+           no_write_delays() && !ppu_board_wants_read_strobe();
+}
+
+void blank_first_half() {
+    ppu_counters.class_dots[ppu_class_blank] += 1;
+    if (clock_bus.zapper.port) clock_bus.zapper.dot_clock += 1;
+    ppu.dot = uint16_t(ppu.dot + 1);
+    if (ppu.dot > ppu_last_dot) ppu_advance_line();
+    ppu_line_events();
+    ppu_vblank_latch_step();
+    ppu.overflow_late = ppu.overflow;
+    const unsigned dot = ppu.dot;
+    const bool visible = ppu_visible_line();
+    if (dot == 1 && visible) ppu_write_line_record();
+
+    ppu.blnk_latch = 1;
+    ppu.pal_enable = (ppu.vbus & 0x3F00) == 0x3F00;
+    ppu.rd = 0;
+    ppu.ale = 0;
+    ppu_tell_read_strobe();
+    ppu.copy_v = 0;
+    ppu.oam_latch = ppu.oam_buffer;
+    if (ppu.oam2_reset) ppu.oam2_reset = uint8_t(ppu.oam2_reset - 1);
+
+    const bool prerender = ppu_prerender();
+    // The sprite unit with every view off: OAM is read at the fetch dots
+    // and the X counters are cleared before the next line.
+    if ((visible || prerender) && dot >= 257) {
+        if (dot <= 320) ppu.cur_has_s0 = ppu.next_has_s0;
+        ppu.oam_buffer_in = ppu.oam[ppu.oam_addr];
+        if (dot == 339)
+            for (uint8_t& x : ppu.spr_x) x = 0;
+    }
+    ppu.render_count = 0;
+    ppu.vbus = ppu.v;
+    ppu_shift_color_pipeline();
+    if (visible) {
+        if (dot >= 1 && dot <= 256) {
+            ppu_backdrop_compose();
+            ppu_sprite_shift();
+            if (dot >= 4) ppu_output_pixel();
+        } else if (dot >= 257 && dot <= 259) {
+            ppu_output_pixel();
+        }
+    } else if (prerender && dot >= 1 && dot <= 256) {
+        ppu_sprite_shift();
+    }
+    ppu_io_decay_step();
+    ppu_tell_address_watch();
+}
+
+void blank_second_half() {
+    if (ppu.oam2_reset && --ppu.oam2_reset == 0) {
+        ppu.oam2_addr = 0;
+        ppu.oam2_full = 0;
+    }
+    ppu_flag_pipelines_second_half();
+    ppu.ale = 0;
+    ppu.wr = 0;
+    ppu_interface_idle = 1;
+}
+
+void render_first_half() {
+    ppu_counters.class_dots[ppu_class_render] += 1;
+    if (clock_bus.zapper.port) clock_bus.zapper.dot_clock += 1;
+    ppu.dot = uint16_t(ppu.dot + 1);
+    const unsigned dot = ppu.dot;
+    ppu.overflow_late = ppu.overflow;
+    ppu.blnk_latch = 0;
+    ppu.pal_enable = 0;
+    ppu.rd = !(dot & 1);
+    ppu.ale = dot & 1;
+    ppu_tell_read_strobe();
+    ppu.copy_v = 0;
+    ppu.oam_latch = ppu.oam_buffer;
+    if (ppu.oam2_reset) ppu.oam2_reset = uint8_t(ppu.oam2_reset - 1);
+    ppu_sprite_step();
+    if (dot == 63) ppu.oam2_reset = 3;
+    ppu_shift_color_pipeline();
+    ppu_background_fetch_step();
+    ppu_compose();
+    ppu_sprite_shift();
+    ppu_output_pixel();
+    ppu_io_decay_step();
+    ppu_tell_address_watch();
+}
+
+void render_second_half() {
+    ppu_background_shift();
+    if (ppu.oam2_reset && --ppu.oam2_reset == 0) {
+        ppu.oam2_addr = 0;
+        ppu.oam2_full = 0;
+    }
+    if (ppu.commit) ppu_commit_fetch();
+    ppu.oam_buffer = ppu.oam_buffer_in;
+    ppu_flag_pipelines_second_half();
+    ppu.ale = 0;
+    ppu.wr = 0;
+}
+
+inline void resolve_unclassified() {
+    if (ppu_fast_class == ppu_class_unclassified)
+        ppu_fast_class = blank_test() ? ppu_class_blank : ppu_class_general;
+}
+
+inline void sample_nmi() { cpu_sample_nmi_line(ppu_nmi_output()); }
+
+}  // namespace
+
+void ppu_classify() {
+    if (!ppu_is_pal() && ppu.scanline >= 240 && ppu.scanline <= 260 && ppu.dot >= 8 && ppu.dot <= 336 &&
+        ppu_interface_idle && idle_test()) {
+        ppu_fast_class = ppu_class_idle;
+    } else if (ppu_rendering()) {
+        ppu_fast_class = render_test() ? ppu_class_render : ppu_class_general;
+    } else {
+        ppu_fast_class = ppu_class_unclassified;
+    }
+}
+
+void ppu_first_half_dot() {
+    if (ppu_force_general_path) [[unlikely]] {
+        ppu_counters.class_dots[ppu_class_general] += 1;
+        ppu_general_first_half();
+        return;
+    }
+    resolve_unclassified();
+    switch (ppu_fast_class) {
+    case ppu_class_render:
+        if (ppu.dot <= 252) {
+            render_first_half();
+            return;
+        }
+        ppu_counters.render_ge253 += 1;
+        ppu_general_first_half();
+        ppu_classify();
+        return;
+    case ppu_class_blank:
+        if (!ppu_is_pal() || ppu.scanline < 264 || blank_test()) {
+            blank_first_half();
+            return;
+        }
+        ppu_fast_class = ppu_class_general;
+        break;
+    default: break;
+    }
+    ppu_counters.class_dots[ppu_fast_class == ppu_class_idle ? ppu_class_idle : ppu_class_general] += 1;
+    ppu_general_first_half();
+    ppu_classify();
+}
+
+void ppu_second_half_dot() {
+    if (ppu_force_general_path) [[unlikely]] {
+        ppu_general_second_half();
+        return;
+    }
+    resolve_unclassified();
+    switch (ppu_fast_class) {
+    case ppu_class_render: render_second_half(); return;
+    case ppu_class_blank: blank_second_half(); return;
+    default:
+        ppu_general_second_half();
+        ppu_classify();
+        return;
+    }
+}
+
+// The rest of an NTSC CPU cycle (ticks 1-11) in one call while plainly
+// rendering: the half-dots (F, S) with the NMI sample (N) and the IRQ line
+// update (I) in the order the tick table gives for each alignment.
+int ppu_fast_cpu_cycle(unsigned alignment) {
+    if (ppu_force_general_path || ppu_fast_class != ppu_class_render || ppu.dot >= 250) return 0;
+    ppu_counters.tail_calls += 1;
+    ppu_counters.tail_dots += alignment == 0 ? 2 : 3;
+    switch (alignment & 3) {
+    case 0:
+        render_second_half(); sample_nmi(); render_first_half(); render_second_half();
+        apu_update_irq_line(); render_first_half(); render_second_half();
+        break;
+    case 1:
+        render_second_half(); render_first_half(); sample_nmi(); render_second_half();
+        apu_update_irq_line(); render_first_half(); render_second_half(); render_first_half();
+        break;
+    case 2:
+        render_first_half(); sample_nmi(); render_second_half(); render_first_half();
+        apu_update_irq_line(); render_second_half(); render_first_half();
+        break;
+    default:
+        render_first_half(); render_second_half(); sample_nmi(); render_first_half();
+        apu_update_irq_line(); render_second_half(); render_first_half(); render_second_half();
+        break;
+    }
+    return 1;
+}
+
+// Reached only from the dormant native-interval flushes: advances whole
+// dots through the ordinary steps (phase kinds 0 and 1 start on a second half).
+void ppu_catch_up(uint32_t cpu_cycles, unsigned phase_kind) {
+    if (cpu_cycles == 0) return;
+    ppu_counters.interval_calls += 1;
+    const bool second_first = phase_kind <= 1;
+    for (uint64_t dot = 0; dot < uint64_t(cpu_cycles) * 3; ++dot) {
+        if (second_first) {
+            ppu_second_half_dot();
+            ppu_first_half_dot();
+        } else {
+            ppu_first_half_dot();
+            ppu_second_half_dot();
+        }
+    }
+}
+
+namespace {
+inline bool mmc3_a12_low_with_bg_high() { return cart.board == 4 && ppu.bg_table && !cart.regs.a12; }
+}  // namespace
+
+uint32_t ppu_interval_limit() {
+    if (ppu_fast_class == ppu_class_idle) return ppu.dot <= 333 ? (337u - ppu.dot) / 3 : 0;
+    if (mmc3_a12_low_with_bg_high()) return 0;
+    if (ppu_fast_class == ppu_class_render) return ppu.dot <= 248 ? (249u - ppu.dot) / 3 : 0;
+    return 0;
+}
+
+int ppu_interval_class() {
+    if (ppu_fast_class == ppu_class_idle) return ppu.dot < 334 ? 6 : 3;
+    if (mmc3_a12_low_with_bg_high()) return 4;
+    switch (ppu_fast_class) {
+    case ppu_class_render: return ppu.dot < 247 ? 6 : 5;
+    case ppu_class_blank: return 0;
+    case ppu_class_general: return 1;
+    default: return 2;
+    }
+}
+
+void ppu_hr_report() {
+    const PpuCounters& c = ppu_counters;
+    hr_printf("HR_ppu_frame calls=%llu dots=%llu rows=%llu\n", 0ull, 0ull, 0ull);
+    hr_printf("HR_ppu_fullclock_dots unknown=%llu blank=%llu general=%llu render=%llu idle=%llu render_ge253=%llu "
+              "tail_calls=%llu tail_dots=%llu\n",
+              (unsigned long long)c.class_dots[ppu_class_unclassified],
+              (unsigned long long)c.class_dots[ppu_class_blank], (unsigned long long)c.class_dots[ppu_class_general],
+              (unsigned long long)c.class_dots[ppu_class_render], (unsigned long long)c.class_dots[ppu_class_idle],
+              (unsigned long long)c.render_ge253, (unsigned long long)c.tail_calls,
+              (unsigned long long)c.tail_dots);
+    hr_printf("HR_ppu_interval_dots calls=%llu idle_bulk=%llu raster_span=%llu raster_tiles=%llu sprite_span=%llu "
+              "short=%llu sprite_dots_ctr=%llu\n",
+              (unsigned long long)c.interval_calls, (unsigned long long)c.idle_bulk,
+              (unsigned long long)c.raster_span, (unsigned long long)c.raster_tiles,
+              (unsigned long long)c.sprite_span, (unsigned long long)c.short_runs,
+              (unsigned long long)c.span_dots);
+}

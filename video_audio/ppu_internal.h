@@ -1,0 +1,116 @@
+// Shared inside the picture processor's files: the small predicates every
+// step tests, and the steps that more than one path (general, blank,
+// render) runs. Nothing outside video_audio/ppu*.cpp includes this.
+#pragma once
+
+#include <cstdint>
+
+#include "cartridge/board.h"
+#include "cartridge/cart.h"
+#include "core/clock.h"
+#include "video_audio/ppu.h"
+
+// 1786830 dots is twenty NTSC frames of 89341.5 dots: the time an I/O latch
+// bit holds its charge (ppu_open_bus waits about 600 ms and needs it gone).
+constexpr uint64_t ppu_io_decay_period = 1786830;
+
+inline bool ppu_is_pal() { return clock_bus.region.pal != 0; }
+inline unsigned ppu_alignment() { return clock_bus.hw.align & 3u; }
+inline unsigned ppu_prerender_line() {
+    return ppu_is_pal() ? unsigned(ppu_pal_prerender_line) : unsigned(ppu_ntsc_prerender_line);
+}
+inline bool ppu_rendering() { return (ppu.show_bg | ppu.show_spr) != 0; }
+inline bool ppu_eval_view() { return (ppu.eval_bg | ppu.eval_spr) != 0; }
+inline bool ppu_instant_view() { return (ppu.instant_bg | ppu.instant_spr) != 0; }
+inline bool ppu_visible_line() { return ppu.scanline < ppu_screen_height; }
+inline bool ppu_prerender() { return ppu.scanline == ppu_prerender_line(); }
+inline bool ppu_render_line() { return ppu_visible_line() || ppu_prerender(); }
+// PAL keeps refreshing OAM through lines 265-310 whatever the enables.
+inline bool ppu_pal_oam_refresh_line() { return ppu_is_pal() && ppu.scanline >= 265 && ppu.scanline <= 310; }
+
+// Palette RAM index of a $3Fxx address: $3F10/$3F14/$3F18/$3F1C mirror the
+// backdrop entries.
+inline unsigned ppu_palette_index(unsigned address) {
+    return (address & 3) ? (address & 0x1F) : (address & 0x0F);
+}
+
+// Boards that pick the CIRAM page themselves.
+inline bool ppu_board_selects_nametable_page(uint16_t board) {
+    switch (board) {
+    case 19: case 24: case 26: case 95: case 118: case 158: case 207: return true;
+    default: return false;
+    }
+}
+// MMC5, or a board that asked for read-strobe notices (MMC2/MMC4 latches).
+inline bool ppu_board_wants_read_strobe() { return cart.board == 5 || cart.regs.pattern_pending; }
+
+// Outside the PPU record, not saved.
+extern uint8_t ppu_interface_idle;  // the $2007 access pipeline is at rest
+extern PpuWriteObserver ppu_write_observer;
+
+// The $2007 pipeline's stages at rest: rl and wl read {0,1,0,1,0}, nothing
+// requested or in flight.
+inline bool ppu_access_pipeline_at_rest() {
+    return !(ppu.rd_sr | ppu.wr_sr | ppu.rl[0] | ppu.rl[2] | ppu.rl[4] | ppu.wl[0] | ppu.wl[2] | ppu.wl[4] |
+             ppu.pd_rb | ppu.rd_ale | ppu.wr_ale | ppu.db_par | ppu.tstep_latch) &&
+           ppu.rl[1] && ppu.rl[3] && ppu.wl[1] && ppu.wl[3];
+}
+
+// ppu_bus.cpp: the PPU bus and the memories behind it.
+uint8_t ppu_bus_read();
+void ppu_bus_write_cycle(uint8_t value);
+uint16_t ppu_ciram_index(uint16_t bus);
+uint32_t ppu_chr_buffer_size();
+
+// ppu_registers.cpp: pipelines behind the registers.
+void ppu_access_first_half();
+void ppu_access_second_half();
+void ppu_vblank_latch_step();
+void ppu_flag_pipelines_second_half();
+void ppu_prerender_flag_clear();
+void ppu_apply_2005_delay();
+void ppu_apply_2006_delay();
+void ppu_apply_2001_delays();
+void ppu_io_decay_slow();
+inline void ppu_io_decay_step() {
+    if (ppu.io_bus == 0) return;
+    if (++ppu.io_decay_clock == ppu.io_decay_next) [[unlikely]]
+        ppu_io_decay_slow();
+}
+
+// ppu_dots.cpp: the dot sequencer's shared steps.
+void ppu_general_first_half();
+void ppu_general_second_half();
+void ppu_vertical_increment();
+void ppu_advance_line();
+void ppu_line_events_at_dot();
+// Frame end, frame parity and the pre-render flag clear happen at dots 1 and 340.
+inline void ppu_line_events() {
+    if (ppu.dot == 1 || ppu.dot == ppu_last_dot) ppu_line_events_at_dot();
+}
+void ppu_write_line_record();
+void ppu_background_fetch_step();
+void ppu_background_shift();
+void ppu_commit_fetch();
+void ppu_output_pixel();
+inline void ppu_shift_color_pipeline() {
+    ppu.color[3] = ppu.color[2];
+    ppu.color[2] = ppu.color[1];
+    ppu.color[1] = ppu.color[0];
+}
+inline void ppu_tell_read_strobe() {
+    if (ppu_board_wants_read_strobe()) [[unlikely]]
+        board_ppu_read_strobe(ppu.rd);
+}
+inline void ppu_tell_address_watch() {
+    if (cart.watches_ppu_bus) board_ppu_addr_watch(uint16_t(ppu.vbus & 0x3FFF));
+}
+
+// ppu_sprites.cpp: sprite unit, pixel compose and corruption effects.
+void ppu_sprite_step();
+void ppu_sprite_shift();
+void ppu_compose();
+void ppu_backdrop_compose();
+
+// ppu_fast.cpp: classification after each general half-dot.
+void ppu_classify();
