@@ -132,6 +132,20 @@ CPU_EXEC_INLINE cpu_exec::Outcome execute(const NativeInsn& f) {
     return cpu_exec::run<decoded.pattern>(decoded.op, f);
 }
 
+// The same as one function per opcode, called with the instruction's
+// constants as arguments: the profiling variant (PC histogram runs only)
+// takes this form, which compiles several times faster than the folded one.
+template <uint8_t Opcode>
+[[gnu::noinline]] cpu_exec::Outcome execute_called(NativeInsn f) {
+    return execute<Opcode>(f);
+}
+
+template <bool Profiling, uint8_t Opcode>
+CPU_EXEC_INLINE cpu_exec::Outcome step(const NativeInsn& f) {
+    if constexpr (Profiling) return execute_called<Opcode>(f);
+    else return execute<Opcode>(f);
+}
+
 // The start of every translated instruction: the leave test, the profiling
 // count, the opcode fetch and the interrupt test. Answers true when the piece
 // must return (pc is then stored).

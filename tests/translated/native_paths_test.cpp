@@ -87,6 +87,24 @@ TEST_P(TranslatedPaths, GiveTheInterpretersBusCycles) {
 
 INSTANTIATE_TEST_SUITE_P(NativePaths, TranslatedPaths, testing::ValuesIn(path_cases));
 
+// With the PC histogram on, the dispatcher takes the profiling variant of
+// every piece, which must run the same cycles.
+void histogram_on() { pc_histogram_on = 1; }
+
+TEST(NativeDispatch, TheProfilingVariantGivesTheSameCycles) {
+    Scenario scenario;
+    scenario.cycles = 60000;
+    scenario.prepare = histogram_on;
+    expect_same_machine(scenario);
+    pc_histogram_on = 1;
+    uint16_t offset;
+    const NativeChunkEntry* entry = native_lookup(0x8100, offset);
+    pc_histogram_on = 0;
+    EXPECT_EQ(entry, &native_tables.profiling[0]);
+    EXPECT_EQ(native_lookup(0x8100, offset), &native_tables.plain[0]);
+    EXPECT_EQ(offset, 0x100);
+}
+
 TEST(NativeDispatch, AllButTheUntranslatableShareRunNatively) {
     Scenario scenario;
     scenario.cycles = 60000;
@@ -187,6 +205,23 @@ TEST(NativeLeave, APollingLoopStopsAtTheNextInstructionBoundary) {
         EXPECT_TRUE(translated.cpu.pc == poll_2002 || translated.cpu.pc == poll_2002 + 3);
         EXPECT_EQ(translated.cpu.pc, interpreted.cpu.pc);
     }
+}
+
+// The PPU raises the leave flag when line 241 starts; a loop polling $2002
+// for the vertical blank inside one piece stops at the instruction boundary
+// after it, on the same cycle in both modes.
+TEST(NativeLeave, APollingLoopEndsAtTheFrameBoundary) {
+    Scenario scenario;
+    scenario.start_pc = poll_2002;
+    scenario.frames = 1;
+    const RunResult translated = run_scenario(scenario, true);
+    const RunResult interpreted = run_scenario(scenario, false);
+    EXPECT_GT(translated.native_cycles, 20000u);
+    EXPECT_EQ(translated.cycles.size(), interpreted.cycles.size());
+    EXPECT_EQ(translated.cycle_text, interpreted.cycle_text);
+    EXPECT_EQ(translated.cpu.pc, interpreted.cpu.pc);
+    EXPECT_TRUE(translated.cpu.pc == poll_2002 || translated.cpu.pc == poll_2002 + 3 ||
+                translated.cpu.pc == poll_2002 + 5);
 }
 
 void patch(uint8_t by_file_offset, uint32_t offset, uint16_t address, uint8_t compare, uint8_t value) {

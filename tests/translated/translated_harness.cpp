@@ -11,7 +11,11 @@
 
 namespace {
 
-void end_run() { leave_native = 1; }
+bool scenario_done;
+void end_run() {
+    scenario_done = true;
+    leave_native = 1;
+}
 
 std::vector<uint8_t> load_prg() {
     FILE* file = std::fopen(TEST_IMAGE, "rb");
@@ -37,6 +41,7 @@ void reset_run_state() {
     bus_return_hook = nullptr;
     bus_ram_read_hook = nullptr;
     native_cycles = 0;
+    pc_histogram_on = 0;
 }
 
 }  // namespace
@@ -62,9 +67,14 @@ RunResult run_scenario(const Scenario& scenario, bool translated) {
     {
         CycleRecorder recorder;
         for (const ScheduledChange& change : scenario.changes) recorder.at_cycle_end(change.cycle, change.action);
-        recorder.at_cycle_end(scenario.cycles, end_run);
         trace_state.hash = 0;
-        cpu_run_frame();
+        if (scenario.frames > 0) {
+            for (int frame = 0; frame < scenario.frames; ++frame) cpu_run_frame();
+        } else {
+            recorder.at_cycle_end(scenario.cycles, end_run);
+            scenario_done = false;
+            while (!scenario_done) cpu_run_frame();
+        }
         result.cycles = recorder.cycles();
         result.cycle_text = recorder.text();
         result.trace_hash = trace_state.hash;

@@ -19,6 +19,8 @@ struct ScheduledChange {
 struct Scenario {
     uint16_t start_pc = 0;        // 0: from the reset code
     size_t cycles = 0;            // the run ends at the first instruction boundary after this cycle
+                                  // (frames end on the way, as the PPU says)
+    int frames = 0;               // instead of cycles: run this many whole frames
     std::vector<ScheduledChange> changes;
     void (*prepare)() = nullptr;  // after the image is loaded and set up, before the run
 };

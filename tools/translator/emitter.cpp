@@ -108,8 +108,8 @@ private:
                                : 0;
         append(out, "at_%04X:\n    if (instruction_start<Profiling>(0x%04X, 0x%02X)) return;\n", pc, pc, opcode);
         char call[96];
-        std::snprintf(call, sizeof call, "execute<0x%02X>({0x%04X, 0x%02X, 0x%02X, 0x%02X, 0})", opcode, pc, b1, b2,
-                      b3);
+        std::snprintf(call, sizeof call, "step<Profiling, 0x%02X>({0x%04X, 0x%02X, 0x%02X, 0x%02X, 0})", opcode, pc,
+                      b1, b2, b3);
         const Access access = cpu_decode::memory_shape_of(decoded.pattern).access;
         const bool zero_page = mode == Mode::zpg || mode == Mode::zpx || mode == Mode::zpy;
         switch (decoded.pattern) {
@@ -205,7 +205,7 @@ std::string unit_text(const CodeMap& code, uint32_t bank, EmitStats& stats) {
            bank, bank * chunk_size, bank * chunk_size + chunk_size - 1);
     if (body.empty()) return out + "// The bank holds no code the translator found.\n";
     out += "#include \"core/cpu_interp_native.h\"\n\nnamespace {\n\n"
-           "using native_code::execute;\nusing native_code::instruction_start;\n\n";
+           "using native_code::instruction_start;\nusing native_code::step;\n\n";
     out += body;
     out += "}  // namespace\n\n";
     out += tables;
