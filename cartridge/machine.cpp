@@ -8,6 +8,7 @@
 #include "cartridge/fds.h"
 #include "core/bus.h"
 #include "core/clock.h"
+#include "core/cpu.h"
 #include "core/evring.h"
 #include "core/frame_runner.h"
 #include "core/trace.h"
@@ -79,6 +80,11 @@ void machine_power_on(unsigned alignment) {
     apu_clock_cycle();
     clock_bus.hw.tick = 1;
 }
+
+// The CPU takes the reset entry at its next instruction start: three stack
+// reads that write nothing, S lowered by 3, I set, pc from $FFFC
+// (cpu_reset/registers).
+void machine_soft_reset() { cpu.reset_pending = 1; }
 
 bool machine_request_region(int region) {
     if (region != region_ntsc && region != region_pal) return false;

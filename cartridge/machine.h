@@ -19,6 +19,8 @@ void machine_set_ram_init(RamInitMode mode);
 uint8_t machine_power_on_ram_byte(RamInitMode mode, unsigned index);
 
 void machine_power_on(unsigned alignment);
+// The console's reset button: RAM and the cartridge keep their contents.
+void machine_soft_reset();
 // Power-on starts the PPU half a dot ahead for PAL phase 2 and NTSC alignment 2.
 bool machine_starts_half_dot_ahead(bool pal, uint8_t phase, uint8_t align);
 
