@@ -119,7 +119,7 @@ void map_bank_5_at_9000() { cart.prg_map[1] = 5u << 12; }
 void map_bank_5_at_a000() { cart.prg_map[2] = 5u << 12; }
 
 TEST(NativeStraddle, RunsNativelyOnlyWhileTheFollowingBankIsMapped) {
-    test_machine_load(test_image_prg());
+    load_test_image();
     EXPECT_TRUE(native_can_enter(0x8FFE));
     EXPECT_TRUE(native_can_enter(0x9FFF));
     map_bank_5_at_9000();

@@ -130,7 +130,7 @@ TEST(RamViews, RunTheSameCyclesAsTheInterpreter) {
 }
 
 TEST(RamViews, AStoreOfTheSameValueLeavesAViewValid) {
-    test_machine_load(test_image_prg());
+    load_test_image();
     for (int i = 0; i < 7; ++i) machine_cpu_ram()[0x300 + i] = routine_a[i];
     ASSERT_EQ(ramview_lookup(0x0300), 1);
     cpu_write(0x0301, 0x11);  // the bus calls the watch only for a changed byte
@@ -142,7 +142,7 @@ TEST(RamViews, AStoreOfTheSameValueLeavesAViewValid) {
 }
 
 TEST(RamViews, SnapshotStatesRoundTripAndBadStatesBecomeUnknown) {
-    test_machine_load(test_image_prg());
+    load_test_image();
     for (int i = 0; i < 7; ++i) machine_cpu_ram()[0x300 + i] = routine_a[i];
     ASSERT_EQ(ramview_lookup(0x0300), 1);
     ASSERT_EQ(ramview_state_size(), 6u);
@@ -168,7 +168,7 @@ TEST(RamViews, SnapshotStatesRoundTripAndBadStatesBecomeUnknown) {
 }
 
 TEST(RamViews, TheWatchMapMarksEveryCoveredByteOfTheUsableViews) {
-    test_machine_load(test_image_prg());
+    load_test_image();
     EXPECT_EQ(bus_watch_map[0x0300], 1);
     EXPECT_EQ(bus_watch_map[0x0306], 1);
     EXPECT_EQ(bus_watch_map[0x0324], 1);

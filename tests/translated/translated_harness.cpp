@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "cartridge/cart.h"
+#include "cartridge/cart_loader.h"
+#include "cartridge/machine.h"
 #include "core/clock.h"
 #include "core/frame_runner.h"
 #include "core/trace.h"
@@ -17,20 +19,18 @@ void end_run() {
     leave_native = 1;
 }
 
-std::vector<uint8_t> load_prg() {
+std::vector<uint8_t> read_image() {
+    std::vector<uint8_t> image;
     FILE* file = std::fopen(TEST_IMAGE, "rb");
     if (!file) {
         std::fprintf(stderr, "cannot read %s\n", TEST_IMAGE);
         std::abort();
     }
-    std::vector<uint8_t> image(16 + 0x8000);
-    const size_t read = std::fread(image.data(), 1, image.size(), file);
+    uint8_t buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) image.insert(image.end(), buffer, buffer + n);
     std::fclose(file);
-    if (read != image.size()) {
-        std::fprintf(stderr, "%s is not a 32 KB NROM image\n", TEST_IMAGE);
-        std::abort();
-    }
-    return std::vector<uint8_t>(image.begin() + 16, image.end());
+    return image;
 }
 
 void reset_run_state() {
@@ -46,14 +46,19 @@ void reset_run_state() {
 
 }  // namespace
 
-const std::vector<uint8_t>& test_image_prg() {
-    static const std::vector<uint8_t> prg = load_prg();
-    return prg;
+void load_test_image() {
+    static const std::vector<uint8_t> image = read_image();
+    char message[256];
+    if (!cart_load_image(image.data(), image.size(), message, sizeof message)) {
+        std::fprintf(stderr, "%s: %s\n", TEST_IMAGE, message);
+        std::abort();
+    }
+    machine_power_on(0);
 }
 
 RunResult run_scenario(const Scenario& scenario, bool translated) {
     reset_run_state();
-    test_machine_load(test_image_prg());
+    load_test_image();
     cpu_reset_sequence();
     if (scenario.start_pc) {
         native_enabled = 0;

@@ -41,5 +41,5 @@ constexpr uint16_t main_loop_address = 0x8008;
 
 RunResult run_scenario(const Scenario& scenario, bool translated);
 
-// The PRG ROM of the test image (32 KB).
-const std::vector<uint8_t>& test_image_prg();
+// Loads the test image through the cartridge loader and powers on.
+void load_test_image();
