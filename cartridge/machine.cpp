@@ -83,8 +83,12 @@ void machine_power_on(unsigned alignment) {
 
 // The CPU takes the reset entry at its next instruction start: three stack
 // reads that write nothing, S lowered by 3, I set, pc from $FFFC
-// (cpu_reset/registers).
-void machine_soft_reset() { cpu.reset_pending = 1; }
+// (cpu_reset/registers). The APU clears $4015 and restarts its frame
+// counter (apu_reset).
+void machine_soft_reset() {
+    cpu.reset_pending = 1;
+    apu_soft_reset();
+}
 
 bool machine_request_region(int region) {
     if (region != region_ntsc && region != region_pal) return false;

@@ -4,19 +4,40 @@
 
 #include "video_audio/palette.h"
 
-namespace {
-// The photodiode sees a 9 x 9 pixel area around the aim, and stays lit for
-// 6820 dots (about 20 lines) after a bright enough pixel.
-constexpr int sense_radius = 4;
-constexpr uint32_t light_threshold = 85 * 256 - 1;
-constexpr uint64_t light_dots = 6820;
-}  // namespace
+bool machine_set_zapper_port(int port) {
+    if (port < 0 || port > 2) return false;
+    ZapperState& zapper = clock_bus.zapper;
+    zapper = {};
+    zapper.aim_x = -1;
+    zapper.aim_y = -1;
+    zapper.port = uint8_t(port);
+    return true;
+}
 
-void machine_zapper_sense(int x, int y, uint16_t colour) {
+void machine_zapper_aim(int x, int y, bool trigger) {
+    ZapperState& zapper = clock_bus.zapper;
+    const bool on_screen = x >= 0 && x < 256 && y >= 0 && y < 240;
+    zapper.aim_x = int16_t(on_screen ? x : -1);
+    zapper.aim_y = int16_t(on_screen ? y : -1);
+    zapper.trigger = trigger ? 1 : 0;
+}
+
+void machine_zapper_status(ZapperStatus& out) {
+    const ZapperState& zapper = clock_bus.zapper;
+    out.port = zapper.port;
+    out.x = zapper.aim_x;
+    out.y = zapper.aim_y;
+    out.trigger = zapper.trigger != 0;
+    out.light = zapper_light_sensed();
+}
+
+void machine_zapper_sense(int x, int y, uint16_t colour) { zapper_sense_rgb(x, y, palette_rgb(colour)); }
+
+// The photodiode sees a 9 x 9 pixel square around the aim.
+void zapper_sense_rgb(int x, int y, uint32_t rgb) {
     ZapperState& zapper = clock_bus.zapper;
     if (zapper.port == 0 || zapper.aim_x < 0) return;
-    if (std::abs(x - zapper.aim_x) > sense_radius || std::abs(y - zapper.aim_y) > sense_radius) return;
-    const uint32_t rgb = palette_rgb(colour);
-    const uint32_t luma = 77 * ((rgb >> 16) & 0xFF) + 150 * ((rgb >> 8) & 0xFF) + 29 * (rgb & 0xFF);
-    if (luma > light_threshold) zapper.light_until = zapper.dot_clock + light_dots;
+    if (std::abs(x - zapper.aim_x) > 4 || std::abs(y - zapper.aim_y) > 4) return;
+    const int luma = 77 * int((rgb >> 16) & 0xFF) + 150 * int((rgb >> 8) & 0xFF) + 29 * int(rgb & 0xFF);
+    if (luma > zapper_light_luma) zapper.light_until = zapper.dot_clock + zapper_light_dots;
 }

@@ -39,6 +39,7 @@ RunResult run_in_process(const RomCase& rom) {
     char message[256] = "";
     if (!cart_load_image(image.data(), image.size(), message, sizeof message))
         return {{VerdictState::failed, std::string("load refused: ") + message}, 0};
+    machine_set_ram_init(rom.zeroed_ram ? ram_init_zeros : ram_init_pattern);
     machine_power_on(0);
     int reset_countdown = -1;
     bool reset_pressed = false;  // a press answers one request: wait for the status to move on

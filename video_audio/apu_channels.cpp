@@ -1,0 +1,322 @@
+// The APU step: DMC timer and reader, the frame counter with its quarter-
+// and half-frame clocks, the channel timers, and the hand-off of the mixed
+// level to the output stage.
+#include "cartridge/board.h"
+#include "video_audio/apu.h"
+#include "video_audio/apu_internal.h"
+#include "video_audio/apu_tables.h"
+#include "video_audio/audio_output.h"
+
+ApuState apu;
+ApuMixCache apu_mix;
+ApuHrCounters apu_hr;
+
+namespace {
+
+enum Channel { pulse1 = 0, pulse2 = 1, triangle = 2, noise = 3 };
+
+// --- Envelopes, linear counter, sweeps, length counters -------------------
+
+void clock_envelope(uint8_t& start, uint8_t& divider, uint8_t& decay, uint8_t reg) {
+    if (start) {
+        start = 0;
+        decay = 15;
+        divider = reg & 15;
+    } else if (divider) {
+        divider -= 1;
+    } else {
+        divider = reg & 15;
+        if (decay) decay -= 1;
+        else if (reg & 0x20) decay = 15;  // loop
+    }
+}
+
+void clock_linear_counter() {
+    if (apu.tri_linear_reload) apu.tri_linear = apu.reg[8] & 0x7F;
+    else if (apu.tri_linear) apu.tri_linear -= 1;
+    if (!(apu.reg[8] & 0x80)) apu.tri_linear_reload = 0;
+}
+
+void clock_sweep(int channel) {
+    ApuPulse& pulse = apu.pulse[channel];
+    const uint8_t sweep = apu.reg[1 + 4 * channel];
+    if (pulse.sweep_divider == 0) {
+        const int target = apu_sweep_target(channel);
+        if ((sweep & 0x80) && (sweep & 7) && pulse.period > 7 && target < 0x800) pulse.period = uint16_t(target);
+        pulse.sweep_reload = 0;
+        pulse.sweep_divider = (sweep >> 4) & 7;
+    } else {
+        pulse.sweep_divider -= 1;
+        if (pulse.sweep_reload) {
+            pulse.sweep_reload = 0;
+            pulse.sweep_divider = (sweep >> 4) & 7;
+        }
+    }
+}
+
+// A load written just before a half clock only lands when the counter is 0
+// then (blargg_apu_2005.07.30/11.len_reload_timing).
+void clock_length_counters() {
+    for (ApuLength& len : apu.len) {
+        if (len.length_reload_pending) {
+            if (len.length_counter == 0) len.length_counter = len.length_reload_value;
+            else len.length_reload_pending = 0;
+        }
+        if (!len.length_enabled) len.length_counter = 0;
+        else if (len.length_counter && !len.length_reload_pending && !len.length_halt) len.length_counter -= 1;
+    }
+}
+
+void apply_pending_length_loads() {
+    for (ApuLength& len : apu.len) {
+        if (len.length_reload_pending) {
+            len.length_counter = len.length_reload_value;
+            len.length_reload_pending = 0;
+            apu_mix.levels_dirty = 1;
+        }
+    }
+}
+
+void quarter_clock() {
+    clock_envelope(apu.pulse[0].env_start, apu.pulse[0].env_divider, apu.pulse[0].env_decay, apu.reg[0]);
+    clock_envelope(apu.pulse[1].env_start, apu.pulse[1].env_divider, apu.pulse[1].env_decay, apu.reg[4]);
+    clock_envelope(apu.noise_env_start, apu.noise_env_divider, apu.noise_env_decay, apu.reg[12]);
+    clock_linear_counter();
+}
+
+// Runs the frame clocks of one step. With audio off only the length
+// counters move: nothing else can be observed by the CPU.
+void frame_clocks(bool quarter, bool half) {
+    const bool audio = apu_output_enabled();
+    if (quarter || half) apu_mix.levels_dirty = 1;
+    if (audio && quarter) quarter_clock();
+    if (half) {
+        if (audio) {
+            clock_sweep(0);
+            clock_sweep(1);
+        }
+        clock_length_counters();
+    } else {
+        apply_pending_length_loads();
+    }
+}
+
+// --- Frame counter ----------------------------------------------------------
+
+void step_frame_counter() {
+    bool quarter_event = false;
+    bool half_event = false;
+    if (!(apu.reset_delay & 0x80) && --apu.reset_delay == 0xFF) {
+        apu.counter = 1;  // the sequence restarts; no event this step
+    } else {
+        apu.counter += 1;
+        const ApuFramePoints& points = apu_frame_points[apu_region_index()];
+        const uint16_t c = apu.counter;
+        if (c == points.quarter1 || c == points.quarter3) {
+            quarter_event = true;
+        } else if (c == points.half1) {
+            quarter_event = half_event = true;
+        } else if (!apu.five_step) {
+            if (c == points.irq_first) {
+                apu.frame_irq = 1;
+            } else if (c == points.irq_last_clock) {
+                quarter_event = half_event = true;
+                apu.frame_irq = 1;
+                if (!apu.irq_inhibit) apu.frame_irq_out = 1;
+            } else if (c == points.four_step_end) {
+                apu.frame_irq = !apu.irq_inhibit;
+                if (!apu.irq_inhibit) apu.frame_irq_out = 1;
+                apu.counter = 0;
+            }
+        } else if (c == points.five_step_clock) {
+            quarter_event = half_event = true;
+        } else if (c == points.five_step_end) {
+            apu.counter = 0;
+        }
+    }
+    // A $4017 write with bit 7 leaves quarter and half pending for a step
+    // with no event of its own; a quarter event takes a pending half along.
+    bool quarter = false;
+    bool half = false;
+    if (quarter_event) {
+        quarter = true;
+        half = half_event || apu.half;
+        apu.quarter = 0;
+    } else if (apu.quarter) {
+        quarter = true;
+        half = apu.half;
+        apu.quarter = 0;
+    } else {
+        half = apu.half;
+    }
+    frame_clocks(quarter, half);
+}
+
+// --- DMC ----------------------------------------------------------------------
+
+// A fetch made in the get step just before leaves no room for a new request.
+void request_dmc_dma_unless_cooling() {
+    if (apu.dmc_dma || apu.dmc_dma_cooldown == 2) return;
+    apu.dmc_dma = 1;
+    apu.dmc_dma_halt = 1;
+}
+
+void clock_dmc_output() {
+    if (!apu.dmc_out_silent) {
+        if (apu.dmc_shifter & 1) {
+            if (apu.dmc_level <= 125) apu.dmc_level += 2;
+        } else if (apu.dmc_level >= 2) {
+            apu.dmc_level -= 2;
+        }
+    }
+    apu.dmc_shifter >>= 1;
+    apu.dmc_bits -= 1;
+    if (apu.dmc_bits != 0) return;
+    apu.dmc_bits = 8;
+    apu.dmc_out_silent = !apu.dmc_have_buffer;
+    if (apu.dmc_have_buffer) {
+        apu.dmc_shifter = apu.dmc_buffer;
+        apu.dmc_have_buffer = 0;
+    }
+    // The reader: a $4015 write at a particular timer value makes the next
+    // fetch request an implicit abort (AccuracyCoin "Implicit DMA abort").
+    if (!apu.dmc_bytes && !apu.implicit_abort_armed) {
+        apu.dmc_silent = 1;
+        return;
+    }
+    request_dmc_dma_unless_cooling();
+    if (apu.implicit_abort_armed) {
+        apu.implicit_abort = 1;
+        apu.implicit_abort_armed = 0;
+    }
+    apu.dmc_silent = 0;
+}
+
+// --- Channel timers (audio on only) -------------------------------------------
+
+void clock_pulse_timer(int channel) {
+    ApuPulse& pulse = apu.pulse[channel];
+    if (pulse.timer == 0) {
+        pulse.timer = pulse.period;
+        pulse.step = (pulse.step + 1) & 7;
+        if (apu.len[channel].length_counter && pulse.period > 7) apu_mix.levels_dirty = 1;
+    } else {
+        pulse.timer -= 1;
+    }
+}
+
+void clock_noise_timer() {
+    if (apu.noise_timer == 0) {
+        apu_noise_shift_once();
+        apu.noise_timer = uint16_t(apu.noise_period - 1);
+        if (apu.len[noise].length_counter) apu_mix.levels_dirty = 1;
+    } else {
+        apu.noise_timer -= 1;
+    }
+}
+
+// Periods 0 and 1 would sound ultrasonic; the output is held instead.
+void clock_triangle_timer() {
+    if (apu.tri_timer == 0) {
+        apu.tri_timer = apu.tri_period;
+        if (apu.len[triangle].length_counter && apu.tri_linear) apu.tri_step = (apu.tri_step + 1) & 31;
+    } else {
+        apu.tri_timer -= 1;
+    }
+    if (apu.tri_period >= 2) {
+        const uint8_t level = apu_triangle_level(apu.tri_step);
+        if (level != apu.tri_level) {
+            apu.tri_level = level;
+            apu_mix.levels_dirty = 1;
+        }
+    }
+}
+
+}  // namespace
+
+void apu_power_on() {
+    apu = {};
+    apu_hr.constant_skipped_cycles = 0;
+    apu_hr.constant_spans = 0;
+    apu.put = 1;
+    apu.reset_delay = 0xFF;
+    apu.dmc_rate = apu_dmc_rates[apu_region_index()][0];
+    apu.dmc_timer = 1022;
+    apu.dmc_addr = 0xC000;
+    apu.dmc_sample_addr = 0xC000;
+    apu.dmc_sample_len = 1;
+    apu.dmc_bits = 8;
+    apu.dmc_silent = 1;
+    apu.dmc_out_silent = 1;
+    apu.noise_shift = 1;
+    apu.noise_period = 4;
+    apu.tri_level = 15;
+    apu_mix.levels_dirty = 1;
+}
+
+// The reset line rewrites $4017 with its last value, and the 2A03 then
+// counts from the reset as it does from power-on (apu_reset/4017_timing,
+// 4017_written, 4015_cleared, irq_flag_cleared).
+void apu_soft_reset() {
+    apu_write_register(0x4015, 0x00);
+    apu.counter = 0;
+    apu.reset_delay = 0xFF;
+    apu.frame_irq = 0;
+    apu.frame_irq_out = 0;
+    apu.frame_irq_clear = 0;
+}
+
+void apu_clock_cycle() {
+    apu_hr.apu_cycle_calls += 1;
+    if (apu_output_enabled()) apu_hr.audio_on_cycles += 1;
+    apu_step();
+}
+
+void apu_step() {
+    apu_controller_step();
+
+    if (apu.put) {
+        if (apu.frame_irq_clear) {
+            apu.frame_irq_out = 0;
+            apu.frame_irq = 0;
+            apu.frame_irq_clear = 0;
+        }
+        if (apu.dmc_start_delay && --apu.dmc_start_delay == 0 && !apu.dmc_dma) {
+            apu.dmc_silent = 0;
+            apu.dmc_dma = 1;
+            apu.dmc_dma_halt = 1;
+        }
+    } else {
+        apu.dmc_timer -= 2;
+        if (apu.dmc_timer == 0) {
+            apu.dmc_timer = apu.dmc_rate;
+            clock_dmc_output();
+        }
+        if (apu.dmc_dma_cooldown) apu.dmc_dma_cooldown -= 2;
+    }
+
+    if (apu.dmc_enable_delay && --apu.dmc_enable_delay == 0) {
+        apu.dmc_playing = apu.dmc_enable;
+        if (!apu.dmc_playing) apu.dmc_bytes = 0;
+    }
+
+    step_frame_counter();
+
+    apu.half = 0;
+    apu.len[pulse1].length_halt = (apu.reg[0] >> 5) & 1;
+    apu.len[pulse2].length_halt = (apu.reg[4] >> 5) & 1;
+    apu.len[triangle].length_halt = (apu.reg[8] >> 7) & 1;
+    apu.len[noise].length_halt = (apu.reg[12] >> 5) & 1;
+
+    if (apu_output_enabled()) {
+        if (!apu.put) {
+            clock_pulse_timer(0);
+            clock_pulse_timer(1);
+        }
+        clock_noise_timer();
+        clock_triangle_timer();
+        audio_output_push(apu_mix_level() + board_mix_expansion_audio());
+    }
+
+    apu.put ^= 1;
+}

@@ -1,0 +1,127 @@
+// The APU's diagnostics: the field table behind its text dump and state
+// hash, the raw save block, the HR line and the inspection accessors.
+#include <cstring>
+
+#include "core/perf_counters.h"
+#include "core/state_fields.h"
+#include "core/trace.h"
+#include "video_audio/apu.h"
+
+namespace {
+
+#define APU_FIELD(name) {#name, uint32_t(offsetof(ApuState, name)), uint32_t(sizeof(ApuState::name))}
+
+// Offsets 0-93; the channel internals after them are saved but neither
+// dumped nor hashed.
+const StateFieldInfo apu_fields[] = {
+    APU_FIELD(put),
+    APU_FIELD(five_step),
+    APU_FIELD(irq_inhibit),
+    APU_FIELD(reset_delay),
+    APU_FIELD(counter),
+    APU_FIELD(quarter),
+    APU_FIELD(half),
+    APU_FIELD(frame_irq),
+    APU_FIELD(frame_irq_clear),
+    APU_FIELD(frame_irq_out),
+    APU_FIELD(len),
+    APU_FIELD(reg),
+    APU_FIELD(dmc_irq_enable),
+    APU_FIELD(dmc_loop),
+    APU_FIELD(dmc_irq),
+    APU_FIELD(dmc_rate),
+    APU_FIELD(dmc_timer),
+    APU_FIELD(dmc_level),
+    APU_FIELD(dmc_sample_addr),
+    APU_FIELD(dmc_sample_len),
+    APU_FIELD(dmc_bytes),
+    APU_FIELD(dmc_addr),
+    APU_FIELD(dmc_buffer),
+    APU_FIELD(dmc_shifter),
+    APU_FIELD(dmc_have_buffer),
+    APU_FIELD(dmc_out_silent),
+    APU_FIELD(dmc_bits),
+    APU_FIELD(dmc_silent),
+    APU_FIELD(dmc_playing),
+    APU_FIELD(dmc_enable),
+    APU_FIELD(dmc_enable_delay),
+    APU_FIELD(dmc_start_delay),
+    APU_FIELD(dmc_dma_cooldown),
+    APU_FIELD(implicit_abort),
+    APU_FIELD(implicit_abort_armed),
+    APU_FIELD(dmc_dma),
+    APU_FIELD(dmc_dma_halt),
+    APU_FIELD(oam_dma),
+    APU_FIELD(oam_dma_first),
+    APU_FIELD(oam_dma_halt),
+    APU_FIELD(oam_dma_aligned),
+    APU_FIELD(oam_dma_page),
+    APU_FIELD(oam_dma_index),
+    APU_FIELD(oam_dma_value),
+    APU_FIELD(strobe),
+    APU_FIELD(strobed),
+    APU_FIELD(shift),
+    APU_FIELD(shift_delay),
+    APU_FIELD(buttons),
+};
+#undef APU_FIELD
+constexpr size_t apu_field_count = sizeof(apu_fields) / sizeof(apu_fields[0]);
+static_assert(apu_field_count == 49);
+
+}  // namespace
+
+ApuState* apu_state_block(size_t* size) {
+    if (size) *size = sizeof(ApuState);
+    apu_mix.levels_dirty = 1;
+    return &apu;
+}
+
+// Every index derived from the record is masked where it is used (duty and
+// triangle steps, table lookups from register bits), so any 132 bytes are a
+// safe state; only the size is checked.
+bool apu_state_block_load(const uint8_t* data, size_t size, bool apply) {
+    if (!data || size != sizeof(ApuState)) return false;
+    if (apply) {
+        std::memcpy(&apu, data, sizeof apu);
+        apu_mix.levels_dirty = 1;
+    }
+    return true;
+}
+
+uint64_t apu_state_hash(uint64_t seed) {
+    return trace_hash_combine(seed, state_fields_sum(apu_fields, apu_field_count, &apu));
+}
+
+void apu_state_text(FILE* out) { state_fields_text(out, "apu", apu_fields, apu_field_count, &apu); }
+
+void apu_hr_report() {
+    hr_printf("HR_apu apu_cycle_calls=%llu interval_cycles=%llu constant_skipped_cycles=%llu constant_spans=%llu "
+              "audio_on_cycles=%llu irq_inhibit=%u five_step=%u dmc_playing=%u\n",
+              (unsigned long long)apu_hr.apu_cycle_calls, (unsigned long long)apu_hr.interval_cycles,
+              (unsigned long long)apu_hr.constant_skipped_cycles, (unsigned long long)apu_hr.constant_spans,
+              (unsigned long long)apu_hr.audio_on_cycles, apu.irq_inhibit, apu.five_step, apu.dmc_playing);
+}
+
+bool apu_irq_pending() { return apu.frame_irq_out || apu.dmc_irq; }
+uint16_t apu_noise_shift() { return apu.noise_shift; }
+void apu_set_dmc_timer(uint16_t timer) { apu.dmc_timer = timer; }
+
+void apu_set_noise(uint16_t shift, uint16_t timer) {
+    apu.noise_shift = shift;
+    apu.noise_timer = timer;
+    apu_mix.levels_dirty = 1;
+}
+
+void apu_dmc_snapshot(ApuDmcSnapshot& out) {
+    out.bytes = apu.dmc_bytes;
+    out.addr = apu.dmc_addr;
+    out.timer = apu.dmc_timer;
+    out.buffer = apu.dmc_buffer;
+    out.have_buffer = apu.dmc_have_buffer;
+    out.shifter = apu.dmc_shifter;
+    out.bits = apu.dmc_bits;
+    out.out_silent = apu.dmc_out_silent;
+    out.playing = apu.dmc_playing;
+    out.enable = apu.dmc_enable;
+    out.dma = apu.dmc_dma;
+}
