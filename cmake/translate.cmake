@@ -11,6 +11,10 @@
 # The game build: configure with -DGAME_ROM=path/to/image.nes (and, for a
 # second round, -DGAME_MISS_LOG=file written by an earlier run's --miss-log)
 # and the icebrand executable carries the image's translated code.
+#
+# ICEBRAND_EXTRA_GAMES (NAME=IMAGE or NAME=IMAGE=MISS_LOG entries, ;-separated)
+# adds one more such executable, icebrand_NAME, per entry: the checks of the
+# translated games build several in one tree, over one build of the core.
 
 file(GLOB translator_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/translator/*.cpp)
 add_executable(icebrand_translate ${translator_sources})
@@ -47,6 +51,27 @@ function(icebrand_translate out_var image out_dir)
 endfunction()
 
 set(GAME_MISS_LOG "" CACHE STRING "Miss logs (--miss-log files of earlier runs, ;-separated): more entry points for the translator")
+function(icebrand_add_game target image)
+    cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "MISS_LOGS")
+    icebrand_translate(units ${image} ${CMAKE_CURRENT_BINARY_DIR}/${target}_generated MISS_LOGS ${arg_MISS_LOGS})
+    add_executable(${target} ${CMAKE_SOURCE_DIR}/main.cpp ${units})
+    target_link_libraries(${target} PRIVATE icebrand_core)
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+endfunction()
+
+set(ICEBRAND_EXTRA_GAMES "" CACHE STRING "NAME=IMAGE[=MISS_LOG] entries: more game executables (icebrand_NAME)")
+foreach(game IN LISTS ICEBRAND_EXTRA_GAMES)
+    string(REPLACE "=" ";" fields ${game})
+    list(GET fields 0 game_name)
+    list(GET fields 1 game_image)
+    set(game_miss_log)
+    list(LENGTH fields field_count)
+    if(field_count GREATER 2)
+        list(GET fields 2 game_miss_log)
+    endif()
+    icebrand_add_game(icebrand_${game_name} ${game_image} MISS_LOGS ${game_miss_log})
+endforeach()
+
 if(GAME_ROM)
     get_filename_component(game_rom_path ${GAME_ROM} ABSOLUTE)
     set(game_miss_logs)

@@ -261,7 +261,35 @@ std::string tables_text(const CodeMap& code, EmitStats& stats) {
     return out;
 }
 
+// A C string literal of plain text (the names come from the build's options).
+std::string quoted(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (c >= 0x20 && c < 0x7F) out += c;
+    }
+    return out + "\"";
+}
+
 }  // namespace
+
+std::string identity_text(const BuildNames& names) {
+    std::string out =
+        "// The identity of the cartridge image this program was translated from, written\n"
+        "// by the build's translator. Not part of the sources.\n"
+        "#include \"runtime/build_identity.h\"\n\nnamespace {\n"
+        "constexpr BuildIdentity translated_identity = {\n";
+    append(out, "    .expected_prg_hash = 0x%08X,\n", names.prg_hash);
+    out += "    .expected_bios_crc32 = 0,\n";
+    append(out, "    .expected_header_hash = 0x%08X,\n", names.header_hash);
+    out += "    .default_console_kind = 0,\n";
+    out += "    .program_name = " + quoted(names.program_name) + ",\n";
+    out += "    .game_title = " + quoted(names.title) + ",\n";
+    out += "    .default_rom_path = \"\",\n    .bios_path = \"\",\n    .hle_words = \"\",\n};\n}  // namespace\n\n";
+    out += "const BuildIdentity& build_identity() { return translated_identity; }\n";
+    out += "bool build_checks_identity() { return true; }\n";
+    return out;
+}
 
 bool write_if_changed(const std::string& path, const std::string& text, std::string& error) {
     {
