@@ -1,8 +1,9 @@
-// The runtime executable. The command line arrives with the runtime driver;
-// until then the program only says so.
-#include <cstdio>
+// The runtime executable.
+#include "runtime/diagnostics_log.h"
+#include "runtime/runtime_main.h"
 
-int main() {
-    std::fprintf(stderr, "icebrand: the runtime driver is not built yet; run scripts/test\n");
-    return 2;
+int main(int argc, char** argv) {
+    const int status = runtime_main(argc, argv);
+    diag_exit_code(status);
+    return status;
 }

@@ -4,3 +4,4 @@
 bool hook_armed_at(uint16_t) { return false; }
 void hook_run_site(uint16_t) {}
 void hook_flush_frame_events() {}
+bool hook_check_registrations() { return true; }  // no registrations, no sites

@@ -7,3 +7,5 @@
 bool hook_armed_at(uint16_t pc);
 void hook_run_site(uint16_t pc);
 void hook_flush_frame_events();
+// True when every mod hook registration matches a declared hook site.
+bool hook_check_registrations();

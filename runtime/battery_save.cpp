@@ -1,0 +1,157 @@
+#include "runtime/battery_save.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "cartridge/save_regions.h"
+#include "runtime/atomic_file.h"
+
+namespace {
+
+bool saves_on = true;
+
+// realpath of the file, or of its folder with the name appended when the
+// file does not exist yet.
+bool resolve(const char* path, std::string& out) {
+    char resolved[PATH_MAX];
+    if (realpath(path, resolved)) {
+        out = resolved;
+        return true;
+    }
+    const char* slash = std::strrchr(path, '/');
+    const std::string folder = !slash ? "." : slash == path ? "/" : std::string(path, size_t(slash - path));
+    const char* name = slash ? slash + 1 : path;
+    if (!realpath(folder.c_str(), resolved)) return false;
+    out = std::string(resolved) + "/" + name;
+    return true;
+}
+
+const char* last_separator(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    const char* backslash = std::strrchr(path, '\\');
+    return slash > backslash ? slash : backslash;
+}
+
+bool make_folder(const std::string& folder) { return mkdir(folder.c_str(), 0755) == 0 || errno == EEXIST; }
+
+// Creates every missing folder of the path.
+bool make_folders(const std::string& folder) {
+    for (size_t at = folder.find('/', 1); at != std::string::npos; at = folder.find('/', at + 1))
+        if (!make_folder(folder.substr(0, at))) return false;
+    return make_folder(folder);
+}
+
+bool folder_holds_saves(const std::string& folder) {
+    struct stat info;
+    return make_folder(folder) && stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           access(folder.c_str(), W_OK) == 0;
+}
+
+// $XDG_DATA_HOME/icebrand/saves, else ~/.local/share/icebrand/saves.
+bool user_saves_folder(std::string& out) {
+    const char* data_home = std::getenv("XDG_DATA_HOME");
+    if (data_home && data_home[0] == '/') {
+        out = std::string(data_home) + "/icebrand/saves";
+    } else {
+        const char* home = std::getenv("HOME");
+        if (!home || home[0] != '/') return false;
+        out = std::string(home) + "/.local/share/icebrand/saves";
+    }
+    return make_folders(out) && access(out.c_str(), W_OK) == 0;
+}
+
+}  // namespace
+
+bool paths_differ(const char* a, const char* b) {
+    std::string resolved_a, resolved_b;
+    if (!a || !b || !resolve(a, resolved_a) || !resolve(b, resolved_b)) return false;
+    return resolved_a != resolved_b;
+}
+
+bool default_save_path_in(const char* program_folder, const char* rom_path, const char* extension,
+                          char out[save_path_capacity]) {
+    const char* separator = last_separator(rom_path);
+    const char* name = separator ? separator + 1 : rom_path;
+    const char* dot = std::strrchr(name, '.');
+    const int stem_length = int(dot ? dot - name : std::strlen(name));
+    std::string folder = std::string(program_folder) + "/saves";
+    if (!folder_holds_saves(folder) && !user_saves_folder(folder)) return false;
+    const int length = std::snprintf(out, save_path_capacity, "%s/%.*s.%s", folder.c_str(), stem_length, name, extension);
+    return length > 0 && size_t(length) < save_path_capacity;
+}
+
+bool default_save_path(const char* rom_path, const char* extension, char out[save_path_capacity]) {
+    char folder[900];
+    const ssize_t length = readlink("/proc/self/exe", folder, sizeof folder - 1);
+    if (length > 0) {
+        folder[length] = '\0';
+        char* cut = const_cast<char*>(last_separator(folder));
+        if (cut) *cut = '\0';
+        else std::snprintf(folder, sizeof folder, ".");
+    } else {
+        std::snprintf(folder, sizeof folder, ".");
+    }
+    return default_save_path_in(folder, rom_path, extension, out);
+}
+
+uint8_t* read_whole_file(const char* path, size_t& length, bool& missing) {
+    length = 0;
+    missing = false;
+    FILE* file = std::fopen(path, "rb");
+    if (!file) {
+        missing = errno == ENOENT;
+        return nullptr;
+    }
+    uint8_t* buffer = nullptr;
+    long size = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0 && (size = std::ftell(file)) >= 0 && std::fseek(file, 0, SEEK_SET) == 0) {
+        length = size_t(size);
+        buffer = static_cast<uint8_t*>(std::malloc(size ? size_t(size) : 1));
+        if (buffer && size && std::fread(buffer, 1, size_t(size), file) != size_t(size)) {
+            std::free(buffer);
+            buffer = nullptr;
+        }
+    }
+    std::fclose(file);
+    return buffer;
+}
+
+bool battery_save_load(const char* path, unsigned region) {
+    const size_t size = cart_save_size(region);
+    if (size == 0) {
+        std::fprintf(stderr, "save region %u has no nonvolatile storage\n", region);
+        return false;
+    }
+    FILE* file = std::fopen(path, "rb");
+    if (!file) {
+        if (errno == ENOENT) return true;  // nothing saved yet
+        std::fprintf(stderr, "cannot read save %s: %s\n", path, std::strerror(errno));
+        return false;
+    }
+    uint8_t* bytes = static_cast<uint8_t*>(std::malloc(size));
+    bool ok = bytes && std::fread(bytes, 1, size, file) == size && std::fgetc(file) == EOF && !std::ferror(file);
+    ok = ok && cart_save_import(region, bytes, size);
+    std::free(bytes);
+    std::fclose(file);
+    if (!ok) std::fprintf(stderr, "invalid save %s: expected exactly %zu bytes\n", path, size);
+    return ok;
+}
+
+bool battery_save_store(const char* path, unsigned region) {
+    const size_t size = cart_save_size(region);
+    if (size == 0) return false;
+    uint8_t* bytes = static_cast<uint8_t*>(std::malloc(size));
+    const bool ok = bytes && cart_save_export(region, bytes, size) && atomic_write_file(path, bytes, size);
+    std::free(bytes);
+    if (!ok) std::fprintf(stderr, "cannot write save %s; previous file retained\n", path);
+    return ok;
+}
+
+bool saves_enabled() { return saves_on; }
+void set_saves_enabled(bool enabled) { saves_on = enabled; }

@@ -1,0 +1,32 @@
+// Battery saves: the raw bytes of a save region in a file of their own,
+// loaded once before power-on and stored once at the end of the run through
+// the atomic file write, so a save file is always either the old file or the
+// complete new one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr size_t save_path_capacity = 1024;
+
+// True only when both paths resolve and name different files; a path that
+// cannot be resolved (its folder is missing too) counts as the same file.
+bool paths_differ(const char* a, const char* b);
+
+// "<saves folder>/<ROM name without folder and last extension>.<ext>": the
+// saves folder beside the program, or, when that folder cannot hold saves
+// (a read-only install), icebrand/saves in the user's data folder.
+bool default_save_path(const char* rom_path, const char* extension, char out[save_path_capacity]);
+// The same with the program folder given (tests).
+bool default_save_path_in(const char* program_folder, const char* rom_path, const char* extension,
+                          char out[save_path_capacity]);
+
+// The whole file in a new malloc'd buffer (at least 1 byte), or null; missing
+// tells a file that does not exist from one that cannot be read.
+uint8_t* read_whole_file(const char* path, size_t& length, bool& missing);
+
+bool battery_save_load(const char* path, unsigned region);
+bool battery_save_store(const char* path, unsigned region);
+
+bool saves_enabled();
+void set_saves_enabled(bool enabled);

@@ -1,0 +1,327 @@
+// The headless run: preparation of the outputs, the frame loop, and the end
+// of the run with its summary and end-of-run files. An output that cannot be
+// created or written is reported ("cannot write %s") and makes the exit
+// status 2; the battery saves are still written after it.
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+#include "cartridge/machine.h"
+#include "cartridge/zapper.h"
+#include "cartridge/barcode.h"
+#include "core/evring.h"
+#include "core/frame_runner.h"
+#include "core/trace.h"
+#include "runtime/build_identity.h"
+#include "runtime/frame_log.h"
+#include "runtime/game_adapter.h"
+#include "runtime/miss_log.h"
+#include "runtime/output_paths.h"
+#include "runtime/present_out.h"
+#include "runtime/run_summary.h"
+#include "runtime/runtime_session.h"
+#include "runtime/test_cartridge_drivers.h"
+#include "runtime/wav_output.h"
+#include "runtime/zapper_schedule.h"
+#include "video_audio/png_writer.h"
+
+namespace {
+
+constexpr int default_audio_rate = 48000;
+constexpr double ntsc_frames_per_second = 60.0988;
+
+struct HeadlessRun {
+    RuntimeSession& session;
+    const RuntimeOptions& o;
+    FILE* hash_file = nullptr;
+    FILE* trace_file = nullptr;
+    WavOutput wav = {};
+    bool frame_log_on = false;
+    AcccoinDriver acccoin = {};
+    SpamDriver spam = {};
+    std::vector<ZapperStep> zapper = {};
+    size_t zapper_next = 0;
+    int64_t frame = 0;  // the frame about to run
+    double deadline = 0;
+    bool output_failed = false;
+};
+
+double now_seconds() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+void sleep_seconds(double seconds) {
+    timespec t;
+    t.tv_sec = time_t(seconds);
+    t.tv_nsec = long((seconds - double(t.tv_sec)) * 1e9);
+    while (nanosleep(&t, &t) != 0 && errno == EINTR) {
+    }
+}
+
+// Passes ok through, saying "cannot write" when it is false.
+bool reported(bool ok, const char* path) {
+    if (!ok) std::fprintf(stderr, "cannot write %s\n", path);
+    return ok;
+}
+
+int refuse_output(const char* path) {
+    reported(false, path);
+    return 2;
+}
+
+// Closes a file the run wrote; false (after the message) when any write to
+// it failed.
+bool close_output(FILE* file, const char* path) {
+    if (!file) return true;
+    const bool written = !std::ferror(file);
+    const bool closed = std::fclose(file) == 0;
+    return reported(written && closed, path);
+}
+
+bool write_text_file(const char* path, void (*write)(FILE*)) {
+    FILE* file = std::fopen(path, "w");
+    if (!file) return reported(false, path);
+    write(file);
+    return close_output(file, path);
+}
+
+bool write_picture(const char* path) { return reported(png_write_file(path, machine_frame_rgb(), 256, 240), path); }
+
+bool write_numbered_picture(const char* path, int64_t frame) {
+    char name[1024];
+    if (!numbered_output_path(name, sizeof name, path, frame)) return reported(false, path);
+    return write_picture(name);
+}
+
+uint32_t ring_frame(int64_t frame) { return frame < 0 || frame > 0xFFFFFFFFll ? 0xFFFFFFFFu : uint32_t(frame); }
+
+bool write_ring_dump(const RuntimeOptions& o) {
+    FILE* file = std::fopen(o.ring_out, "w");
+    if (!file) return reported(false, o.ring_out);
+    evring_dump(file, ring_frame(o.ring_frames.first), ring_frame(o.ring_frames.last));
+    return close_output(file, o.ring_out);
+}
+
+int refuse_unbuilt(const char* option, const char* value, const char* what) {
+    std::fprintf(stderr, "%s %s: %s are not part of this build yet\n", option, value, what);
+    return 2;
+}
+
+// Options whose services arrive with later parts of the runtime.
+int refuse_unbuilt_options(const RuntimeOptions& o) {
+    if (o.input_script) return refuse_unbuilt("--input", o.input_script, "input scripts");
+    if (o.load_state) return refuse_unbuilt("--load-state", o.load_state, "save states");
+    if (!o.save_states.empty()) return refuse_unbuilt("--save-state", o.save_states[0].path, "save states");
+    if (o.capture_log) return refuse_unbuilt("--capture-log", o.capture_log, "RAM views and the capture log");
+    if (o.ram_view_list) return refuse_unbuilt("--ram-view-list", o.ram_view_list, "RAM views");
+    return run_on;
+}
+
+int prepare(HeadlessRun& run) {
+    const RuntimeOptions& o = run.o;
+    const int unbuilt = refuse_unbuilt_options(o);
+    if (unbuilt != run_on) return unbuilt;
+    if (o.trace_out && o.trace_frame < 0) {
+        std::fputs("--trace-out needs --trace-frame N (the frame to trace)\n", stderr);
+        return 2;
+    }
+    if (o.hash_out) {
+        run.hash_file = std::fopen(o.hash_out, "w");
+        if (!run.hash_file) return refuse_output(o.hash_out);
+        trace_enabled = 1;  // the hash lines carry the trace hash
+    }
+    if (o.trace_out) {
+        run.trace_file = std::fopen(o.trace_out, "w");
+        if (!run.trace_file) return refuse_output(o.trace_out);
+        trace_enabled = 1;
+    }
+    if (o.miss_log && !miss_log_begin()) {
+        std::fputs("--miss-log: out of memory for the miss tables\n", stderr);
+        return 2;
+    }
+    if (o.frame_log) {
+        FILE* file = std::fopen(o.frame_log, "wb");
+        if (!file) return refuse_output(o.frame_log);
+        frame_log_begin(file, o.frame_log_frames, o.frame_log_mesen);
+        run.frame_log_on = true;
+    }
+    if (o.wav_out) {
+        const int rate = int(vek_audio_rate(default_audio_rate));
+        if (!machine_audio_enable(rate)) {
+            std::fprintf(stderr, "%s has no audio output\n", machine_runtime_name());
+        } else {
+            if (!wav_output_open(run.wav, o.wav_out, rate)) return refuse_output(o.wav_out);
+            std::printf("audio: %d Hz, %s output stage%s\n", rate, machine_console_kind_name(machine_console_kind()),
+                        o.console_kind < 0 ? " (the board's default)" : "");
+        }
+    }
+    acccoin_driver_init(run.acccoin);
+    if (o.spam_page >= 0) {
+        const NesHeaderInfo& h = run.session.header;
+        const uint8_t* prg = run.session.image.data() + h.data_offset;
+        spam_driver_init(run.spam, prg, h.prg_rom_size, o.spam_page, o.spam_row, o.spam_seed, !o.spam_no_dpad);
+    }
+    if (o.zapper_input) {
+        ZapperStatus zapper = {};
+        machine_zapper_status(zapper);
+        if (zapper.port == 0) {
+            std::fputs("--zapper-input needs a Zapper port\n", stderr);
+            return 2;
+        }
+        if (!zapper_schedule_load(o.zapper_input, run.zapper)) return 2;
+        while (run.zapper_next < run.zapper.size() && run.zapper[run.zapper_next].frame < run.frame)
+            run.zapper_next += 1;
+    }
+    if (o.extra_scanlines >= 0 && !machine_set_extra_scanlines(unsigned(o.extra_scanlines))) {
+        std::fputs("--extra-scanlines requires an MMC1, UxROM or MMC3 cartridge\n", stderr);
+        return 2;
+    }
+    run.deadline = now_seconds();
+    return run_on;
+}
+
+bool run_finished(const HeadlessRun& run) {
+    if (run.o.acccoin && run.acccoin.done) return true;
+    return !(run.o.acccoin && !run.o.frames_given) && run.frame >= run.o.frames;
+}
+
+void set_controllers(HeadlessRun& run) {
+    const RuntimeOptions& o = run.o;
+    if (o.spam_page >= 0) {
+        machine_set_buttons(0, spam_driver_step(run.spam, machine_cpu_ram(), stdout));
+        return;
+    }
+    if (o.acccoin) {
+        machine_set_buttons(0, acccoin_driver_step(run.acccoin, machine_cpu_ram()));
+        return;
+    }
+    // No input script in this build: the game sees released pads, and its
+    // input hook may still press buttons.
+    uint8_t pads[4] = {};
+    vek_set_pad_bytes(pads, 4);
+    vek_set_ext_words(nullptr, 0);
+    vek_input_hook(pads);
+    machine_set_buttons(0, pads[0]);
+    machine_set_buttons(1, pads[1]);
+}
+
+void pace(HeadlessRun& run) {
+    run.deadline += machine_frame_seconds();
+    for (;;) {
+        const double remaining = run.deadline - now_seconds();
+        if (remaining <= 0) break;
+        if (remaining > 0.002) sleep_seconds(remaining - 0.001);
+    }
+}
+
+void write_hash_line(FILE* file, int64_t frame) {
+    CpuSnapshot cpu_state;
+    cpu_snapshot(cpu_state);
+    std::fprintf(file,
+                 "%ld trace=%016llX mem=%016llX PC=%04X A=%02X X=%02X Y=%02X S=%02X P=%02X int=%u%u cycles=%llu "
+                 "hw=%016llX\n",
+                 static_cast<long>(frame), static_cast<unsigned long long>(trace_state.hash),
+                 static_cast<unsigned long long>(machine_memory_hash()), cpu_state.pc, cpu_state.a, cpu_state.x,
+                 cpu_state.y, cpu_state.s, cpu_state.p, cpu_state.nmi_pending, cpu_state.irq_pending,
+                 static_cast<unsigned long long>(machine_cycles()),
+                 static_cast<unsigned long long>(machine_state_hash()));
+}
+
+uint64_t frame_time_ms(int64_t frames) { return uint64_t(double(frames) * 1000.0 / ntsc_frames_per_second); }
+
+void write_frame_outputs(HeadlessRun& run, int64_t f) {
+    const RuntimeOptions& o = run.o;
+    bool ok = true;
+    if (run.frame_log_on) frame_log_after_frame(f);
+    if (run.hash_file) write_hash_line(run.hash_file, f);
+    if (run.wav.file) wav_output_drain(run.wav);
+    if (o.state_out && f == o.state_frame) ok = write_text_file(o.state_out, machine_dump_state) && ok;
+    if (o.present_out && o.present_every > 0 && f % o.present_every == 0)
+        ok = present_out_write(o.present_out, f, frame_time_ms(f + 1), true) && ok;
+    if (o.screenshot && o.shot_every > 0 && f % o.shot_every == 0)
+        ok = write_numbered_picture(o.screenshot, f) && ok;
+    if (o.mem_out && f == o.mem_frame) ok = write_text_file(o.mem_out, machine_dump_memory) && ok;
+    if (!ok) run.output_failed = true;
+}
+
+void run_frame(HeadlessRun& run) {
+    const RuntimeOptions& o = run.o;
+    const int64_t f = run.frame;
+    if (o.barcode && f == o.barcode_frame) cart_datach_barcode(o.barcode, o.barcode_module_cycles);
+    set_controllers(run);
+    if (run.trace_file) trace_set_file(f == o.trace_frame ? run.trace_file : nullptr);
+    for (; run.zapper_next < run.zapper.size() && run.zapper[run.zapper_next].frame <= f; ++run.zapper_next) {
+        const ZapperStep& step = run.zapper[run.zapper_next];
+        machine_zapper_aim(step.x, step.y, step.trigger != 0);
+    }
+    frame_log_set_frame(f);
+    vek_pre_frame();
+    cpu_run_frame();
+    vek_post_frame();
+    if (o.realtime) pace(run);
+    write_frame_outputs(run, f);
+    run.frame = f + 1;
+}
+
+// An output asked for at a frame the run never reached was never written.
+bool frame_reached(const char* option, const char* path, int64_t frame, const HeadlessRun& run) {
+    if (!path || frame < 0 || frame < run.frame) return true;
+    std::fprintf(stderr, "%s %s: frame %ld was not run (the run ended at frame %ld)\n", option, path,
+                 static_cast<long>(frame), static_cast<long>(run.frame));
+    return false;
+}
+
+int finish(HeadlessRun& run) {
+    const RuntimeOptions& o = run.o;
+    bool ok = !run.output_failed;
+    if (run.trace_file) trace_set_file(nullptr);
+    if (o.spam_page >= 0)
+        std::printf("spam: %d results, %d passed, %d failed\n", int(run.spam.results), int(run.spam.passed),
+                    int(run.spam.results - run.spam.passed));
+    print_run_summary(o, run.frame, o.acccoin && run.acccoin.timed_out);
+    if (o.present_out) print_present_summary();
+    if (o.ring_out) ok = write_ring_dump(o) && ok;
+    if (run.frame_log_on) ok = reported(frame_log_end(), o.frame_log) && ok;
+    if (o.miss_log) {
+        ok = reported(miss_log_write(o.miss_log, build_identity().program_name), o.miss_log) && ok;
+        miss_log_release();
+    }
+    if (run.wav.file) ok = reported(wav_output_close(run.wav), o.wav_out) && ok;
+    ok = close_output(run.hash_file, o.hash_out) && ok;
+    ok = close_output(run.trace_file, o.trace_out) && ok;
+    // Without a frame, the memory and state dumps are taken after the last one.
+    if (o.mem_out && o.mem_frame < 0) ok = write_text_file(o.mem_out, machine_dump_memory) && ok;
+    if (o.state_out && o.state_frame < 0) ok = write_text_file(o.state_out, machine_dump_state) && ok;
+    ok = frame_reached("--mem-out", o.mem_out, o.mem_frame, run) && ok;
+    ok = frame_reached("--state-out", o.state_out, o.state_frame, run) && ok;
+    ok = frame_reached("--trace-out", o.trace_out, o.trace_frame, run) && ok;
+    if (o.screenshot) ok = write_picture(o.screenshot) && ok;
+    if (o.present_out) ok = present_out_write(o.present_out, run.frame - 1, frame_time_ms(run.frame), false) && ok;
+    int status = 0;
+    if (o.acccoin) {
+        const NesHeaderInfo& h = run.session.header;
+        const AcccoinReport report = acccoin_report(run.session.image.data() + h.data_offset, h.prg_rom_size,
+                                                    machine_cpu_ram(), stdout, false);
+        status = report.failed || report.not_run ? 1 : 0;
+    }
+    return ok ? status : 2;
+}
+
+}  // namespace
+
+int headless_run(RuntimeSession& session) {
+    HeadlessRun run{.session = session, .o = session.options};
+    const int prepared = prepare(run);
+    if (prepared != run_on) {
+        if (run.hash_file) std::fclose(run.hash_file);
+        if (run.trace_file) std::fclose(run.trace_file);
+        if (run.frame_log_on) frame_log_end();
+        if (run.wav.file) wav_output_close(run.wav);
+        return prepared;
+    }
+    while (!run_finished(run)) run_frame(run);
+    return finish(run);
+}

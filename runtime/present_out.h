@@ -1,0 +1,10 @@
+// Presentation pictures of a headless run (--present-out): what the player
+// would see, the game module's own picture included, as PNG files.
+#pragma once
+
+#include <cstdint>
+
+// The game's picture when it offers one (sides 1..8192), else the presented
+// frame; numbered adds "_%05ld" with the frame index. False, after a message
+// on standard error, when the picture could not be written.
+bool present_out_write(const char* path, int64_t frame_index, uint64_t time_ms, bool numbered);

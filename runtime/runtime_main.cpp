@@ -1,0 +1,79 @@
+#include "runtime/runtime_main.h"
+
+#include <cstdio>
+
+#include "core/evring.h"
+#include "core/frame_runner.h"
+#include "runtime/build_identity.h"
+#include "runtime/diagnostics_log.h"
+#include "runtime/game_adapter.h"
+#include "runtime/runtime_session.h"
+#include "window/window_ops.h"
+
+namespace {
+
+const char* build_default_rom() {
+    const char* path = build_identity().default_rom_path;
+    return path && *path ? path : nullptr;
+}
+
+const char* window_title(const RuntimeSession& session) {
+    const BuildIdentity& identity = build_identity();
+    if (identity.game_title && *identity.game_title) return identity.game_title;
+    if (identity.program_name && *identity.program_name) return identity.program_name;
+    return session.options.rom_path;
+}
+
+int window_run(RuntimeSession& session) {
+    const RuntimeOptions& o = session.options;
+    if (o.input_script) {
+        std::fprintf(stderr, "--window-input %s: input scripts are not part of this build yet\n", o.input_script);
+        return 2;
+    }
+    window_set_present_out(o.present_out, o.present_every);
+    window_set_rom_path(o.rom_path);
+    return window_backend(window_title(session), o.scale);
+}
+
+}  // namespace
+
+int runtime_main(int argc, char** argv) {
+    RuntimeSession session = {};
+    RuntimeOptions& o = session.options;
+    session.program = argc > 0 ? argv[0] : "icebrand";
+    evring_arm_exit_dump();
+
+    if (argc >= 2) {
+        const int status = cli_parse(argc, argv, o);
+        if (status != run_on) return status;
+    }
+    native_enabled = o.interp_only ? 0 : 1;
+    set_saves_enabled(!o.no_save);
+    if (!o.rom_path) o.rom_path = build_default_rom();
+
+    if (o.headless && o.mods_root) {
+        char message[512] = "";
+        if (!vek_mods_load_root(o.mods_root, message, sizeof message)) {
+            diag_warn("%s\n", message);
+            return 2;
+        }
+    }
+    if (!o.headless) {
+        uint8_t hle_settings[2];
+        const char* bios_path = nullptr;
+        const int result = window_prepare_start(&o.rom_path, o.fds.bios, hle_settings, &bios_path);
+        if (result == 1) return 0;  // the user closed the launcher
+        if (result != 0) return 2;
+    }
+    if (!o.rom_path) {
+        cli_print_usage(stderr, session.program);
+        vek_print_options_usage(stderr);
+        return 2;
+    }
+
+    const int start = session_load_and_start(session);
+    if (start != run_on) return start;
+    int status = o.headless ? headless_run(session) : window_run(session);
+    if (!session_store_battery_saves(session)) status = 2;
+    return status;
+}

@@ -1,0 +1,32 @@
+// What one run of the runtime main holds between its steps: the options, the
+// image file's bytes (kept for the whole run: the test-cartridge drivers read
+// the PRG ROM from them) and the battery save files in use.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "cartridge/cart.h"
+#include "runtime/battery_save.h"
+#include "runtime/cli_options.h"
+
+struct RuntimeSession {
+    RuntimeOptions options;
+    const char* program;        // argv[0]
+    std::vector<uint8_t> image;
+    NesHeaderInfo header;
+    const char* cart_save_path;    // region 0, or null
+    const char* datach_save_path;  // region 1, or null
+    char default_save_path[save_path_capacity];
+};
+
+constexpr int run_on = -1;  // a step's result that lets the run go on
+
+// Reads and checks the image, loads the battery saves, powers the machine on
+// and starts the game presentation. run_on, or the exit status.
+int session_load_and_start(RuntimeSession& session);
+// The headless frame loop and its outputs; the exit status before the
+// battery saves.
+int headless_run(RuntimeSession& session);
+// Stores the battery saves in use; false when one could not be written.
+bool session_store_battery_saves(const RuntimeSession& session);

@@ -1,0 +1,185 @@
+// Reading the chosen file, telling a cartridge from a disk image, checking
+// the cartridge against the build, the battery saves, power-on and the start
+// of the game presentation.
+#include <cstdio>
+#include <cstring>
+
+#include "cartridge/barcode.h"
+#include "cartridge/cart_loader.h"
+#include "cartridge/machine.h"
+#include "cartridge/save_regions.h"
+#include "cartridge/zapper.h"
+#include "core/frame_runner.h"
+#include "runtime/build_identity.h"
+#include "runtime/diagnostics_log.h"
+#include "runtime/game_adapter.h"
+#include "runtime/rom_image.h"
+#include "runtime/runtime_session.h"
+#include "video_audio/ppu.h"
+#include "video_audio/present.h"
+#include "window/window_ops.h"
+
+namespace {
+
+constexpr const char* cannot_start = "Cannot start game";
+
+int load_failure(const RuntimeSession& session) {
+    diag_warn("cannot load selected ROM (invalid or unsupported cartridge)\n");
+    if (!session.options.headless)
+        window_error_box(cannot_start, "Cannot read the selected ROM, or its cartridge format is unsupported. "
+                                       "Select the original ROM again in the launcher.");
+    return 2;
+}
+
+int check_identity(const RuntimeSession& session) {
+    const BuildIdentity& identity = build_identity();
+    const uint32_t prg_hash = cart_prg_hash();
+    switch (identity_check(session.header, session.options.region == region_pal, prg_hash, identity)) {
+    case IdentityVerdict::match: return run_on;
+    case IdentityVerdict::metadata_differs:
+        diag_warn("Cartridge metadata differs from the compiled program; regenerate native code\n");
+        if (!session.options.headless)
+            window_error_box(cannot_start, "The ROM cartridge metadata differs from this build. "
+                                           "Select the matching original ROM in the launcher.");
+        return 2;
+    case IdentityVerdict::prg_differs:
+        diag_warn("PRG ROM does not match the ROM '%s' was recompiled from (hash %08X, expected %08X)\n",
+                  identity.program_name, prg_hash, identity.expected_prg_hash);
+        if (!session.options.headless)
+            window_error_box(cannot_start, "The selected ROM's program data differs from this build. "
+                                           "Select the matching original ROM in the launcher.");
+        return 2;
+    }
+    return 2;
+}
+
+// The battery save files in use, checked and loaded before power-on.
+int load_battery_saves(RuntimeSession& session) {
+    const RuntimeOptions& o = session.options;
+    session.cart_save_path = o.save_file;
+    session.datach_save_path = o.datach_save_file;
+    if (!o.headless && !o.save_file && saves_enabled() && cart_save_size(0) != 0) {
+        if (!default_save_path(o.rom_path, "sav", session.default_save_path)) {
+            std::fputs("cannot create cartridge save path\n", stderr);
+            return 2;
+        }
+        session.cart_save_path = session.default_save_path;
+    }
+    if (o.no_save) {
+        session.cart_save_path = session.datach_save_path = nullptr;
+        return run_on;
+    }
+    if ((session.cart_save_path && !paths_differ(session.cart_save_path, o.rom_path)) ||
+        (session.datach_save_path && !paths_differ(session.datach_save_path, o.rom_path))) {
+        std::fputs("save files must be different from the ROM image\n", stderr);
+        return 2;
+    }
+    if (session.cart_save_path && session.datach_save_path &&
+        !paths_differ(session.cart_save_path, session.datach_save_path)) {
+        std::fputs("cartridge and Datach saves must use different files\n", stderr);
+        return 2;
+    }
+    if (session.cart_save_path && !battery_save_load(session.cart_save_path, 0)) return 2;
+    if (session.datach_save_path && !battery_save_load(session.datach_save_path, 1)) return 2;
+    return run_on;
+}
+
+bool queue_barcode(const RuntimeOptions& o) {
+    return o.barcode_frame >= 0 && cart_datach_barcode(o.barcode, o.barcode_module_cycles);
+}
+
+int power_on_and_start(RuntimeSession& session) {
+    const RuntimeOptions& o = session.options;
+    machine_set_console_kind(o.console_kind >= 0 ? o.console_kind : build_identity().default_console_kind);
+    if (!machine_request_region(o.region == region_pal ? region_pal : region_ntsc)) {
+        std::fputs("PAL timing is not supported for FDS\n", stderr);
+        return 2;
+    }
+    const int align_limit = o.region == region_pal ? 4 : 3;
+    if (o.align < 0 || o.align > align_limit) {
+        std::fprintf(stderr, "--align: 0..%d for this region\n", align_limit);
+        return 2;
+    }
+    std::printf("ppu: implementation=%s (build-fixed)\n", ppu_implementation_name());
+    machine_set_ram_init(RamInitMode(o.ram_init));
+    machine_power_on(unsigned(o.align));
+    if (o.zapper_port >= 0) machine_set_zapper_port(o.zapper_port);
+    diag_log("machine powered on mapper=%u native_prg_hash=%08X actual_prg_hash=%08X", session.header.mapper,
+             build_identity().expected_prg_hash, cart_prg_hash());
+    cpu_exec_power_on();
+    // Power-on clears the board's barcode reader, so the barcode checked
+    // before it is queued again now.
+    if (o.barcode) queue_barcode(o);
+    if (o.present_size[0] > 0) present_set_drawable_size(o.present_size[0], o.present_size[1]);
+    if (!vek_apply_options_and_start()) return 2;
+    if (o.extra_scanlines >= 0 && !machine_set_extra_scanlines(unsigned(o.extra_scanlines))) {
+        std::fputs("--extra-scanlines requires an MMC1, UxROM or MMC3 cartridge\n", stderr);
+        return 2;
+    }
+    diag_log("initializing game presentation");
+    if (o.replay_view >= 0) {
+        const GameHooks* hooks = vek_hooks();
+        if (!o.replay_exact || !hooks || !hooks->set_view_mode ||
+            !hooks->set_view_mode(hooks->user_data, o.replay_view)) {
+            std::fputs("--replay-view: unavailable view mode\n", stderr);
+            return 2;
+        }
+    }
+    if (o.replay_video_given &&
+        (!o.replay_exact ||
+         !present_apply_replay_video(o.replay_video[0], o.replay_video[1], o.replay_video[2], o.replay_video[3]))) {
+        std::fputs("--replay-video: invalid geometry\n", stderr);
+        return 2;
+    }
+    diag_log("game presentation ready");
+    return run_on;
+}
+
+}  // namespace
+
+int session_load_and_start(RuntimeSession& session) {
+    const RuntimeOptions& o = session.options;
+    diag_log("reading selected ROM");
+    if (!rom_read_file(o.rom_path, session.image)) return load_failure(session);
+    const uint8_t* data = session.image.data();
+    const size_t size = session.image.size();
+    if (!nes_header_parse(data, size, session.header)) {
+        FdsImageInfo disk = {};
+        if (!disk_image_probe(data, size, rom_name_is_qd(o.rom_path) ? disk_probe_qd : 0, disk))
+            return load_failure(session);
+        if (o.acccoin || o.spam_page >= 0) {
+            std::fputs("--acccoin/--spam need a cartridge\n", stderr);
+            return 2;
+        }
+        std::fprintf(stderr, "%s: Famicom Disk System images are not supported by this build\n", o.rom_path);
+        return 2;
+    }
+    char message[256] = "";
+    if (!cart_load_image(data, size, message, sizeof message)) return load_failure(session);
+    if (build_checks_identity()) {
+        const int verdict = check_identity(session);
+        if (verdict != run_on) return verdict;
+    }
+    const int saves = load_battery_saves(session);
+    if (saves != run_on) return saves;
+    if (o.barcode && !queue_barcode(o)) {
+        std::fputs("barcode requires Datach, 8/12/13 digits with valid checksum, and a positive module duration\n",
+                   stderr);
+        return 2;
+    }
+    if (o.headless) {
+        char mods_message[512] = "";
+        if (!vek_mods_start_selected(o.rom_path, mods_message, sizeof mods_message)) {
+            diag_warn("%s\n", mods_message);
+            return 2;
+        }
+    }
+    return power_on_and_start(session);
+}
+
+bool session_store_battery_saves(const RuntimeSession& session) {
+    bool ok = true;
+    if (session.cart_save_path) ok = battery_save_store(session.cart_save_path, 0) && ok;
+    if (session.datach_save_path) ok = battery_save_store(session.datach_save_path, 1) && ok;
+    return ok;
+}
