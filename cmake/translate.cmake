@@ -2,11 +2,13 @@
 #
 # icebrand_translate(<out_var> <image.nes> <out_dir> [MISS_LOGS files...])
 #   runs the translator on the image and sets <out_var> to the generated
-#   sources: one unit per 4 KB bank (empty for banks without code) and the
-#   dispatch tables. A target that adds them to its own sources runs that
-#   image's translated code: its tables are linked ahead of the empty tables
-#   in icebrand_core (core/native_tables_empty.cpp), which then stay out of
-#   the link. Everything else keeps the empty tables and interprets.
+#   sources: one unit per 4 KB bank (empty for banks without code), the
+#   dispatch tables and the build identity. A target that adds them to its
+#   own sources runs that image's translated code and accepts that image
+#   only: its definitions are linked ahead of those of icebrand_core (the
+#   empty tables of core/native_tables_empty.cpp and the default identity of
+#   game/build_identity.cpp), which then stay out of the link. Everything
+#   else keeps the empty tables and interprets.
 #
 # The game build: configure with -DGAME_ROM=path/to/image.nes (and, for a
 # second round, -DGAME_MISS_LOG=file written by an earlier run's --miss-log)
@@ -25,6 +27,11 @@ target_link_libraries(icebrand_translate PRIVATE icebrand_core)
 # steps through the shared helpers they call anyway.
 set(ICEBRAND_GENERATED_OPTIONS -g0)
 
+# The names a game build carries: the program name (also in the identity
+# messages) and the window title.
+set(GAME_PROGRAM_NAME game)
+set(GAME_TITLE Icebrand)
+
 function(icebrand_translate out_var image out_dir)
     cmake_parse_arguments(PARSE_ARGV 3 arg "" "" "MISS_LOGS")
     set(outputs)
@@ -34,7 +41,7 @@ function(icebrand_translate out_var image out_dir)
         endif()
         list(APPEND outputs ${out_dir}/native_bank_${bank}.cpp)
     endforeach()
-    list(APPEND outputs ${out_dir}/native_tables.cpp)
+    list(APPEND outputs ${out_dir}/native_tables.cpp ${out_dir}/build_identity.cpp)
     set(miss_arguments)
     foreach(log IN LISTS arg_MISS_LOGS)
         list(APPEND miss_arguments --miss-log ${log})
@@ -42,7 +49,8 @@ function(icebrand_translate out_var image out_dir)
     add_custom_command(
         OUTPUT ${outputs} ${out_dir}/translation_summary.txt
         COMMAND ${CMAKE_COMMAND} -E make_directory ${out_dir}
-        COMMAND icebrand_translate --rom ${image} --out ${out_dir} ${miss_arguments}
+        COMMAND icebrand_translate --rom ${image} --out ${out_dir} --name ${GAME_PROGRAM_NAME} --title ${GAME_TITLE}
+                ${miss_arguments}
         DEPENDS icebrand_translate ${image} ${arg_MISS_LOGS}
         COMMENT "Translating ${image}"
         VERBATIM)

@@ -2,7 +2,7 @@
 // that run on the cycle-exact runtime, with the dispatch tables that reach
 // them. Run by the build (cmake/translate.cmake).
 //
-// icebrand_translate --rom IMAGE --out DIR [--miss-log FILE]...
+// icebrand_translate --rom IMAGE --out DIR [--name NAME] [--title TITLE] [--miss-log FILE]...
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -19,11 +19,14 @@ namespace {
 struct Options {
     std::string rom;
     std::string out_dir;
+    std::string name = "game";
+    std::string title = "Icebrand";
     std::vector<std::string> miss_logs;
 };
 
 int usage() {
-    std::fprintf(stderr, "usage: icebrand_translate --rom IMAGE --out DIR [--miss-log FILE]...\n");
+    std::fprintf(stderr,
+                 "usage: icebrand_translate --rom IMAGE --out DIR [--name NAME] [--title TITLE] [--miss-log FILE]...\n");
     return 2;
 }
 
@@ -32,6 +35,8 @@ bool parse(int argc, char** argv, Options& options) {
         const bool has_value = i + 1 < argc;
         if (!std::strcmp(argv[i], "--rom") && has_value) options.rom = argv[++i];
         else if (!std::strcmp(argv[i], "--out") && has_value) options.out_dir = argv[++i];
+        else if (!std::strcmp(argv[i], "--name") && has_value) options.name = argv[++i];
+        else if (!std::strcmp(argv[i], "--title") && has_value) options.title = argv[++i];
         else if (!std::strcmp(argv[i], "--miss-log") && has_value) options.miss_logs.push_back(argv[++i]);
         else return false;
     }
@@ -42,8 +47,9 @@ std::string summary_text(const RomInput& rom, const PrgPlacements& placements, c
                          const EmitStats& stats, size_t miss_entries) {
     std::string out;
     char line[256];
-    std::snprintf(line, sizeof line, "image: mapper %u, PRG %u bytes, %u banks of 4 KB (%u translated)\n",
-                  rom.mapper, rom.prg_size, rom.bank_count, code.translated_banks);
+    std::snprintf(line, sizeof line,
+                  "image: mapper %u, PRG %u bytes, %u banks of 4 KB (%u translated), PRG hash %08X, header hash %08X\n",
+                  rom.mapper, rom.prg_size, rom.bank_count, code.translated_banks, rom.prg_hash, rom.header_hash);
     out += line;
     for (uint32_t page = 0; page < 8; ++page) {
         std::snprintf(line, sizeof line, "page $%X000: banks seen %s, power-on bank %d\n", 8 + page,
@@ -83,8 +89,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "icebrand_translate: %s\n", error.c_str());
         return 1;
     }
+    const BuildNames names{rom.prg_hash, rom.header_hash, options.name, options.title};
     const std::string summary = summary_text(rom, placements, code, stats, entries.size());
-    if (!write_if_changed(options.out_dir + "/translation_summary.txt", summary, error)) {
+    if (!write_if_changed(options.out_dir + "/build_identity.cpp", identity_text(names), error) ||
+        !write_if_changed(options.out_dir + "/translation_summary.txt", summary, error)) {
         std::fprintf(stderr, "icebrand_translate: %s\n", error.c_str());
         return 1;
     }
