@@ -9,6 +9,9 @@
 #include <ostream>
 
 #include "cartridge/cart.h"
+#include "cartridge/machine.h"
+#include "core/bus.h"
+#include "core/clock.h"
 #include "core/cpu.h"
 #include "core/frame_runner.h"
 #include "core/native_dispatch.h"
@@ -309,6 +312,34 @@ TEST(NativeReturnHook, RunsAfterTheRtsHasStoredPcAndS) {
     EXPECT_EQ(hook_calls[0].pc, rts_hook + 3);  // JSR's return address + 1
     EXPECT_EQ(hook_calls[0].s, 0xFF);  // back to the stack level of main (S = $FF)
     EXPECT_EQ(translated.cycle_text, interpreted.cycle_text);
+}
+
+// An isolated call (budget-only mode: bus cycles counted, time standing
+// still) into translated code returns to its sentinel: the frame runner must
+// not take the unchanged clock for a piece that made no progress and
+// interpret one more instruction there.
+TEST(NativeBudget, AnIsolatedCallIntoTranslatedCodeStopsAtItsSentinel) {
+    load_test_image();
+    cpu_reset_sequence();
+    const uint8_t s = cpu.s;
+    uint8_t* ram = machine_cpu_ram();
+    ram[0x100 + s] = 0x5F;  // the routine's RTS lands on $5FFF
+    ram[0x100 + uint8_t(s - 1)] = 0xFE;
+    cpu.s = uint8_t(s - 2);
+    cpu.pc = rts_hook;  // JSR @sub / INX / RTS
+    cpu.x = 0;
+    const uint64_t cycles = clock_bus.hw.cycles;
+    bus_budget_only = 1;
+    bus_budget_limit = 1000;
+    bus_budget_count = 0;
+    leave_native = 0;
+    const int result = cpu_run_until_return(0x5FFF, s);
+    bus_budget_only = 0;
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(cpu.pc, 0x5FFF);
+    EXPECT_EQ(cpu.x, 1);
+    EXPECT_EQ(bus_budget_count, 6u + 6u + 2u + 6u);  // JSR, the inner RTS, INX, RTS
+    EXPECT_EQ(clock_bus.hw.cycles, cycles);
 }
 
 TEST(NativeTables, MarkTranslatedAndFoldedBytes) {
