@@ -24,8 +24,11 @@ target_link_libraries(icebrand_translate PRIVATE icebrand_core)
 
 # Generated units are large straight-line functions: variable tracking for
 # their debug information costs more than the code itself, and a debugger
-# steps through the shared helpers they call anyway.
-set(ICEBRAND_GENERATED_OPTIONS -g0)
+# steps through the shared helpers they call anyway. They stay out of the
+# link-time optimisation: there they made the link of a 32 KB game take 85 s
+# instead of 6 s (serially, after the parallel compiles), for 0.3% fewer host
+# instructions per frame.
+set(ICEBRAND_GENERATED_OPTIONS -g0 -fno-lto)
 
 # The names a game build carries: the program name (also in the identity
 # messages) and the window title.
