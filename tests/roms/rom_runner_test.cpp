@@ -2,8 +2,14 @@
 // so CTest runs them in separate processes and in parallel.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "cartridge/cart_loader.h"
 #include "cartridge/machine.h"
@@ -11,21 +17,6 @@
 #include "rom_verdict.h"
 
 namespace {
-
-// blargg asks for the reset button by writing $81; it wants at least 100 ms
-// between the request and the press.
-constexpr int reset_delay_frames = 6;
-
-MachineMemory current_memory() {
-    MachineMemory memory;
-    const uint8_t* ram = machine_cpu_ram();
-    memory.ram.assign(ram, ram + 2048);
-    size_t size = 0;
-    if (const uint8_t* wram = cart_prg_ram(size)) memory.wram.assign(wram, wram + size);
-    const uint8_t* ciram = machine_ciram(size);
-    memory.ciram.assign(ciram, ciram + size);
-    return memory;
-}
 
 struct RunResult {
     Verdict verdict;
@@ -41,24 +32,59 @@ RunResult run_in_process(const RomCase& rom) {
         return {{VerdictState::failed, std::string("load refused: ") + message}, 0};
     machine_set_ram_init(rom.zeroed_ram ? ram_init_zeros : ram_init_pattern);
     machine_power_on(0);
-    int reset_countdown = -1;
-    bool reset_pressed = false;  // a press answers one request: wait for the status to move on
+    RomResetButton reset_button;
     Verdict verdict{VerdictState::running, ""};
     int frame = 0;
     for (; frame < rom.frames; ++frame) {
         cpu_run_frame();
         if (rom.report != Report::blargg6000) continue;
-        verdict = rom_verdict(rom, current_memory());
+        verdict = rom_verdict(rom, rom_machine_memory());
         if (verdict.state == VerdictState::passed || verdict.state == VerdictState::failed) return {verdict, frame + 1};
-        if (verdict.state != VerdictState::reset_wanted) reset_pressed = false;
-        else if (!reset_pressed && reset_countdown < 0) reset_countdown = reset_delay_frames;
-        if (reset_countdown > 0 && --reset_countdown == 0) {
-            machine_soft_reset();
-            reset_countdown = -1;
-            reset_pressed = true;
-        }
+        if (rom_reset_button_step(reset_button, verdict.state)) machine_soft_reset();
     }
-    return {rom_verdict(rom, current_memory()), frame};
+    return {rom_verdict(rom, rom_machine_memory()), frame};
+}
+
+// Runs argv with its output thrown away; returns the exit status, or -1.
+int run_quietly(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        const int null_fd = open("/dev/null", O_WRONLY);
+        if (null_fd >= 0) {
+            dup2(null_fd, STDOUT_FILENO);
+            dup2(null_fd, STDERR_FILENO);
+        }
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) < 0 || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// The same cartridge through the runtime executable's own command line:
+// --frames, --mem-out, and the verdict read from the memory dump.
+RunResult run_command_line(const RomCase& rom, const std::string& name) {
+    std::string error;
+    const std::vector<uint8_t> image = rom_image_for_test(rom, error);
+    if (image.empty()) return {{VerdictState::failed, error}, 0};
+    const std::string base = std::string(ICEBRAND_ROM_WORK_DIR) + "/" + name;
+    const std::string image_path = base + ".nes";
+    const std::string dump_path = base + ".mem";
+    std::ofstream(image_path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
+                                                      std::streamsize(image.size()));
+    std::vector<std::string> args = {ICEBRAND_EXE, image_path, "--headless", "--frames", std::to_string(rom.frames),
+                                     "--mem-out", dump_path};
+    if (rom.zeroed_ram) args.insert(args.end(), {"--ram-init", "zeros"});
+    const int status = run_quietly(args);
+    if (status != 0) return {{VerdictState::failed, "icebrand exited with status " + std::to_string(status)}, 0};
+    MachineMemory memory;
+    if (!rom_parse_mem_dump(dump_path, memory, error)) return {{VerdictState::failed, error}, rom.frames};
+    return {rom_verdict(rom, memory), rom.frames};
 }
 
 std::string test_name_of(const RomCase& rom) {
@@ -76,9 +102,13 @@ namespace {
 
 class TestCartridge : public testing::TestWithParam<RomCase> {};
 
+// Every cartridge runs through the command line. A cartridge that asks for
+// the reset button (blargg's $81), which the command line has no way to
+// press, runs again in this process, where the runner presses it.
 TEST_P(TestCartridge, ReachesItsVerdict) {
     const RomCase& rom = GetParam();
-    const RunResult result = run_in_process(rom);
+    RunResult result = run_command_line(rom, test_name_of(rom));
+    if (result.verdict.state == VerdictState::reset_wanted) result = run_in_process(rom);
     const bool passed = result.verdict.state == VerdictState::passed;
     if (rom.expect == Expect::pass) {
         EXPECT_TRUE(passed) << rom.path << " after " << result.frames << " frames: " << result.verdict.detail;

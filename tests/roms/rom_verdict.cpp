@@ -4,7 +4,20 @@
 #include <iterator>
 #include <sstream>
 
+#include "cartridge/machine.h"
+
 std::string rom_testroms_path(const char* relative) { return std::string(ICEBRAND_TESTROMS) + "/" + relative; }
+
+MachineMemory rom_machine_memory() {
+    MachineMemory memory;
+    const uint8_t* ram = machine_cpu_ram();
+    memory.ram.assign(ram, ram + 2048);
+    size_t size = 0;
+    if (const uint8_t* wram = cart_prg_ram(size)) memory.wram.assign(wram, wram + size);
+    const uint8_t* ciram = machine_ciram(size);
+    memory.ciram.assign(ciram, ciram + size);
+    return memory;
+}
 
 std::string rom_screen_text(const std::vector<uint8_t>& ciram) {
     std::string text;
@@ -64,6 +77,18 @@ Verdict rom_verdict(const RomCase& rom, const MachineMemory& memory) {
     }
     }
     return {VerdictState::failed, "unknown report kind"};
+}
+
+bool rom_reset_button_step(RomResetButton& button, VerdictState state) {
+    constexpr int reset_delay_frames = 6;
+    if (state != VerdictState::reset_wanted) button.pressed = false;
+    else if (!button.pressed && button.countdown < 0) button.countdown = reset_delay_frames;
+    if (button.countdown > 0 && --button.countdown == 0) {
+        button.countdown = -1;
+        button.pressed = true;
+        return true;
+    }
+    return false;
 }
 
 std::vector<uint8_t> rom_image_for_test(const RomCase& rom, std::string& error) {

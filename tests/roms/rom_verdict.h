@@ -14,6 +14,9 @@ struct MachineMemory {
     std::vector<uint8_t> ciram;  // name-table RAM
 };
 
+// The running machine's memories.
+MachineMemory rom_machine_memory();
+
 enum class VerdictState { running, reset_wanted, passed, failed };
 
 struct Verdict {
@@ -22,6 +25,16 @@ struct Verdict {
 };
 
 Verdict rom_verdict(const RomCase& rom, const MachineMemory& memory);
+
+// blargg asks for the reset button by writing $81 and wants at least 100 ms
+// between the request and the press; a press answers one request, so the
+// status must move on before the next. Fed each frame's verdict state, the
+// step answers true on the frame to press the button.
+struct RomResetButton {
+    int countdown = -1;
+    bool pressed = false;
+};
+bool rom_reset_button_step(RomResetButton& button, VerdictState state);
 
 // The name tables read as text: blargg's fonts put each ASCII character at
 // the tile of the same number.
