@@ -1,6 +1,7 @@
 #include "tools/translator/rom_input.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "cartridge/cart.h"
 #include "cartridge/cart_loader.h"
@@ -34,7 +35,6 @@ bool rom_input_load(const std::string& path, RomInput& out, std::string& error) 
         error = path + ": " + message;
         return false;
     }
-    out.file = std::move(data);
     out.prg = cart.prg_rom;
     out.prg_size = cart.prg_rom_size;
     out.bank_count = cart.prg_pages_4k;

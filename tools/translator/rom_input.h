@@ -5,10 +5,8 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 struct RomInput {
-    std::vector<uint8_t> file;
     const uint8_t* prg = nullptr;  // bank_count x 4096 bytes (the runtime's PRG buffer)
     uint32_t prg_size = 0;         // bytes in the image
     uint32_t bank_count = 0;       // 4 KB banks, a power of two
