@@ -25,8 +25,9 @@ struct Options {
 };
 
 int usage() {
-    std::fprintf(stderr,
-                 "usage: icebrand_translate --rom IMAGE --out DIR [--name NAME] [--title TITLE] [--miss-log FILE]...\n");
+    std::fputs("usage: icebrand_translate --rom IMAGE --out DIR [--name NAME] [--title TITLE]\n"
+               "                          [--miss-log FILE]...\n",
+               stderr);
     return 2;
 }
 
