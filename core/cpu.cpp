@@ -15,12 +15,8 @@ void cpu_power_on() {
 
 uint8_t cpu_read_cycle_polled(uint16_t address, unsigned mode) {
     cpu_begin_cycle(address, cpu_read_kind(address));
-    if (mode & (cpu_poll_full | cpu_poll_raise_irq)) {
-        if (cpu.nmi_edge) cpu.nmi_pending = 1;
-        // With only bit 1 set, an IRQ decision made earlier in the
-        // instruction stays in force: the poll may raise but not lower it.
-        if ((mode & cpu_poll_full) || !cpu.irq_pending) cpu.irq_pending = (cpu_irq_line() && !cpu.i) ? 1 : 0;
-    }
+    if (mode & cpu_poll_full) cpu_poll_interrupts();
+    else if (mode & cpu_poll_raise_irq) cpu_poll_interrupts_keeping_irq();
     const uint8_t value = cpu_read(address);
     cpu_end_cycle((mode & cpu_cycle_last) != 0);
     return value;

@@ -68,6 +68,13 @@ inline void cpu_poll_interrupts() {
     if (cpu.nmi_edge) cpu.nmi_pending = 1;
     cpu.irq_pending = (cpu_irq_line() && !cpu.i) ? 1 : 0;
 }
+// The poll of a page-crossing taken branch's last cycle: an IRQ decision made
+// earlier in the instruction stays in force; this poll may raise it, never
+// lower it.
+inline void cpu_poll_interrupts_keeping_irq() {
+    if (cpu.nmi_edge) cpu.nmi_pending = 1;
+    if (!cpu.irq_pending) cpu.irq_pending = (cpu_irq_line() && !cpu.i) ? 1 : 0;
+}
 
 // Access kinds by address, as the interpreter and the interrupt entry use them.
 inline uint8_t cpu_read_kind(uint16_t address) {

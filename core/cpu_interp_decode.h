@@ -175,6 +175,21 @@ constexpr Pattern pattern_of(Op op, Mode mode) {
     return memory_pattern(access, mode);
 }
 
+// The access and the memory mode of a memory pattern, the inverse of
+// memory_pattern (read_imm and the non-memory patterns give Access::control).
+struct MemoryShape {
+    Access access;
+    Mode mode;
+};
+
+constexpr MemoryShape memory_shape_of(Pattern pattern) {
+    constexpr Mode columns[] = {Mode::zpg, Mode::zpx, Mode::zpy, Mode::abs, Mode::abx, Mode::aby, Mode::izx, Mode::izy};
+    for (Access access : {Access::read, Access::write, Access::modify, Access::store_high})
+        for (Mode mode : columns)
+            if (memory_pattern(access, mode) == pattern && pattern != Pattern::invalid) return {access, mode};
+    return {Access::control, Mode::imp};
+}
+
 struct Decoded {
     Op op;
     Pattern pattern;

@@ -2,26 +2,67 @@
 // bus cycles that come before the data access and returns the effective
 // address. Dummy reads are real bus cycles: a read of a PPU or APU register
 // here has its side effects (cpu_dummy_reads).
+//
+// The bytes of the instruction itself come through a fetch policy, so the
+// interpreter and the translated code share every sequence: the interpreter
+// reads them from the bus (InterpFetch below); translated code fetches them
+// with the bytes known when it was built (NativeInsn, core/cpu_interp_native.h).
+// A policy offers:
+//   pc                      the instruction's address
+//   operand1(), operand2()  the bytes at pc+1 and pc+2, plain cycles
+//   operand1_last()         pc+1, polled, the last cycle (a branch not taken)
+//   operand2_last()         pc+2, polled, the last cycle (JMP, JSR high byte)
+//   immediate_last()        pc+1, polled, last; answers the byte the bus gave
+//   branch_offset_polled()  pc+1, polled, not last (a taken branch)
+//   dummy_next()            the read of pc+1 by one-byte stack instructions
+//   dummy_next_last()       the same, polled and last (two-cycle instructions)
+//   branch_third(a, last)   a taken branch's read of pc+2; last without a poll
+//   branch_fourth(a)        a page-crossing branch's read at the uncarried target
 #pragma once
 
 #include <cstdint>
 
 #include "core/cpu.h"
 
+#define CPU_EXEC_INLINE [[gnu::always_inline]] inline
+
+// The interpreter's policy: every instruction byte is a read of the bus.
+struct InterpFetch {
+    uint16_t pc;
+
+    CPU_EXEC_INLINE uint8_t operand1() const { return cpu_read_cycle(uint16_t(pc + 1)); }
+    CPU_EXEC_INLINE uint8_t operand2() const { return cpu_read_cycle(uint16_t(pc + 2)); }
+    CPU_EXEC_INLINE uint8_t operand1_last() const { return cpu_read_last_cycle(uint16_t(pc + 1)); }
+    CPU_EXEC_INLINE uint8_t operand2_last() const { return cpu_read_last_cycle(uint16_t(pc + 2)); }
+    CPU_EXEC_INLINE uint8_t immediate_last() const { return cpu_read_last_cycle(uint16_t(pc + 1)); }
+    CPU_EXEC_INLINE uint8_t branch_offset_polled() const {
+        return cpu_read_cycle_polled(uint16_t(pc + 1), cpu_poll_full);
+    }
+    CPU_EXEC_INLINE void dummy_next() const { cpu_read_cycle(uint16_t(pc + 1)); }
+    CPU_EXEC_INLINE void dummy_next_last() const { cpu_read_last_cycle(uint16_t(pc + 1)); }
+    CPU_EXEC_INLINE void branch_third(uint16_t address, bool last) const {
+        if (last) cpu_read_cycle_polled(address, cpu_cycle_last);
+        else cpu_read_cycle(address);
+    }
+    CPU_EXEC_INLINE void branch_fourth(uint16_t address) const {
+        cpu_read_cycle_polled(address, cpu_poll_raise_irq | cpu_cycle_last);
+    }
+};
+
 namespace cpu_modes {
 
-// Cycle 2 (and 3): the operand bytes after the opcode.
-inline uint8_t operand_byte(uint16_t pc) { return cpu_read_cycle(uint16_t(pc + 1)); }
-inline uint16_t operand_word(uint16_t pc) {
-    const uint8_t low = cpu_read_cycle(uint16_t(pc + 1));
-    const uint8_t high = cpu_read_cycle(uint16_t(pc + 2));
+template <class F>
+CPU_EXEC_INLINE uint16_t operand_word(const F& f) {
+    const uint8_t low = f.operand1();
+    const uint8_t high = f.operand2();
     return uint16_t(high << 8 | low);
 }
 
 // zp,X and zp,Y: the CPU reads the unindexed zero-page address while it adds
 // the index, and the sum wraps inside page zero.
-inline uint16_t zero_page_indexed(uint16_t pc, uint8_t index) {
-    const uint8_t base = operand_byte(pc);
+template <class F>
+CPU_EXEC_INLINE uint16_t zero_page_indexed(const F& f, uint8_t index) {
+    const uint8_t base = f.operand1();
     cpu_read_cycle(base);
     return uint8_t(base + index);
 }
@@ -29,7 +70,7 @@ inline uint16_t zero_page_indexed(uint16_t pc, uint8_t index) {
 // abs,X, abs,Y and (zp),Y: the first try reads with the low byte carried and
 // the high byte not yet fixed. Reads use that cycle when no page was crossed;
 // stores and read-modify-writes always spend it as a dummy read.
-inline uint16_t indexed(uint16_t base, uint8_t index, bool always_dummy) {
+CPU_EXEC_INLINE uint16_t indexed(uint16_t base, uint8_t index, bool always_dummy) {
     const uint16_t target = uint16_t(base + index);
     if (always_dummy || ((base ^ target) & 0xFF00)) cpu_read_cycle(uint16_t((base & 0xFF00) | (target & 0xFF)));
     return target;
@@ -37,8 +78,9 @@ inline uint16_t indexed(uint16_t base, uint8_t index, bool always_dummy) {
 
 // (zp,X): dummy read of the pointer while X is added; both pointer bytes
 // come from page zero ((pointer + 1) AND $FF).
-inline uint16_t indirect_x(uint16_t pc) {
-    const uint8_t pointer = operand_byte(pc);
+template <class F>
+CPU_EXEC_INLINE uint16_t indirect_x(const F& f) {
+    const uint8_t pointer = f.operand1();
     cpu_read_cycle(pointer);
     const uint8_t at = uint8_t(pointer + cpu.x);
     const uint8_t low = cpu_read_cycle(at);
@@ -47,8 +89,9 @@ inline uint16_t indirect_x(uint16_t pc) {
 }
 
 // (zp),Y before indexing: the pointer read from page zero, wrapping.
-inline uint16_t indirect_y_base(uint16_t pc) {
-    const uint8_t pointer = operand_byte(pc);
+template <class F>
+CPU_EXEC_INLINE uint16_t indirect_y_base(const F& f) {
+    const uint8_t pointer = f.operand1();
     const uint8_t low = cpu_read_cycle(pointer);
     const uint8_t high = cpu_read_cycle(uint8_t(pointer + 1));
     return uint16_t(high << 8 | low);

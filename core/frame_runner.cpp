@@ -50,12 +50,14 @@ bool native_allowed_at(uint16_t pc) { return native_enabled && !code_patched && 
 
 void run_native() {
     const uint64_t before = clock_bus.hw.cycles;
+    const uint64_t budget_before = bus_budget_count;
     native_run();
     const uint64_t after = clock_bus.hw.cycles;
     native_cycles += after - before;
     // Translated code that makes no progress must not be chosen again at
-    // once: interpret one instruction instead of looping.
-    if (after == before && !leave_native) cpu_interp_step();
+    // once: interpret one instruction instead of looping. Time stands still
+    // in budget-only mode, where the budget count shows the progress.
+    if (after == before && bus_budget_count == budget_before && !leave_native) cpu_interp_step();
 }
 
 void note_interpreted_pc(uint16_t pc) {

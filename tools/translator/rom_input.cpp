@@ -1,0 +1,47 @@
+#include "tools/translator/rom_input.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "cartridge/cart.h"
+#include "cartridge/cart_loader.h"
+#include "cartridge/machine.h"
+#include "runtime/rom_image.h"
+
+bool rom_input_load(const std::string& path, RomInput& out, std::string& error) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        error = "cannot read " + path;
+        return false;
+    }
+    std::vector<uint8_t> data;
+    uint8_t chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) data.insert(data.end(), chunk, chunk + n);
+    const bool read_failed = std::ferror(file);
+    std::fclose(file);
+    if (read_failed) {
+        error = "cannot read " + path;
+        return false;
+    }
+    // The runtime's own header parse, as its identity check reads the image.
+    NesHeaderInfo header;
+    if (!nes_header_parse(data.data(), data.size(), header)) {
+        error = path + ": not an iNES or NES 2.0 cartridge image";
+        return false;
+    }
+    char message[256] = "";
+    if (!cart_load_image(data.data(), data.size(), message, sizeof message)) {
+        error = path + ": " + message;
+        return false;
+    }
+    out.prg = cart.prg_rom;
+    out.prg_size = cart.prg_rom_size;
+    out.bank_count = cart.prg_pages_4k;
+    out.mapper = cart.board;
+    out.prg_hash = cart_prg_hash();
+    // The image's own NES 2.0 flag and timing: the variant the runtime tries
+    // for it (the only one it tries for mapper 71).
+    out.header_hash = header_metadata_hash(header, header.is_nes2, header.timing);
+    return true;
+}
