@@ -228,7 +228,8 @@ TEST(NativeLeave, APollingLoopEndsAtTheFrameBoundary) {
 }
 
 void patch(uint8_t by_file_offset, uint32_t offset, uint16_t address, uint8_t compare, uint8_t value) {
-    rom_patches[0] = {by_file_offset, compare, value, 0, offset, address};
+    rom_patches[0] = RomReadPatch{.address = address, .value = value, .compare = compare,
+                                  .by_file_offset = by_file_offset, .offset = offset};
     rom_patch_total = 1;
 }
 // LDA #$42's immediate byte at $A301 (ROM offset $2301).
