@@ -11,7 +11,9 @@
 #include "cartridge/zapper.h"
 #include "cartridge/barcode.h"
 #include "core/evring.h"
+#include "core/capture_log.h"
 #include "core/frame_runner.h"
+#include "core/ramview.h"
 #include "core/trace.h"
 #include "runtime/build_identity.h"
 #include "runtime/cheats.h"
@@ -109,16 +111,25 @@ bool write_ring_dump(const RuntimeOptions& o) {
     return close_output(file, o.ring_out);
 }
 
-int refuse_unbuilt(const char* option, const char* value, const char* what) {
-    std::fprintf(stderr, "%s %s: %s are not part of this build yet\n", option, value, what);
-    return 2;
+bool write_capture_log(const char* path) {
+    const long variants = ramview_capture_write(path, build_identity().program_name);
+    if (variants < 0) {
+        std::fprintf(stderr, "cannot write %s\n", path);
+        return false;
+    }
+    std::printf("capture-log: %llu RAM instructions ran with no view this run; %ld instruction variants -> %s\n",
+                static_cast<unsigned long long>(ramview_stats.ram_instructions), variants, path);
+    return true;
 }
 
-// Options whose services arrive with later parts of the runtime.
-int refuse_unbuilt_options(const RuntimeOptions& o) {
-    if (o.capture_log) return refuse_unbuilt("--capture-log", o.capture_log, "RAM views and the capture log");
-    if (o.ram_view_list) return refuse_unbuilt("--ram-view-list", o.ram_view_list, "RAM views");
-    return run_on;
+bool write_ram_view_list(const char* path) {
+    FILE* file = std::fopen(path, "w");
+    if (!file) {
+        std::fprintf(stderr, "cannot write %s\n", path);
+        return false;
+    }
+    ramview_write_list(file);
+    return close_output(file, path);
 }
 
 // The input script and a state to continue from, before the first frame.
@@ -140,8 +151,6 @@ int prepare_script_and_state(HeadlessRun& run) {
 
 int prepare(HeadlessRun& run) {
     const RuntimeOptions& o = run.o;
-    const int unbuilt = refuse_unbuilt_options(o);
-    if (unbuilt != run_on) return unbuilt;
     if (o.trace_out && o.trace_frame < 0) {
         std::fputs("--trace-out needs --trace-frame N (the frame to trace)\n", stderr);
         return 2;
@@ -155,6 +164,10 @@ int prepare(HeadlessRun& run) {
         run.trace_file = std::fopen(o.trace_out, "w");
         if (!run.trace_file) return refuse_output(o.trace_out);
         trace_enabled = 1;
+    }
+    if (o.capture_log && !ramview_capture_enable()) {
+        std::fputs("--capture-log: out of memory for the capture tables\n", stderr);
+        return 2;
     }
     if (o.miss_log && !miss_log_begin()) {
         std::fputs("--miss-log: out of memory for the miss tables\n", stderr);
@@ -315,7 +328,11 @@ int finish(HeadlessRun& run) {
                     int(run.spam.results - run.spam.passed));
     print_run_summary(o, run.frame, o.acccoin && run.acccoin.timed_out);
     if (o.present_out) print_present_summary();
+    // A file that cannot be written fails the run, but the outputs after it
+    // are still written: one bad path should not lose the others.
     if (o.ring_out) ok = write_ring_dump(o) && ok;
+    if (o.capture_log) ok = write_capture_log(o.capture_log) && ok;
+    if (o.ram_view_list) ok = write_ram_view_list(o.ram_view_list) && ok;
     if (run.frame_log_on) ok = reported(frame_log_end(), o.frame_log) && ok;
     if (o.miss_log) {
         ok = reported(miss_log_write(o.miss_log, build_identity().program_name), o.miss_log) && ok;

@@ -105,10 +105,6 @@ CASES = [
      "state: saved %s after frame 0" % os.path.join(folder, "a.state")),
     ([D, "--load-state", "x.state"], 2, "--load-state x.state: no save state there\n", None),
     ([D, "--input", "x.txt"], 2, "cannot read x.txt\n", None),
-    ([D, "--capture-log", "c.txt"], 2,
-     "--capture-log c.txt: RAM views and the capture log are not part of this build yet\n", None),
-    ([D, "--ram-view-list", "v.txt"], 2, "--ram-view-list v.txt: RAM views are not part of this build yet\n",
-     None),
     # Replay geometry and view modes.
     ([D, "--replay-view", "-1"], 2, "--replay-view: nonnegative view mode\n", None),
     ([D, "--replay-view", "1x"], 2, "--replay-view: nonnegative view mode\n", None),

@@ -1,14 +1,16 @@
 """Every output of a headless run, checked on its content: hash lines, the
 trace of one frame, the state and memory dumps (blargg's $6000 status in the
 "wram" rows), numbered and final screenshots, the WAV file and its tone, the
-CYCFRAME frame log in both modes, the event-ring dump, the miss log merged
-across runs, presentation pictures and the summary lines."""
+CYCFRAME frame log in both modes, the event-ring dump, the miss log and the
+capture log merged across runs, the RAM-view list, presentation pictures and
+the summary lines."""
 import os
 import re
 
 from cli_support import (DEMO_NES, TESTROMS, check, check_equal, finish, memory_rows, patched_copy, read_frame_log,
                          read_hash_lines, read_png, read_wav, run, scratch)
 
+RAM_ROUTINE_NES = os.environ["RAM_ROUTINE_NES"]
 folder = scratch("outputs")
 path = lambda name: os.path.join(folder, name)
 
@@ -173,5 +175,37 @@ check_equal(names, ["run.png", "run_00000.png", "run_00030.png", "run_00060.png"
 # The line comes before the final picture: three pictures so far.
 check("present: width 256 (stock), 0 composed, 0 pillarboxed, 3 native" in r.lines(), "present line")
 check_equal(read_png(path("run.png"))[2], read_png(path("shot.png"))[2], "the presented picture is the frame")
+
+# --- capture log and RAM-view list ----------------------------------------------
+# The program copies routines into RAM and runs them; the default build has
+# no RAM views, so every RAM instruction is captured.
+capture, views = path("capture.txt"), path("views.txt")
+for round_ in (1, 2):
+    r = run([RAM_ROUTINE_NES, "--frames", "5", "--capture-log", capture, "--ram-view-list", views])
+    check_equal(r.status, 0, "capture run %d" % round_)
+    announced = [l for l in r.lines() if l.startswith("capture-log: ")]
+    check(len(announced) == 1 and re.match(r"^capture-log: [1-9]\d* RAM instructions ran with no view this run; "
+                                           r"[1-9]\d* instruction variants -> " + re.escape(capture) + "$",
+                                           announced[0]), "capture summary line %d: %s" % (round_, announced))
+    lines = open(capture).read().splitlines()
+    check_equal(lines[:3], ["# RAM code that ran on the interpreter with no compiled view (cycle backend).",
+                            "# Written by cyc_interp --capture-log (merged across runs); game.toml [game] "
+                            "cycle_capture_file.",
+                            "# insn ADDR BYTES COUNT | code ADDR HASH COUNT PCS + data HEX (1026 bytes) | "
+                            "volatile ADDR VALUE IMAGE COUNT"], "capture log header")
+    counts = {tuple(l.split()[1:3]): int(l.split()[3]) for l in lines if l.startswith("insn ")}
+    if round_ == 1:
+        first_counts = counts
+        check(("0300", "A911") in counts, "LDA #$11 of the copied routine is captured: %s" % sorted(counts))
+        check(not any(address.startswith("01") for address, _ in counts), "the stack page is never captured")
+    else:
+        check_equal(counts, {k: 2 * v for k, v in first_counts.items()}, "a second run doubles every count")
+    check_equal(open(views).read(), "# RAM views: index hash first-last entries folded-bytes runs state\n",
+                "the default build lists no views")
+# An unwritable capture log fails the run, and the files after it are still written.
+os.remove(views)
+r = run([RAM_ROUTINE_NES, "--frames", "1", "--capture-log", path("none/capture.txt"), "--ram-view-list", views])
+check_equal((r.status, r.err), (2, "cannot write %s\n" % path("none/capture.txt")), "unwritable capture log")
+check(os.path.exists(views), "the RAM-view list is written after the failed capture log")
 
 finish()

@@ -47,7 +47,7 @@ run_game() {  # name image frames traced mode
     local out=$work/$name.$mode
     local flags=(--headless --frames "$frames" --hash-out "$out.hash" --trace-out "$out.trace"
                  --trace-frame "$traced" --mem-out "$out.mem" --mem-frame $((frames - 1)))
-    [ -n "$input" ] && flags+=(--input "$input")
+    flags+=(--input "$input")
     case $mode in
     interp) flags+=(--interp-only) ;;
     native) flags+=(--miss-log "$work/$name.miss") ;;
@@ -80,14 +80,6 @@ run_all() {  # mode...: every game in every mode, $jobs at a time
 # miss logs.
 for game in "${games[@]}"; do : >"$work/${game%%:*}.miss"; done
 build_games 1
-# A runtime that does not read input scripts yet refuses --input: the games
-# then run unattended (their attract modes).
-IFS=: read -r first first_image _ <<<"${games[0]}"
-if ! "$build/tests/translated/icebrand_test_$first" "$roms/$first_image" --headless --frames 0 --input "$input" \
-    >/dev/null 2>&1; then
-    echo "note: this runtime reads no input scripts; the games run without input"
-    input=
-fi
 run_all native interp
 for game in "${games[@]}"; do
     name=${game%%:*}
