@@ -1,47 +1,22 @@
 // A small driver for the cartridge fuzz target when no libFuzzer is linked:
-// it builds seed images of many boards, mutates them with a fixed-seed
-// generator and runs the target until the time or iteration budget is
-// spent. Files named on the command line are run once each instead (to
-// replay an input). Under the sanitizers a failing input is written to
-// fuzz_cart-crash.nes.
-#include <chrono>
+// it builds seed images of many boards and mutates them. Under the
+// sanitizers a failing input is written to fuzz_cart-crash.nes.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <random>
-#include <string>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__) && __has_include(<sanitizer/common_interface_defs.h>)
-#include <sanitizer/common_interface_defs.h>
-#define FUZZ_CART_DEATH_CALLBACK 1
-#endif
+#include "tests/fuzz_driver/fuzz_driver.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern unsigned long long fuzz_cart_loaded;
 
 namespace {
 
-std::vector<uint8_t> current_input;
-
-#ifdef FUZZ_CART_DEATH_CALLBACK
-void save_current_input() {
-    if (FILE* file = std::fopen("fuzz_cart-crash.nes", "wb")) {
-        std::fwrite(current_input.data(), 1, current_input.size(), file);
-        std::fclose(file);
-        std::fprintf(stderr, "fuzz_cart: failing input written to fuzz_cart-crash.nes\n");
-    }
-}
-#endif
-
-void run(const std::vector<uint8_t>& input) {
-    // An exact-size copy, so that a read one byte too far is caught.
-    current_input = input;
-    std::vector<uint8_t> exact(input);
-    exact.shrink_to_fit();
-    LLVMFuzzerTestOneInput(exact.data(), exact.size());
-}
+// The board numbers the seed images carry.
+const uint16_t boards[] = {0,   1,   2,   3,   4,   5,   7,   11,  13,  16,  19,  20,  21,  23,  31,  34,
+                           40,  41,  66,  70,  71,  72,  77,  78,  79,  86,  87,  89,  92,  93,  94,  96,
+                           97,  101, 113, 119, 140, 144, 146, 148, 152, 153, 155, 157, 159, 180, 184, 185,
+                           206, 210, 228, 232, 552, 6,   255};
 
 std::vector<uint8_t> seed_image(std::mt19937& rng, uint16_t mapper, bool nes2) {
     static const uint8_t prg_units[] = {1, 1, 2, 2, 4, 8, 16, 32};
@@ -98,53 +73,18 @@ void mutate(std::vector<uint8_t>& image, std::mt19937& rng) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    double seconds = 3;
-    unsigned long long max_iterations = ~0ull;
-    unsigned seed = 1;
-    std::vector<std::string> files;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--seconds" && i + 1 < argc) seconds = std::atof(argv[++i]);
-        else if (arg == "--iterations" && i + 1 < argc) max_iterations = std::strtoull(argv[++i], nullptr, 10);
-        else if (arg == "--seed" && i + 1 < argc) seed = unsigned(std::strtoul(argv[++i], nullptr, 10));
-        else files.push_back(arg);
-    }
-#ifdef FUZZ_CART_DEATH_CALLBACK
-    __sanitizer_set_death_callback(save_current_input);
-#endif
-    if (!files.empty()) {
-        for (const std::string& name : files) {
-            FILE* file = std::fopen(name.c_str(), "rb");
-            if (!file) {
-                std::fprintf(stderr, "fuzz_cart: cannot read %s\n", name.c_str());
-                return 2;
-            }
-            std::vector<uint8_t> input;
-            for (int ch; (ch = std::fgetc(file)) != EOF;) input.push_back(uint8_t(ch));
-            std::fclose(file);
-            run(input);
-        }
-        return 0;
-    }
-
-    static const uint16_t boards[] = {0,  1,  2,  3,  4,  5,  7,  11, 13,  16,  19,  20,  21,  23,  31,  34,
-                                      40, 41, 66, 70, 71, 72, 77, 78, 79,  86,  87,  89,  92,  93,  94,  96,
-                                      97, 101, 113, 119, 140, 144, 146, 148, 152, 153, 155, 157, 159, 180, 184, 185,
-                                      206, 210, 228, 232, 552, 6, 255};
-    std::mt19937 rng(seed);
-    const auto start = std::chrono::steady_clock::now();
-    unsigned long long iterations = 0;
-    while (iterations < max_iterations) {
-        if ((iterations & 63) == 0 &&
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= seconds)
-            break;
-        std::vector<uint8_t> image = seed_image(rng, boards[rng() % (sizeof boards / sizeof boards[0])], rng() % 2);
-        if (rng() % 8) mutate(image, rng);
-        run(image);
-        ++iterations;
-    }
-    std::printf("fuzz_cart: %llu inputs in %.1f s (seed %u), %llu loaded\n", iterations,
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), seed,
-                fuzz_cart_loaded);
-    return 0;
+    const FuzzDriver driver{
+        .name = "fuzz_cart",
+        .crash_file = "fuzz_cart-crash.nes",
+        .clock_mask = 63,
+        .loaded = &fuzz_cart_loaded,
+        .prepare = nullptr,
+        .next_input =
+            [](std::mt19937& rng) {
+                std::vector<uint8_t> image = seed_image(rng, boards[rng() % std::size(boards)], rng() % 2);
+                if (rng() % 8) mutate(image, rng);
+                return image;
+            },
+    };
+    return fuzz_driver_main(argc, argv, driver);
 }

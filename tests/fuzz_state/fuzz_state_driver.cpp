@@ -1,50 +1,19 @@
 // A small driver for the save-state fuzz target when no libFuzzer is linked:
 // it takes valid images (the target's baseline, and images saved after more
-// frames), mutates them with a fixed-seed generator, mostly inside sections
-// so that the walk still finds them, and runs the target until the time or
-// iteration budget is spent. Files named on the command line are run once
-// each instead (to replay an input). Under the sanitizers a failing input is
-// written to fuzz_state-crash.state.
-#include <chrono>
+// frames) and mutates them, mostly inside sections so that the walk still
+// finds them. Under the sanitizers a failing input is written to
+// fuzz_state-crash.state.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <random>
-#include <string>
 #include <vector>
 
 #include "core/frame_runner.h"
 #include "fuzz_state.h"
 #include "runtime/cyc_state.h"
-
-#if defined(__SANITIZE_ADDRESS__) && __has_include(<sanitizer/common_interface_defs.h>)
-#include <sanitizer/common_interface_defs.h>
-#define FUZZ_STATE_DEATH_CALLBACK 1
-#endif
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+#include "tests/fuzz_driver/fuzz_driver.h"
 
 namespace {
-
-std::vector<uint8_t> current_input;
-
-#ifdef FUZZ_STATE_DEATH_CALLBACK
-void save_current_input() {
-    if (FILE* file = std::fopen("fuzz_state-crash.state", "wb")) {
-        std::fwrite(current_input.data(), 1, current_input.size(), file);
-        std::fclose(file);
-        std::fprintf(stderr, "fuzz_state: failing input written to fuzz_state-crash.state\n");
-    }
-}
-#endif
-
-void run(const std::vector<uint8_t>& input) {
-    current_input = input;
-    std::vector<uint8_t> exact(input);  // an exact-size copy: a read one byte too far is caught
-    exact.shrink_to_fit();
-    LLVMFuzzerTestOneInput(exact.data(), exact.size());
-}
 
 struct SectionPlace {
     size_t head;  // offset of the 8-byte head
@@ -116,56 +85,28 @@ void mutate(std::vector<uint8_t>& image, std::mt19937& rng) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    double seconds = 3;
-    unsigned long long max_iterations = ~0ull;
-    unsigned seed = 1;
-    std::vector<std::string> files;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--seconds" && i + 1 < argc) seconds = std::atof(argv[++i]);
-        else if (arg == "--iterations" && i + 1 < argc) max_iterations = std::strtoull(argv[++i], nullptr, 10);
-        else if (arg == "--seed" && i + 1 < argc) seed = unsigned(std::strtoul(argv[++i], nullptr, 10));
-        else files.push_back(arg);
-    }
-#ifdef FUZZ_STATE_DEATH_CALLBACK
-    __sanitizer_set_death_callback(save_current_input);
-#endif
-    if (!files.empty()) {
-        for (const std::string& name : files) {
-            FILE* file = std::fopen(name.c_str(), "rb");
-            if (!file) {
-                std::fprintf(stderr, "fuzz_state: cannot read %s\n", name.c_str());
-                return 2;
-            }
-            std::vector<uint8_t> input;
-            for (int ch; (ch = std::fgetc(file)) != EOF;) input.push_back(uint8_t(ch));
-            std::fclose(file);
-            run(input);
-        }
-        return 0;
-    }
-
     // Seeds: the baseline, and the machine a few and many frames later.
-    std::vector<std::vector<uint8_t>> seeds = {fuzz_state_baseline()};
-    for (int frames : {7, 60}) {
-        for (int i = 0; i < frames; ++i) cpu_run_frame();
-        seeds.push_back(fuzz_state_image());
-    }
-    run(seeds.front());  // back to the baseline
-    std::mt19937 rng(seed);
-    const auto start = std::chrono::steady_clock::now();
-    unsigned long long iterations = 0;
-    while (iterations < max_iterations) {
-        if ((iterations & 15) == 0 &&
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= seconds)
-            break;
-        std::vector<uint8_t> image = seeds[rng() % seeds.size()];
-        if (rng() % 16) mutate(image, rng);
-        run(image);
-        ++iterations;
-    }
-    std::printf("fuzz_state: %llu inputs in %.1f s (seed %u), %llu loaded\n", iterations,
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), seed,
-                fuzz_state_loaded);
-    return 0;
+    std::vector<std::vector<uint8_t>> seeds;
+    const FuzzDriver driver{
+        .name = "fuzz_state",
+        .crash_file = "fuzz_state-crash.state",
+        .clock_mask = 15,
+        .loaded = &fuzz_state_loaded,
+        .prepare =
+            [&seeds] {
+                seeds.push_back(fuzz_state_baseline());
+                for (int frames : {7, 60}) {
+                    for (int i = 0; i < frames; ++i) cpu_run_frame();
+                    seeds.push_back(fuzz_state_image());
+                }
+                fuzz_run(seeds.front());  // back to the baseline
+            },
+        .next_input =
+            [&seeds](std::mt19937& rng) {
+                std::vector<uint8_t> image = seeds[rng() % seeds.size()];
+                if (rng() % 16) mutate(image, rng);
+                return image;
+            },
+    };
+    return fuzz_driver_main(argc, argv, driver);
 }
