@@ -68,6 +68,8 @@ enum PpuFastClass : uint8_t {
     ppu_class_general = 2,
     ppu_class_render = 3,
     ppu_class_idle = 4,
+    // The settled end of a visible line; its dots count as general.
+    ppu_class_line_end = 5,
 };
 extern uint8_t ppu_fast_class;
 // When set, every half-dot runs the general path (tests and benchmarks

@@ -294,9 +294,20 @@ void ppu_first_half_dot() {
             return;
         }
         break;
+    case ppu_class_line_end:
+        if (ppu.dot <= 339) {
+            ppu_counters.class_dots[ppu_class_general] += 1;
+            line_end_first_half();
+            return;
+        }
+        ppu_fast_class = ppu_class_general;
+        break;
     default:
         if (line_end_settled(256, 339)) {
             // Classifying again would give the general class once more.
+            // What the test settled holds until the dot leaves the range
+            // or a register access drops the class.
+            ppu_fast_class = ppu_class_line_end;
             ppu_counters.class_dots[ppu_class_general] += 1;
             line_end_first_half();
             return;
@@ -318,8 +329,18 @@ void ppu_second_half_dot() {
     case ppu_class_render: render_second_half(); return;
     case ppu_class_blank: blank_second_half(); return;
     case ppu_class_idle: idle_second_half(); return;
+    case ppu_class_line_end:
+        if (ppu.dot >= 257 && ppu.dot <= 340) {
+            line_end_second_half();
+            return;
+        }
+        ppu_fast_class = ppu_class_general;
+        ppu_general_second_half();
+        ppu_classify();
+        return;
     default:
         if (line_end_settled(257, 340)) {
+            ppu_fast_class = ppu_class_line_end;
             line_end_second_half();
             return;
         }
@@ -391,7 +412,8 @@ int ppu_interval_class() {
     switch (ppu_fast_class) {
     case ppu_class_render: return ppu.dot < 247 ? 6 : 5;
     case ppu_class_blank: return 0;
-    case ppu_class_general: return 1;
+    case ppu_class_general:
+    case ppu_class_line_end: return 1;
     default: return 2;
     }
 }
