@@ -154,11 +154,17 @@ inline void ppu_store_background_lanes(uint64_t word) {
 
 // The pattern shifters take a 0 (low plane) and a 1 (high plane) from the
 // right, the attribute shifters the two bits of attr_latch; the next tile's
-// planes replace the low byte every eight dots.
+// planes replace the low byte every eight dots. The entering bits by
+// attr_latch come from a table: the shift runs twice a dot on most dots.
+constexpr uint64_t ppu_background_entering[4] = {
+    uint64_t(1) << 16,
+    uint64_t(1) << 16 | uint64_t(1) << 32,
+    uint64_t(1) << 16 | uint64_t(1) << 48,
+    uint64_t(1) << 16 | uint64_t(1) << 32 | uint64_t(1) << 48,
+};
 inline void ppu_background_shift() {
-    const uint64_t entering =
-        uint64_t(1) << 16 | uint64_t(ppu.attr_latch & 1) << 32 | uint64_t((ppu.attr_latch >> 1) & 1) << 48;
-    ppu_store_background_lanes(((ppu_load_background_lanes() << 1) & 0xFFFEFFFEFFFEFFFEull) | entering);
+    ppu_store_background_lanes(((ppu_load_background_lanes() << 1) & 0xFFFEFFFEFFFEFFFEull) |
+                               ppu_background_entering[ppu.attr_latch & 3]);
 }
 
 inline void ppu_commit_fetch() {
