@@ -431,13 +431,15 @@ template <bool render>
     unsigned bg_pixel = 0, bg_select = 0;
     if (ppu.show_bg && (render || x >= 8 || ppu.show_bg8)) {
         // Pattern bits at 15 - fine_x, attribute bits at 7 - fine_x; the
-        // palette select only counts for an opaque pixel.
+        // palette select only counts for an opaque pixel. Shifted by
+        // 15 - fine_x the four bits sit at 0, 16, 24 and 40, and one
+        // multiply gathers them into bits 60-63 (the products of the other
+        // terms land on distinct lower bits, so nothing carries into them).
         const unsigned fine = ppu.fine_x & 7u;
-        const uint64_t lanes = ppu_load_background_lanes();
-        const uint64_t pattern = lanes >> (15 - fine);
-        const uint64_t attribute = lanes >> (7 - fine);
-        bg_pixel = unsigned((pattern & 1) | ((pattern >> 15) & 2));
-        bg_select = unsigned(((attribute >> 32) & 1) | ((attribute >> 47) & 2));
+        const uint64_t column = (ppu_load_background_lanes() >> (15 - fine)) & 0x0000010001010001ull;
+        const unsigned bits = unsigned((column * 0x1000204000800000ull) >> 60);
+        bg_pixel = bits & 3u;
+        bg_select = bits >> 2;
     }
     ppu_bg_mask.opaque[y * ppu_screen_width + x] = bg_pixel != 0;
 
