@@ -193,7 +193,7 @@ void ppu_general_first_half() {
         if (eval_view && in_fetch_dots(dot)) ppu_background_fetch_step<false>();
         if (dot >= 1 && dot <= 256) {
             if (visible) {
-                ppu_compose_step<false>();
+                ppu_compose_step<false>(true);
                 ppu_sprite_shift_step<false>();
                 if (dot >= 4) ppu_output_pixel_step<false>();
             } else {

@@ -118,7 +118,10 @@ void blank_second_half() {
 // guarantees a visible line, dots 9-253 after the advance, rendering on and
 // settled, and no skipped dot, corruption or write delay in flight, so the
 // sprite unit only clears and evaluates and OAM corruption cannot land.
-[[gnu::always_inline]] inline void render_first_half() {
+// sprite_pixels false says every sprite shifter is empty (they are only
+// loaded at dots 257-320, so they stay empty through a CPU cycle here):
+// no sprite can show, and the X counters are left to the caller.
+[[gnu::always_inline]] inline void render_first_half(bool sprite_pixels) {
     ppu_counters.class_dots[ppu_class_render] += 1;
     if (clock_bus.zapper.port) clock_bus.zapper.dot_clock += 1;
     ppu.dot = uint16_t(ppu.dot + 1);
@@ -137,8 +140,8 @@ void blank_second_half() {
     if (dot == 63) ppu.oam2_reset = 3;
     ppu_shift_color_pipeline();
     ppu_background_fetch_step<true>();
-    ppu_compose_step<true>();
-    ppu_sprite_shift_step<true>();
+    ppu_compose_step<true>(sprite_pixels);
+    if (sprite_pixels) ppu_sprite_shift_step<true>();
     ppu_output_pixel_step<true>();
     ppu_io_decay_step();
     ppu_tell_address_watch();
@@ -155,6 +158,14 @@ void blank_second_half() {
     ppu_flag_pipelines_second_half();
     ppu.ale = 0;
     ppu.wr = 0;
+}
+
+// With every sprite shifter empty the sprite shift of a first half-dot
+// only counts the X counters down; nothing else in the CPU cycle reads them.
+inline void render_sprite_countdown(unsigned first_halves) {
+    uint64_t x = ppu_load_slots(ppu.spr_x);
+    for (unsigned i = 0; i < first_halves; ++i) x -= ppu_nonzero_byte_ones(x);
+    ppu_store_slots(ppu.spr_x, x);
 }
 
 // Idle class (NTSC vertical blank, dots 8-336, nothing in flight): of the
@@ -274,7 +285,7 @@ void ppu_first_half_dot() {
     switch (ppu_fast_class) {
     case ppu_class_render:
         if (ppu.dot <= 252) {
-            render_first_half();
+            render_first_half(true);
             return;
         }
         ppu_counters.render_ge253 += 1;
@@ -356,25 +367,28 @@ void ppu_second_half_dot() {
 int ppu_fast_cpu_cycle(unsigned alignment) {
     if (ppu_force_general_path || ppu_fast_class != ppu_class_render || ppu.dot >= 250) return 0;
     ppu_counters.tail_calls += 1;
-    ppu_counters.tail_dots += alignment == 0 ? 2 : 3;
+    const unsigned first_halves = alignment == 0 ? 2 : 3;
+    ppu_counters.tail_dots += first_halves;
+    const bool sprite_pixels = !ppu_sprite_shifters_empty();
     switch (alignment & 3) {
     case 0:
-        render_second_half(); sample_nmi(); render_first_half(); render_second_half();
-        apu_update_irq_line(); render_first_half(); render_second_half();
+        render_second_half(); sample_nmi(); render_first_half(sprite_pixels); render_second_half();
+        apu_update_irq_line(); render_first_half(sprite_pixels); render_second_half();
         break;
     case 1:
-        render_second_half(); render_first_half(); sample_nmi(); render_second_half();
-        apu_update_irq_line(); render_first_half(); render_second_half(); render_first_half();
+        render_second_half(); render_first_half(sprite_pixels); sample_nmi(); render_second_half();
+        apu_update_irq_line(); render_first_half(sprite_pixels); render_second_half(); render_first_half(sprite_pixels);
         break;
     case 2:
-        render_first_half(); sample_nmi(); render_second_half(); render_first_half();
-        apu_update_irq_line(); render_second_half(); render_first_half();
+        render_first_half(sprite_pixels); sample_nmi(); render_second_half(); render_first_half(sprite_pixels);
+        apu_update_irq_line(); render_second_half(); render_first_half(sprite_pixels);
         break;
     default:
-        render_first_half(); render_second_half(); sample_nmi(); render_first_half();
-        apu_update_irq_line(); render_second_half(); render_first_half(); render_second_half();
+        render_first_half(sprite_pixels); render_second_half(); sample_nmi(); render_first_half(sprite_pixels);
+        apu_update_irq_line(); render_second_half(); render_first_half(sprite_pixels); render_second_half();
         break;
     }
+    if (!sprite_pixels) render_sprite_countdown(first_halves);
     return 1;
 }
 

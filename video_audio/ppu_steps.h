@@ -380,6 +380,7 @@ inline uint64_t ppu_load_slots(const uint8_t* bytes) {
     return word;
 }
 inline void ppu_store_slots(uint8_t* bytes, uint64_t word) { std::memcpy(bytes, &word, 8); }
+inline bool ppu_sprite_shifters_empty() { return (ppu_load_slots(ppu.spr_lo) | ppu_load_slots(ppu.spr_hi)) == 0; }
 // $80 in each byte that is zero, $00 elsewhere (exact per byte).
 inline uint64_t ppu_zero_bytes(uint64_t word) {
     return ~(((word & ppu_every_byte_low7) + ppu_every_byte_low7) | word) & ppu_every_byte_msb;
@@ -423,9 +424,10 @@ template <bool render>
 }
 
 // Pixel x = dot - 1 of a visible line: background, sprites, priority and
-// sprite 0 hit into color[0].
+// sprite 0 hit into color[0]. sprite_pixels false says every sprite shifter
+// is empty, so no sprite can show.
 template <bool render>
-[[gnu::always_inline]] inline void ppu_compose_step() {
+[[gnu::always_inline]] inline void ppu_compose_step(bool sprite_pixels) {
     const unsigned x = ppu.dot - 1u;
     const unsigned y = ppu.scanline;
     unsigned bg_pixel = 0, bg_select = 0;
@@ -444,7 +446,7 @@ template <bool render>
     ppu_bg_mask.opaque[y * ppu_screen_width + x] = bg_pixel != 0;
 
     unsigned select = bg_select, pixel = bg_pixel;
-    if (ppu.show_spr && (render || x >= 8 || ppu.show_spr8)) {
+    if (sprite_pixels && ppu.show_spr && (render || x >= 8 || ppu.show_spr8)) {
         const uint64_t lo = ppu_load_slots(ppu.spr_lo), hi = ppu_load_slots(ppu.spr_hi);
         // Slots whose X counter ran out and whose next pixel is opaque;
         // while skipped_dot is set the counters are not consulted.
