@@ -125,9 +125,10 @@ inline void ppu_tell_address_watch() {
 
 // ppu_sprites.cpp: sprite unit, pixel compose and corruption effects.
 void ppu_sprite_step();
-// Dots 257-340 of a render line outside PAL's refresh lines: the sprite
-// pattern fetch (257-320) or the tail (321-340), with no OAM corruption
-// waiting for rendering to restart.
+// Dots 257-340 of a render line outside PAL's refresh lines with rendering
+// on and settled, the rendering strobes and no OAM corruption in flight or
+// waiting for rendering to restart: the sprite pattern fetch (257-320) or
+// the tail (321-340).
 void ppu_sprite_late_step(unsigned dot);
 
 // ppu_fast.cpp: classification after each general half-dot.

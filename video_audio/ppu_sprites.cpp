@@ -47,9 +47,12 @@ uint16_t sprite_pattern_address(unsigned plane) {
 }
 
 // The two dummy name-table fetches of a sprite slot; their commit puts
-// load_tile into the pattern address register.
+// load_tile into the pattern address register. Settled (rendering on and
+// settled, no OAM corruption in flight) the strobes are the rendering ones:
+// rd on even dots, ale on odd dots.
+template <bool settled>
 void sprite_dummy_nametable_read() {
-    if (ppu.ale && ppu.rd) ppu.octal_latch = uint8_t(ppu.vbus);
+    if (!settled && ppu.ale && ppu.rd) ppu.octal_latch = uint8_t(ppu.vbus);
     ppu.vbus = uint16_t(0x2000 | (ppu.v & 0x0F00) | ppu.octal_latch);
     ppu_bus_read();
     ppu.commit |= 1;
@@ -67,9 +70,10 @@ uint8_t sprite_plane_read(unsigned plane) {
 
 // Dots 257-320: eight slots of two dummy name-table reads and two pattern
 // reads each, fed from secondary OAM.
+template <bool settled>
 void fetch_step(unsigned dot) {
     ppu.cur_has_s0 = ppu.next_has_s0;
-    if (!ppu_eval_view()) {
+    if (!settled && !ppu_eval_view()) {
         ppu_corruption_conversion_a();
         if (ppu.rd) ppu.octal_latch = uint8_t(ppu.vbus);
         ppu.oam_buffer_in = ppu.oam[ppu.oam_addr];
@@ -77,8 +81,8 @@ void fetch_step(unsigned dot) {
         return;
     }
     ppu.oam_addr = 0;
-    ppu_corruption_conversion_a();
-    if (ppu.rd) ppu.octal_latch = uint8_t(ppu.vbus);
+    if (!settled) ppu_corruption_conversion_a();
+    if (settled ? !(dot & 1) : ppu.rd) ppu.octal_latch = uint8_t(ppu.vbus);
     ppu.oam_buffer_in = ppu_oam2_at_addr();
     const unsigned slot = ((dot - 1) >> 3) & 7;
     switch ((dot - 1) & 7) {
@@ -88,7 +92,7 @@ void fetch_step(unsigned dot) {
         break;
     case 1:
         ppu.sprite_row = uint16_t((ppu.scanline & 0xFFu) - ppu.oam_buffer);
-        sprite_dummy_nametable_read();
+        sprite_dummy_nametable_read<settled>();
         if (!ppu.oam2_full) ppu_oam2_advance();
         break;
     case 2:
@@ -98,7 +102,7 @@ void fetch_step(unsigned dot) {
         break;
     case 3:
         ppu.spr_attr[slot] = ppu.load_attr = ppu.oam_buffer;
-        sprite_dummy_nametable_read();
+        sprite_dummy_nametable_read<settled>();
         break;
     case 4:
         ppu.spr_x[slot] = ppu.oam_buffer;
@@ -115,7 +119,7 @@ void fetch_step(unsigned dot) {
         if (!ppu.oam2_full) ppu_oam2_advance();
         break;
     }
-    if (ppu.ale && !ppu.rd) ppu.octal_latch = uint8_t(ppu.vbus);
+    if (settled ? (dot & 1) != 0 : (ppu.ale && !ppu.rd)) ppu.octal_latch = uint8_t(ppu.vbus);
 }
 
 void tail_step(unsigned dot) {
@@ -250,13 +254,13 @@ void ppu_sprite_step() {
         // PAL's refresh lines only hold the OAM address at 0 here.
         if (dot <= 320) ppu.oam_addr = 0;
     } else if (dot <= 320) {
-        fetch_step(dot);
+        fetch_step<false>(dot);
     } else {
         tail_step(dot);
     }
 }
 
 void ppu_sprite_late_step(unsigned dot) {
-    if (dot <= 320) fetch_step(dot);
-    else tail_step(dot);
+    if (dot <= 320) fetch_step<true>(dot);
+    else ppu.oam_buffer_in = ppu_oam2_at_addr();  // the tail, rendering on
 }
