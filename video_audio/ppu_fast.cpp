@@ -161,7 +161,8 @@ void blank_second_half() {
 }
 
 // With every sprite shifter empty the sprite shift of a first half-dot
-// only counts the X counters down; nothing else in the CPU cycle reads them.
+// only counts the X counters down; nothing else in the CPU cycle (or the
+// lone first half-dot) reads them.
 inline void render_sprite_countdown(unsigned first_halves) {
     uint64_t x = ppu_load_slots(ppu.spr_x);
     for (unsigned i = 0; i < first_halves; ++i) x -= ppu_nonzero_byte_ones(x);
@@ -285,7 +286,9 @@ void ppu_first_half_dot() {
     switch (ppu_fast_class) {
     case ppu_class_render:
         if (ppu.dot <= 252) {
-            render_first_half(true);
+            const bool sprite_pixels = !ppu_sprite_shifters_empty();
+            render_first_half(sprite_pixels);
+            if (!sprite_pixels) render_sprite_countdown(1);
             return;
         }
         ppu_counters.render_ge253 += 1;
