@@ -40,9 +40,10 @@ inline void note_cycle_start(uint16_t address, uint8_t kind) {
 }
 
 // A DMA steals this read cycle: run it, then run the next cycle up to its
-// access point and ask again.
-void run_dma_cycles() {
-    while (apu_dma_pending()) {
+// access point and ask again. Kept out of line: a DMA is rare, and the
+// begin step that tests for one runs every cycle.
+[[gnu::noinline]] void run_dma_cycles() {
+    do {
         hr_count_dma_cycle(apu_oam_dma_active());
         apu_dma_cycle();
         apu_drop_implicit_abort();
@@ -51,7 +52,7 @@ void run_dma_cycles() {
         clock_start_next_cycle();
         bus_dma_halt_count += 1;
         clock_run_to_access_point();
-    }
+    } while (apu_dma_pending());
 }
 
 inline uint32_t prg_rom_offset(uint32_t entry, uint16_t address) {
@@ -132,7 +133,8 @@ void cpu_begin_cycle(uint16_t address, uint8_t kind) {
     note_cycle_start(address, kind);
     clock_run_to_access_point();
     // Under PAL a DMA waits for the next opcode fetch.
-    if (!clock_bus.region.pal || bus_cycle_is_opcode_fetch) run_dma_cycles();
+    if ((!clock_bus.region.pal || bus_cycle_is_opcode_fetch) && apu_dma_pending()) [[unlikely]]
+        run_dma_cycles();
 }
 
 void cpu_end_cycle(bool last) {

@@ -106,22 +106,28 @@ inline void run_one_tick() {
     hw.tick += 1;
 }
 
-void ntsc_run_to_access_point() {
-    const unsigned align = hw.align & 3;
+// Ticks 1-11 that the PPU's fast path declined, or the rest of a cycle that
+// a PPU register access already ran into. Out of line so that the common
+// case below stays small enough to inline into the bus's begin step.
+[[gnu::noinline]] void ntsc_run_ticks_in_steps(unsigned align) {
     if (hw.tick == 1) {
-        if (ppu_fast_cpu_cycle(align)) {
-            drive_step_if_disk();
-        } else {
-            switch (align) {
-            case 0: ntsc_ticks_1_to_11<0>(); break;
-            case 1: ntsc_ticks_1_to_11<1>(); break;
-            case 2: ntsc_ticks_1_to_11<2>(); break;
-            default: ntsc_ticks_1_to_11<3>(); break;
-            }
+        switch (align) {
+        case 0: ntsc_ticks_1_to_11<0>(); break;
+        case 1: ntsc_ticks_1_to_11<1>(); break;
+        case 2: ntsc_ticks_1_to_11<2>(); break;
+        default: ntsc_ticks_1_to_11<3>(); break;
         }
     } else {
         for (; hw.tick < ntsc_ticks_per_cycle; ++hw.tick) ntsc_tick(hw.tick, align);
     }
+}
+
+inline void ntsc_run_to_access_point() {
+    const unsigned align = hw.align & 3;
+    if (hw.tick == 1 && ppu_fast_cpu_cycle(align)) [[likely]]
+        drive_step_if_disk();
+    else
+        ntsc_run_ticks_in_steps(align);
     hw.tick = 0;
 }
 
