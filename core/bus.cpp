@@ -82,6 +82,13 @@ inline uint8_t apply_rom_patches(uint16_t address, uint8_t byte) {
     return rom_patch_apply(entry + (address & 0xFFFu), address, byte);
 }
 
+inline uint8_t read_ram(uint16_t address) {
+    const uint8_t value = hw.ram[address & 0x7FF];
+    hw.data_driven = 1;
+    hw.data_bus = value;
+    return value;
+}
+
 // $8000-$FFFF through the PRG map, then the board's snoop and the ROM patches.
 inline uint8_t read_prg_space(uint16_t address) {
     uint8_t value = hw.data_bus;
@@ -126,9 +133,7 @@ bool register_step(uint16_t address, uint8_t& value) {
     hw.data_driven = 0;
     uint8_t value = hw.data_bus;
     if (address < 0x2000) {
-        value = hw.ram[address & 0x7FF];
-        hw.data_driven = 1;
-        hw.data_bus = value;
+        value = read_ram(address);
     } else if (address < 0x4000) {
         value = ppu_read_register(address);
         hw.data_driven = 1;
@@ -199,9 +204,7 @@ uint8_t bus_read(uint16_t address) {
     if (address >= 0x8000) {
         value = read_prg_space(address);
     } else if (address < 0x2000) {
-        value = hw.ram[address & 0x7FF];
-        hw.data_driven = 1;
-        hw.data_bus = value;
+        value = read_ram(address);
     } else {
         return read_devices(address);
     }
