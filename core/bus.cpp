@@ -40,9 +40,10 @@ inline void note_cycle_start(uint16_t address, uint8_t kind) {
 }
 
 // A DMA steals this read cycle: run it, then run the next cycle up to its
-// access point and ask again.
-void run_dma_cycles() {
-    while (apu_dma_pending()) {
+// access point and ask again. Kept out of line: a DMA is rare, and the
+// begin step that tests for one runs every cycle.
+[[gnu::noinline]] void run_dma_cycles() {
+    do {
         hr_count_dma_cycle(apu_oam_dma_active());
         apu_dma_cycle();
         apu_drop_implicit_abort();
@@ -51,7 +52,7 @@ void run_dma_cycles() {
         clock_start_next_cycle();
         bus_dma_halt_count += 1;
         clock_run_to_access_point();
-    }
+    } while (apu_dma_pending());
 }
 
 inline uint32_t prg_rom_offset(uint32_t entry, uint16_t address) {
@@ -81,6 +82,24 @@ inline uint8_t apply_rom_patches(uint16_t address, uint8_t byte) {
     return rom_patch_apply(entry + (address & 0xFFFu), address, byte);
 }
 
+inline uint8_t read_ram(uint16_t address) {
+    const uint8_t value = hw.ram[address & 0x7FF];
+    hw.data_driven = 1;
+    hw.data_bus = value;
+    return value;
+}
+
+// $8000-$FFFF through the PRG map, then the board's snoop and the ROM patches.
+inline uint8_t read_prg_space(uint16_t address) {
+    uint8_t value = hw.data_bus;
+    hw.data_driven = read_prg_map(address, value);
+    hw.data_bus = value;
+    board_cpu_read_snoop(address, value);
+    value = apply_rom_patches(address, value);
+    hw.data_bus = value;
+    return value;
+}
+
 // Reads while the CPU sits on $4000-$401F reach the I/O registers by the low
 // five bits of the read address, DMA reads of other addresses included
 // (dmc_dma_during_read4/dma_4016_read). Returns false when the internal bus
@@ -108,6 +127,37 @@ bool register_step(uint16_t address, uint8_t& value) {
     }
 }
 
+// The devices between $2000 and $7FFF, and every read while the CPU sits
+// on the I/O registers: rarer than ROM and RAM reads, kept out of line.
+[[gnu::noinline]] uint8_t read_devices(uint16_t address) {
+    hw.data_driven = 0;
+    uint8_t value = hw.data_bus;
+    if (address < 0x2000) {
+        value = read_ram(address);
+    } else if (address < 0x4000) {
+        value = ppu_read_register(address);
+        hw.data_driven = 1;
+        hw.data_bus = value;
+        hw.internal_bus = value;
+        if (trace_enabled) trace_note_access(address, value, false);
+        return value;
+    } else if (address < 0x4020) {
+        // Nothing drives the bus here; the register step below decides.
+    } else if (address < 0x8000) {
+        if (board_cpu_read(address, value)) {
+            hw.data_driven = 1;
+            hw.data_bus = value;
+        }
+    } else {
+        value = read_prg_space(address);
+    }
+    bool to_internal_bus = true;
+    if ((hw.cpu_addr & 0xFFE0) == 0x4000) to_internal_bus = register_step(address, value);
+    if (to_internal_bus) hw.internal_bus = value;
+    if (trace_enabled) trace_note_access(address, value, false);
+    return value;
+}
+
 }  // namespace
 
 void code_watch_noop(uint32_t, uint8_t) {}
@@ -132,7 +182,8 @@ void cpu_begin_cycle(uint16_t address, uint8_t kind) {
     note_cycle_start(address, kind);
     clock_run_to_access_point();
     // Under PAL a DMA waits for the next opcode fetch.
-    if (!clock_bus.region.pal || bus_cycle_is_opcode_fetch) run_dma_cycles();
+    if ((!clock_bus.region.pal || bus_cycle_is_opcode_fetch) && apu_dma_pending()) [[unlikely]]
+        run_dma_cycles();
 }
 
 void cpu_end_cycle(bool last) {
@@ -144,39 +195,22 @@ void cpu_end_cycle(bool last) {
     clock_start_next_cycle();
 }
 
+// PRG ROM and CPU RAM make up most reads; while the CPU is not on the I/O
+// registers they need no register step.
 uint8_t bus_read(uint16_t address) {
-    hw.data_driven = 0;
-    uint8_t value = hw.data_bus;
-    bool to_internal_bus = true;
-    if (address < 0x2000) {
-        value = hw.ram[address & 0x7FF];
-        hw.data_driven = 1;
-        hw.data_bus = value;
-    } else if (address < 0x4000) {
-        value = ppu_read_register(address);
-        hw.data_driven = 1;
-        hw.data_bus = value;
-        hw.internal_bus = value;
-        if (trace_enabled) trace_note_access(address, value, false);
-        return value;
-    } else if (address < 0x4020) {
-        // Nothing drives the bus here; the register step below decides.
-    } else if (address < 0x8000) {
-        if (board_cpu_read(address, value)) {
-            hw.data_driven = 1;
-            hw.data_bus = value;
-        }
-    } else {
-        if (read_prg_map(address, value)) hw.data_driven = 1;
-        hw.data_bus = value;
-        board_cpu_read_snoop(address, value);
-        value = apply_rom_patches(address, value);
-        hw.data_bus = value;
-    }
     if ((hw.cpu_addr & 0xFFE0) == 0x4000) [[unlikely]]
-        to_internal_bus = register_step(address, value);
-    if (to_internal_bus) hw.internal_bus = value;
-    if (trace_enabled) trace_note_access(address, value, false);
+        return read_devices(address);
+    uint8_t value;
+    if (address >= 0x8000) {
+        value = read_prg_space(address);
+    } else if (address < 0x2000) {
+        value = read_ram(address);
+    } else {
+        return read_devices(address);
+    }
+    hw.internal_bus = value;
+    if (trace_enabled) [[unlikely]]
+        trace_note_access(address, value, false);
     return value;
 }
 

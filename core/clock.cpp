@@ -48,14 +48,20 @@ inline void ntsc_tick_fixed() {
     if constexpr (T == 11) drive_step_if_disk();
 }
 
-// Ticks 1-11 as one straight-line sequence per alignment.
-template <unsigned A, unsigned... T>
-inline void ntsc_ticks_after_first(std::integer_sequence<unsigned, T...>) {
-    (ntsc_tick_fixed<T + 1, A>(), ...);
+// Count ticks from First on as one straight-line sequence per alignment.
+template <unsigned First, unsigned A, unsigned... T>
+inline void ntsc_ticks_in_line(std::integer_sequence<unsigned, T...>) {
+    (ntsc_tick_fixed<First + T, A>(), ...);
 }
-template <unsigned A>
-inline void ntsc_ticks_1_to_11() {
-    ntsc_ticks_after_first<A>(std::make_integer_sequence<unsigned, 11>{});
+template <unsigned First, unsigned Count>
+void ntsc_ticks_fixed(unsigned align) {
+    constexpr auto ticks = std::make_integer_sequence<unsigned, Count>{};
+    switch (align) {
+    case 0: ntsc_ticks_in_line<First, 0>(ticks); break;
+    case 1: ntsc_ticks_in_line<First, 1>(ticks); break;
+    case 2: ntsc_ticks_in_line<First, 2>(ticks); break;
+    default: ntsc_ticks_in_line<First, 3>(ticks); break;
+    }
 }
 
 void ntsc_tick(unsigned tick, unsigned align) {
@@ -106,22 +112,26 @@ inline void run_one_tick() {
     hw.tick += 1;
 }
 
-void ntsc_run_to_access_point() {
-    const unsigned align = hw.align & 3;
+// Ticks 1-11 that the PPU's fast path declined, or the rest of a cycle that
+// a PPU register access already ran into (from tick 8 after the usual
+// seven ticks of the access and the end step's one). Out of line so that
+// the common case below stays small enough to inline into the begin step.
+[[gnu::noinline]] void ntsc_run_ticks_in_steps(unsigned align) {
     if (hw.tick == 1) {
-        if (ppu_fast_cpu_cycle(align)) {
-            drive_step_if_disk();
-        } else {
-            switch (align) {
-            case 0: ntsc_ticks_1_to_11<0>(); break;
-            case 1: ntsc_ticks_1_to_11<1>(); break;
-            case 2: ntsc_ticks_1_to_11<2>(); break;
-            default: ntsc_ticks_1_to_11<3>(); break;
-            }
-        }
+        ntsc_ticks_fixed<1, 11>(align);
+    } else if (hw.tick == 8) {
+        ntsc_ticks_fixed<8, 4>(align);
     } else {
         for (; hw.tick < ntsc_ticks_per_cycle; ++hw.tick) ntsc_tick(hw.tick, align);
     }
+}
+
+inline void ntsc_run_to_access_point() {
+    const unsigned align = hw.align & 3;
+    if (hw.tick == 1 && ppu_fast_cpu_cycle(align)) [[likely]]
+        drive_step_if_disk();
+    else
+        ntsc_run_ticks_in_steps(align);
     hw.tick = 0;
 }
 
@@ -145,6 +155,12 @@ void clock_run_ticks(int n) {
     // The PPU's register accesses complete at tick 7 of the next tick frame,
     // which under PAL's 16-tick cycle is tick 9.
     if (clock_bus.region.pal && n == 7) n = 9;
+    // $2002, $2004 and $2007 accesses start at tick 0 and run seven ticks.
+    if (!clock_bus.region.pal && hw.tick == 0 && n == 7) {
+        ntsc_ticks_fixed<0, 7>(hw.align & 3);
+        hw.tick = 7;
+        return;
+    }
     for (int i = 0; i < n; ++i) run_one_tick();
 }
 

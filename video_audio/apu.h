@@ -139,6 +139,20 @@ struct ApuMixCache {
 };
 extern ApuMixCache apu_mix;
 
+// What lets apu_step take its quiet path, kept outside the saved record:
+// `pending` is set by everything that can start one-off work (a register
+// write, a $4015 or controller read, a DMC fetch, a load) and recomputed by
+// each full step; the window holds the frame-counter values, after the
+// step's increment, at which no event of either region or mode falls.
+struct ApuQuietCache {
+    uint8_t pending;
+    uint16_t window_first;
+    uint16_t window_last;
+};
+extern ApuQuietCache apu_quiet;
+// Makes the next step a full one (its end works out the cache again).
+inline void apu_mark_pending() { apu_quiet.pending = 1; }
+
 // Counters of the HR report ("HR_apu" line).
 struct ApuHrCounters {
     uint64_t apu_cycle_calls;

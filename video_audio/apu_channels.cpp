@@ -1,6 +1,9 @@
 // The APU step: DMC timer and reader, the frame counter with its quarter-
 // and half-frame clocks, the channel timers, and the hand-off of the mixed
 // level to the output stage.
+#include <algorithm>
+#include <array>
+
 #include "cartridge/board.h"
 #include "video_audio/apu.h"
 #include "video_audio/apu_internal.h"
@@ -10,6 +13,7 @@
 ApuState apu;
 ApuMixCache apu_mix;
 ApuHrCounters apu_hr;
+ApuQuietCache apu_quiet;
 
 namespace {
 
@@ -152,6 +156,20 @@ void step_frame_counter() {
     frame_clocks(quarter, half);
 }
 
+// Every frame-counter event point of both regions and both modes, ascending.
+// Points of the other region or mode only cost a full step where they fall,
+// so the quiet window need not change with the region or a $4017 write.
+constexpr std::array<uint16_t, 16> all_frame_points = [] {
+    std::array<uint16_t, 16> points{};
+    size_t n = 0;
+    for (const ApuFramePoints& p : apu_frame_points)
+        for (const uint16_t point : {p.quarter1, p.half1, p.quarter3, p.irq_first, p.irq_last_clock,
+                                     p.four_step_end, p.five_step_clock, p.five_step_end})
+            points[n++] = point;
+    std::sort(points.begin(), points.end());
+    return points;
+}();
+
 // --- DMC ----------------------------------------------------------------------
 
 // A fetch made in the get step just before leaves no room for a new request.
@@ -190,6 +208,15 @@ void clock_dmc_output() {
         apu.implicit_abort_armed = 0;
     }
     apu.dmc_silent = 0;
+}
+
+// The DMC timer counts down by 2 on get steps only.
+void step_dmc_timer() {
+    apu.dmc_timer -= 2;
+    if (apu.dmc_timer == 0) {
+        apu.dmc_timer = apu.dmc_rate;
+        clock_dmc_output();
+    }
 }
 
 // --- Channel timers (audio on only) -------------------------------------------
@@ -232,6 +259,42 @@ void clock_triangle_timer() {
     }
 }
 
+// --- Quiet steps ----------------------------------------------------------------
+
+// After a full step: the next step may be quiet when nothing but the DMC
+// timer and the frame counter would move in it. The full step has just
+// copied the halt bits, so they stay right until a register write.
+void refresh_quiet_cache() {
+    bool pending = apu_output_enabled() || !(apu.reset_delay & 0x80) || apu.quarter || apu.half ||
+                   apu.frame_irq_clear || apu.dmc_enable_delay || apu.dmc_start_delay || apu.dmc_dma_cooldown ||
+                   apu.strobe || apu.strobed || apu.shift_delay[0] || apu.shift_delay[1];
+    for (const ApuLength& len : apu.len) pending = pending || len.length_reload_pending;
+    apu_quiet.pending = pending;
+    if (pending) return;
+    const uint16_t next = uint16_t(apu.counter + 1);
+    apu_quiet.window_first = next;
+    apu_quiet.window_last = 0xFFFF;
+    for (const uint16_t point : all_frame_points) {
+        if (point < next) continue;
+        if (point == next) apu_quiet.window_first = uint16_t(next + 1);  // empty: the next step is an event
+        apu_quiet.window_last = uint16_t(point - 1);
+        break;
+    }
+}
+
+// The quiet step: what a full step comes to when no delay, pending clock,
+// port shift or length load is waiting, audio output is off and the frame
+// counter meets no event point. The window is tested on the counter itself,
+// so a counter moved from outside (a span, a load) takes a full step.
+bool try_quiet_step() {
+    const uint16_t next = uint16_t(apu.counter + 1);
+    if (apu_quiet.pending || next < apu_quiet.window_first || next > apu_quiet.window_last) return false;
+    if (!apu.put) step_dmc_timer();
+    apu.counter = next;
+    apu.put ^= 1;
+    return true;
+}
+
 }  // namespace
 
 void apu_power_on() {
@@ -252,6 +315,7 @@ void apu_power_on() {
     apu.noise_period = 4;
     apu.tri_level = 15;
     apu_mix.levels_dirty = 1;
+    apu_mark_pending();
 }
 
 // The reset line rewrites $4017 with its last value, and the 2A03 then
@@ -264,6 +328,7 @@ void apu_soft_reset() {
     apu.frame_irq = 0;
     apu.frame_irq_out = 0;
     apu.frame_irq_clear = 0;
+    apu_mark_pending();
 }
 
 void apu_clock_cycle() {
@@ -273,6 +338,8 @@ void apu_clock_cycle() {
 }
 
 void apu_step() {
+    if (try_quiet_step()) [[likely]]
+        return;
     apu_controller_step();
 
     if (apu.put) {
@@ -287,11 +354,7 @@ void apu_step() {
             apu.dmc_dma_halt = 1;
         }
     } else {
-        apu.dmc_timer -= 2;
-        if (apu.dmc_timer == 0) {
-            apu.dmc_timer = apu.dmc_rate;
-            clock_dmc_output();
-        }
+        step_dmc_timer();
         if (apu.dmc_dma_cooldown) apu.dmc_dma_cooldown -= 2;
     }
 
@@ -319,4 +382,5 @@ void apu_step() {
     }
 
     apu.put ^= 1;
+    refresh_quiet_cache();
 }

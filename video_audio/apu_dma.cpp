@@ -107,4 +107,5 @@ void apu_dmc_fetch() {
     apu.dmc_dma = 0;
     apu.oam_dma_aligned = 0;
     apu.dmc_dma_cooldown = 2;
+    apu_mark_pending();
 }

@@ -78,6 +78,7 @@ void write_frame_counter(uint8_t value) {
 
 void apu_write_register(uint16_t address, uint8_t value) {
     apu_mix.levels_dirty = 1;
+    apu_mark_pending();  // halt bits, length loads, delays and the strobe need full steps
     if (address <= 0x400F) apu.reg[address & 15] = value;
     const int region = apu_region_index();
     switch (address) {
@@ -133,6 +134,7 @@ uint8_t apu_read_status() {
     if (apu.frame_irq) status |= 0x40;
     if (apu.dmc_irq) status |= 0x80;
     apu.frame_irq_clear = 1;  // the flag and the output fall at the next put step
+    apu_mark_pending();
     hw.internal_bus = status;
     return status;
 }
@@ -143,6 +145,7 @@ uint8_t apu_read_controller(int port) {
     port &= 1;
     apu.strobed = 0;
     apu.shift_delay[port] = 2;
+    apu_mark_pending();
     return (apu.shift[port] >> 7) & 1;
 }
 

@@ -73,6 +73,7 @@ static_assert(apu_field_count == 49);
 ApuState* apu_state_block(size_t* size) {
     if (size) *size = sizeof(ApuState);
     apu_mix.levels_dirty = 1;
+    apu_mark_pending();  // the caller may change the record through the pointer
     return &apu;
 }
 
@@ -89,6 +90,7 @@ bool apu_state_block_load(const uint8_t* data, size_t size, bool apply) {
     if (apply) {
         apu = staged;
         apu_mix.levels_dirty = 1;
+        apu_mark_pending();
     }
     return true;
 }

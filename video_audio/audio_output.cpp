@@ -35,6 +35,7 @@ void set_filter_coefficients(int sample_rate) {
 void apu_output_enable(bool enable, int sample_rate) {
     AudioOutputStage& s = audio_output;
     apu_mix.levels_dirty = 1;
+    apu_mark_pending();  // quiet APU steps are for output off only
     s.enabled = enable && sample_rate > 0;
     if (!s.enabled) return;
     s.cycles_per_sample = machine_cpu_hz() / sample_rate;

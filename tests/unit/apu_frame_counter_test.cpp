@@ -211,4 +211,44 @@ TEST_F(ApuFrameCounter, AudioOffKeepsWhatTheCpuCanObserve) {
     EXPECT_EQ(on.second, off.second);
 }
 
+// With audio off an idle APU takes shortcut steps; a record changed from
+// outside between steps (a loaded block, a counter set by a test) must be
+// served exactly as with audio on: halt bits copied, the pending length load
+// applied, and the frame events met at the counter's new place.
+TEST_F(ApuFrameCounter, AudioOffServesARecordChangedBetweenIdleSteps) {
+    auto run = [](bool audio) {
+        test_machine_load(test_program({}));
+        apu_output_enable(audio, 48000);
+        apu_write_register(0x4015, 0x0F);
+        apu_write_register(0x4003, 0x08);
+        apu_write_register(0x400F, 0x08);
+        std::vector<uint64_t> hashes;
+        auto steps = [&](int n) {
+            for (int i = 0; i < n; ++i) {
+                apu_step();
+                hashes.push_back(apu_state_hash(0));
+            }
+        };
+        steps(200);
+        ApuState block = apu;
+        block.reg[0] = 0x20;  // pulse 1 halted from now on
+        block.len[1].length_reload_pending = 1;
+        block.len[1].length_reload_value = 30;
+        EXPECT_TRUE(apu_state_block_load(reinterpret_cast<const uint8_t*>(&block), sizeof block, true));
+        steps(40);
+        apu.counter = 14900;
+        steps(40);
+        apu.counter = 29820;
+        steps(40);
+        apu.counter = 7000;
+        steps(600);
+        apu_output_enable(false, 0);
+        return hashes;
+    };
+    const std::vector<uint64_t> on = run(true);
+    const std::vector<uint64_t> off = run(false);
+    ASSERT_EQ(on.size(), off.size());
+    for (size_t i = 0; i < on.size(); ++i) ASSERT_EQ(on[i], off[i]) << "step " << i;
+}
+
 }  // namespace
