@@ -2,6 +2,10 @@
 // frames it may take, and what we expect of it today. The runner is a loop.
 #pragma once
 
+#include <cctype>
+#include <ostream>
+#include <string>
+
 enum class Report {
     blargg6000,   // status at $6000 behind the DE B0 61 signature, 0 = passed
     zp_f0,        // result byte at $F0, 1 = passed (2005 PPU and APU ROMs)
@@ -111,3 +115,13 @@ inline constexpr RomCase rom_cases[] = {
      "33 11 22 33 09 55 66 77", nullptr},
     {"read_joy3/thorough_test.nes", Report::screen_text, 600, Expect::pass, "Passed", nullptr},
 };
+
+// The row's path as a test name: letters and digits, everything else '_'.
+inline std::string rom_case_test_name(const RomCase& rom) {
+    std::string name;
+    for (const char* c = rom.path; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+}
+
+// Names the row in gtest's messages instead of dumping its bytes.
+inline void PrintTo(const RomCase& rom, std::ostream* out) { *out << rom.path; }

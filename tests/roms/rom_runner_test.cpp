@@ -87,19 +87,6 @@ RunResult run_command_line(const RomCase& rom, const std::string& name) {
     return {rom_verdict(rom, memory), rom.frames};
 }
 
-std::string test_name_of(const RomCase& rom) {
-    std::string name;
-    for (const char* c = rom.path; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-    return name;
-}
-
-}  // namespace
-
-// Names the row in gtest's messages instead of dumping its bytes.
-void PrintTo(const RomCase& rom, std::ostream* out) { *out << rom.path; }
-
-namespace {
-
 class TestCartridge : public testing::TestWithParam<RomCase> {};
 
 // Every cartridge runs through the command line. A cartridge that asks for
@@ -107,7 +94,7 @@ class TestCartridge : public testing::TestWithParam<RomCase> {};
 // press, runs again in this process, where the runner presses it.
 TEST_P(TestCartridge, ReachesItsVerdict) {
     const RomCase& rom = GetParam();
-    RunResult result = run_command_line(rom, test_name_of(rom));
+    RunResult result = run_command_line(rom, rom_case_test_name(rom));
     if (result.verdict.state == VerdictState::reset_wanted) result = run_in_process(rom);
     const bool passed = result.verdict.state == VerdictState::passed;
     if (rom.expect == Expect::pass) {
@@ -118,6 +105,6 @@ TEST_P(TestCartridge, ReachesItsVerdict) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shared, TestCartridge, testing::ValuesIn(rom_cases),
-                         [](const testing::TestParamInfo<RomCase>& info) { return test_name_of(info.param); });
+                         [](const testing::TestParamInfo<RomCase>& info) { return rom_case_test_name(info.param); });
 
 }  // namespace

@@ -5,7 +5,6 @@
 // rest of the run must give the same lines.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -52,18 +51,6 @@ bool power_on(const std::vector<uint8_t>& image, std::string& error) {
     return true;
 }
 
-std::string test_name_of(const RomCase& rom) {
-    std::string name;
-    for (const char* c = rom.path; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-    return name;
-}
-
-}  // namespace
-
-void PrintTo(const RomCase& rom, std::ostream* out) { *out << rom.path; }
-
-namespace {
-
 class StateResume : public testing::TestWithParam<RomCase> {};
 
 TEST_P(StateResume, ResumedRunsGiveTheUninterruptedHashLines) {
@@ -103,6 +90,6 @@ TEST_P(StateResume, ResumedRunsGiveTheUninterruptedHashLines) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shared, StateResume, testing::ValuesIn(rom_cases),
-                         [](const testing::TestParamInfo<RomCase>& info) { return test_name_of(info.param); });
+                         [](const testing::TestParamInfo<RomCase>& info) { return rom_case_test_name(info.param); });
 
 }  // namespace
