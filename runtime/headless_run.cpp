@@ -44,6 +44,7 @@ struct HeadlessRun {
     FILE* hash_file = nullptr;
     FILE* trace_file = nullptr;
     WavOutput wav = {};
+    int audio_rate = 0;  // samples per second of the WAV output, 0 without one
     bool frame_log_on = false;
     AcccoinDriver acccoin = {};
     SpamDriver spam = {};
@@ -151,6 +152,13 @@ int prepare_inputs(HeadlessRun& run) {
         std::fputs("--miss-log: out of memory for the miss tables\n", stderr);
         return 2;
     }
+    // The audio output stage starts before a state is loaded: the state
+    // brings its filter history along.
+    if (o.wav_out) {
+        const int rate = int(vek_audio_rate(default_audio_rate));
+        if (machine_audio_enable(rate)) run.audio_rate = rate;
+        else std::fprintf(stderr, "%s has no audio output\n", machine_runtime_name());
+    }
     if (o.input_script && !input_script_load(o.input_script)) return 2;
     if (o.load_state) {
         char message[256] = "";
@@ -199,17 +207,13 @@ int open_outputs(HeadlessRun& run) {
         frame_log_begin(file, o.frame_log_frames, o.frame_log_mesen);
         run.frame_log_on = true;
     }
-    if (o.wav_out) {
-        const int rate = int(vek_audio_rate(default_audio_rate));
-        if (!machine_audio_enable(rate)) {
-            std::fprintf(stderr, "%s has no audio output\n", machine_runtime_name());
-        } else {
-            FILE* file = open_output(o.wav_out);
-            if (!file) return 2;
-            wav_output_begin(run.wav, file, rate);
-            std::printf("audio: %d Hz, %s output stage%s\n", rate, machine_console_kind_name(machine_console_kind()),
-                        o.console_kind < 0 ? " (the board's default)" : "");
-        }
+    if (run.audio_rate > 0) {
+        FILE* file = open_output(o.wav_out);
+        if (!file) return 2;
+        wav_output_begin(run.wav, file, run.audio_rate);
+        std::printf("audio: %d Hz, %s output stage%s\n", run.audio_rate,
+                    machine_console_kind_name(machine_console_kind()),
+                    o.console_kind < 0 ? " (the board's default)" : "");
     }
     return run_on;
 }

@@ -171,7 +171,8 @@ int session_load_and_start(RuntimeSession& session) {
         std::fprintf(stderr, "%s: Famicom Disk System images are not supported by this build\n", o.rom_path);
         return 2;
     }
-    if (!cart_load_image(data, size, message, sizeof message)) return load_failure(session, message);
+    if (!cart_load_image(data, size, message, sizeof message))
+        return load_failure(session, *message ? message : "the cartridge loader refused it");
     if (o.fds.bios) diag_warn("warning: --fds-bios does nothing for a cartridge (it is for disk images)\n");
     if (build_checks_identity()) {
         const int verdict = check_identity(session);
