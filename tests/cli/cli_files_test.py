@@ -101,6 +101,8 @@ run_table("refused runs keep old outputs", [
 ])
 
 # --- special files --------------------------------------------------------------
+# Whole-file outputs are never aimed at a system device here: a fault would
+# replace it when the tests run as root. A FIFO stands for them (below).
 os.makedirs(path("a_folder"))
 d = path("a_folder")
 NOT_REGULAR = "is a directory, not a regular file"
@@ -113,7 +115,6 @@ run_table("special files", [
     ([image] + H + ["--screenshot", d], 2, ["--screenshot %s: %s" % (d, NOT_REGULAR)], []),
     ([image] + H + ["--miss-log", "/dev/zero"], 2, ["--miss-log /dev/zero: is a character device"], []),
     ([image] + H + ["--capture-log", "/dev/zero"], 2, ["--capture-log /dev/zero: is a character device"], []),
-    ([image] + H + ["--save-state", "1:/dev/null"], 2, ["--save-state /dev/null: is a character device"], []),
     # A stream may go to a device: /dev/null takes it and stays a device.
     ([image] + H + ["--hash-out", "/dev/null", "--trace-frame", "1", "--trace-out", "/dev/null"], 2,
      [SAME + "--trace-out"], []),

@@ -150,11 +150,8 @@ TEST_F(AtomicWrite, FollowsLinksKeepsModesAndNeverReplacesSpecialFiles) {
     close(reader);
     ASSERT_EQ(lstat(fifo.c_str(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the FIFO is still a FIFO";
-    // A character device: the atomic write refuses it, a picture goes in.
-    EXPECT_FALSE(atomic_write_file("/dev/null", fresh.data(), fresh.size()));
-    EXPECT_TRUE(write_whole_output("/dev/null", fresh.data(), fresh.size()));
-    ASSERT_EQ(stat("/dev/null", &info), 0);
-    EXPECT_TRUE(S_ISCHR(info.st_mode));
+    // Character devices take the FIFO's path; they are not tried here, as a
+    // fault would replace a system device when the tests run as root.
 }
 
 TEST_F(AtomicWrite, RefusesMissingArguments) {
