@@ -4,7 +4,7 @@
 // same state, picture and board calls as the general path would. Any
 // register access drops the class, so a write's delays always run general.
 #include "core/cpu.h"
-#include "core/perf_counters.h"
+#include "core/report_printer.h"
 #include "video_audio/apu.h"
 #include "video_audio/ppu_steps.h"
 
@@ -437,18 +437,20 @@ int ppu_interval_class() {
 
 void ppu_hr_report() {
     const PpuCounters& c = ppu_counters;
-    hr_printf("HR_ppu_frame calls=%llu dots=%llu rows=%llu\n", 0ull, 0ull, 0ull);
-    hr_printf("HR_ppu_fullclock_dots unknown=%llu blank=%llu general=%llu render=%llu idle=%llu render_ge253=%llu "
-              "tail_calls=%llu tail_dots=%llu\n",
-              (unsigned long long)c.class_dots[ppu_class_unclassified],
-              (unsigned long long)c.class_dots[ppu_class_blank], (unsigned long long)c.class_dots[ppu_class_general],
-              (unsigned long long)c.class_dots[ppu_class_render], (unsigned long long)c.class_dots[ppu_class_idle],
-              (unsigned long long)c.render_ge253, (unsigned long long)c.tail_calls,
-              (unsigned long long)c.tail_dots);
-    hr_printf("HR_ppu_interval_dots calls=%llu idle_bulk=%llu raster_span=%llu raster_tiles=%llu sprite_span=%llu "
-              "short=%llu sprite_dots_ctr=%llu\n",
-              (unsigned long long)c.interval_calls, (unsigned long long)c.idle_bulk,
-              (unsigned long long)c.raster_span, (unsigned long long)c.raster_tiles,
-              (unsigned long long)c.sprite_span, (unsigned long long)c.short_runs,
-              (unsigned long long)c.span_dots);
+    report_counts("HR_ppu_frame", {{"calls", 0}, {"dots", 0}, {"rows", 0}});
+    report_counts("HR_ppu_fullclock_dots", {{"unknown", c.class_dots[ppu_class_unclassified]},
+                                            {"blank", c.class_dots[ppu_class_blank]},
+                                            {"general", c.class_dots[ppu_class_general]},
+                                            {"render", c.class_dots[ppu_class_render]},
+                                            {"idle", c.class_dots[ppu_class_idle]},
+                                            {"render_ge253", c.render_ge253},
+                                            {"tail_calls", c.tail_calls},
+                                            {"tail_dots", c.tail_dots}});
+    report_counts("HR_ppu_interval_dots", {{"calls", c.interval_calls},
+                                           {"idle_bulk", c.idle_bulk},
+                                           {"raster_span", c.raster_span},
+                                           {"raster_tiles", c.raster_tiles},
+                                           {"sprite_span", c.sprite_span},
+                                           {"short", c.short_runs},
+                                           {"sprite_dots_ctr", c.span_dots}});
 }
