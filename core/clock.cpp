@@ -57,7 +57,7 @@ template <unsigned First, unsigned A, unsigned... T>
     (ntsc_tick_fixed<First + T, A>(), ...);
 }
 template <unsigned First, unsigned Count>
-void ntsc_ticks_fixed(unsigned align) {
+[[gnu::always_inline]] inline void ntsc_ticks_fixed(unsigned align) {
     constexpr auto ticks = std::make_integer_sequence<unsigned, Count>{};
     switch (align) {
     case 0: ntsc_ticks_in_line<First, 0>(ticks); break;
@@ -97,6 +97,8 @@ void pal_tick(unsigned tick, unsigned phase) {
 inline void run_one_tick() {
     if (clock_bus.region.pal) {
         if (hw.tick < pal_ticks_per_cycle) pal_tick(hw.tick, clock_bus.region.phase);
+    } else if (hw.tick == 0) {
+        ntsc_ticks_fixed<0, 1>(hw.align & 3);  // the end step's tick, once every cycle
     } else if (hw.tick < ntsc_ticks_per_cycle) {
         ntsc_tick(hw.tick, hw.align & 3);
     }

@@ -140,7 +140,7 @@ void ppu_general_first_half() {
     }
 
     const bool render_line = visible || ppu_prerender();
-    ppu_set_strobes(rendering && render_line);
+    ppu_set_strobes(rendering && render_line, dot);
     ppu_tell_read_strobe();
     if (!ppu_interface_idle) ppu_access_first_half();
 

@@ -65,7 +65,7 @@ void blank_first_half() {
     const bool visible = ppu_visible_line();
     if (dot == 1 && visible) ppu_write_line_record();
 
-    ppu_set_strobes(false);
+    ppu_set_strobes(false, dot);
     ppu_tell_read_strobe();
     ppu.copy_v = 0;
     ppu.oam_latch = ppu.oam_buffer;
@@ -120,7 +120,7 @@ void blank_second_half() {
     ppu_counters.class_dots[ppu_class_render] += 1;
     ppu_dot_preamble<0>();
     const unsigned dot = ppu.dot;
-    ppu_set_strobes(true);
+    ppu_set_strobes(true, dot);
     ppu_tell_read_strobe();
     ppu.copy_v = 0;
     ppu.oam_latch = ppu.oam_buffer;
@@ -137,8 +137,10 @@ void blank_second_half() {
     ppu_tell_address_watch();
 }
 
-[[gnu::always_inline]] inline void render_second_half() {
-    ppu_background_shift();
+// The end of a second half-dot on a rendering line with nothing in flight
+// (render and line-end classes): the secondary-OAM reset countdown, the
+// fetch commit, the OAM buffer, the flag pipelines and the strobes falling.
+[[gnu::always_inline]] inline void rendering_second_half_end() {
     if (ppu.oam2_reset && --ppu.oam2_reset == 0) {
         ppu.oam2_addr = 0;
         ppu.oam2_full = 0;
@@ -148,6 +150,11 @@ void blank_second_half() {
     ppu_flag_pipelines_second_half();
     ppu.ale = 0;
     ppu.wr = 0;
+}
+
+[[gnu::always_inline]] inline void render_second_half() {
+    ppu_background_shift();
+    rendering_second_half_end();
 }
 
 // With every sprite shifter empty the sprite shift of a first half-dot
@@ -167,7 +174,7 @@ inline void render_sprite_countdown(unsigned first_halves) {
 void idle_first_half() {
     ppu_counters.class_dots[ppu_class_idle] += 1;
     ppu_dot_preamble<ppu_dot_may_latch_vblank>();
-    ppu_set_strobes(false);
+    ppu_set_strobes(false, ppu.dot);
     ppu.copy_v = 0;
     ppu.oam_latch = ppu.oam_buffer;
     if (!ppu_rendering()) {
@@ -205,7 +212,7 @@ void line_end_first_half() {
     else if (ppu.dot == 257) ppu.v = uint16_t((ppu.v & ~0x041Fu) | (ppu.t & 0x041Fu));
     ppu_dot_preamble<ppu_dot_may_latch_vblank>();
     const unsigned dot = ppu.dot;
-    ppu_set_strobes(true);
+    ppu_set_strobes(true, dot);
     ppu_tell_read_strobe();
     ppu.copy_v = 0;
     ppu.oam_latch = ppu.oam_buffer;
@@ -223,15 +230,7 @@ void line_end_first_half() {
 void line_end_second_half() {
     const unsigned dot = ppu.dot;
     if (dot == 257 || (dot >= 321 && dot <= 336)) ppu_background_shift();
-    if (ppu.oam2_reset && --ppu.oam2_reset == 0) {
-        ppu.oam2_addr = 0;
-        ppu.oam2_full = 0;
-    }
-    if (ppu.commit) ppu_commit_fetch();
-    ppu.oam_buffer = ppu.oam_buffer_in;
-    ppu_flag_pipelines_second_half();
-    ppu.ale = 0;
-    ppu.wr = 0;
+    rendering_second_half_end();
 }
 
 inline void resolve_unclassified() {

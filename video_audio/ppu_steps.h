@@ -42,14 +42,15 @@ template <unsigned Checks>
     ppu.overflow_late = ppu.overflow;
 }
 
-// The bus strobes of a first half-dot: read and latch in turn while the
-// dot fetches, blanking (and the palette's enable) otherwise.
-[[gnu::always_inline]] inline void ppu_set_strobes(bool rendering_dot) {
+// The bus strobes of a first half-dot (dot: the dot just counted): read
+// and latch in turn while the dot fetches, blanking (and the palette's
+// enable) otherwise.
+[[gnu::always_inline]] inline void ppu_set_strobes(bool rendering_dot, unsigned dot) {
     if (rendering_dot) {
         ppu.blnk_latch = 0;
         ppu.pal_enable = 0;
-        ppu.rd = !(ppu.dot & 1);
-        ppu.ale = ppu.dot & 1;
+        ppu.rd = !(dot & 1);
+        ppu.ale = dot & 1;
     } else {
         ppu.blnk_latch = 1;
         ppu.pal_enable = (ppu.vbus & 0x3F00) == 0x3F00;
