@@ -90,7 +90,9 @@ TEST_F(InputFile, LinesAreCappedAndLineEndsDropped) {
     std::string line;
     for (const auto& e : expected) {
         EXPECT_EQ(input_read_line(file, line, 5), e.read);
-        if (e.line) EXPECT_EQ(line, e.line);
+        if (e.line) {
+            EXPECT_EQ(line, e.line);
+        }
         EXPECT_LE(line.size(), 6u) << "a long line is never held whole";
     }
     std::fclose(file);
