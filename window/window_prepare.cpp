@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "runtime/diagnostics_log.h"
 #include "runtime/game_adapter.h"
@@ -76,7 +77,10 @@ int window_prepare_start(const char** rom_path, const char*, uint8_t hle_setting
     char message[600] = "";
     char mods_folder[window_path_capacity + 8];
     std::snprintf(mods_folder, sizeof mods_folder, "%s/mods", config_default_folder());
-    if (!vek_mods_load_root(mods_folder, message, sizeof message)) return mods_failure(message, false);
+    // Only a mods folder that is there has anything to say about mods.
+    struct stat folder_info;
+    if (stat(mods_folder, &folder_info) == 0 && !vek_mods_load_root(mods_folder, message, sizeof message))
+        return mods_failure(message, false);
     if (!vek_mods_start_selected(*rom_path, message, sizeof message)) return mods_failure(message, true);
     SDL_version version;
     SDL_GetVersion(&version);
