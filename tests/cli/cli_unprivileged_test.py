@@ -30,6 +30,12 @@ try:
     for name in PROGRAMS:
         env[name] = shutil.copy2(os.environ[name], os.path.join(copy, os.path.basename(os.environ[name])))
     tests = shutil.copytree(HERE, os.path.join(copy, "cli"))
+    # A window run reads config.ini beside the program first and writes it
+    # when it cannot read it; the folder is root's, so give nobody the file,
+    # as an installed copy would (an empty one reads as the defaults).
+    settings = os.path.join(copy, "config.ini")
+    open(settings, "w").close()
+    os.chown(settings, nobody.pw_uid, nobody.pw_gid)
     scratch = os.path.join(copy, "scratch")
     os.makedirs(scratch)
     os.chown(scratch, nobody.pw_uid, nobody.pw_gid)
