@@ -10,6 +10,7 @@
 #include "cartridge/board_maps.h"
 #include "cartridge/board_mmc1.h"
 #include "cartridge/cart.h"
+#include "cartridge/fds.h"
 #include "core/bus.h"
 #include "core/trace.h"
 
@@ -136,6 +137,14 @@ bool hashes_counter_fields(uint16_t board) {
     return dumps_counter_fields(board) || board == 80 || board == 82 || board == 207 || board == 552;
 }
 
+// The RAM adapter: $8000-$DFFF are adapter RAM (after the 8 KB at
+// $6000-$7FFF), $E000-$FFFF the BIOS.
+void disk_system_power_on() {
+    for (unsigned slot = 0; slot < 6; ++slot) cart.prg_map[slot] = prg_map_ram_bit | (0x2000u + slot * 0x1000u);
+    prg_map_8k(3, 0);
+    fds_drive_power_on();
+}
+
 }  // namespace
 
 void board_power_on() {
@@ -177,6 +186,7 @@ void board_power_on() {
 
     board_default_maps();
     switch (cart.board) {
+    case 20: disk_system_power_on(); break;
     case 1:
     case 155: mmc1_power_on(); break;
     default:
@@ -187,6 +197,7 @@ void board_power_on() {
 
 void board_cpu_write(uint16_t address, uint8_t value) {
     switch (cart.board) {
+    case 20: fds_cpu_write(address, value); return;
     case 1:
     case 155:
         if (address >= 0x8000) mmc1_write(address, value);
@@ -200,12 +211,15 @@ void board_cpu_write(uint16_t address, uint8_t value) {
 
 bool board_cpu_read(uint16_t address, uint8_t& value) {
     switch (cart.board) {
+    case 20: return fds_cpu_read(address, value, value);
     case 40: return discrete_ntdec_read(address, value);
     default: return wram_read(address, value);
     }
 }
 
-void board_cpu_read_snoop(uint16_t, uint8_t) {}
+void board_cpu_read_snoop(uint16_t address, uint8_t) {
+    if (cart.board == 20) fds_hle_id_check(address);
+}
 
 void board_cpu_cycle() {
     switch (cart.board) {
@@ -214,9 +228,9 @@ void board_cpu_cycle() {
     }
 }
 
-void board_drive_tick() {}
+void board_drive_tick() { fds_drive_step(); }
 
-bool board_irq_line() { return regs.irq_out != 0; }
+bool board_irq_line() { return cart.board == 20 ? fds_irq_pending() : regs.irq_out != 0; }
 
 void board_ppu_addr_watch(uint16_t ppu_address) {
     switch (cart.board) {
@@ -262,7 +276,7 @@ uint32_t board_mmc5_chr_offset(uint16_t ppu_address) {
     return cart.chr_map[(ppu_address >> 10) & 7] | (ppu_address & 0x3FFu);
 }
 
-double board_mix_expansion_audio() { return 0.0; }
+double board_mix_expansion_audio() { return cart.board == 20 ? fds_audio_level() : 0.0; }
 
 bool board_default_famicom() {
     switch (cart.board) {
@@ -296,6 +310,7 @@ uint64_t board_state_hash(uint64_t seed) {
         for (size_t i = 0; i < size; ++i) add(static_cast<const uint8_t*>(bytes)[i]);
     };
     if (board == 5) add_bytes(regs.mmc5, sizeof regs.mmc5 + sizeof regs.unused200);
+    if (board == 20) h = fds_drive_hash(h);
     if (board == 19 || board == 210) {
         add_bytes(regs.namco, sizeof regs.namco);
         add(cart.n163_ciram_slots);
@@ -325,6 +340,10 @@ uint64_t board_state_hash(uint64_t seed) {
 
 void board_state_text(FILE* out) {
     const uint16_t board = cart.board;
+    if (board == 20) {
+        fds_state_text(out);
+        fds_audio_state_text(out);
+    }
     if (dumps_counter_fields(board)) {
         for (int i = 0; i < 8; ++i) std::fprintf(out, "cart.vrc_chr[%d] %03X\n", i, regs.vrc_chr[i]);
         std::fprintf(out, "cart.irq_latch16 %04X\ncart.irq_counter16 %04X\ncart.irq_prescaler %d\ncart.irq_mode %u\n",

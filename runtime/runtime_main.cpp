@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cartridge/fds_hle.h"
 #include "core/evring.h"
 #include "core/frame_runner.h"
 #include "runtime/build_identity.h"
@@ -40,6 +41,7 @@ int window_run(RuntimeSession& session) {
 
 int runtime_main(int argc, char** argv) {
     RuntimeSession session = {};
+    session.window_hle_settings[0] = session.window_hle_settings[1] = fds_hle_not_given;
     RuntimeOptions& o = session.options;
     session.program = argc > 0 ? argv[0] : "icebrand";
     evring_arm_exit_dump();
@@ -60,9 +62,8 @@ int runtime_main(int argc, char** argv) {
         }
     }
     if (!o.headless) {
-        uint8_t hle_settings[2];
-        const char* bios_path = nullptr;
-        const int result = window_prepare_start(&o.rom_path, o.fds.bios, hle_settings, &bios_path);
+        const int result = window_prepare_start(&o.rom_path, o.fds.bios, session.window_hle_settings,
+                                                &session.window_bios_path);
         if (result == 1) return 0;  // the user closed the launcher
         if (result != 0) return 2;
     }

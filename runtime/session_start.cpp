@@ -56,9 +56,10 @@ int check_identity(const RuntimeSession& session) {
 // The battery save files in use, checked and loaded before power-on.
 int load_battery_saves(RuntimeSession& session) {
     const RuntimeOptions& o = session.options;
-    session.cart_save_path = o.save_file;
+    // A disk program's save file is its disk save.
+    session.cart_save_path = session.disk_program ? nullptr : o.save_file;
     session.datach_save_path = o.datach_save_file;
-    if (!o.headless && !o.save_file && saves_enabled() && cart_save_size(0) != 0) {
+    if (!o.headless && !o.save_file && !session.disk_program && saves_enabled() && cart_save_size(0) != 0) {
         if (!default_save_path(o.rom_path, "sav", session.default_save_path)) {
             std::fputs("cannot create cartridge save path\n", stderr);
             return 2;
@@ -143,19 +144,16 @@ int session_load_and_start(RuntimeSession& session) {
     if (!rom_read_file(o.rom_path, session.image)) return load_failure(session);
     const uint8_t* data = session.image.data();
     const size_t size = session.image.size();
-    if (!nes_header_parse(data, size, session.header)) {
+    if (nes_header_parse(data, size, session.header)) {
+        char message[256] = "";
+        if (!cart_load_image(data, size, message, sizeof message)) return load_failure(session);
+    } else {
         FdsImageInfo disk = {};
         if (!disk_image_probe(data, size, rom_name_is_qd(o.rom_path) ? disk_probe_qd : 0, disk))
             return load_failure(session);
-        if (o.acccoin || o.spam_page >= 0) {
-            std::fputs("--acccoin/--spam need a cartridge\n", stderr);
-            return 2;
-        }
-        std::fprintf(stderr, "%s: Famicom Disk System images are not supported by this build\n", o.rom_path);
-        return 2;
+        const int disk_start = session_load_disk_program(session);
+        if (disk_start != run_on) return disk_start;
     }
-    char message[256] = "";
-    if (!cart_load_image(data, size, message, sizeof message)) return load_failure(session);
     if (build_checks_identity()) {
         const int verdict = check_identity(session);
         if (verdict != run_on) return verdict;
