@@ -174,6 +174,17 @@ bool fds_replace_side(int side, const uint8_t* bytes, uint32_t length) {
     return true;
 }
 
+bool fds_restore_side(int side, const uint8_t* bytes, uint32_t length) {
+    if (!side_in_range(side) || !bytes || length == 0) return false;
+    try {
+        side_buffers[side].current.assign(bytes, bytes + length);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    refresh_side_views();
+    return true;
+}
+
 void fds_disk_write_byte(uint32_t position, uint8_t value, uint32_t& flags) {
     const int side = fds_disk.current_side;
     if (fds_disk.options.write_protect || !side_in_range(side)) return;

@@ -98,6 +98,9 @@ bool fds_motor_on();
 bool fds_write_in_progress();
 
 bool fds_replace_side(int side, const uint8_t* bytes, uint32_t length);
+// A save state's side bytes, put back as they were saved: no change is
+// counted (the state load counts one for the whole disk).
+bool fds_restore_side(int side, const uint8_t* bytes, uint32_t length);
 // The drive's write of byte value at head position; sets bit 5 of flags
 // when the byte reached the disk.
 void fds_disk_write_byte(uint32_t position, uint8_t value, uint32_t& flags);

@@ -7,7 +7,10 @@
 #include "cartridge/cart_loader.h"
 #include "cartridge/fds.h"
 #include "cartridge/machine.h"
+#include "runtime/battery_save.h"
 #include "runtime/build_identity.h"
+#include "runtime/disk_control.h"
+#include "runtime/disk_save.h"
 #include "runtime/fds_bios.h"
 #include "runtime/rom_image.h"
 #include "runtime/runtime_session.h"
@@ -117,6 +120,24 @@ FdsHleAnchor find_anchor(const RuntimeSession& session, uint32_t bios_crc) {
     return anchor;
 }
 
+char default_disk_save_path[save_path_capacity];
+
+// The disk save file, the IPS files and the image must be different files.
+bool save_paths_usable(const RuntimeSession& session, const char* save_path) {
+    const RuntimeOptions& o = session.options;
+    for (const char* path : {save_path, o.fds.export_ips, o.fds.import_ips}) {
+        if (path && !paths_differ(path, o.rom_path)) {
+            std::fprintf(stderr, "%s is the disk image; saves never write the image\n", path);
+            return false;
+        }
+    }
+    if (save_path && o.fds.export_ips && !paths_differ(save_path, o.fds.export_ips)) {
+        std::fputs("the disk save and --fds-export-ips must be different files\n", stderr);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int session_load_disk_program(RuntimeSession& session) {
@@ -143,6 +164,15 @@ int session_load_disk_program(RuntimeSession& session) {
     }
     session.disk_program = true;
 
+    const char* save_path = o.no_save ? nullptr : o.save_file;
+    if (!save_path && saves_enabled() &&
+        default_save_path(o.rom_path, "fdssave", default_disk_save_path))
+        save_path = default_disk_save_path;
+    if (!save_paths_usable(session, save_path)) return 2;
+    if (!disk_save_load(save_path, o.fds.import_ips, o.fds.export_ips, session.image.data(), session.image.size(),
+                        options))
+        return 2;
+
     if (!parse_hle_source(identity.hle_words, "game.toml [fds] hle: unknown word at '%.*s'\n", fds_hle_game_toml) ||
         !parse_hle_source(std::getenv("CORVANE_FDS_HLE"),
                           "CORVANE_FDS_HLE: unknown word at '%.*s' (auto-swap, fast-load, all, off)\n", fds_hle_env) ||
@@ -156,6 +186,11 @@ int session_load_disk_program(RuntimeSession& session) {
     const uint32_t sides = fds_side_count();
     std::printf("fds: %s, %u side%s, BIOS %s (CRC32 %08X), drive %s\n", o.rom_path, sides, sides == 1 ? "" : "s",
                 bios.path, bios.crc, fds_current_side() >= 0 ? "loaded" : "empty");
+    for (const FdsEventRequest& event : o.fds.events) {
+        char side[12] = "";
+        if (event.side >= 0) std::snprintf(side, sizeof side, "%d", event.side);
+        disk_event_add(event.frame, disk_event_word(event.action), side);
+    }
     session.header = disk_adapter_header();
     return run_on;
 }

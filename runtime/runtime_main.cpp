@@ -7,6 +7,7 @@
 #include "core/frame_runner.h"
 #include "runtime/build_identity.h"
 #include "runtime/diagnostics_log.h"
+#include "runtime/disk_save.h"
 #include "runtime/game_adapter.h"
 #include "runtime/input_script.h"
 #include "runtime/runtime_session.h"
@@ -76,6 +77,8 @@ int runtime_main(int argc, char** argv) {
     const int start = session_load_and_start(session);
     if (start != run_on) return start;
     int status = o.headless ? headless_run(session) : window_run(session);
+    // The headless run writes its own exit disk save with its summary.
+    if (!o.headless && session.disk_program && !save_write_disk(disk_save_reason_exit)) status = 2;
     if (!session_store_battery_saves(session)) status = 2;
     return status;
 }

@@ -11,6 +11,9 @@
 #include "cartridge/zapper.h"
 #include "core/frame_runner.h"
 #include "runtime/build_identity.h"
+#include "runtime/cyc_state.h"
+#include "runtime/disk_control.h"
+#include "runtime/disk_save.h"
 #include "runtime/diagnostics_log.h"
 #include "runtime/game_adapter.h"
 #include "runtime/rom_image.h"
@@ -108,6 +111,9 @@ int power_on_and_start(RuntimeSession& session) {
     diag_log("machine powered on mapper=%u native_prg_hash=%08X actual_prg_hash=%08X", session.header.mapper,
              build_identity().expected_prg_hash, cart_prg_hash());
     cpu_exec_power_on();
+    if (session.disk_program) disk_save_record_load_event();
+    static const StateHostHandlers disk_host = {disk_host_state_save, disk_host_state_load};
+    state_set_host_handlers(&disk_host);
     // Power-on clears the board's barcode reader, so the barcode checked
     // before it is queued again now.
     if (o.barcode) queue_barcode(o);
