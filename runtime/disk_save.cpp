@@ -93,7 +93,7 @@ bool side_changed(int side) {
     return length != base_length || std::memcmp(current, base, length) != 0;
 }
 
-const char* validate(const uint8_t* file, size_t length) {
+const char* validate_file(const uint8_t* file, size_t length) {
     constexpr const char* corrupt = "corrupt or truncated";
     if (length < sizeof(DiskSaveHeader) + crc_size || std::memcmp(file, "QVFDSAV\x1A", 8) != 0) return corrupt;
     if (cart_crc32(file, length - crc_size) != le32(file + length - crc_size)) return corrupt;
@@ -138,7 +138,7 @@ bool load_own_save(const char* path) {
         std::fprintf(stderr, "cannot read disk save %s: %s\n", path, std::strerror(errno));
         return false;
     }
-    const char* reason = validate(file, length);
+    const char* reason = validate_file(file, length);
     if (reason) {
         std::fprintf(stderr, "disk save %s is %s; not applied, left as it is (move it away to start from the image)\n",
                      path, reason);
@@ -409,6 +409,8 @@ void save_disk_policy_step(long frame) {
 }
 
 const char* save_disk_status_text() { return module.status; }
+
+const char* disk_save_validate(const uint8_t* file, size_t length) { return validate_file(file, length); }
 
 void disk_save_record_load_event() {
     if (!module.pending.present) return;

@@ -53,6 +53,9 @@ bool disk_save_load(const char* save_path, const char* import_path, const char* 
 bool save_write_disk(int reason);
 void save_disk_policy_step(long frame);
 const char* save_disk_status_text();
+// Null when a disk save file's bytes belong to the loaded image, else the
+// reason text it is refused with.
+const char* disk_save_validate(const uint8_t* file, size_t length);
 // The start-up load's "fds.load" event, recorded after power-on reset the ring.
 void disk_save_record_load_event();
 uint32_t disk_saves_written();
