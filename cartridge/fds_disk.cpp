@@ -9,7 +9,7 @@
 #include "cartridge/fds_drive.h"
 #include "cartridge/fds_hle.h"
 #include "cartridge/fds_track.h"
-#include "cartridge/romdb.h"
+#include "core/byte_hash.h"
 #include "core/evring.h"
 
 FdsDisk fds_disk = {};
@@ -167,7 +167,7 @@ bool fds_replace_side(int side, const uint8_t* bytes, uint32_t length) {
         fds_disk.generation += 1;
     }
     refresh_side_views();
-    const uint64_t crc = cart_crc32(bytes, length);
+    const uint64_t crc = crc32_of(bytes, length);
     fds_disk.contents_hash = (fds_disk.contents_hash ^ (crc | uint64_t(side) << 40)) * fnv64_prime;
     FdsDriveState& drive = fds_drive();
     if (side == fds_disk.current_side && drive.position >= length) drive.position = length - 1;

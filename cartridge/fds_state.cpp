@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cartridge/fds_disk.h"
-#include "cartridge/romdb.h"
+#include "core/byte_hash.h"
 #include "core/trace.h"
 
 namespace {
@@ -44,7 +44,7 @@ size_t fds_state_save(uint8_t* buffer, size_t capacity) {
         uint32_t length = 0, base_length = 0;
         const uint8_t* current = fds_side_data(int(side), length);
         const uint8_t* base = fds_side_baseline(int(side), base_length);
-        const uint32_t words[3] = {base_length, cart_crc32(base, base_length), length};
+        const uint32_t words[3] = {base_length, crc32_of(base, base_length), length};
         std::memcpy(buffer + at, words, sizeof words);
         std::memcpy(buffer + at + side_head_size, current, length);
         at += side_head_size + length;
@@ -69,7 +69,7 @@ bool fds_state_load(const uint8_t* data, size_t size, bool apply) {
         const uint32_t stored_crc = read32(data + at + 4);
         const uint32_t length = read32(data + at + 8);
         at += side_head_size;
-        if (stored_base != base_length || stored_crc != cart_crc32(base, base_length)) return false;
+        if (stored_base != base_length || stored_crc != crc32_of(base, base_length)) return false;
         if (length == 0 || length > size - at) return false;
         at += length;
     }

@@ -7,10 +7,12 @@
 #include "cartridge/board.h"
 #include "cartridge/cart.h"
 #include "cartridge/machine.h"
+#include "core/byte_hash.h"
 #include "core/cpu_interp_exec.h"
 #include "core/evring.h"
 #include "core/ramview.h"
 #include "runtime/atomic_file.h"
+#include "runtime/input_file.h"
 
 namespace {
 
@@ -63,12 +65,6 @@ VariantList* instructions;  // capture_index_count lists; null while the log is 
 ImageList images[capture_chunk_count];
 VolatileTable volatiles;
 uint32_t dropped;
-
-uint32_t fnv1a(const uint8_t* bytes, size_t size) {
-    uint32_t hash = 0x811C9DC5u;
-    for (size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 16777619u;
-    return hash;
-}
 
 uint16_t chunk_base_address(uint32_t chunk) { return capture_address_of(chunk * 1024); }
 
@@ -320,18 +316,24 @@ void capture_add_volatile(uint16_t address, uint8_t value, uint32_t image_hash, 
 bool capture_read_line(FILE* file, std::string& line) {
     line.clear();
     bool read_any = false;
+    bool too_long = false;
     int c;
     while ((c = std::fgetc(file)) != EOF) {
         read_any = true;
-        if (c == '\n') return true;
-        if (c != '\r') line.push_back(char(c));
+        if (c == '\n') break;
+        if (c == '\r') continue;
+        if (line.size() < capture_line_limit) line.push_back(char(c));
+        else too_long = true;
     }
+    // No line this log writes is that long: it merges nothing.
+    if (too_long) line.clear();
     return read_any;
 }
 
 void capture_merge_file(const char* path) {
     if (!instructions) return;
-    FILE* file = std::fopen(path, "r");
+    InputProblem problem;
+    FILE* file = input_open(path, log_file_cap, problem);
     if (!file) return;
     std::string line, next;
     bool have_line = capture_read_line(file, line);
@@ -384,7 +386,7 @@ std::string capture_log_text(const char* program_name) {
         const uint16_t base = chunk_base_address(chunk);
         for (uint32_t i = 0; i < images[chunk].count; ++i) {
             const CaptureImage& image = images[chunk].images[i];
-            append(out, "code %04X %08X %u ", base, fnv1a(image.bytes, capture_image_bytes), image.count);
+            append(out, "code %04X %08X %u ", base, fnv1a32(image.bytes, capture_image_bytes), image.count);
             bool first = true;
             for (uint32_t d = 0; d < 1024; ++d) {
                 if (!((image.entries[d >> 3] >> (d & 7)) & 1)) continue;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cartridge/fds_track.h"
-#include "cartridge/romdb.h"
+#include "core/byte_hash.h"
 #include "core/evring.h"
 #include "runtime/atomic_file.h"
 #include "runtime/battery_save.h"
@@ -72,12 +72,12 @@ DiskImageIdentity compute_identity(const FdsImageInfo& info) {
     const size_t held = info.size > info.header_length ? info.size - info.header_length : 0;
     const size_t present = held < id.region_length ? held : id.region_length;
     const uint8_t* region = info.data + info.header_length;
-    crc = cart_crc32(region, present);
+    crc = crc32_of(region, present);
     for (size_t i = 0; i < present; ++i) hash = (hash ^ region[i]) * fnv64_prime;
     static const uint8_t zeros[4096] = {};
     for (size_t left = id.region_length - present; left > 0;) {
         const size_t n = left < sizeof zeros ? left : sizeof zeros;
-        crc = cart_crc32(zeros, n, crc);
+        crc = crc32_of(zeros, n, crc);
         for (size_t i = 0; i < n; ++i) hash *= fnv64_prime;
         left -= n;
     }
@@ -96,7 +96,7 @@ bool side_changed(int side) {
 const char* validate_file(const uint8_t* file, size_t length) {
     constexpr const char* corrupt = "corrupt or truncated";
     if (length < sizeof(DiskSaveHeader) + crc_size || std::memcmp(file, "QVFDSAV\x1A", 8) != 0) return corrupt;
-    if (cart_crc32(file, length - crc_size) != le32(file + length - crc_size)) return corrupt;
+    if (crc32_of(file, length - crc_size) != le32(file + length - crc_size)) return corrupt;
     DiskSaveHeader header;
     std::memcpy(&header, file, sizeof header);
     if (header.version > save_version) return "written by a newer version";
@@ -113,7 +113,7 @@ const char* validate_file(const uint8_t* file, size_t length) {
         if (entry.zero[0] || entry.zero[1] || entry.zero[2]) return corrupt;
         if (entry.side >= header.side_count || int(entry.side) <= previous) return corrupt;
         if (entry.length < 1 || entry.length > disk_save_max_side || entry.length > end - at) return corrupt;
-        if (cart_crc32(file + at, entry.length) != entry.crc) return corrupt;
+        if (crc32_of(file + at, entry.length) != entry.crc) return corrupt;
         previous = entry.side;
         at += entry.length;
     }
@@ -253,12 +253,12 @@ bool write_own_save(int reason) {
             for (int side : changed) {
                 uint32_t length = 0;
                 const uint8_t* data = fds_side_data(side, length);
-                DiskSaveEntry entry = {uint8_t(side), {0, 0, 0}, length, cart_crc32(data, length)};
+                DiskSaveEntry entry = {uint8_t(side), {0, 0, 0}, length, crc32_of(data, length)};
                 const uint8_t* e = reinterpret_cast<const uint8_t*>(&entry);
                 file.insert(file.end(), e, e + sizeof entry);
                 file.insert(file.end(), data, data + length);
             }
-            const uint32_t crc = cart_crc32(file.data(), file.size());
+            const uint32_t crc = crc32_of(file.data(), file.size());
             for (int i = 0; i < 4; ++i) file.push_back(uint8_t(crc >> (8 * i)));
         } catch (const std::bad_alloc&) {
             ok = false;

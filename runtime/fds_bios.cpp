@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cartridge/romdb.h"
+#include "core/byte_hash.h"
 
 namespace {
 
@@ -114,7 +114,7 @@ int bios_check_file(const char* path, uint32_t expected_crc, bool keep_data, Bio
         return out.status;
     }
     out.size = uint64_t(size);
-    out.crc = cart_crc32(buffer, got);
+    out.crc = crc32_of(buffer, got);
     if (out.size == out.expected_size && out.size == bios_size && out.crc == out.expected_crc) {
         out.status = bios_good;
         if (keep_data) {

@@ -9,6 +9,7 @@
 
 #include "runtime/cheats.h"
 #include "runtime/disk_control.h"
+#include "runtime/input_file.h"
 
 namespace {
 
@@ -183,9 +184,11 @@ bool add_disk_command(long long frame, const char* command) {
 
 bool input_script_load(const char* path) {
     reset_script();
-    FILE* file = std::fopen(path, "r");
+    InputProblem problem;
+    FILE* file = input_open(path, script_file_cap, problem);
     if (!file) {
-        std::fprintf(stderr, "cannot read %s\n", path);
+        if (problem.missing) std::fprintf(stderr, "cannot read %s\n", path);
+        else std::fprintf(stderr, "cannot read %s: %s\n", path, problem.reason);
         return false;
     }
     int cheat_commands = 0;

@@ -10,6 +10,8 @@
 #include "runtime/disk_save.h"
 #include "runtime/game_adapter.h"
 #include "runtime/input_script.h"
+#include "runtime/option_partners.h"
+#include "runtime/run_files.h"
 #include "runtime/runtime_session.h"
 #include "window/window_ops.h"
 
@@ -50,6 +52,7 @@ int runtime_main(int argc, char** argv) {
     if (argc >= 2) {
         const int status = cli_parse(argc, argv, o);
         if (status != run_on) return status;
+        warn_options_without_partner(o);
     }
     native_enabled = o.interp_only ? 0 : 1;
     set_saves_enabled(!o.no_save);
@@ -76,6 +79,9 @@ int runtime_main(int argc, char** argv) {
 
     const int start = session_load_and_start(session);
     if (start != run_on) return start;
+    // Before the run opens its first output: the image and the saves have
+    // only been read so far.
+    if (!run_files_check(o, session.cart_save_path, session.datach_save_path)) return 2;
     int status = o.headless ? headless_run(session) : window_run(session);
     // The headless run writes its own exit disk save with its summary.
     if (!o.headless && session.disk_program && !save_write_disk(disk_save_reason_exit)) status = 2;

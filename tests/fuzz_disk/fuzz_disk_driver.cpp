@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cartridge/fds_disk.h"
-#include "cartridge/romdb.h"
+#include "core/byte_hash.h"
 #include "tests/fuzz_driver/fuzz_driver.h"
 
 extern unsigned long long fuzz_disk_loaded;
@@ -86,7 +86,7 @@ std::vector<uint8_t> seed_save(std::mt19937& rng) {
         file.resize(at + 12);
         file[at] = uint8_t(e);
         put32(file, at + 4, length);
-        put32(file, at + 8, cart_crc32(data.data(), data.size()));
+        put32(file, at + 8, crc32_of(data.data(), data.size()));
         file.insert(file.end(), data.begin(), data.end());
     }
     file.resize(file.size() + 4);
@@ -95,7 +95,7 @@ std::vector<uint8_t> seed_save(std::mt19937& rng) {
 
 void mend_crc(std::vector<uint8_t>& file) {
     if (file.size() < 5) return;
-    put32(file, file.size() - 4, cart_crc32(file.data() + 1, file.size() - 5));
+    put32(file, file.size() - 4, crc32_of(file.data() + 1, file.size() - 5));
 }
 
 void mutate(std::vector<uint8_t>& input, std::mt19937& rng) {
