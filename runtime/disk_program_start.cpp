@@ -12,6 +12,7 @@
 #include "runtime/disk_control.h"
 #include "runtime/disk_save.h"
 #include "runtime/fds_bios.h"
+#include "runtime/input_file.h"
 #include "runtime/rom_image.h"
 #include "runtime/runtime_session.h"
 #include "window/window_ops.h"
@@ -80,7 +81,8 @@ bool parse_hle_source(const char* words, const char* refusal, int source) {
 void read_image_sidecar(const char* image_path, uint16_t& check, uint8_t& pointer) {
     char toml[1024];
     if (!sidecar_path(image_path, toml, sizeof toml)) return;
-    FILE* file = std::fopen(toml, "r");
+    InputProblem problem;
+    FILE* file = input_open(toml, sidecar_file_cap, problem);
     if (!file) return;
     char line[256];
     while (std::fgets(line, sizeof line, file)) {

@@ -1,8 +1,6 @@
 #include "runtime/disk_save.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -11,6 +9,7 @@
 #include "core/evring.h"
 #include "runtime/atomic_file.h"
 #include "runtime/battery_save.h"
+#include "runtime/input_file.h"
 #include "runtime/ips_patch.h"
 #include "runtime/rom_image.h"
 
@@ -127,22 +126,22 @@ const char* validate_file(const uint8_t* file, size_t length) {
 
 bool load_own_save(const char* path) {
     std::snprintf(module.status, sizeof module.status, "NO SAVE YET");
-    size_t length = 0;
-    bool missing = false;
-    uint8_t* file = read_whole_file(path, length, missing);
-    if (!file && missing) {
-        std::printf("fds: no disk save yet at %s; writes will be saved there\n", path);
-        return true;
-    }
-    if (!file) {
-        std::fprintf(stderr, "cannot read disk save %s: %s\n", path, std::strerror(errno));
+    std::vector<uint8_t> bytes;
+    InputProblem problem;
+    if (!input_read_all(path, state_file_cap, bytes, problem)) {
+        if (problem.missing) {
+            std::printf("fds: no disk save yet at %s; writes will be saved there\n", path);
+            return true;
+        }
+        std::fprintf(stderr, "cannot read disk save %s: %s\n", path, problem.reason);
         return false;
     }
+    const uint8_t* file = bytes.data();
+    const size_t length = bytes.size();
     const char* reason = validate_file(file, length);
     if (reason) {
         std::fprintf(stderr, "disk save %s is %s; not applied, left as it is (move it away to start from the image)\n",
                      path, reason);
-        std::free(file);
         return false;
     }
     const unsigned count = file[35];
@@ -153,15 +152,13 @@ bool load_own_save(const char* path) {
         at += sizeof entry;
         if (!fds_replace_side(entry.side, file + at, entry.length)) {
             std::fprintf(stderr, "disk save %s: side %u could not be put back\n", path, unsigned(entry.side));
-            std::free(file);
-            return false;
+                return false;
         }
         at += entry.length;
     }
     std::printf("fds: disk save %s: %u changed side%s put back\n", path, count, count == 1 ? "" : "s");
     std::snprintf(module.status, sizeof module.status, "SAVE LOADED");
     module.pending = {true, 0, count, uint32_t(length)};
-    std::free(file);
     return true;
 }
 
@@ -178,13 +175,14 @@ FdsTrackSource track_source(const FdsImageInfo& info, uint32_t side) {
 }
 
 bool import_ips(const char* path) {
-    size_t patch_length = 0;
-    bool missing = false;
-    uint8_t* patch = read_whole_file(path, patch_length, missing);
-    if (!patch) {
-        std::fprintf(stderr, "cannot read %s\n", path);
+    std::vector<uint8_t> patch_bytes;
+    InputProblem problem;
+    if (!input_read_all(path, state_file_cap, patch_bytes, problem)) {
+        std::fprintf(stderr, "cannot read %s: %s\n", path, problem.reason);
         return false;
     }
+    const uint8_t* patch = patch_bytes.data();
+    const size_t patch_length = patch_bytes.size();
     bool ok = false;
     unsigned replaced = 0;
     IpsLengths lengths;
@@ -213,7 +211,6 @@ bool import_ips(const char* path) {
     } catch (const std::bad_alloc&) {
         ok = false;
     }
-    std::free(patch);
     if (!ok) {
         std::fprintf(stderr, "%s is not a Mesen disk save for this image\n", path);
         return false;

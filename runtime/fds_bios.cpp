@@ -1,45 +1,32 @@
 #include "runtime/fds_bios.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/byte_hash.h"
+#include "runtime/input_file.h"
 
 namespace {
 
 constexpr uint32_t bios_size = 8192;
 constexpr size_t sidecar_capacity = 1024;
 
-// Reads at most limit bytes of a regular file, so a device or a FIFO named
-// as the BIOS can neither block the start nor feed it without end. Answers
-// the file's size (from its status), or -1 when it cannot be read.
+// Reads at most limit bytes of the file, which input_open keeps to a regular
+// file opened without blocking, so a device or a FIFO named as the BIOS can
+// neither block the start nor feed it without end. Answers the file's size,
+// or -1 when it cannot be read.
 long long read_bounded(const char* path, uint8_t* buffer, size_t limit, size_t& got) {
     got = 0;
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return -1;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return -1;
-    }
-    while (got < limit) {
-        const ssize_t n = read(fd, buffer + got, limit - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            close(fd);
-            return -1;
-        }
-        if (n == 0) break;
-        got += size_t(n);
-    }
-    close(fd);
-    return got < limit ? (long long)got : (long long)st.st_size;
+    InputProblem problem;
+    uint64_t size = 0;
+    FILE* file = input_open(path, UINT64_MAX, problem, &size);
+    if (!file) return -1;
+    got = std::fread(buffer, 1, limit, file);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) return -1;
+    return got < limit ? (long long)got : (long long)size;
 }
 
 bool parse_hex_line(const char* line, const char* quoted, const char* plain, uint32_t& value) {
@@ -67,7 +54,8 @@ uint32_t bios_sidecar_crc(const char* bios_path, uint32_t& size) {
     size = bios_size;
     char toml[sidecar_capacity];
     if (!bios_path || !sidecar_path(bios_path, toml, sizeof toml)) return 0;
-    FILE* file = std::fopen(toml, "r");
+    InputProblem problem;
+    FILE* file = input_open(toml, sidecar_file_cap, problem);
     if (!file) return 0;
     uint32_t crc = 0;
     char line[256];

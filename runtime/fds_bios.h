@@ -35,6 +35,8 @@ uint32_t bios_sidecar_crc(const char* bios_path, uint32_t& size);
 int bios_check_file(const char* path, uint32_t expected_crc, bool keep_data, BiosCheck& out);
 int bios_choose(const BiosSources& sources, bool keep_data, BiosCheck& out);
 void bios_check_release(BiosCheck& check);
+// A sidecar holds a few "key = value" lines; anything larger is not one.
+constexpr uint64_t sidecar_file_cap = 64 * 1024;
 // The path with its extension replaced by ".toml" (appended without one);
 // false when it does not fit.
 bool sidecar_path(const char* path, char* out, size_t capacity);
