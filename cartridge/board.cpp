@@ -15,6 +15,7 @@
 #include "cartridge/board_regfile.h"
 #include "cartridge/board_taito_tc.h"
 #include "cartridge/cart.h"
+#include "cartridge/fds.h"
 #include "core/bus.h"
 #include "core/trace.h"
 
@@ -49,6 +50,14 @@ void wram_write(uint16_t address, uint8_t value) {
     if (index < 32768 && bus_watch_map[2048 + index] && cart.prg_ram[index] != value) [[unlikely]]
         bus_code_watch(2048 + index, value);
     cart.prg_ram[index] = value;
+}
+
+// The RAM adapter: $8000-$DFFF are adapter RAM (after the 8 KB at
+// $6000-$7FFF), $E000-$FFFF the BIOS.
+void disk_system_power_on() {
+    for (unsigned slot = 0; slot < 6; ++slot) cart.prg_map[slot] = prg_map_ram_bit | (0x2000u + slot * 0x1000u);
+    prg_map_8k(3, 0);
+    fds_drive_power_on();
 }
 
 }  // namespace
@@ -93,6 +102,7 @@ void board_power_on() {
 
     board_default_maps();
     switch (row.family) {
+    case BoardFamily::disk_system: disk_system_power_on(); break;
     case BoardFamily::mmc1: mmc1_power_on(); break;
     case BoardFamily::discrete: discrete_power_on(); break;
     case BoardFamily::mmc3: mmc3_power_on(); break;
@@ -107,6 +117,7 @@ void board_power_on() {
 
 void board_cpu_write(uint16_t address, uint8_t value) {
     switch (traits().family) {
+    case BoardFamily::disk_system: fds_cpu_write(address, value); return;
     case BoardFamily::mmc1:
         if (address >= 0x8000) mmc1_write(address, value);
         break;
@@ -137,6 +148,7 @@ void board_cpu_write(uint16_t address, uint8_t value) {
 
 bool board_cpu_read(uint16_t address, uint8_t& value) {
     switch (cart.board) {
+    case board_fds: return fds_cpu_read(address, value, value);
     case board_ntdec_2722: return discrete_ntdec_read(address, value);
     case board_x1_005:
     case board_x1_005_chr_mirroring:
@@ -146,7 +158,9 @@ bool board_cpu_read(uint16_t address, uint8_t& value) {
     }
 }
 
-void board_cpu_read_snoop(uint16_t, uint8_t) {}
+void board_cpu_read_snoop(uint16_t address, uint8_t) {
+    if (cart.board == board_fds) fds_hle_id_check(address);
+}
 
 void board_cpu_cycle() {
     switch (cart.board) {
@@ -160,9 +174,9 @@ void board_cpu_cycle() {
     }
 }
 
-void board_drive_tick() {}
+void board_drive_tick() { fds_drive_step(); }
 
-bool board_irq_line() { return regs.irq_out != 0; }
+bool board_irq_line() { return cart.board == board_fds ? fds_irq_pending() : regs.irq_out != 0; }
 
 void board_ppu_addr_watch(uint16_t ppu_address) {
     switch (traits().family) {
@@ -223,7 +237,7 @@ uint32_t board_mmc5_chr_offset(uint16_t ppu_address) {
     return cart.chr_map[(ppu_address >> 10) & 7] | (ppu_address & 0x3FFu);
 }
 
-double board_mix_expansion_audio() { return 0.0; }
+double board_mix_expansion_audio() { return cart.board == board_fds ? fds_audio_level() : 0.0; }
 
 bool board_default_famicom() { return traits().famicom_by_default; }
 
@@ -249,6 +263,7 @@ uint64_t board_state_hash(uint64_t seed) {
         for (size_t i = 0; i < size; ++i) add(static_cast<const uint8_t*>(bytes)[i]);
     };
     if (row.family == BoardFamily::mmc5) add_bytes(regs.mmc5, sizeof regs.mmc5 + sizeof regs.unused200);
+    if (row.family == BoardFamily::disk_system) h = fds_drive_hash(h);
     if (row.family == BoardFamily::namco) {
         add_bytes(regs.namco, sizeof regs.namco);
         add(cart.n163_ciram_slots);
@@ -278,6 +293,10 @@ uint64_t board_state_hash(uint64_t seed) {
 
 void board_state_text(FILE* out) {
     const BoardInfo& row = traits();
+    if (row.family == BoardFamily::disk_system) {
+        fds_state_text(out);
+        fds_audio_state_text(out);
+    }
     if (row.counter_fields == BoardFields::hashed_and_dumped) {
         for (int i = 0; i < 8; ++i) std::fprintf(out, "cart.vrc_chr[%d] %03X\n", i, regs.vrc_chr[i]);
         std::fprintf(out, "cart.irq_latch16 %04X\ncart.irq_counter16 %04X\ncart.irq_prescaler %d\ncart.irq_mode %u\n",

@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "cartridge/board.h"
+#include "cartridge/fds_disk.h"
 #include "cartridge/romdb.h"
 #include "core/frame_runner.h"
 
@@ -457,6 +458,39 @@ bool cart_load_image(const uint8_t* data, size_t size, char* msg, size_t cap) {
 
     set_up_eeproms(h);
     if (h.mapper == board_ba_jump2) std::memset(cart.prg_ram, 0xFF, 8 * kib);
+    board_power_on();
+    return true;
+}
+
+bool cart_load_disk_system(const uint8_t* bios, size_t bios_size, const uint8_t* image, size_t image_size,
+                           const FdsOptions* options) {
+    if (!bios || bios_size != fds_bios_size) return false;
+    uint8_t* prg = static_cast<uint8_t*>(std::malloc(fds_bios_size));
+    uint8_t* chr = static_cast<uint8_t*>(std::calloc(fds_chr_ram_size, 1));
+    if (!prg || !chr || !fds_parse_image(image, image_size, options)) {
+        std::free(prg);
+        std::free(chr);
+        return false;
+    }
+    std::memcpy(prg, bios, fds_bios_size);
+    cart_install_buffers(prg, chr);
+    cart.board = 20;
+    cart.prg_rom = prg;
+    cart.prg_rom_size = fds_bios_size;
+    cart.prg_pages_4k = fds_bios_size >> 12;
+    cart.chr = chr;
+    cart.chr_size = fds_chr_ram_size;
+    cart.chr_pages_1k = fds_chr_ram_size >> 10;
+    cart.chr_is_ram = 1;
+    cart.chr_ram_offset = 0;
+    cart.chr_ram_size = fds_chr_ram_size;
+    cart.header.prg_rom_size = fds_bios_size;
+    cart.header.prg_ram_size = fds_adapter_ram_size;
+    cart.header.chr_ram_size = fds_chr_ram_size;
+    cart.header.mapper = 20;
+    cart.header.vertical_mirroring = 1;
+    cart.prg_ram_size = fds_adapter_ram_size;
+    cart.mirroring = mirroring_vertical;
     board_power_on();
     return true;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "cartridge/cart.h"
+#include "cartridge/fds_disk.h"
 
 // Decodes the 16-byte header into `out`: the board number, the sizes (NES 2.0
 // exponent form included), the board's PRG-RAM and CHR-RAM defaults of an
@@ -27,3 +28,14 @@ bool cart_load_image(const uint8_t* data, size_t size, char* msg = nullptr, size
 // and PRG-hash flags, and takes ownership of prg and chr (malloc'd). The
 // caller then fills the record and powers the board on.
 void cart_install_buffers(uint8_t* prg, uint8_t* chr);
+
+constexpr uint32_t fds_bios_size = 8192;
+constexpr uint32_t fds_adapter_ram_size = 32768;
+constexpr uint32_t fds_chr_ram_size = 8192;
+
+// Sets the record up as the disk-system RAM adapter: the 8 KB BIOS as PRG,
+// 8 KB of CHR-RAM, 32 KB of adapter RAM and the disk image's sides (options
+// null: the defaults). False, with the previous cartridge and disk left as
+// they were, for a BIOS of another size or an image that is no disk.
+bool cart_load_disk_system(const uint8_t* bios, size_t bios_size, const uint8_t* image, size_t image_size,
+                           const FdsOptions* options);

@@ -6,6 +6,7 @@
 #include "cartridge/board.h"
 #include "cartridge/cart.h"
 #include "cartridge/fds.h"
+#include "cartridge/fds_state.h"
 #include "core/bus.h"
 #include "core/byte_hash.h"
 #include "core/clock.h"
@@ -214,6 +215,7 @@ uint64_t machine_memory_hash() {
         for (size_t i = 0; i < bytes; ++i) h = trace_hash_combine(h, eeprom->data[i]);
     }
     for (size_t i = 0; i < exram_bytes(); ++i) h = trace_hash_combine(h, cart.exram[i]);
+    if (fds_is_loaded()) h = fds_disk_hash(h);
     return h;
 }
 

@@ -8,6 +8,7 @@
 #include "cartridge/cart.h"
 #include "cartridge/cart_state.h"
 #include "cartridge/fds.h"
+#include "cartridge/fds_state.h"
 #include "cartridge/machine.h"
 #include "core/byte_hash.h"
 #include "core/clock.h"
@@ -52,7 +53,7 @@ constexpr uint32_t tag_mod = state_tag("MOD ");
 constexpr uint32_t tag_end = state_tag("END ");
 
 // The disk system's high-level-emulation block, a section of disk programs.
-constexpr uint32_t fds_hle_block_size = 80;
+constexpr uint32_t fds_hle_block_size = sizeof(FdsHleState);
 // RAM views compiled into this build (the per-view states the layout counts).
 constexpr uint32_t build_ram_view_count = 0;
 
@@ -218,6 +219,8 @@ struct StagedState {
     const SectionRef* audio_output;
     const SectionRef* trace;
     const SectionRef* host;
+    const SectionRef* fds;
+    const SectionRef* fds_hle;
 };
 
 bool has_length(const SectionRef* s, size_t length) { return s && s->length == length; }
@@ -354,13 +357,19 @@ const char* check_unit_blocks(const StagedState& st) {
 
 // Checks 13 to 15: disk program, host section, mod states.
 const char* check_outside_sections(const SectionIndex& index, StagedState& st, char* error, size_t capacity) {
-    // This build has no disk-system state blocks to check a disk program's
-    // sections against, so it takes no state of one.
-    if (fds_is_loaded()) return "save state of another disk image or FDS options";
-    if (index.find(tag_fds) || index.find(tag_fds_hle)) return "save state of a disk program";
+    st.fds = index.find(tag_fds);
+    st.fds_hle = index.find(tag_fds_hle);
+    if (fds_is_loaded()) {
+        if (!st.fds || !has_length(st.fds_hle, fds_hle_block_size) ||
+            !fds_state_load(st.fds->data, st.fds->length, false))
+            return "save state of another disk image or FDS options";
+    } else if (st.fds || st.fds_hle) {
+        return "save state of a disk program";
+    }
+    // States written before the host section existed still load: the host
+    // keeps its own state then.
     st.host = index.find(tag_host);
-    if (host_handlers.load ? !st.host || !host_handlers.load(st.host->data, st.host->length, false)
-                           : st.host != nullptr)
+    if (st.host && !(host_handlers.load && host_handlers.load(st.host->data, st.host->length, false)))
         return "save state's host section does not match this host";
     for (int i = 0; i < mod_state_count(); ++i) {
         const ModStateValidateFn validate = mod_state_validate_fn(i);
@@ -430,7 +439,12 @@ void apply_image(const SectionIndex& index, const StagedState& st, size_t size) 
     machine_frame_number = st.header.frame;
     dispatch_stop = 0;
 
-    if (host_handlers.load) host_handlers.load(st.host->data, st.host->length, true);
+    if (st.fds) {
+        fds_state_load(st.fds->data, st.fds->length, true);
+        // The HLE settings (the first six bytes) keep their running values.
+        std::memcpy(reinterpret_cast<uint8_t*>(&fds_hle) + 6, st.fds_hle->data + 6, fds_hle_block_size - 6);
+    }
+    if (host_handlers.load && st.host) host_handlers.load(st.host->data, st.host->length, true);
     for (int i = 0; i < mod_state_count(); ++i) {
         const char* name = mod_state_name(i);
         const ModStateLoadFn load = mod_state_load_fn(name);
@@ -492,6 +506,11 @@ bool state_save_memory(uint8_t** data, size_t* size, char* error, size_t capacit
     const size_t output_size = apu_output_state_save(nullptr, 0);
     if (uint8_t* body = open_section(b, tag_audio_output, output_size)) apu_output_state_save(body, output_size);
     if (uint8_t* body = open_section(b, tag_trace, trace_block_size)) trace_block_save(body);
+    if (fds_is_loaded()) {
+        const size_t fds_size = fds_state_save(nullptr, 0);
+        if (uint8_t* body = open_section(b, tag_fds, fds_size)) fds_state_save(body, fds_size);
+        append(b, tag_fds_hle, &fds_hle, sizeof fds_hle);
+    }
 
     const bool sections_ok = append_host(b, error, capacity) && append_mod_states(b, error, capacity);
     append(b, tag_end, nullptr, 0);

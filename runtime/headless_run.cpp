@@ -7,6 +7,7 @@
 #include <ctime>
 #include <vector>
 
+#include "cartridge/fds.h"
 #include "cartridge/machine.h"
 #include "cartridge/zapper.h"
 #include "cartridge/barcode.h"
@@ -18,6 +19,8 @@
 #include "runtime/build_identity.h"
 #include "runtime/cheats.h"
 #include "runtime/cyc_state.h"
+#include "runtime/disk_control.h"
+#include "runtime/disk_save.h"
 #include "runtime/frame_log.h"
 #include "runtime/game_adapter.h"
 #include "runtime/input_script.h"
@@ -53,6 +56,9 @@ struct HeadlessRun {
     int64_t frame = 0;  // the frame about to run
     int64_t first_frame = 0;  // the first frame this run ran (a loaded state's)
     double deadline = 0;
+    double started = 0;
+    int64_t load_frames = 0;      // frames in which the disk HLE saw loading
+    double load_seconds = 0;      // time spent in them
     bool output_failed = false;
     bool save_state_failed = false;  // ends the run at once
 };
@@ -168,7 +174,9 @@ int prepare_inputs(HeadlessRun& run) {
         }
         vek_state_loaded();
         run.frame = machine_frame_number;
+        disk_events_skip_to(run.frame);
         cheat_skip_to(run.frame);
+        if (o.replay_exact && fds_is_loaded()) disk_swap_cancel(disk_swap_controller());
         std::printf("state: loaded %s, continuing at frame %ld\n", o.load_state, static_cast<long>(run.frame));
     }
     if (o.zapper_input) {
@@ -231,7 +239,7 @@ int prepare(HeadlessRun& run) {
         spam_driver_init(run.spam, prg, h.prg_rom_size, o.spam_page, o.spam_row, o.spam_seed, !o.spam_no_dpad);
     }
     run.first_frame = run.frame;
-    run.deadline = now_seconds();
+    run.deadline = run.started = now_seconds();
     return run_on;
 }
 
@@ -262,6 +270,11 @@ void set_controllers(HeadlessRun& run) {
 }
 
 void pace(HeadlessRun& run) {
+    // Fast load: the frames that read the disk run at full speed.
+    if (fds_is_loaded() && fds_fast_load_active()) {
+        run.deadline = now_seconds();
+        return;
+    }
     run.deadline += machine_frame_seconds();
     for (;;) {
         const double remaining = run.deadline - now_seconds();
@@ -320,14 +333,46 @@ void run_frame(HeadlessRun& run) {
         const ZapperStep& step = run.zapper[run.zapper_next];
         machine_zapper_aim(step.x, step.y, step.trigger != 0);
     }
+    if (disk_events_pending()) disk_events_run(f);
+    if (!o.replay_exact) disk_auto_step(uint64_t(double(f) * 1000 / ntsc_frames_per_second), long(f));
     frame_log_set_frame(f);
+    const double frame_start = now_seconds();
     cheat_run_frame(f);
     vek_pre_frame();
     cpu_run_frame();
     vek_post_frame();
+    const bool disk_loading = fds_is_loaded() && fds_hle_loading();
+    if (fds_is_loaded()) save_disk_policy_step(long(f + 1));
     if (o.realtime) pace(run);
+    if (disk_loading) {
+        run.load_frames += 1;
+        run.load_seconds += now_seconds() - frame_start;
+    }
     write_frame_outputs(run, f);
     run.frame = f + 1;
+}
+
+const char* plural(uint32_t n) { return n == 1 ? "" : "s"; }
+
+// The exit disk save and the two "fds" lines; false when the save failed.
+bool print_disk_summary(const HeadlessRun& run) {
+    const bool saved = save_write_disk(disk_save_reason_exit);
+    const uint32_t saves = disk_saves_written();
+    const char* path = disk_save_path();
+    std::printf("fds: side %d in the drive at exit, %u disk bytes written, %u disk save%s written%s%s, %llu FDS events "
+                "recorded\n",
+                fds_current_side(), fds_disk_write_count(), saves, plural(saves),
+                path ? " to " : " (no --save-file: in memory only)", path ? path : "",
+                static_cast<unsigned long long>(evring_total()));
+    FdsHleStats stats;
+    fds_hle_stats(stats);
+    std::printf("fds hle: %s; %u disk-ID request%s seen, %u auto swap%s, %u disk bump%s, %u load span%s, %ld load frames "
+                "(%.2f s at 60 fps) took %.2f s%s; run %.2f s\n",
+                fds_hle_status_text(), stats.id_requests, plural(stats.id_requests), stats.swaps, plural(stats.swaps),
+                stats.bumps, plural(stats.bumps), stats.spans, plural(stats.spans), static_cast<long>(run.load_frames),
+                double(run.load_frames) * machine_frame_seconds(), run.load_seconds,
+                run.o.realtime ? " (paced)" : " (unpaced)", now_seconds() - run.started);
+    return saved;
 }
 
 // An output asked for at a frame the run never ran was never written.
@@ -351,6 +396,7 @@ int finish(HeadlessRun& run) {
                     int(run.spam.results - run.spam.passed));
     print_run_summary(o, run.frame, o.acccoin && run.acccoin.timed_out);
     if (o.present_out) print_present_summary();
+    if (fds_is_loaded()) ok = print_disk_summary(run) && ok;
     // A file that cannot be written fails the run, but the outputs after it
     // are still written: one bad path should not lose the others.
     if (o.ring_out) ok = write_ring_dump(o) && ok;

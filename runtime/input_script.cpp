@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "runtime/cheats.h"
+#include "runtime/disk_control.h"
 #include "runtime/input_file.h"
 
 namespace {
@@ -171,6 +172,14 @@ void apply_due_steps(int64_t frame, bool with_latches) {
     }
 }
 
+// "DISK_<action> [side]" goes to the scheduled disk events.
+bool add_disk_command(long long frame, const char* command) {
+    char action[32] = "";
+    char side[32] = "";
+    if (std::sscanf(command, "%31s %31s", action, side) < 1) return false;
+    return disk_event_add(frame, action, side);
+}
+
 }  // namespace
 
 bool input_script_load(const char* path) {
@@ -183,6 +192,7 @@ bool input_script_load(const char* path) {
         return false;
     }
     int cheat_commands = 0;
+    int disk_commands = 0;
     char line[line_capacity];
     while (read_line(file, line)) {
         const char* p = line;
@@ -206,11 +216,13 @@ bool input_script_load(const char* path) {
             continue;
         }
         if (std::strncmp(command, "DISK_", 5) == 0) {
-            // Disk actions go to the disk swap controller, which this build
-            // does not have: no disk command can be accepted.
-            std::fprintf(stderr, "%s: bad disk command: %s", path, command);
-            std::fclose(file);
-            return false;
+            if (!add_disk_command(frame, command)) {
+                std::fprintf(stderr, "%s: bad disk command: %s", path, command);
+                std::fclose(file);
+                return false;
+            }
+            disk_commands += 1;
+            continue;
         }
         if (!append_step(controller_step(frame, command))) {
             std::fprintf(stderr, "%s: out of memory\n", path);
@@ -219,7 +231,7 @@ bool input_script_load(const char* path) {
         }
     }
     std::fclose(file);
-    std::printf("input: %d steps, %d disk events, %d cheat commands from %s\n", int(step_count), 0, cheat_commands,
+    std::printf("input: %d steps, %d disk events, %d cheat commands from %s\n", int(step_count), disk_commands, cheat_commands,
                 path);
     loaded = true;
     return true;

@@ -4,10 +4,13 @@
 #include <cstring>
 #include <vector>
 
+#include "cartridge/fds_disk.h"
+#include "runtime/disk_control.h"
 #include "runtime/game_adapter.h"
 #include "runtime/output_paths.h"
 #include "video_audio/png_writer.h"
 #include "video_audio/present.h"
+#include "video_audio/text_overlay.h"
 
 namespace {
 
@@ -16,7 +19,7 @@ std::vector<uint32_t> picture_copy;  // kept between calls
 
 }  // namespace
 
-bool present_out_write(const char* path, int64_t frame_index, uint64_t, bool numbered) {
+bool present_out_write(const char* path, int64_t frame_index, uint64_t time_ms, bool numbered) {
     int32_t width = 0, height = 0;
     const uint32_t* pixels = nullptr;
     const GameHooks* hooks = vek_hooks();
@@ -38,8 +41,12 @@ bool present_out_write(const char* path, int64_t frame_index, uint64_t, bool num
     for (int32_t y = 0; y < height; ++y)
         std::memcpy(&picture_copy[size_t(y) * size_t(width)], pixels + size_t(y) * size_t(stride),
                     size_t(width) * sizeof(uint32_t));
-    // The drive panel drawn over disk programs' pictures belongs with the
-    // disk system, which this build does not load.
+    DiskDriveStatus drive = {};
+    if (fds_is_loaded() && disk_drive_status(time_ms, drive)) {
+        char title[64], detail[256];
+        disk_status_text(drive, nullptr, title, sizeof title, detail, sizeof detail);
+        font_draw_disk_panel(picture_copy.data(), width, height, title, detail);
+    }
     char name[1024];
     const bool named = numbered ? numbered_output_path(name, sizeof name, path, frame_index)
                                 : std::snprintf(name, sizeof name, "%s", path) < int(sizeof name);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cartridge/cart_loader.h"
+#include "cartridge/fds_crc.h"
 #include "core/byte_hash.h"
 
 namespace {
@@ -27,14 +28,7 @@ bool nes_header_parse(const uint8_t* data, size_t size, NesHeaderInfo& out) {
     return true;
 }
 
-uint16_t disk_block_crc(const uint8_t* data, size_t size) {
-    uint16_t crc = 0x8408;
-    for (size_t i = 0; i < size; ++i) {
-        crc ^= data[i];
-        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? uint16_t((crc >> 1) ^ 0x8408) : uint16_t(crc >> 1);
-    }
-    return crc;
-}
+uint16_t disk_block_crc(const uint8_t* data, size_t size) { return fds_block_crc(data, size); }
 
 bool disk_image_probe(const uint8_t* data, size_t size, int mode, FdsImageInfo& out) {
     out = {};

@@ -2,10 +2,12 @@
 
 #include <cstdio>
 
+#include "cartridge/fds_hle.h"
 #include "core/evring.h"
 #include "core/frame_runner.h"
 #include "runtime/build_identity.h"
 #include "runtime/diagnostics_log.h"
+#include "runtime/disk_save.h"
 #include "runtime/game_adapter.h"
 #include "runtime/input_script.h"
 #include "runtime/option_partners.h"
@@ -42,6 +44,7 @@ int window_run(RuntimeSession& session) {
 
 int runtime_main(int argc, char** argv) {
     RuntimeSession session = {};
+    session.window_hle_settings[0] = session.window_hle_settings[1] = fds_hle_not_given;
     RuntimeOptions& o = session.options;
     session.program = argc > 0 ? argv[0] : "icebrand";
     evring_arm_exit_dump();
@@ -63,9 +66,8 @@ int runtime_main(int argc, char** argv) {
         }
     }
     if (!o.headless) {
-        uint8_t hle_settings[2];
-        const char* bios_path = nullptr;
-        const int result = window_prepare_start(&o.rom_path, o.fds.bios, hle_settings, &bios_path);
+        const int result = window_prepare_start(&o.rom_path, o.fds.bios, session.window_hle_settings,
+                                                &session.window_bios_path);
         if (result == 1) return 0;  // the user closed the launcher
         if (result != 0) return 2;
     }
@@ -79,8 +81,11 @@ int runtime_main(int argc, char** argv) {
     if (start != run_on) return start;
     // Before the run opens its first output: the image and the saves have
     // only been read so far.
-    if (!run_files_check(o, session.cart_save_path, session.datach_save_path)) return 2;
+    const char* kept_save = session.disk_program ? disk_save_path() : session.cart_save_path;
+    if (!run_files_check(o, kept_save, session.datach_save_path)) return 2;
     int status = o.headless ? headless_run(session) : window_run(session);
+    // The headless run writes its own exit disk save with its summary.
+    if (!o.headless && session.disk_program && !save_write_disk(disk_save_reason_exit)) status = 2;
     if (!session_store_battery_saves(session)) status = 2;
     return status;
 }

@@ -18,6 +18,10 @@ struct RuntimeSession {
     const char* cart_save_path;    // region 0, or null
     const char* datach_save_path;  // region 1, or null
     char default_save_path[save_path_capacity];
+    // Disk programs: what the window's config.ini gave (window runs only).
+    const char* window_bios_path;
+    uint8_t window_hle_settings[2];
+    bool disk_program;
 };
 
 constexpr int run_on = -1;  // a step's result that lets the run go on
@@ -28,5 +32,8 @@ int session_load_and_start(RuntimeSession& session);
 // The headless frame loop and its outputs; the exit status before the
 // battery saves.
 int headless_run(RuntimeSession& session);
+// The disk-program half of the load: the BIOS, the disk, its save and the
+// disk-system HLE settings. run_on, or the exit status.
+int session_load_disk_program(RuntimeSession& session);
 // Stores the battery saves in use; false when one could not be written.
 bool session_store_battery_saves(const RuntimeSession& session);

@@ -11,6 +11,9 @@
 #include "cartridge/zapper.h"
 #include "core/frame_runner.h"
 #include "runtime/build_identity.h"
+#include "runtime/cyc_state.h"
+#include "runtime/disk_control.h"
+#include "runtime/disk_save.h"
 #include "runtime/diagnostics_log.h"
 #include "runtime/game_adapter.h"
 #include "runtime/rom_image.h"
@@ -67,9 +70,10 @@ int check_identity(const RuntimeSession& session) {
 // The battery save files in use, checked and loaded before power-on.
 int load_battery_saves(RuntimeSession& session) {
     const RuntimeOptions& o = session.options;
-    session.cart_save_path = o.save_file;
+    // A disk program's save file is its disk save.
+    session.cart_save_path = session.disk_program ? nullptr : o.save_file;
     session.datach_save_path = o.datach_save_file;
-    if (!o.headless && !o.save_file && saves_enabled() && cart_save_size(0) != 0) {
+    if (!o.headless && !o.save_file && !session.disk_program && saves_enabled() && cart_save_size(0) != 0) {
         if (!default_save_path(o.rom_path, "sav", session.default_save_path)) {
             std::fputs("cannot create cartridge save path\n", stderr);
             return 2;
@@ -122,6 +126,9 @@ int power_on_and_start(RuntimeSession& session) {
     diag_log("machine powered on mapper=%u native_prg_hash=%08X actual_prg_hash=%08X", session.header.mapper,
              build_identity().expected_prg_hash, cart_prg_hash());
     cpu_exec_power_on();
+    if (session.disk_program) disk_save_record_load_event();
+    static const StateHostHandlers disk_host = {disk_host_state_save, disk_host_state_load};
+    state_set_host_handlers(&disk_host);
     // Power-on clears the board's barcode reader, so the barcode checked
     // before it is queued again now.
     if (o.barcode) queue_barcode(o);
@@ -164,16 +171,13 @@ int session_load_and_start(RuntimeSession& session) {
         FdsImageInfo disk = {};
         if (!disk_image_probe(data, size, rom_name_is_qd(o.rom_path) ? disk_probe_qd : 0, disk))
             return load_failure(session, header_refusal(data, size, message, sizeof message));
-        if (o.acccoin || o.spam_page >= 0) {
-            std::fputs("--acccoin/--spam need a cartridge\n", stderr);
-            return 2;
-        }
-        std::fprintf(stderr, "%s: Famicom Disk System images are not supported by this build\n", o.rom_path);
-        return 2;
+        const int disk_start = session_load_disk_program(session);
+        if (disk_start != run_on) return disk_start;
+    } else {
+        if (!cart_load_image(data, size, message, sizeof message))
+            return load_failure(session, *message ? message : "the cartridge loader refused it");
+        if (o.fds.bios) diag_warn("warning: --fds-bios does nothing for a cartridge (it is for disk images)\n");
     }
-    if (!cart_load_image(data, size, message, sizeof message))
-        return load_failure(session, *message ? message : "the cartridge loader refused it");
-    if (o.fds.bios) diag_warn("warning: --fds-bios does nothing for a cartridge (it is for disk images)\n");
     if (build_checks_identity()) {
         const int verdict = check_identity(session);
         if (verdict != run_on) return verdict;

@@ -154,7 +154,9 @@ CASES = [
     ([garbage] + H, 2, LOAD_FAILURE + "%s: neither a cartridge nor a disk image\n" % garbage, None),
     ([garbage], 2, LOAD_FAILURE + "%s: neither a cartridge nor a disk image\n" % garbage, None),
     ([folder] + H, 2, LOAD_FAILURE + "%s: is a directory, not a regular file\n" % folder, None),
-    ([disk] + H, 2, "%s: Famicom Disk System images are not supported by this build\n" % disk, None),
+    ([disk] + H, 2, "%s needs the Famicom Disk System BIOS, and none is selected.\nTo provide it, give --fds-bios FILE, "
+     "or build with game.toml [fds] bios (the window reads [FDS] Bios in its config.ini; headless runs do not).\n" % disk,
+     None),
     ([disk, "--acccoin"], 2, "--acccoin/--spam need a cartridge\n", None),
     ([disk, "--spam", "0", "0"], 2, "--acccoin/--spam need a cartridge\n", None),
 ]

@@ -77,7 +77,7 @@ check_equal(ram[2], 0x56, "HOLD $0002 55 before the frame, then the NMI's count"
 check_equal(ram[3], 0x90, "port 1 reads A+START")
 
 for text, message in [("3 poke 2000 1\n", "cheat: $2000-$2000 is not RAM ($0000-$1FFF, $6000-$DFFF): poke 2000 1\n"),
-                      ("30 DISK_EJECT\n", "bad disk command: DISK_EJECT\n")]:
+                      ("30 DISK_PRESS\n", "bad disk command: DISK_PRESS\n")]:
     open(script, "w").write(text)
     r = run([PROGRAM, "--frames", "5", "--input", script])
     check_equal((r.status, r.err), (2, script + ": " + message), "refused script " + text.strip())

@@ -151,7 +151,8 @@ TEST_F(InputScript, RefusedScripts) {
         {"0 A\n3 poke 2000 1\n", "cheat: $2000-$2000 is not RAM ($0000-$1FFF, $6000-$DFFF): poke 2000 1\n"},
         {"3 HOLD_MAX 10\n", "cheat: bad byte value: HOLD_MAX 10\n"},
         {"3 unhold 10 extra", "cheat: trailing text: unhold 10 extra"},
-        {"30 DISK_EJECT\n", "bad disk command: DISK_EJECT\n"},
+        {"30 DISK_PRESS\n", "bad disk command: DISK_PRESS\n"},
+        {"30 DISK_SELECT\n", "bad disk command: DISK_SELECT\n"},
     };
     for (const Case& c : cases) {
         std::string out, err;

@@ -183,7 +183,9 @@ TEST_F(StateOutside, HostSection) {
     p.find("HOST")->data[0] = 0;
     EXPECT_EQ(load_image(p.bytes()), "save state's host section does not match this host");
     p.remove("HOST");
-    EXPECT_EQ(load_image(p.bytes()), "save state's host section does not match this host");
+    host_applied = 0;
+    EXPECT_EQ(load_image(p.bytes()), "loaded") << "a state from before the host section still loads";
+    EXPECT_EQ(host_applied, 0);
     state_set_host_handlers(nullptr);
     EXPECT_EQ(load_image(image), "save state's host section does not match this host");
 }
