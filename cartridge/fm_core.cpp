@@ -128,9 +128,8 @@ void update_rhythm_mode(FmCoreState& s) {
 }
 
 void write_register(FmCoreState& s, uint32_t reg, uint8_t v) {
-    if (reg >= 64) return;
     if ((reg >= 0x19 && reg <= 0x1F) || (reg >= 0x29 && reg <= 0x2F) || (reg >= 0x39 && reg <= 0x3F)) reg -= 9;
-    s.registers[reg] = v;
+    s.registers[reg & 63] = v;
     FmPatch* user = s.patches;  // instrument 0: [0] modulator, [1] carrier
     switch (reg) {
     case 0x00:
