@@ -9,6 +9,8 @@
 #include "cartridge/board_discrete.h"
 #include "cartridge/board_maps.h"
 #include "cartridge/board_mmc1.h"
+#include "cartridge/board_vrc7.h"
+#include "cartridge/board_vrc_family.h"
 #include "cartridge/cart.h"
 #include "core/bus.h"
 #include "core/trace.h"
@@ -84,12 +86,14 @@ void board_power_on() {
         std::memset(eeprom->interface_state, 0, sizeof eeprom->interface_state);
     }
     cart.barcode = {};
+    vrc7_fm_power_on();
     cart.is_disk_system = row.family == BoardFamily::disk_system;
 
     board_default_maps();
     switch (row.family) {
     case BoardFamily::mmc1: mmc1_power_on(); break;
     case BoardFamily::discrete: discrete_power_on(); break;
+    case BoardFamily::vrc: vrc_family_power_on(); break;
     default: break;
     }
 }
@@ -100,12 +104,20 @@ void board_cpu_write(uint16_t address, uint8_t value) {
         if (address >= 0x8000) mmc1_write(address, value);
         break;
     case BoardFamily::discrete: discrete_cpu_write(address, value); break;
+    case BoardFamily::vrc:
+        if (vrc_family_write(address, value)) return;
+        break;
     default: break;
     }
     if ((address & 0xE000) == 0x6000) wram_write(address, value);
 }
 
 bool board_cpu_read(uint16_t address, uint8_t& value) {
+    if (traits().family == BoardFamily::vrc) {
+        bool handled = false;
+        const bool driven = vrc_family_read(address, value, handled);
+        return handled ? driven : wram_read(address, value);
+    }
     switch (cart.board) {
     case board_ntdec_2722: return discrete_ntdec_read(address, value);
     default: return wram_read(address, value);
@@ -115,6 +127,7 @@ bool board_cpu_read(uint16_t address, uint8_t& value) {
 void board_cpu_read_snoop(uint16_t, uint8_t) {}
 
 void board_cpu_cycle() {
+    if (traits().family == BoardFamily::vrc) return vrc_family_cycle();
     switch (cart.board) {
     case board_ntdec_2722: discrete_ntdec_cycle(); break;
     default: break;
@@ -154,7 +167,9 @@ void board_note_ppudata_read() {
     if (cart.board == board_cnrom_protected && regs.ppudata_reads < 255) regs.ppudata_reads += 1;
 }
 
-uint16_t board_nametable_page(uint16_t ppu_address) {
+namespace {
+
+uint16_t page_by_mirroring(uint16_t ppu_address) {
     switch (cart.mirroring) {
     case mirroring_horizontal: return (ppu_address >> 1) & 0x400;
     case mirroring_vertical: return ppu_address & 0x400;
@@ -163,14 +178,39 @@ uint16_t board_nametable_page(uint16_t ppu_address) {
     }
 }
 
-bool board_nametable_read(uint16_t, bool, uint8_t&) { return false; }
-bool board_nametable_write(uint16_t, uint8_t) { return false; }
+}  // namespace
+
+uint16_t board_nametable_page(uint16_t ppu_address) {
+    switch (traits().family) {
+    case BoardFamily::vrc: return vrc_family_nametable_page(ppu_address, page_by_mirroring(ppu_address));
+    default: return page_by_mirroring(ppu_address);
+    }
+}
+
+bool board_nametable_read(uint16_t ppu_address, bool read_strobe, uint8_t& value) {
+    switch (traits().family) {
+    case BoardFamily::vrc: return vrc_family_nametable_read(ppu_address, read_strobe, value);
+    default: return false;
+    }
+}
+
+bool board_nametable_write(uint16_t ppu_address, uint8_t value) {
+    switch (traits().family) {
+    case BoardFamily::vrc: return vrc_family_nametable_write(ppu_address, value);
+    default: return false;
+    }
+}
 
 uint32_t board_mmc5_chr_offset(uint16_t ppu_address) {
     return cart.chr_map[(ppu_address >> 10) & 7] | (ppu_address & 0x3FFu);
 }
 
-double board_mix_expansion_audio() { return 0.0; }
+double board_mix_expansion_audio() {
+    switch (traits().family) {
+    case BoardFamily::vrc: return vrc_family_mix();
+    default: return 0.0;
+    }
+}
 
 bool board_default_famicom() { return traits().famicom_by_default; }
 
@@ -207,7 +247,7 @@ uint64_t board_state_hash(uint64_t seed) {
         add(uint64_t(int64_t(regs.irq_prescaler)));
         add(regs.irq_mode);
         add(regs.write_cycle);
-        // The VRC6 and VRC7 sound state follows here once those chips exist.
+        if (row.family == BoardFamily::vrc) h = vrc_family_hash(h);
     }
     if (row.family == BoardFamily::rambo1) add_bytes(regs.rambo1, 27);
     if (board == board_ss88006) add_bytes(regs.ss88006, sizeof regs.ss88006);
@@ -225,6 +265,7 @@ uint64_t board_state_hash(uint64_t seed) {
 
 void board_state_text(FILE* out) {
     const BoardInfo& row = traits();
+    if (row.family == BoardFamily::vrc) vrc_family_state_text(out);
     if (row.counter_fields == BoardFields::hashed_and_dumped) {
         for (int i = 0; i < 8; ++i) std::fprintf(out, "cart.vrc_chr[%d] %03X\n", i, regs.vrc_chr[i]);
         std::fprintf(out, "cart.irq_latch16 %04X\ncart.irq_counter16 %04X\ncart.irq_prescaler %d\ncart.irq_mode %u\n",
