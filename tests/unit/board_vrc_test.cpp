@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <vector>
 
 #include "cart_test_image.h"
 #include "cartridge/board_vrc7.h"
+#include "cartridge/cart_state.h"
 #include "core/bus.h"
 #include "core/clock.h"
 
@@ -234,4 +236,60 @@ TEST(VrcBoards, Vrc7BanksAndFmRegisterPort) {
     write(0x9010, 0x31);
     EXPECT_EQ(v.fm_address, 0);
     EXPECT_EQ(board_fm_state_size(), 3640u);
+}
+
+namespace {
+
+// Keys a VRC7 note on channel 0 (VRC7 instrument 3 at 440 Hz).
+void vrc7_key_on() {
+    const std::pair<uint8_t, uint8_t> fm[] = {{0x30, 0x30}, {0x10, 0x22}, {0x20, 0x19}};
+    for (const auto& [reg, value] : fm) {
+        write(0x9010, reg);
+        write(0x9030, value);
+    }
+}
+
+// The board's hash and expansion-audio values over a run of CPU cycles.
+std::pair<uint64_t, std::vector<double>> vrc7_run(int cycles) {
+    std::vector<double> audio;
+    for (int i = 0; i < cycles; ++i) {
+        clock_bus.hw.cycles += 1;
+        board_cpu_cycle();
+        if (i % 36 == 0) audio.push_back(board_mix_expansion_audio());
+    }
+    return {board_state_hash(0), audio};
+}
+
+}  // namespace
+
+TEST(VrcBoards, Vrc7NoteSoundsAndResumesFromItsStateBlock) {
+    load_board(85, 0);
+    vrc7_key_on();
+    vrc7_run(20000);
+    std::vector<uint8_t> block(cart_block_size);
+    cart_block_save(block.data());
+    std::vector<uint8_t> fm(board_fm_state_size());
+    ASSERT_TRUE(board_fm_state_save(fm.data(), fm.size()));
+    const uint64_t at = clock_bus.hw.cycles;
+    const auto straight = vrc7_run(40000);
+    double peak = 0;
+    for (double v : straight.second) peak = std::max(peak, std::abs(v));
+    EXPECT_GT(peak, 0.01);  // the note sounds
+
+    // An in-memory snapshot copies the core: the same samples as running on.
+    clock_bus.hw.cycles = at;
+    ASSERT_TRUE(cart_block_load(block.data(), block.size(), true));
+    ASSERT_TRUE(board_fm_state_load(fm.data(), fm.size()));
+    EXPECT_EQ(vrc7_run(40000), straight);
+
+    // A file load rebuilds the core from the register mirror; two loads of
+    // the same state resume to the same hash and samples.
+    std::pair<uint64_t, std::vector<double>> resumed[2];
+    for (auto& run : resumed) {
+        clock_bus.hw.cycles = at;
+        ASSERT_TRUE(cart_block_load(block.data(), block.size(), true));
+        board_vrc7_rebuild_core();
+        run = vrc7_run(40000);
+    }
+    EXPECT_EQ(resumed[0], resumed[1]);
 }
