@@ -7,8 +7,13 @@
 #include <initializer_list>
 
 #include "cartridge/board_discrete.h"
+#include "cartridge/board_latch.h"
 #include "cartridge/board_maps.h"
 #include "cartridge/board_mmc1.h"
+#include "cartridge/board_mmc3.h"
+#include "cartridge/board_rambo1.h"
+#include "cartridge/board_regfile.h"
+#include "cartridge/board_taito_tc.h"
 #include "cartridge/board_vrc7.h"
 #include "cartridge/board_vrc_family.h"
 #include "cartridge/cart.h"
@@ -94,6 +99,12 @@ void board_power_on() {
     case BoardFamily::mmc1: mmc1_power_on(); break;
     case BoardFamily::discrete: discrete_power_on(); break;
     case BoardFamily::vrc: vrc_family_power_on(); break;
+    case BoardFamily::mmc3: mmc3_power_on(); break;
+    case BoardFamily::namco108: namco108_power_on(); break;
+    case BoardFamily::rambo1: rambo1_power_on(); break;
+    case BoardFamily::taito_tc: taito_tc_power_on(); break;
+    case BoardFamily::pattern_latch: latch_power_on(); break;
+    case BoardFamily::register_file: regfile_power_on(); break;
     default: break;
     }
 }
@@ -106,6 +117,25 @@ void board_cpu_write(uint16_t address, uint8_t value) {
     case BoardFamily::discrete: discrete_cpu_write(address, value); break;
     case BoardFamily::vrc:
         if (vrc_family_write(address, value)) return;
+        break;
+    case BoardFamily::mmc3:
+        if (address >= 0x8000) mmc3_write(address, value);
+        break;
+    case BoardFamily::namco108:
+        if (address >= 0x8000) namco108_write(address, value);
+        break;
+    case BoardFamily::rambo1:
+        if (address >= 0x8000) rambo1_write(address, value);
+        break;
+    case BoardFamily::taito_tc:
+        if (address >= 0x8000) taito_tc_write(address, value);
+        break;
+    case BoardFamily::pattern_latch:
+        if (address >= 0x8000) latch_write(address, value);
+        break;
+    case BoardFamily::register_file:
+        regfile_cpu_write(address, value);
+        if (regfile_is_taito_x1()) return;
         break;
     default: break;
     }
@@ -120,6 +150,10 @@ bool board_cpu_read(uint16_t address, uint8_t& value) {
     }
     switch (cart.board) {
     case board_ntdec_2722: return discrete_ntdec_read(address, value);
+    case board_x1_005:
+    case board_x1_005_chr_mirroring:
+    case board_x1_017:
+    case board_x1_017_reversed: return regfile_taito_read(address, value);
     default: return wram_read(address, value);
     }
 }
@@ -130,6 +164,11 @@ void board_cpu_cycle() {
     if (traits().family == BoardFamily::vrc) return vrc_family_cycle();
     switch (cart.board) {
     case board_ntdec_2722: discrete_ntdec_cycle(); break;
+    case board_rambo1:
+    case board_rambo1_chr_mirroring: rambo1_cpu_cycle(); break;
+    case board_tc0690: taito_tc_cpu_cycle(); break;
+    case board_ss88006:
+    case board_h3001: regfile_cpu_cycle(); break;
     default: break;
     }
 }
@@ -144,6 +183,9 @@ void board_ppu_addr_watch(uint16_t ppu_address) {
     case BoardFamily::discrete:
         if (cart.board == board_oeka_kids) discrete_oeka_kids_watch(ppu_address);
         break;
+    case BoardFamily::mmc3:
+    case BoardFamily::taito_tc: mmc3_ppu_addr_watch(ppu_address); break;
+    case BoardFamily::rambo1: rambo1_ppu_addr_watch(ppu_address); break;
     default: break;
     }
 }
@@ -156,12 +198,16 @@ uint8_t board_chr_read(uint16_t ppu_address) {
     case board_cnrom_protected:
         if (!discrete_cnrom_chr_enabled()) return uint8_t(ppu_address | 1);
         break;
+    case board_mmc2:
+    case board_mmc4: return latch_chr_read(ppu_address);
     default: break;
     }
     return chr_map_read(ppu_address);
 }
 
-void board_ppu_read_strobe(uint8_t) {}
+void board_ppu_read_strobe(uint8_t level) {
+    if (traits().family == BoardFamily::pattern_latch) latch_read_strobe(level);
+}
 
 void board_note_ppudata_read() {
     if (cart.board == board_cnrom_protected && regs.ppudata_reads < 255) regs.ppudata_reads += 1;
@@ -181,6 +227,13 @@ uint16_t page_by_mirroring(uint16_t ppu_address) {
 }  // namespace
 
 uint16_t board_nametable_page(uint16_t ppu_address) {
+    switch (cart.board) {
+    case board_txsrom: return mmc3_txsrom_nametable_page(ppu_address);
+    case board_namco118_ciram: return namco108_nametable_page(ppu_address);
+    case board_rambo1_chr_mirroring: return rambo1_nametable_page(ppu_address);
+    case board_x1_005_chr_mirroring: return regfile_nametable_page(ppu_address);
+    default: break;
+    }
     switch (traits().family) {
     case BoardFamily::vrc: return vrc_family_nametable_page(ppu_address, page_by_mirroring(ppu_address));
     default: return page_by_mirroring(ppu_address);

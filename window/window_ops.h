@@ -1,7 +1,6 @@
-// The game window's operations as the runtime main calls them. The window
-// itself is not built yet: these keep the window-only options, find
-// config.ini and show error boxes; a window run ends in window_backend
-// with a message and status 1.
+// The game window's operations as the runtime main calls them: the
+// window-only options, the preparation before the game starts (config.ini,
+// keybinds.ini), error boxes and the window run itself.
 #pragma once
 
 #include <cstdint>
@@ -10,16 +9,17 @@ constexpr int window_path_capacity = 1024;  // paths of at most 1023 characters
 
 // What the window was told on the command line.
 struct WindowOptions {
-    char virtual_pad[window_path_capacity];
-    uint64_t exit_after;  // frame limit, 0 = none
-    char config_path[window_path_capacity];
-    uint32_t tcp_port;    // 0 = no command server
-    uint8_t hidden;
-    uint8_t uncapped;
+    char rom_path[window_path_capacity];
+    uint8_t alt_enter_latch;  // Alt+Enter held: its Enter stays away from the game
     uint8_t pause_unfocused;
+    uint8_t uncapped;
+    uint8_t hidden;
+    char virtual_pad[window_path_capacity];
+    int64_t exit_after = -1;  // frame limit, -1 = none
+    int32_t tcp_port;    // 0 = not given
+    char config_path[window_path_capacity];
     char present_out[window_path_capacity];
     int64_t present_every;
-    char rom_path[window_path_capacity];
 };
 extern WindowOptions window_options;
 
@@ -34,8 +34,13 @@ void window_set_rom_path(const char* rom_path);
 // given) and its BIOS path (null when empty).
 int window_prepare_start(const char** rom_path, const char* fds_bios, uint8_t hle_settings[2],
                          const char** bios_path);
-void window_error_box(const char* title, const char* text);
+// True when a box was shown.
+bool window_error_box(const char* title, const char* text);
+// True unless the window is hidden or SDL draws to no screen.
+bool window_error_boxes_possible();
 // Runs the game window until it quits; its exit status.
 int window_backend(const char* title, int scale);
 // config.ini beside the program (or beside the AppImage), in a static buffer.
 const char* config_default_path();
+// The folder of config_default_path, in a static buffer ("." when it has none).
+const char* config_default_folder();

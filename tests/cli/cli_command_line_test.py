@@ -29,7 +29,6 @@ USAGE = (
     "       window: [--pause-unfocused] [--tcp PORT] [--config FILE]\n"
     "       [--present-out FILE [--present-every N] [--present-size WxH]]\n") % ICEBRAND
 
-WINDOW = "the game window is not part of this build yet; run headless with --headless or --frames N\n"
 LOAD_FAILURE = "cannot load selected ROM (invalid or unsupported cartridge)\n"
 BARCODE = "barcode requires Datach, 8/12/13 digits with valid checksum, and a positive module duration\n"
 
@@ -42,6 +41,7 @@ zapper_backwards = os.path.join(folder, "backwards.txt")
 open(zapper_backwards, "w").write("10 5 5 1\n5 5 5 0\n")
 zapper_five_fields = os.path.join(folder, "five.txt")
 open(zapper_five_fields, "w").write("10 5 5 1 7\n")
+settings = os.path.join(folder, "config.ini")
 zapper_ok = os.path.join(folder, "ok.txt")
 open(zapper_ok, "w").write("# aim and shoot\n\n  3 100 120 1   # pull\n3 100 120 0\n")
 
@@ -55,12 +55,13 @@ CASES = [
     ([], 2, USAGE, None),
     (["--frames", "5"], 2, USAGE, None),
     # The headless / window choice.
-    ([D], 1, WINDOW, "ppu: implementation="),
-    ([D, "--frame-log-at", "mesen", "--interp-only", "--align", "1"], 1, WINDOW, None),
+    ([D, "--exit-after", "2", "--config", settings], 0, None, "ppu: implementation="),
+    ([D, "--frame-log-at", "mesen", "--interp-only", "--align", "1", "--exit-after", "1", "--config", settings], 0,
+     None, None),
     ([D, "--window-input", os.path.join(folder, "none.txt")], 2, "cannot read %s\n" % os.path.join(folder, "none.txt"),
      None),
     ([D, "--uncapped"], 2, "--uncapped requires a positive --exit-after frame limit\n", None),
-    ([D, "--uncapped", "--exit-after", "10"], 1, WINDOW, None),
+    ([D, "--uncapped", "--exit-after", "10", "--config", settings], 0, None, "window benchmark: ppu=LLE frames=10 "),
     ([D, "--headless", "--frames", "0"], 0, "", "mode=native frames=0 cycles="),
     ([D, "--frames", "0", "--interp-only"], 0, "", "mode=interp-only frames=0"),
     ([D, "--realtime", "--frames", "3"], 0, "", "mode=native frames=3"),
@@ -95,7 +96,8 @@ CASES = [
     ([D, "--ring-frames", "-1:4"], 2, "--ring-frames: expected FIRST:LAST\n", None),
     ([D, "--ring-frames", "5:6x"], 2, "--ring-frames: expected FIRST:LAST\n", None),
     ([D, "--frame-log-frames", "x:3"], 2, "--frame-log-frames: expected FIRST:LAST\n", None),
-    ([D, "--ring-frames", "5:5"] + H, 0, "", "mode=native frames=1"),
+    ([D, "--ring-frames", "5:5"] + H, 0, "warning: --ring-frames does nothing without --ring-out\n",
+     "mode=native frames=1"),
     # Save-state pairs.
     ([D, "--save-state", "100:"], 2, "--save-state: FRAME:FILE\n", None),
     ([D, "--save-state", ":a.state"], 2, "--save-state: FRAME:FILE\n", None),
@@ -146,9 +148,12 @@ CASES = [
     ([D, "--mods-root", folder] + H, 0, "[mods] this program is built without mod support; %s is not read\n" % folder,
      None),
     # Images that are not a supported cartridge.
-    ([os.path.join(folder, "missing.nes")] + H, 2, LOAD_FAILURE, None),
-    ([garbage] + H, 2, LOAD_FAILURE, None),
-    ([garbage], 2, LOAD_FAILURE, None),
+    # The generic line, then the loader's own reason.
+    ([os.path.join(folder, "missing.nes")] + H, 2,
+     LOAD_FAILURE + "%s: cannot open: No such file or directory\n" % os.path.join(folder, "missing.nes"), None),
+    ([garbage] + H, 2, LOAD_FAILURE + "%s: neither a cartridge nor a disk image\n" % garbage, None),
+    ([garbage], 2, LOAD_FAILURE + "%s: neither a cartridge nor a disk image\n" % garbage, None),
+    ([folder] + H, 2, LOAD_FAILURE + "%s: is a directory, not a regular file\n" % folder, None),
     ([disk] + H, 2, "%s: Famicom Disk System images are not supported by this build\n" % disk, None),
     ([disk, "--acccoin"], 2, "--acccoin/--spam need a cartridge\n", None),
     ([disk, "--spam", "0", "0"], 2, "--acccoin/--spam need a cartridge\n", None),

@@ -1,0 +1,193 @@
+#include "window/window_present.h"
+
+#include <algorithm>
+
+#include "cartridge/machine.h"
+#include "cartridge/zapper.h"
+#include "video_audio/present.h"
+#include "window/window_state.h"
+
+namespace {
+
+int crosshair_x = -1, crosshair_y = -1;  // picture coordinates, -1 none
+bool trigger_waits_for_release = false;
+const ZapperStatus* zapper_snapshot = nullptr;  // while the emulation thread owns the machine
+
+bool in_range(int value, int limit) { return value >= 1 && value <= limit; }
+
+// Where the 256-pixel console picture starts inside a wider picture.
+int native_offset(int picture_width) {
+    if (picture_width <= 256) return 0;
+    return window_state.runtime_picture ? present_native_offset(picture_width) : picture_width / 2 - 128;
+}
+
+void set_texture_filter() {
+    if (window_state.texture)
+        SDL_SetTextureScaleMode(window_state.texture,
+                                window_state.settings.linear_filter ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+}
+
+void draw_crosshair(int picture_width) {
+    ZapperStatus zapper;
+    if (zapper_snapshot) zapper = *zapper_snapshot;
+    else machine_zapper_status(zapper);
+    if (zapper.port == 0 || !window_state.settings.zapper_crosshair) return;
+    const int x = crosshair_x, y = crosshair_y;
+    if (x < 0 || x >= picture_width) return;
+    SDL_Renderer* r = window_state.renderer;
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    const SDL_Rect bars[2] = {{x - 5, y - 1, 11, 3}, {x - 1, y - 5, 3, 11}};
+    SDL_RenderFillRects(r, bars, 2);
+    SDL_SetRenderDrawColor(r, 255, 255, 255, 255);
+    SDL_RenderDrawLine(r, x - 4, y, x + 4, y);
+    SDL_RenderDrawLine(r, x, y - 4, x, y + 4);
+}
+
+}  // namespace
+
+CurrentPicture window_current_picture() {
+    const GameHooks* hooks = window_state.hooks;
+    if (hooks && hooks->get_picture) {
+        int32_t width = 0, height = 0;
+        const uint32_t* pixels = hooks->get_picture(hooks->user_data, &width, &height);
+        if (pixels && in_range(width, 8192) && in_range(height, 8192)) {
+            window_state.runtime_picture = 0;
+            return {pixels, width, height};
+        }
+    }
+    int width = 0, height = 0;
+    const PresentedFrame frame = present_frame(&width, &height);
+    window_state.runtime_picture = 1;
+    return {frame.pixels, frame.width, frame.height};
+}
+
+void window_fit_size(int display, int* width, int* height) {
+    const CurrentPicture picture = {nullptr, window_state.texture_width, window_state.texture_height};
+    int scale = window_state.settings.window_scale;
+    int w = picture.width * scale, h = picture.height * scale;
+    SDL_Rect usable;
+    if (display >= 0 && display < SDL_GetNumVideoDisplays() && SDL_GetDisplayUsableBounds(display, &usable) == 0 &&
+        usable.w > 0 && usable.h > 0) {
+        usable.h -= 48;  // room for the title bar
+        while (scale >= 2 && (w > usable.w || h > usable.h)) {
+            scale -= 1;
+            w = picture.width * scale;
+            h = picture.height * scale;
+        }
+        if (w > usable.w || h > usable.h) {
+            const double shrink = std::min(double(usable.w) / w, double(usable.h) / h);
+            w = int(w * shrink);
+            h = int(h * shrink);
+        }
+    }
+    *width = w;
+    *height = h;
+}
+
+bool window_ensure_texture(int width, int height) {
+    WindowState& ws = window_state;
+    if (!ws.texture || ws.texture_width != width || ws.texture_height != height) {
+        if (ws.texture) SDL_DestroyTexture(ws.texture);
+        ws.texture = SDL_CreateTexture(ws.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+        ws.texture_width = width;
+        ws.texture_height = height;
+        set_texture_filter();
+    }
+    SDL_RenderSetLogicalSize(ws.renderer, width, height);
+    window_update_integer_scale();
+    return ws.texture != nullptr;
+}
+
+void window_update_integer_scale() {
+    WindowState& ws = window_state;
+    if (!ws.renderer) return;
+    int output_w = 0, output_h = 0;
+    SDL_GetRendererOutputSize(ws.renderer, &output_w, &output_h);
+    const int on = ws.settings.integer_scale && output_w >= ws.texture_width && output_h >= ws.texture_height;
+    if (on == ws.integer_scale_on) return;
+    ws.integer_scale_on = on;
+    SDL_RenderSetIntegerScale(ws.renderer, on ? SDL_TRUE : SDL_FALSE);
+}
+
+void window_apply_settings() {
+    WindowState& ws = window_state;
+    if (machine_audio_synthesis() != ws.settings.audio_synthesis) {
+        machine_set_audio_synthesis(ws.settings.audio_synthesis);
+        if (ws.audio_device && ws.audio_rate) {
+            machine_audio_enable(ws.audio_rate);
+            SDL_ClearQueuedAudio(ws.audio_device);
+        }
+    }
+    if (!ws.window) return;
+    const Uint32 flags = SDL_GetWindowFlags(ws.window);
+    const Uint32 mode = flags & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (ws.settings.fullscreen == 1) {
+        if (mode != SDL_WINDOW_FULLSCREEN_DESKTOP) SDL_SetWindowFullscreen(ws.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else if (ws.settings.fullscreen == 2) {
+        if (mode != SDL_WINDOW_FULLSCREEN) SDL_SetWindowFullscreen(ws.window, SDL_WINDOW_FULLSCREEN);
+    } else {
+        const bool was_fullscreen = mode != 0;
+        if (was_fullscreen) SDL_SetWindowFullscreen(ws.window, 0);
+        int width, height;
+        window_fit_size(SDL_GetWindowDisplayIndex(ws.window), &width, &height);
+        // A size the user dragged stays while the scale gives the same fit.
+        if (was_fullscreen || width != ws.windowed_width || height != ws.windowed_height) {
+            SDL_SetWindowSize(ws.window, width, height);
+            ws.windowed_width = width;
+            ws.windowed_height = height;
+        }
+    }
+    SDL_RenderSetLogicalSize(ws.renderer, ws.texture_width, ws.texture_height);
+    window_update_integer_scale();
+    set_texture_filter();
+}
+
+void window_draw_frame() {
+    WindowState& ws = window_state;
+    const CurrentPicture picture = window_current_picture();
+    if (!picture.pixels || !window_ensure_texture(picture.width, picture.height)) return;
+    SDL_UpdateTexture(ws.texture, nullptr, picture.pixels, picture.width * 4);
+    SDL_SetRenderDrawColor(ws.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(ws.renderer);
+    const SDL_Rect whole = {0, 0, picture.width, picture.height};
+    SDL_RenderCopy(ws.renderer, ws.texture, nullptr, &whole);
+    draw_crosshair(picture.width);
+}
+
+void window_to_nes_coords(int window_x, int window_y, int* nes_x, int* nes_y, int* cross_x, int* cross_y) {
+    float x = 0, y = 0;
+    SDL_RenderWindowToLogical(window_state.renderer, window_x, window_y, &x, &y);
+    const int width = window_state.texture_width, height = window_state.texture_height;
+    const bool inside = x >= 0 && x < width && y >= 0 && y < height;
+    if (cross_x) *cross_x = inside ? int(x) : -1;
+    if (cross_y) *cross_y = inside ? int(y) : -1;
+    x -= float(native_offset(width));
+    const bool on_console = x >= 0 && x < 256 && y >= 0 && y < 240;
+    *nes_x = on_console ? int(x) : -1;
+    *nes_y = on_console ? int(y) : -1;
+}
+
+void window_zapper_by_mouse() {
+    ZapperStatus zapper;
+    machine_zapper_status(zapper);
+    if (zapper.port == 0) return;
+    int mouse_x = 0, mouse_y = 0;
+    const Uint32 buttons = SDL_GetMouseState(&mouse_x, &mouse_y);
+    bool trigger = buttons & SDL_BUTTON_LMASK;
+    if (trigger_waits_for_release) {
+        if (!trigger) trigger_waits_for_release = false;
+        trigger = false;
+    }
+    int x = -1, y = -1;
+    if (window_state.settings.zapper_mouse && SDL_GetMouseFocus() == window_state.window) {
+        window_to_nes_coords(mouse_x, mouse_y, &x, &y, &crosshair_x, &crosshair_y);
+    } else {
+        crosshair_x = crosshair_y = -1;
+        trigger = false;
+    }
+    machine_zapper_aim(x, y, trigger);
+}
+
+void window_zapper_wait_release() { trigger_waits_for_release = true; }
+
+void window_zapper_use_snapshot(const ZapperStatus* status) { zapper_snapshot = status; }
