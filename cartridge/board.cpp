@@ -14,6 +14,8 @@
 #include "cartridge/board_rambo1.h"
 #include "cartridge/board_regfile.h"
 #include "cartridge/board_taito_tc.h"
+#include "cartridge/board_vrc7.h"
+#include "cartridge/board_vrc_family.h"
 #include "cartridge/cart.h"
 #include "cartridge/fds.h"
 #include "core/bus.h"
@@ -98,6 +100,7 @@ void board_power_on() {
         std::memset(eeprom->interface_state, 0, sizeof eeprom->interface_state);
     }
     cart.barcode = {};
+    vrc7_fm_power_on();
     cart.is_disk_system = row.family == BoardFamily::disk_system;
 
     board_default_maps();
@@ -105,6 +108,7 @@ void board_power_on() {
     case BoardFamily::disk_system: disk_system_power_on(); break;
     case BoardFamily::mmc1: mmc1_power_on(); break;
     case BoardFamily::discrete: discrete_power_on(); break;
+    case BoardFamily::vrc: vrc_family_power_on(); break;
     case BoardFamily::mmc3: mmc3_power_on(); break;
     case BoardFamily::namco108: namco108_power_on(); break;
     case BoardFamily::rambo1: rambo1_power_on(); break;
@@ -122,6 +126,9 @@ void board_cpu_write(uint16_t address, uint8_t value) {
         if (address >= 0x8000) mmc1_write(address, value);
         break;
     case BoardFamily::discrete: discrete_cpu_write(address, value); break;
+    case BoardFamily::vrc:
+        if (vrc_family_write(address, value)) return;
+        break;
     case BoardFamily::mmc3:
         if (address >= 0x8000) mmc3_write(address, value);
         break;
@@ -147,6 +154,11 @@ void board_cpu_write(uint16_t address, uint8_t value) {
 }
 
 bool board_cpu_read(uint16_t address, uint8_t& value) {
+    if (traits().family == BoardFamily::vrc) {
+        bool handled = false;
+        const bool driven = vrc_family_read(address, value, handled);
+        return handled ? driven : wram_read(address, value);
+    }
     switch (cart.board) {
     case board_fds: return fds_cpu_read(address, value, value);
     case board_ntdec_2722: return discrete_ntdec_read(address, value);
@@ -163,6 +175,7 @@ void board_cpu_read_snoop(uint16_t address, uint8_t) {
 }
 
 void board_cpu_cycle() {
+    if (traits().family == BoardFamily::vrc) return vrc_family_cycle();
     switch (cart.board) {
     case board_ntdec_2722: discrete_ntdec_cycle(); break;
     case board_rambo1:
@@ -214,14 +227,9 @@ void board_note_ppudata_read() {
     if (cart.board == board_cnrom_protected && regs.ppudata_reads < 255) regs.ppudata_reads += 1;
 }
 
-uint16_t board_nametable_page(uint16_t ppu_address) {
-    switch (cart.board) {
-    case board_txsrom: return mmc3_txsrom_nametable_page(ppu_address);
-    case board_namco118_ciram: return namco108_nametable_page(ppu_address);
-    case board_rambo1_chr_mirroring: return rambo1_nametable_page(ppu_address);
-    case board_x1_005_chr_mirroring: return regfile_nametable_page(ppu_address);
-    default: break;
-    }
+namespace {
+
+uint16_t page_by_mirroring(uint16_t ppu_address) {
     switch (cart.mirroring) {
     case mirroring_horizontal: return (ppu_address >> 1) & 0x400;
     case mirroring_vertical: return ppu_address & 0x400;
@@ -230,14 +238,47 @@ uint16_t board_nametable_page(uint16_t ppu_address) {
     }
 }
 
-bool board_nametable_read(uint16_t, bool, uint8_t&) { return false; }
-bool board_nametable_write(uint16_t, uint8_t) { return false; }
+}  // namespace
+
+uint16_t board_nametable_page(uint16_t ppu_address) {
+    switch (cart.board) {
+    case board_txsrom: return mmc3_txsrom_nametable_page(ppu_address);
+    case board_namco118_ciram: return namco108_nametable_page(ppu_address);
+    case board_rambo1_chr_mirroring: return rambo1_nametable_page(ppu_address);
+    case board_x1_005_chr_mirroring: return regfile_nametable_page(ppu_address);
+    default: break;
+    }
+    switch (traits().family) {
+    case BoardFamily::vrc: return vrc_family_nametable_page(ppu_address, page_by_mirroring(ppu_address));
+    default: return page_by_mirroring(ppu_address);
+    }
+}
+
+bool board_nametable_read(uint16_t ppu_address, bool read_strobe, uint8_t& value) {
+    switch (traits().family) {
+    case BoardFamily::vrc: return vrc_family_nametable_read(ppu_address, read_strobe, value);
+    default: return false;
+    }
+}
+
+bool board_nametable_write(uint16_t ppu_address, uint8_t value) {
+    switch (traits().family) {
+    case BoardFamily::vrc: return vrc_family_nametable_write(ppu_address, value);
+    default: return false;
+    }
+}
 
 uint32_t board_mmc5_chr_offset(uint16_t ppu_address) {
     return cart.chr_map[(ppu_address >> 10) & 7] | (ppu_address & 0x3FFu);
 }
 
-double board_mix_expansion_audio() { return cart.board == board_fds ? fds_audio_level() : 0.0; }
+double board_mix_expansion_audio() {
+    switch (traits().family) {
+    case BoardFamily::disk_system: return fds_audio_level();
+    case BoardFamily::vrc: return vrc_family_mix();
+    default: return 0.0;
+    }
+}
 
 bool board_default_famicom() { return traits().famicom_by_default; }
 
@@ -275,7 +316,7 @@ uint64_t board_state_hash(uint64_t seed) {
         add(uint64_t(int64_t(regs.irq_prescaler)));
         add(regs.irq_mode);
         add(regs.write_cycle);
-        // The VRC6 and VRC7 sound state follows here once those chips exist.
+        if (row.family == BoardFamily::vrc) h = vrc_family_hash(h);
     }
     if (row.family == BoardFamily::rambo1) add_bytes(regs.rambo1, 27);
     if (board == board_ss88006) add_bytes(regs.ss88006, sizeof regs.ss88006);
@@ -297,6 +338,7 @@ void board_state_text(FILE* out) {
         fds_state_text(out);
         fds_audio_state_text(out);
     }
+    if (row.family == BoardFamily::vrc) vrc_family_state_text(out);
     if (row.counter_fields == BoardFields::hashed_and_dumped) {
         for (int i = 0; i < 8; ++i) std::fprintf(out, "cart.vrc_chr[%d] %03X\n", i, regs.vrc_chr[i]);
         std::fprintf(out, "cart.irq_latch16 %04X\ncart.irq_counter16 %04X\ncart.irq_prescaler %d\ncart.irq_mode %u\n",

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "cartridge/cart.h"
+#include "cartridge/board_vrc7.h"
 #include "cartridge/cart_state.h"
 #include "cartridge/fds.h"
 #include "cartridge/fds_state.h"
@@ -419,6 +420,7 @@ void apply_image(const SectionIndex& index, const StagedState& st, size_t size) 
     clock_bus.zapper = st.zapper;
     clock_bus.region = st.region;
     cart_block_load(st.cart->data, st.cart->length, true);
+    board_vrc7_rebuild_core();  // the FM core is not in the file: rebuilt from the register mirror
     if (st.chr_ram) std::memcpy(cart.chr + cart.chr_ram_offset, st.chr_ram->data, st.chr_ram->length);
     ppu_state_block_load(st.ppu->data, st.ppu->length, true);
     ppu_picture_block_load(st.picture->data, st.picture->length, true);

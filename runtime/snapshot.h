@@ -28,6 +28,8 @@ struct MachineSnapshot {
     uint8_t* apu;
     uint8_t* audio_output;
     size_t audio_output_size;  // the output stage's block size at creation
+    uint8_t* fm_core;          // the VRC7 FM core's state block
+    size_t fm_core_size;       // its size at creation, 0 without a core
     // Bookkeeping of the frame runner and the bus.
     uint8_t leave_native;
     uint8_t mid_frame_mark;
