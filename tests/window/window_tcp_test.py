@@ -9,7 +9,7 @@ import time
 
 from cli_support import check, check_equal, finish, memory_rows, run, scratch
 from tcp_support import Game, TIMEOUT
-from window_support import DEMO_NES, png_rgb
+from window_support import DEMO_NES, PAD_ECHO_NES, png_rgb
 
 WINDOW_COMMANDS = ["ping", "zapper", "state", "headroom", "key", "pad", "action", "disk", "menu", "hle", "screenshot",
                    "read_ram", "write_ram", "cheat", "ring_dump", "save_state", "load_state", "video", "window_size",
@@ -158,10 +158,10 @@ def scripted_session():
     bytes and picture as a headless run from that state with that input."""
     folder = scratch("tcp_session")
     state = os.path.join(folder, "start.cycstate")
-    r = run([DEMO_NES, "--frames", "40", "--save-state", "30:" + state])
+    r = run([PAD_ECHO_NES, "--frames", "40", "--save-state", "30:" + state])
     check_equal(r.status, 0, "the headless run that saves the starting state")
     hold = 25
-    with Game(DEMO_NES, folder) as game:
+    with Game(PAD_ECHO_NES, folder) as game:
         client = game.connect()
         client.send({"cmd": "load_state", "path": state, "id": 1},
                     {"cmd": "action", "name": "right", "frames": hold, "id": 2},
@@ -183,11 +183,34 @@ def scripted_session():
     open(script, "w").write("%d A+RIGHT\n%d -\n" % (start, start + hold - 1))
     mem = os.path.join(folder, "mem.txt")
     ref = os.path.join(folder, "headless.png")
-    r = run([DEMO_NES, "--load-state", state, "--frames", str(end), "--input", script, "--mem-frame", str(end - 1),
-             "--mem-out", mem, "--screenshot", ref])
+    r = run([PAD_ECHO_NES, "--load-state", state, "--frames", str(end), "--input", script, "--mem-frame",
+             str(end - 1), "--mem-out", mem, "--screenshot", ref])
     check_equal(r.status, 0, "the headless run from the state: " + r.err)
+    # pad_echo keeps a history of port 1 at $0300-$03FF.
+    check_equal(bytes.fromhex(ram["hex"])[0x300:0x400].count(0x81), hold - 1, "the game read A+Right in hold - 1 frames")
     check_equal(bytes.fromhex(ram["hex"]), memory_rows(mem, "ram"), "RAM equals the headless run's")
     check_equal(png_rgb(shot), png_rgb(ref), "the screenshot equals the headless run's picture")
+
+
+def holds_reach_the_game():
+    """Keys go through the keyboard bindings, pad buttons through the
+    virtual controller's: the game reads them (pad_echo's history)."""
+    folder = scratch("tcp_holds")
+    # Hidden: SDL then lets controllers through without keyboard focus, which
+    # no window has under the dummy driver.
+    with Game(PAD_ECHO_NES, folder, ["--hidden"]) as game:
+        client = game.connect()
+        client.wait_frame(5)
+        for request, bit, what in [({"cmd": "key", "name": "Right", "frames": 6}, 0x01, "key Right"),
+                                   ({"cmd": "pad", "buttons": "dpup+start", "frames": 6}, 0x18, "pad dpup+start")]:
+            check(client.ask(request)["ok"], what)
+            start = client.frame()
+            client.wait_frame(start + 12)
+            history = bytes.fromhex(client.ask({"cmd": "read_ram", "addr": 0x300, "len": 256})["hex"])
+            check(history.count(bit) >= 4, "%s reaches the game: %s" % (what, history.hex()))
+            client.ask({"cmd": "cheat", "text": "POKE 0300-03FF 00"})
+        client.ask({"cmd": "quit"})
+        game.proc.wait(timeout=TIMEOUT)
 
 
 def cross_protocol():
@@ -345,6 +368,7 @@ def safety():
 
 every_command()
 scripted_session()
+holds_reach_the_game()
 cross_protocol()
 silent_client()
 idle_client()
