@@ -35,7 +35,7 @@ void serve_line(TcpLineReader& reader) {
         return;
     }
     char name[command_name_capacity];
-    if (!json_get_string(line, "cmd", name, sizeof name)) std::snprintf(name, sizeof name, "%s", line);
+    if (!json_get_string(line, "cmd", name, sizeof name)) std::snprintf(name, sizeof name, "%.*s", int(sizeof name - 1), line);
     int64_t id = 0;
     if (!json_get_int(line, "id", &id) || id < INT32_MIN || id > INT32_MAX) id = 0;
     if (!tcp_dispatch(name, int32_t(id), line)) tcp_reply_error(int32_t(id), "unknown command (try help)");

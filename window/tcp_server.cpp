@@ -28,7 +28,7 @@ struct TcpClient {
     int fd = -1;
     std::string queue;        // replies not sent yet
     size_t sent = 0;          // bytes of queue already sent
-    uint64_t waiting_since;   // when the queue last went from empty to not empty
+    uint64_t waiting_since;   // since when queued bytes wait without any being taken
     uint64_t last_request;    // SDL milliseconds
     TcpLineReader reader;
 };
@@ -78,6 +78,7 @@ bool flush_queue() {
                                MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             client.sent += size_t(n);
+            client.waiting_since = SDL_GetTicks64();
             continue;
         }
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;

@@ -17,8 +17,9 @@ struct TcpCommand {
 
 constexpr int tcp_command_capacity = 128;
 constexpr size_t tcp_line_limit = 8191;  // bytes of one request line
-// A client whose replies have waited this long to be sent, or who let this
-// much pile up, is not reading them: it is dropped so the game never waits.
+// A client that takes no byte of its waiting replies for this long, or lets
+// this much pile up, is not reading them: it is dropped so the game never
+// waits.
 constexpr uint64_t tcp_send_deadline_ms = 3000;
 constexpr size_t tcp_queue_limit = 4u << 20;
 // A client idle this long gives the slot up to a connection that waits.
