@@ -30,12 +30,15 @@ void reply_holds(int32_t id) {
     tcp_reply_ok(id, fragment);
 }
 
-// A byte only RAM or PRG-RAM takes: a POKE on ROM changes nothing, and
-// writing a byte's own value back tells whether it could have.
-bool byte_written(uint16_t address, uint8_t value) {
-    uint8_t now;
-    if (!cyc_peek_checked(address, now) || now != value) return false;
-    return cyc_poke_ram(address, value);
+// Only RAM and PRG-RAM take a POKE; on ROM it changes nothing. A byte that
+// already holds the value is written back once to learn which it is.
+bool poke_byte(uint16_t address, uint8_t value) {
+    uint8_t before = 0, after = 0;
+    if (!cyc_peek_checked(address, before)) return false;
+    if (before == value) return cyc_poke_ram(address, value);
+    const CheatCommand poke = {cheat_poke, address, address, value, 0, cheat_op_eq, 0, 0};
+    cheat_apply_now(poke);
+    return cyc_peek_checked(address, after) && after == value;
 }
 
 }  // namespace
@@ -71,9 +74,7 @@ void tcp_write_ram(int32_t id, const char* line) {
         tcp_reply_error(id, "write_ram: addr ($0000-$1FFF, $6000-$DFFF), val 0..255");
         return;
     }
-    const CheatCommand poke = {cheat_poke, uint16_t(addr), uint16_t(addr), uint8_t(val), 0, cheat_op_eq, 0, 0};
-    cheat_apply_now(poke);
-    if (!byte_written(uint16_t(addr), uint8_t(val))) {
+    if (!poke_byte(uint16_t(addr), uint8_t(val))) {
         char message[96];
         std::snprintf(message, sizeof message, "write_ram: $%04X is not RAM or PRG-RAM here: nothing was written",
                       unsigned(addr));

@@ -314,6 +314,12 @@ def safety():
             reply = client.ask(request)
             check(reply["ok"] is success, "%s: %s -> %s" % (what, request, reply))
         check("not RAM" in client.ask({"cmd": "write_ram", "addr": 0x8000, "val": 1})["err"], "the ROM error says so")
+        rom = client.ask({"cmd": "read_ram", "addr": 0x8000})["hex"]
+        check(client.ask({"cmd": "write_ram", "addr": 0x8000, "val": int(rom, 16)})["ok"] is False,
+              "write_ram of ROM's own byte is refused too")
+        ram = client.ask({"cmd": "read_ram", "addr": 0x7F0})["hex"]
+        check(client.ask({"cmd": "write_ram", "addr": 0x7F0, "val": int(ram, 16)})["ok"],
+              "write_ram of a RAM byte's own value succeeds")
 
         # Client paths never replace a file of another kind.
         config_text = open(game.config).read() if os.path.exists(game.config) else None
