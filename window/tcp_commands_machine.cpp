@@ -1,6 +1,5 @@
 // QA commands on the machine itself: RAM, cheats, save states and the event
 // ring dump.
-#include <SDL.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +14,7 @@
 #include "runtime/mod_api.h"
 #include "window/tcp_commands.h"
 #include "window/tcp_file_kinds.h"
+#include "window/window_audio.h"
 #include "window/window_ops.h"
 #include "window/window_state.h"
 
@@ -158,7 +158,7 @@ void tcp_load_state(int32_t id, const char* line) {
     }
     window_state.frame = machine_frame_number;
     vek_state_loaded();
-    if (window_state.audio_device) SDL_ClearQueuedAudio(window_state.audio_device);
+    window_audio_clear();
     char fragment[48];
     std::snprintf(fragment, sizeof fragment, "\"frame\":%ld", long(window_state.frame));
     tcp_reply_ok(id, fragment);

@@ -20,6 +20,7 @@
 #include "video_audio/ppu.h"
 #include "video_audio/present.h"
 #include "window/controllers.h"
+#include "window/inbetween.h"
 #include "window/qa_holds.h"
 #include "window/quick_state.h"
 #include "window/tcp_commands.h"
@@ -42,6 +43,7 @@ struct FrameLoop {
     double machine_seconds;
     double pacing_ratio;     // paced period / machine period
     uint64_t last_present_end;
+    uint64_t hold;  // in-between games: when the next main picture is due, 0 none
     uint8_t previous_shortcuts[binding_shortcut_count];
     int screenshot_counter;
     int64_t loop_count;
@@ -257,7 +259,7 @@ void act_on_shortcuts(FrameLoop& loop, const BindingResult& input) {
     if (pressed(shortcut_screenshot)) window_screenshot_shortcut(&loop.screenshot_counter);
 }
 
-void emulate_frame(const BindingResult& input) {
+void emulate_frame(const BindingResult& input, bool fast_forward) {
     WindowState& ws = window_state;
     uint8_t pads[2] = {input.pads[0], input.pads[1]};
     uint32_t words[2] = {input.game[0], input.game[1]};
@@ -276,7 +278,7 @@ void emulate_frame(const BindingResult& input) {
     replay_set_policy(hooks && hooks->get_view_mode ? uint32_t(hooks->get_view_mode(hooks->user_data)) : 0);
     replay_record_input(input.pads, aux, pads);
     vek_pre_frame();
-    cpu_run_frame();
+    inbetween_run_frame(fast_forward);
     vek_post_frame();
     replay_record_hash();
     ws.frame += 1;
@@ -297,7 +299,22 @@ void present(FrameLoop& loop, bool fast, bool paused) {
     window_draw_frame();
     tcp_ui_screenshot_after_draw();
     window_present_out_step(loop.loop_count);
-    SDL_RenderPresent(ws.renderer);
+    const GameHooks* hooks = ws.hooks;
+    if (inbetween_offered() && hooks->inbetween_pictures && !fast && !ws.vsync_active && !paused) {
+        // Main pictures keep an even rhythm with the in-between ones: each
+        // waits for one period after the last, when that is near.
+        const uint64_t cap = loop.deadline + 4 * loop.period / 5;
+        if (loop.hold > cap) loop.hold = cap;
+        const uint64_t now = pacing_now();
+        if (loop.hold && loop.hold < loop.deadline + loop.period && loop.hold > now && loop.hold - now < loop.period / 2)
+            pacing_delay_until(loop.hold);
+        const uint64_t start = pacing_now();
+        SDL_RenderPresent(ws.renderer);
+        loop.hold = start + loop.period - loop.frequency / 5000;
+    } else {
+        SDL_RenderPresent(ws.renderer);
+        loop.hold = 0;
+    }
     loop.last_present_end = pacing_now();
     present_apply_pending();
 }
@@ -317,11 +334,8 @@ void run_frame(FrameLoop& loop) {
     act_on_shortcuts(loop, input);
     const bool paused = unfocused_pause();
     update_period(loop);
-    bool fast_forward = false;
-    if (!paused) {
-        emulate_frame(input);
-        fast_forward = input.shortcuts[shortcut_fast_forward];
-    }
+    const bool fast_forward = !paused && input.shortcuts[shortcut_fast_forward];
+    if (!paused) emulate_frame(input, fast_forward);
     const bool fast = fast_forward || window_options.uncapped;
     window_audio_frame(paused || fast_forward, loop.pacing_ratio, loop.produced_samples, loop.queued_samples);
     present(loop, fast, paused);
@@ -334,9 +348,15 @@ void run_frame(FrameLoop& loop) {
     if (fast) {
         loop.deadline = now;
     } else {
-        const uint64_t next = pacing_next_deadline(loop.deadline, loop.period, now, loop.frequency);
-        if (next > now) pacing_wait_until(next);
-        loop.deadline = next;
+        const uint64_t next = loop.deadline + loop.period;
+        if (inbetween_offered() && !paused && next > now &&
+            (ws.vsync_active || loop.deadline <= loop.last_present_end)) {
+            const uint64_t base = ws.vsync_active ? loop.deadline : loop.last_present_end;
+            inbetween_schedule(base, loop.period, next);
+        }
+        const uint64_t due = pacing_next_deadline(loop.deadline, loop.period, pacing_now(), loop.frequency);
+        pacing_wait_until(due);
+        loop.deadline = due;
     }
     std::memcpy(loop.previous_shortcuts, input.shortcuts, sizeof loop.previous_shortcuts);
 }
@@ -372,6 +392,7 @@ void shut_down(FrameLoop& loop) {
     WindowState& ws = window_state;
     if (loop.pacing_log) std::fclose(loop.pacing_log);
     if (window_options.uncapped) print_benchmark(loop);
+    inbetween_shutdown();
     diag_log("game loop ended; releasing SDL resources");
     window_save_settings();
     tcp_close();

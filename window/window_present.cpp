@@ -12,6 +12,7 @@ namespace {
 
 int crosshair_x = -1, crosshair_y = -1;  // picture coordinates, -1 none
 bool trigger_waits_for_release = false;
+const ZapperStatus* zapper_snapshot = nullptr;  // while the emulation thread owns the machine
 
 bool in_range(int value, int limit) { return value >= 1 && value <= limit; }
 
@@ -29,7 +30,8 @@ void set_texture_filter() {
 
 void draw_crosshair(int picture_width) {
     ZapperStatus zapper;
-    machine_zapper_status(zapper);
+    if (zapper_snapshot) zapper = *zapper_snapshot;
+    else machine_zapper_status(zapper);
     if (zapper.port == 0 || !window_state.settings.zapper_crosshair) return;
     const int x = crosshair_x, y = crosshair_y;
     if (x < 0 || x >= picture_width) return;
@@ -188,3 +190,5 @@ void window_zapper_by_mouse() {
 }
 
 void window_zapper_wait_release() { trigger_waits_for_release = true; }
+
+void window_zapper_use_snapshot(const ZapperStatus* status) { zapper_snapshot = status; }

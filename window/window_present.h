@@ -23,3 +23,7 @@ void window_to_nes_coords(int window_x, int window_y, int* nes_x, int* nes_y, in
 void window_zapper_by_mouse();
 // After the menu closes, the trigger stays up until the button is released.
 void window_zapper_wait_release();
+// Draws take the Zapper from this snapshot while it is set (null: the
+// machine's own status).
+struct ZapperStatus;
+void window_zapper_use_snapshot(const ZapperStatus* status);

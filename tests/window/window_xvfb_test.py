@@ -11,7 +11,7 @@ import time
 from cli_support import scratch, check, check_equal, finish
 from window_support import DEMO_NES, ICEBRAND, digest, downscale, headless_pictures, png_rgb
 
-FRAMES = 240
+FRAMES = 360
 
 
 def start_xvfb():
@@ -89,10 +89,10 @@ def window_on_x():
             # Held for a few frames, as a hand would: the window reads the
             # keyboard's state once a frame.
             x_tool(["xdotool", "keydown", "F12"], env)
-            time.sleep(0.15)
+            time.sleep(0.5)
             x_tool(["xdotool", "keyup", "F12"], env)
             x_tool(["xdotool", "keydown", "F11"], env)
-            time.sleep(0.15)
+            time.sleep(0.5)
             x_tool(["xdotool", "keyup", "F11"], env)
         out, err = game.communicate(timeout=120)
         check_equal(game.returncode, 0, "exit status after %d frames (%s)" % (FRAMES, err))
