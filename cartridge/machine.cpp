@@ -7,6 +7,7 @@
 #include "cartridge/cart.h"
 #include "cartridge/fds.h"
 #include "core/bus.h"
+#include "core/byte_hash.h"
 #include "core/clock.h"
 #include "core/cpu.h"
 #include "core/evring.h"
@@ -164,8 +165,7 @@ bool machine_peek(uint16_t address, uint8_t& value) {
 
 uint32_t cart_prg_hash() {
     if (cart_prg_hash_cached && !code_patched) return prg_hash_value;
-    uint32_t hash = 0x811C9DC5u;
-    for (uint32_t i = 0; cart.prg_rom && i < cart.prg_rom_size; ++i) hash = (hash ^ cart.prg_rom[i]) * 16777619u;
+    const uint32_t hash = cart.prg_rom ? fnv1a32(cart.prg_rom, cart.prg_rom_size) : fnv1a32_offset;
     // A ROM patched at run time can change again: hash it afresh every time.
     if (!code_patched) {
         prg_hash_value = hash;

@@ -1,6 +1,6 @@
 #include "cartridge/romdb.h"
 
-#include <array>
+#include "core/byte_hash.h"
 
 const RomDbEntry rom_db_rows[] = {
 #include "romdb_rows.inc"
@@ -9,30 +9,14 @@ const size_t rom_db_row_count = sizeof rom_db_rows / sizeof rom_db_rows[0];
 
 namespace {
 
-constexpr std::array<uint32_t, 256> crc32_table = [] {
-    std::array<uint32_t, 256> table{};
-    for (uint32_t i = 0; i < 256; ++i) {
-        uint32_t c = i;
-        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[i] = c;
-    }
-    return table;
-}();
-
 bool row_is_for(const RomDbEntry& row, uint16_t mapper) { return row.mapper == mapper || row.alt_mapper == mapper; }
 
 }  // namespace
 
-uint32_t cart_crc32(const uint8_t* data, size_t size, uint32_t crc) {
-    crc = ~crc;
-    for (size_t i = 0; i < size; ++i) crc = crc32_table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-    return ~crc;
-}
-
 const RomDbEntry* romdb_find_length_fix(const uint8_t* after_header, size_t after_header_size, uint16_t mapper,
                                         uint32_t prg_rom_size, uint32_t chr_rom_size) {
     if (chr_rom_size == 0) return nullptr;
-    const uint32_t key = cart_crc32(after_header, after_header_size);
+    const uint32_t key = crc32_of(after_header, after_header_size);
     for (size_t i = 0; i < rom_db_row_count; ++i) {
         const RomDbEntry& row = rom_db_rows[i];
         if (row.crc == key && row.prg_rom_size == prg_rom_size && row.chr_rom_size != 0 && row_is_for(row, mapper) &&
@@ -43,7 +27,7 @@ const RomDbEntry* romdb_find_length_fix(const uint8_t* after_header, size_t afte
 }
 
 const RomDbEntry* romdb_find_correction(const uint8_t* prg_and_chr, size_t size, uint16_t mapper) {
-    const uint32_t key = cart_crc32(prg_and_chr, size);
+    const uint32_t key = crc32_of(prg_and_chr, size);
     for (size_t i = 0; i < rom_db_row_count; ++i)
         if (rom_db_rows[i].crc == key && row_is_for(rom_db_rows[i], mapper)) return &rom_db_rows[i];
     return nullptr;

@@ -32,10 +32,6 @@ static_assert(offsetof(RomDbEntry, chr_rom_size) == 24);
 extern const RomDbEntry rom_db_rows[];
 extern const size_t rom_db_row_count;
 
-// The standard reflected CRC-32 (polynomial 0xEDB88320, initial and final
-// complement). Pass the previous result to continue over more bytes.
-uint32_t cart_crc32(const uint8_t* data, size_t size, uint32_t crc = 0);
-
 // Length fix: the file's bytes after the header are not exactly PRG + CHR.
 // Looks for a known image whose CRC is that of all `after_header` bytes,
 // whose PRG size is the header's, and whose CHR size (non-zero, as is the

@@ -7,6 +7,7 @@
 #include "cartridge/board.h"
 #include "cartridge/cart.h"
 #include "cartridge/machine.h"
+#include "core/byte_hash.h"
 #include "core/cpu_interp_exec.h"
 #include "core/evring.h"
 #include "core/ramview.h"
@@ -63,12 +64,6 @@ VariantList* instructions;  // capture_index_count lists; null while the log is 
 ImageList images[capture_chunk_count];
 VolatileTable volatiles;
 uint32_t dropped;
-
-uint32_t fnv1a(const uint8_t* bytes, size_t size) {
-    uint32_t hash = 0x811C9DC5u;
-    for (size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 16777619u;
-    return hash;
-}
 
 uint16_t chunk_base_address(uint32_t chunk) { return capture_address_of(chunk * 1024); }
 
@@ -384,7 +379,7 @@ std::string capture_log_text(const char* program_name) {
         const uint16_t base = chunk_base_address(chunk);
         for (uint32_t i = 0; i < images[chunk].count; ++i) {
             const CaptureImage& image = images[chunk].images[i];
-            append(out, "code %04X %08X %u ", base, fnv1a(image.bytes, capture_image_bytes), image.count);
+            append(out, "code %04X %08X %u ", base, fnv1a32(image.bytes, capture_image_bytes), image.count);
             bool first = true;
             for (uint32_t d = 0; d < 1024; ++d) {
                 if (!((image.entries[d >> 3] >> (d & 7)) & 1)) continue;

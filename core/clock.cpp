@@ -8,6 +8,7 @@
 #include "cartridge/cart.h"
 #include "core/bus.h"
 #include "core/cpu.h"
+#include "core/ntsc_schedule.h"
 #include "core/perf_counters.h"
 #include "video_audio/apu.h"
 #include "video_audio/ppu.h"
@@ -30,31 +31,33 @@ inline void drive_step_if_disk() {
     if (cart.is_disk_system) board_drive_tick();
 }
 
-// NTSC: 12 ticks per CPU cycle; (tick + align) mod 4 = 0 runs the first
-// half of a dot, = 2 the second half, so three dots fall in every cycle.
-template <unsigned T, unsigned A>
-inline void ntsc_tick_fixed() {
-    if constexpr (T == 0) {
+// The steps of one NTSC tick as the schedule gives them. Always inlined so
+// that where the steps are a constant (the unrolled sequences) only the
+// calls themselves remain.
+[[gnu::always_inline]] inline void ntsc_run_steps(uint8_t steps) {
+    if (steps & ntsc_step_board)
         if (cart.clocked) board_cpu_cycle();
-    } else if constexpr (T == 4) {
-        sample_nmi();
-    } else if constexpr (T == 7) {
-        apu_update_irq_line();
-    }
-    constexpr unsigned rule = (T + A) & 3;
-    if constexpr (rule == 0) ppu_first_half_dot();
-    if constexpr (rule == 2) ppu_second_half_dot();
-    if constexpr (T == 0) apu_step_unless_extra();
-    if constexpr (T == 11) drive_step_if_disk();
+    if (steps & ntsc_step_nmi) sample_nmi();
+    if (steps & ntsc_step_irq) apu_update_irq_line();
+    if (steps & ntsc_step_first_half) ppu_first_half_dot();
+    if (steps & ntsc_step_second_half) ppu_second_half_dot();
+    if (steps & ntsc_step_apu) apu_step_unless_extra();
+    if (steps & ntsc_step_drive) drive_step_if_disk();
+}
+
+template <unsigned T, unsigned A>
+[[gnu::always_inline]] inline void ntsc_tick_fixed() {
+    constexpr uint8_t steps = ntsc_schedule[A][T];
+    ntsc_run_steps(steps);
 }
 
 // Count ticks from First on as one straight-line sequence per alignment.
 template <unsigned First, unsigned A, unsigned... T>
-inline void ntsc_ticks_in_line(std::integer_sequence<unsigned, T...>) {
+[[gnu::always_inline]] inline void ntsc_ticks_in_line(std::integer_sequence<unsigned, T...>) {
     (ntsc_tick_fixed<First + T, A>(), ...);
 }
 template <unsigned First, unsigned Count>
-void ntsc_ticks_fixed(unsigned align) {
+[[gnu::always_inline]] inline void ntsc_ticks_fixed(unsigned align) {
     constexpr auto ticks = std::make_integer_sequence<unsigned, Count>{};
     switch (align) {
     case 0: ntsc_ticks_in_line<First, 0>(ticks); break;
@@ -64,20 +67,8 @@ void ntsc_ticks_fixed(unsigned align) {
     }
 }
 
-void ntsc_tick(unsigned tick, unsigned align) {
-    if (tick == 0) {
-        if (cart.clocked) board_cpu_cycle();
-    } else if (tick == 4) {
-        sample_nmi();
-    } else if (tick == 7) {
-        apu_update_irq_line();
-    }
-    const unsigned rule = (tick + align) & 3;
-    if (rule == 0) ppu_first_half_dot();
-    else if (rule == 2) ppu_second_half_dot();
-    if (tick == 0) apu_step_unless_extra();
-    else if (tick == 11) drive_step_if_disk();
-}
+void ntsc_tick(unsigned tick, unsigned align) { ntsc_run_steps(ntsc_schedule[align][tick]); }
+static_assert(ntsc_schedule_ticks == ntsc_ticks_per_cycle);
 
 // PAL: 16 ticks per CPU cycle; (phase + tick) mod 5 = 0 runs a first half,
 // = 2 a second half (3.2 dots per cycle; the phase moves by one per cycle).
@@ -106,6 +97,8 @@ void pal_tick(unsigned tick, unsigned phase) {
 inline void run_one_tick() {
     if (clock_bus.region.pal) {
         if (hw.tick < pal_ticks_per_cycle) pal_tick(hw.tick, clock_bus.region.phase);
+    } else if (hw.tick == 0) {
+        ntsc_ticks_fixed<0, 1>(hw.align & 3);  // the end step's tick, once every cycle
     } else if (hw.tick < ntsc_ticks_per_cycle) {
         ntsc_tick(hw.tick, hw.align & 3);
     }

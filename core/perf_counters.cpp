@@ -1,12 +1,12 @@
 #include "core/perf_counters.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "cartridge/cart.h"
 #include "core/frame_runner.h"
+#include "core/report_printer.h"
 #include "video_audio/apu.h"
 
 HrCounters hr;
@@ -44,11 +44,6 @@ PcHistogram pc_histogram;
 constexpr uint64_t pc_histogram_max_gap = 4095;  // longer gaps are not an instruction's own cycles
 
 bool started_once;
-
-// The report goes here instead of standard output while set.
-char* capture_buffer;
-size_t capture_capacity;
-size_t capture_position;
 
 using ull = unsigned long long;
 
@@ -125,24 +120,7 @@ uint64_t sum(const uint64_t (&values)[N]) {
     return total;
 }
 
-void print_named(const char* const* names, const uint64_t* values, int count, const char* prefix = "") {
-    for (int i = 0; i < count; ++i) hr_printf(" %s%s=%llu", prefix, names[i], ull(values[i]));
-}
-
 }  // namespace
-
-void hr_printf(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    if (capture_buffer) {
-        const size_t room = capture_capacity - capture_position;  // at least the terminator's byte
-        const int written = std::vsnprintf(capture_buffer + capture_position, room, format, args);
-        if (written > 0) capture_position += size_t(written) < room ? size_t(written) : room - 1;
-    } else {
-        std::vprintf(format, args);
-    }
-    va_end(args);
-}
 
 void hr_start() {
     if (!started_once) {
@@ -236,57 +214,51 @@ void hr_report() {
     }
     const uint64_t interval_cycles = native_interval.total_cycles + (bus_budget_only ? 0 : pending_cycles());
 
-    hr_printf("HR_frames frames=%llu nmi=%llu irq=%llu\n", ull(hr.frames), ull(hr.nmi_entries), ull(hr.irq_entries));
-    hr_printf("HR_guest instructions=%llu main=%llu nmi=%llu irq=%llu cycles_main=%llu cycles_nmi=%llu "
-              "cycles_irq=%llu\n",
-              ull(hr.total_instructions), ull(hr.context_instructions[0]), ull(hr.context_instructions[1]),
-              ull(hr.context_instructions[2]), ull(hr.context_cycles[0]), ull(hr.context_cycles[1]),
-              ull(hr.context_cycles[2]));
-    hr_printf("HR_full cycles=%llu ctx_main=%llu ctx_nmi=%llu ctx_irq=%llu dma=%llu dma_oam=%llu\n",
-              ull(full_cycles), ull(full_context_cycles[0]), ull(full_context_cycles[1]),
-              ull(full_context_cycles[2]), ull(hr.dma_cycles), ull(hr.oam_dma_cycles));
-    hr_printf("HR_full_site");
-    print_named(bus_site_class_names, hr.site_totals, bus_site_class_count);
-    hr_printf("\nHR_full_reason");
-    print_named(hr_reason_names, reason_totals, hr_reason_count);
-    hr_printf("\nHR_io_read");
-    print_named(hr_io_read_group_names, hr.io_reads, hr_io_read_groups);
-    hr_printf("\nHR_io_write");
-    print_named(hr_io_write_group_names, hr.io_writes, hr_io_write_groups, "w");
-    hr_printf("\nHR_interval cycles=%llu ctx_main=%llu ctx_nmi=%llu ctx_irq=%llu end_limit=%llu end_io_read=%llu "
-              "end_io_write=%llu end_cs_other=%llu end_other=%llu\n",
-              ull(interval_cycles), ull(hr.context_native_cycles[0]), ull(hr.context_native_cycles[1]),
-              ull(hr.context_native_cycles[2]), ull(end_totals[0]), ull(end_totals[1]), ull(end_totals[2]),
-              ull(end_totals[3]), ull(end_totals[4]));
-    hr_printf("HR_interval_len_log2");
+    report_counts("HR_frames", {{"frames", hr.frames}, {"nmi", hr.nmi_entries}, {"irq", hr.irq_entries}});
+    report_counts("HR_guest", {{"instructions", hr.total_instructions},
+                               {"main", hr.context_instructions[0]},
+                               {"nmi", hr.context_instructions[1]},
+                               {"irq", hr.context_instructions[2]},
+                               {"cycles_main", hr.context_cycles[0]},
+                               {"cycles_nmi", hr.context_cycles[1]},
+                               {"cycles_irq", hr.context_cycles[2]}});
+    report_counts("HR_full", {{"cycles", full_cycles},
+                              {"ctx_main", full_context_cycles[0]},
+                              {"ctx_nmi", full_context_cycles[1]},
+                              {"ctx_irq", full_context_cycles[2]},
+                              {"dma", hr.dma_cycles},
+                              {"dma_oam", hr.oam_dma_cycles}});
+    report_named("HR_full_site", bus_site_class_names, hr.site_totals, bus_site_class_count);
+    report_named("HR_full_reason", hr_reason_names, reason_totals, hr_reason_count);
+    report_named("HR_io_read", hr_io_read_group_names, hr.io_reads, hr_io_read_groups);
+    report_named("HR_io_write", hr_io_write_group_names, hr.io_writes, hr_io_write_groups, "w");
+    report_counts("HR_interval", {{"cycles", interval_cycles},
+                                  {"ctx_main", hr.context_native_cycles[0]},
+                                  {"ctx_nmi", hr.context_native_cycles[1]},
+                                  {"ctx_irq", hr.context_native_cycles[2]},
+                                  {"end_limit", end_totals[0]},
+                                  {"end_io_read", end_totals[1]},
+                                  {"end_io_write", end_totals[2]},
+                                  {"end_cs_other", end_totals[3]},
+                                  {"end_other", end_totals[4]}});
+    report_printf("HR_interval_len_log2");
     for (int bucket = 0; bucket < hr_interval_buckets; ++bucket)
-        hr_printf(" b%u=%llu", unsigned(bucket), ull(bucket_totals[bucket]));
-    hr_printf("\n");
-    hr_printf("HR_reason_x_ppu (rows: primary reason; cols: ppu blank general unknown idle_end mmc3_a12 line_249 "
-              "limit_nonzero)\n");
+        report_printf(" b%u=%llu", unsigned(bucket), ull(bucket_totals[bucket]));
+    report_printf("\n");
+    report_printf("HR_reason_x_ppu (rows: primary reason; cols: ppu blank general unknown idle_end mmc3_a12 line_249 "
+                  "limit_nonzero)\n");
     for (int reason = 0; reason < hr_reason_count; ++reason) {
         if (!reason_totals[reason]) continue;
-        hr_printf("HR_x %s", hr_reason_names[reason]);
-        for (int column = 0; column < hr_ppu_column_count; ++column) hr_printf(" %llu", ull(matrix[reason][column]));
-        hr_printf("\n");
+        report_printf("HR_x %s", hr_reason_names[reason]);
+        for (int column = 0; column < hr_ppu_column_count; ++column)
+            report_printf(" %llu", ull(matrix[reason][column]));
+        report_printf("\n");
     }
     ppu_hr_report();
     apu_hr_report();
     std::fflush(stdout);
 
-    if (pc_histogram.counts && !capture_buffer) write_pc_histogram();
+    if (pc_histogram.counts && !report_capturing()) write_pc_histogram();
 }
 
-size_t hr_report_into(char* buffer, size_t size) {
-    if (!buffer || size == 0) return 0;
-    buffer[0] = '\0';
-    capture_buffer = buffer;
-    capture_capacity = size;
-    capture_position = 0;
-    hr_report();
-    capture_buffer = nullptr;
-    const size_t written = capture_position;
-    capture_capacity = 0;
-    capture_position = 0;
-    return written;
-}
+size_t hr_report_into(char* buffer, size_t size) { return report_capture(buffer, size, hr_report); }

@@ -64,7 +64,6 @@ void hr_report();
 // Captures the report into buffer (cut to size, always terminated); returns
 // the number of bytes written, 0 for a null buffer or size 0.
 size_t hr_report_into(char* buffer, size_t size);
-void hr_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // I/O read group of a site-class-6 access (index into hr_io_read_group_names).
 constexpr int hr_io_read_group(uint16_t address) {

@@ -167,8 +167,12 @@ enum class Headless : uint8_t { no, yes };
 
 using Apply = bool (*)(RuntimeOptions& o, const char* name, char** values, Error& error);
 
+// The usage text is the rows' help in table order: each is a printf format
+// whose one %s is the option's name, carrying its own line breaks and the
+// brackets it shares with its neighbours. Options without help go unlisted.
 struct OptionRow {
     const char* name;
+    const char* help;
     Takes takes;
     Headless headless;
     Apply apply;
@@ -192,167 +196,79 @@ bool to_window_number(RuntimeOptions&, const char* name, char** values, Error& e
 
 // clang-format off
 const OptionRow option_rows[] = {
-    {"--interp-only", Takes::nothing, Headless::no,
+    {"--interp-only", " [%s]", Takes::nothing, Headless::no,
      [](RuntimeOptions& o, const char*, char**, Error&) { o.interp_only = true; return true; }},
-    {"--align", Takes::one, Headless::no,
+    {"--align", " [%s N]", Takes::one, Headless::no,
      [](RuntimeOptions& o, const char* n, char** v, Error& e) { return read_int(n, v[0], o.align, e); }},
-    {"--scale", Takes::one, Headless::no,
+    {"--scale", " [%s N]", Takes::one, Headless::no,
      [](RuntimeOptions& o, const char* n, char** v, Error& e) { return read_int(n, v[0], o.scale, e); }},
-    {"--save-file", Takes::one, Headless::no,
+    {"--save-file", "\n       [%s FILE] (raw battery RAM/EEPROM, loaded and atomically saved)", Takes::one, Headless::no,
      [](RuntimeOptions& o, const char*, char** v, Error&) { o.save_file = v[0]; return true; }},
-    {"--datach-save-file", Takes::one, Headless::no,
+    {"--datach-save-file", "\n       [%s FILE] (shared internal EEPROM)", Takes::one, Headless::no,
      [](RuntimeOptions& o, const char*, char** v, Error&) { o.datach_save_file = v[0]; return true; }},
-    {"--barcode", Takes::one, Headless::yes,
+    {"--barcode", "\n       [%s DIGITS", Takes::one, Headless::yes,
      [](RuntimeOptions& o, const char*, char** v, Error&) { o.barcode = v[0]; return true; }},
-    {"--barcode-frame", Takes::one, Headless::no,
+    {"--barcode-frame", " %s N", Takes::one, Headless::no,
      [](RuntimeOptions& o, const char* n, char** v, Error& e) { return read_int64(n, v[0], o.barcode_frame, e); }},
-    {"--barcode-module-cycles", Takes::one, Headless::no,
+    {"--barcode-module-cycles", " %s N]", Takes::one, Headless::no,
      [](RuntimeOptions& o, const char* n, char** v, Error& e) {
          return read_uint32(n, v[0], o.barcode_module_cycles, e);
      }},
-    {"--ram-init", Takes::one, Headless::no,
-     [](RuntimeOptions& o, const char*, char** v, Error& e) {
-         // RamInitMode: 0 pattern, 1 zeros, 2 ones
-         return choose(v[0], {"pattern", "zeros", "ones"}, o.ram_init, "--ram-init: zeros, ones or pattern", e);
-     }},
-    {"--headless", Takes::nothing, Headless::yes, [](RuntimeOptions&, const char*, char**, Error&) { return true; }},
-    {"--frames", Takes::one, Headless::yes,
+    {"--frames", "\n       headless: [%s N]", Takes::one, Headless::yes,
      [](RuntimeOptions& o, const char* n, char** v, Error& e) {
          o.frames_given = true;
          return read_int64(n, v[0], o.frames, e);
      }},
-    {"--zapper-port", Takes::one, Headless::no,
-     [](RuntimeOptions& o, const char*, char** v, Error& e) {
-         if (v[0][0] < '0' || v[0][0] > '2' || v[0][1] != '\0') {
-             e = "--zapper-port: 0, 1 or 2";
-             return false;
-         }
-         o.zapper_port = v[0][0] - '0';
-         return true;
+    {"--acccoin", " [%s]", Takes::nothing, Headless::yes,
+     [](RuntimeOptions& o, const char*, char**, Error&) { o.acccoin = true; return true; }},
+    {"--hash-out", " [%s FILE]", Takes::one, Headless::yes,
+     [](RuntimeOptions& o, const char*, char** v, Error&) { o.hash_out = v[0]; return true; }},
+    {"--spam", "\n       [%s PAGE ROW]", Takes::two, Headless::yes,
+     [](RuntimeOptions& o, const char* n, char** v, Error& e) {
+         return read_int(n, v[0], o.spam_page, e) && read_int(n, v[1], o.spam_row, e);
      }},
-    {"--zapper-input", Takes::one, Headless::yes,
-     [](RuntimeOptions& o, const char*, char** v, Error&) { o.zapper_input = v[0]; return true; }},
-    {"--region", Takes::one, Headless::no,
-     [](RuntimeOptions& o, const char*, char** v, Error& e) {
-         return choose(v[0], {"ntsc", "pal"}, o.region, "--region: ntsc or pal", e);
-     }},
-    {"--extra-scanlines", Takes::one, Headless::no,
-     [](RuntimeOptions& o, const char*, char** v, Error& e) {
-         if (!all_digits(v[0]) || std::strlen(v[0]) > 9 || std::atoi(v[0]) > 262) {
-             e = "--extra-scanlines: 0..262";
-             return false;
-         }
-         o.extra_scanlines = std::atoi(v[0]);
-         return true;
-     }},
-    {"--console", Takes::one, Headless::no,
+    {"--spam-seed", " [%s N]", Takes::one, Headless::no,
+     [](RuntimeOptions& o, const char* n, char** v, Error& e) { return read_uint32(n, v[0], o.spam_seed, e); }},
+    {"--spam-no-dpad", " [%s]", Takes::nothing, Headless::no,
+     [](RuntimeOptions& o, const char*, char**, Error&) { o.spam_no_dpad = true; return true; }},
+    {"--input", " [%s FILE]", Takes::one, Headless::yes,
+     [](RuntimeOptions& o, const char*, char** v, Error&) { o.input_script = v[0]; return true; }},
+    {"--trace-frame", "\n       [%s N", Takes::one, Headless::yes,
+     [](RuntimeOptions& o, const char* n, char** v, Error& e) { return read_int64(n, v[0], o.trace_frame, e); }},
+    {"--trace-out", " %s FILE]", Takes::one, Headless::yes,
+     [](RuntimeOptions& o, const char*, char** v, Error&) { o.trace_out = v[0]; return true; }},
+    {"--state-frame", " [%s N", Takes::one, Headless::yes,
+     [](RuntimeOptions& o, const char* n, char** v, Error& e) { return read_int64(n, v[0], o.state_frame, e); }},
+    {"--state-out", " %s FILE]", Takes::one, Headless::yes,
+     [](RuntimeOptions& o, const char*, char** v, Error&) { o.state_out = v[0]; return true; }},
+    {"--miss-log", "\n       [%s FILE]", Takes::one, Headless::yes,
+     [](RuntimeOptions& o, const char*, char** v, Error&) { o.miss_log = v[0]; return true; }},
+    {"--capture-log", " [%s FILE]", Takes::one, Headless::yes,
+     [](RuntimeOptions& o, const char*, char** v, Error&) { o.capture_log = v[0]; return true; }},
+    {"--ram-view-list", " [%s FILE]", Takes::one, Headless::yes,
+     [](RuntimeOptions& o, const char*, char** v, Error&) { o.ram_view_list = v[0]; return true; }},
+    {"--screenshot", "\n       [%s FILE", Takes::one, Headless::yes,
+     [](RuntimeOptions& o, const char*, char** v, Error&) { o.screenshot = v[0]; return true; }},
+    {"--shot-every", " [%s N]]", Takes::one, Headless::yes,
+     [](RuntimeOptions& o, const char* n, char** v, Error& e) { return read_int64(n, v[0], o.shot_every, e); }},
+    {"--wav-out", " [%s FILE]", Takes::one, Headless::yes,
+     [](RuntimeOptions& o, const char*, char** v, Error&) { o.wav_out = v[0]; return true; }},
+    {"--console", "\n       [%s nes|famicom|default]", Takes::one, Headless::no,
      [](RuntimeOptions& o, const char*, char** v, Error& e) {
          // ConsoleKind: 0 default, 1 nes, 2 famicom
          return choose(v[0], {"default", "nes", "famicom"}, o.console_kind, "--console: nes, famicom or default", e);
      }},
-    {"--acccoin", Takes::nothing, Headless::yes,
-     [](RuntimeOptions& o, const char*, char**, Error&) { o.acccoin = true; return true; }},
-    {"--spam", Takes::two, Headless::yes,
-     [](RuntimeOptions& o, const char* n, char** v, Error& e) {
-         return read_int(n, v[0], o.spam_page, e) && read_int(n, v[1], o.spam_row, e);
-     }},
-    {"--spam-seed", Takes::one, Headless::no,
-     [](RuntimeOptions& o, const char* n, char** v, Error& e) { return read_uint32(n, v[0], o.spam_seed, e); }},
-    {"--spam-no-dpad", Takes::nothing, Headless::no,
-     [](RuntimeOptions& o, const char*, char**, Error&) { o.spam_no_dpad = true; return true; }},
-    {"--input", Takes::one, Headless::yes,
-     [](RuntimeOptions& o, const char*, char** v, Error&) { o.input_script = v[0]; return true; }},
-    {"--window-input", Takes::one, Headless::no,
-     [](RuntimeOptions& o, const char*, char** v, Error&) { o.input_script = v[0]; return true; }},
-    {"--hash-out", Takes::one, Headless::yes,
-     [](RuntimeOptions& o, const char*, char** v, Error&) { o.hash_out = v[0]; return true; }},
-    {"--trace-frame", Takes::one, Headless::yes,
-     [](RuntimeOptions& o, const char* n, char** v, Error& e) { return read_int64(n, v[0], o.trace_frame, e); }},
-    {"--trace-out", Takes::one, Headless::yes,
-     [](RuntimeOptions& o, const char*, char** v, Error&) { o.trace_out = v[0]; return true; }},
-    {"--screenshot", Takes::one, Headless::yes,
-     [](RuntimeOptions& o, const char*, char** v, Error&) { o.screenshot = v[0]; return true; }},
-    {"--shot-every", Takes::one, Headless::yes,
-     [](RuntimeOptions& o, const char* n, char** v, Error& e) { return read_int64(n, v[0], o.shot_every, e); }},
-    {"--state-frame", Takes::one, Headless::yes,
-     [](RuntimeOptions& o, const char* n, char** v, Error& e) { return read_int64(n, v[0], o.state_frame, e); }},
-    {"--state-out", Takes::one, Headless::yes,
-     [](RuntimeOptions& o, const char*, char** v, Error&) { o.state_out = v[0]; return true; }},
-    {"--mem-frame", Takes::one, Headless::yes,
-     [](RuntimeOptions& o, const char* n, char** v, Error& e) { return read_int64(n, v[0], o.mem_frame, e); }},
-    {"--mem-out", Takes::one, Headless::yes,
-     [](RuntimeOptions& o, const char*, char** v, Error&) { o.mem_out = v[0]; return true; }},
-    {"--wav-out", Takes::one, Headless::yes,
-     [](RuntimeOptions& o, const char*, char** v, Error&) { o.wav_out = v[0]; return true; }},
-    {"--frame-log", Takes::one, Headless::yes,
+    {"--frame-log", "\n       [%s FILE", Takes::one, Headless::yes,
      [](RuntimeOptions& o, const char*, char** v, Error&) { o.frame_log = v[0]; return true; }},
-    {"--frame-log-at", Takes::one, Headless::no,
-     [](RuntimeOptions& o, const char*, char** v, Error& e) {
-         int mode = 0;
-         if (!choose(v[0], {"vblank", "mesen"}, mode, "--frame-log-at: vblank or mesen", e)) return false;
-         o.frame_log_mesen = mode == 1;
-         return true;
-     }},
-    {"--frame-log-frames", Takes::one, Headless::no,
+    {"--frame-log-frames", " [%s A:B]]", Takes::one, Headless::no,
      [](RuntimeOptions& o, const char* n, char** v, Error& e) { return read_frame_range(n, v[0], o.frame_log_frames, e); }},
-    {"--ring-out", Takes::one, Headless::yes,
+    {"--ring-out", " [%s FILE", Takes::one, Headless::yes,
      [](RuntimeOptions& o, const char*, char** v, Error&) { o.ring_out = v[0]; return true; }},
-    {"--ring-frames", Takes::one, Headless::no,
+    {"--ring-frames", " [%s A:B]]", Takes::one, Headless::no,
      [](RuntimeOptions& o, const char* n, char** v, Error& e) { return read_frame_range(n, v[0], o.ring_frames, e); }},
-    {"--miss-log", Takes::one, Headless::yes,
-     [](RuntimeOptions& o, const char*, char** v, Error&) { o.miss_log = v[0]; return true; }},
-    {"--capture-log", Takes::one, Headless::yes,
-     [](RuntimeOptions& o, const char*, char** v, Error&) { o.capture_log = v[0]; return true; }},
-    {"--ram-view-list", Takes::one, Headless::yes,
-     [](RuntimeOptions& o, const char*, char** v, Error&) { o.ram_view_list = v[0]; return true; }},
-    {"--realtime", Takes::nothing, Headless::yes,
-     [](RuntimeOptions& o, const char*, char**, Error&) { o.realtime = true; return true; }},
-    {"--save-state", Takes::one, Headless::yes,
-     [](RuntimeOptions& o, const char*, char** v, Error& e) { return read_save_state(v[0], o, e); }},
-    {"--load-state", Takes::one, Headless::yes,
-     [](RuntimeOptions& o, const char*, char** v, Error&) { o.load_state = v[0]; return true; }},
-    {"--replay-exact", Takes::nothing, Headless::yes,
-     [](RuntimeOptions& o, const char*, char**, Error&) { o.replay_exact = true; return true; }},
-    {"--replay-view", Takes::one, Headless::no,
-     [](RuntimeOptions& o, const char*, char** v, Error& e) {
-         int mode = -1;
-         char extra = 0;
-         if (std::sscanf(v[0], "%d%c", &mode, &extra) != 1 || mode < 0) {
-             e = "--replay-view: nonnegative view mode";
-             return false;
-         }
-         o.replay_view = mode;
-         return true;
-     }},
-    {"--replay-video", Takes::one, Headless::no,
-     [](RuntimeOptions& o, const char*, char** v, Error& e) {
-         int* g = o.replay_video;
-         char extra = 0;
-         if (std::sscanf(v[0], "%d,%d,%d,%d%c", &g[0], &g[1], &g[2], &g[3], &extra) != 4 || g[0] < 0) {
-             e = "--replay-video: MODE,WIDTH,DRAWABLE_W,DRAWABLE_H";
-             return false;
-         }
-         o.replay_video_given = true;
-         return true;
-     }},
-    {"--present-out", Takes::one, Headless::no,
-     [](RuntimeOptions& o, const char*, char** v, Error&) { o.present_out = v[0]; return true; }},
-    {"--present-every", Takes::one, Headless::no,
-     [](RuntimeOptions& o, const char* n, char** v, Error& e) { return read_int64(n, v[0], o.present_every, e); }},
-    {"--present-size", Takes::one, Headless::no,
-     [](RuntimeOptions& o, const char*, char** v, Error& e) {
-         int w = 0, h = 0;
-         if (std::sscanf(v[0], "%dx%d", &w, &h) != 2 || w <= 0 || h <= 0) {
-             e = "--present-size: WxH";
-             return false;
-         }
-         o.present_size[0] = w;
-         o.present_size[1] = h;
-         return true;
-     }},
-    {"--fds-bios", Takes::one, Headless::no,
+    {"--fds-bios", "\n       FDS: [%s FILE]", Takes::one, Headless::no,
      [](RuntimeOptions& o, const char*, char** v, Error&) { o.fds.bios = v[0]; return true; }},
-    {"--fds-boot-disk", Takes::one, Headless::no,
+    {"--fds-boot-disk", " [%s none|SIDE]", Takes::one, Headless::no,
      [](RuntimeOptions& o, const char*, char** v, Error& e) {
          const int side = std::strcmp(v[0], "none") == 0 ? -1 : cli_disk_side(v[0]);
          if (side < 0 && std::strcmp(v[0], "none") != 0) {
@@ -363,41 +279,129 @@ const OptionRow option_rows[] = {
          o.fds.boot_disk = side;
          return true;
      }},
-    {"--fds-event", Takes::one, Headless::no,
+    {"--fds-event", " [%s F:ACTION]", Takes::one, Headless::no,
      [](RuntimeOptions& o, const char*, char** v, Error& e) { return read_fds_event(v[0], o.fds, e); }},
-    {"--fds-profile", Takes::one, Headless::no,
+    {"--fds-profile", "\n            [%s mesen|mesen2|hardware]", Takes::one, Headless::no,
      [](RuntimeOptions& o, const char*, char** v, Error& e) {
          return choose(v[0], {"mesen", "mesen2", "hardware"}, o.fds.profile, "--fds-profile: mesen, mesen2 or hardware", e);
      }},
-    {"--fds-crc", Takes::one, Headless::no,
+    {"--fds-crc", " [%s computed|mesen]", Takes::one, Headless::no,
      [](RuntimeOptions& o, const char*, char** v, Error& e) {
          return choose(v[0], {"computed", "mesen"}, o.fds.crc_mode, "--fds-crc: computed or mesen", e);
      }},
-    {"--fds-crc-check", Takes::nothing, Headless::no,
+    {"--fds-crc-check", "\n            [%s]", Takes::nothing, Headless::no,
      [](RuntimeOptions& o, const char*, char**, Error&) { o.fds.crc_check = true; return true; }},
-    {"--fds-write-protect", Takes::nothing, Headless::no,
+    {"--fds-write-protect", " [%s]", Takes::nothing, Headless::no,
      [](RuntimeOptions& o, const char*, char**, Error&) { o.fds.write_protect = true; return true; }},
-    {"--fds-write-at", Takes::one, Headless::no,
+    {"--fds-write-at", " [%s head|mesen]", Takes::one, Headless::no,
      [](RuntimeOptions& o, const char*, char** v, Error& e) {
          return choose(v[0], {"head", "mesen"}, o.fds.write_at, "--fds-write-at: head or mesen", e);
      }},
-    {"--fds-import-ips", Takes::one, Headless::no,
-     [](RuntimeOptions& o, const char*, char** v, Error&) { o.fds.import_ips = v[0]; return true; }},
-    {"--fds-export-ips", Takes::one, Headless::no,
-     [](RuntimeOptions& o, const char*, char** v, Error&) { o.fds.export_ips = v[0]; return true; }},
-    {"--no-save", Takes::nothing, Headless::no,
+    {"--no-save", "\n            [--save-file FILE | %s]", Takes::nothing, Headless::no,
      [](RuntimeOptions& o, const char*, char**, Error&) { o.no_save = true; return true; }},
-    {"--fds-hle", Takes::one, Headless::no,
+    {"--fds-import-ips", " [%s FILE]", Takes::one, Headless::no,
+     [](RuntimeOptions& o, const char*, char** v, Error&) { o.fds.import_ips = v[0]; return true; }},
+    {"--fds-export-ips", " [%s FILE]", Takes::one, Headless::no,
+     [](RuntimeOptions& o, const char*, char** v, Error&) { o.fds.export_ips = v[0]; return true; }},
+    {"--fds-hle", "\n            [%s auto-swap,fast-load|all|off]", Takes::one, Headless::no,
      [](RuntimeOptions& o, const char*, char** v, Error&) { o.fds.hle_words = v[0]; return true; }},
-    {"--mods-root", Takes::one, Headless::no,
+    {"--realtime", " [%s]", Takes::nothing, Headless::yes,
+     [](RuntimeOptions& o, const char*, char**, Error&) { o.realtime = true; return true; }},
+    {"--save-state", "\n       [%s F:FILE]", Takes::one, Headless::yes,
+     [](RuntimeOptions& o, const char*, char** v, Error& e) { return read_save_state(v[0], o, e); }},
+    {"--load-state", " [%s FILE]", Takes::one, Headless::yes,
+     [](RuntimeOptions& o, const char*, char** v, Error&) { o.load_state = v[0]; return true; }},
+    {"--mods-root", " [%s DIR]", Takes::one, Headless::no,
      [](RuntimeOptions& o, const char*, char** v, Error&) { o.mods_root = v[0]; return true; }},
-    {"--virtual-pad", Takes::one, Headless::no, to_window},
-    {"--exit-after", Takes::one, Headless::no, to_window_number},
-    {"--config", Takes::one, Headless::no, to_window},
-    {"--tcp", Takes::one, Headless::no, to_window_number},
-    {"--hidden", Takes::nothing, Headless::no, to_window},
-    {"--uncapped", Takes::nothing, Headless::no, to_window},
-    {"--pause-unfocused", Takes::nothing, Headless::no, to_window},
+    {"--region", "\n       [%s ntsc|pal] (game default, or NES 2.0 header)", Takes::one, Headless::no,
+     [](RuntimeOptions& o, const char*, char** v, Error& e) {
+         return choose(v[0], {"ntsc", "pal"}, o.region, "--region: ntsc or pal", e);
+     }},
+    {"--extra-scanlines", "\n       [%s N] MMC1/UxROM/MMC3 CPU budget enhancement, 0..262 (0: stock)", Takes::one, Headless::no,
+     [](RuntimeOptions& o, const char*, char** v, Error& e) {
+         if (!all_digits(v[0]) || std::strlen(v[0]) > 9 || std::atoi(v[0]) > 262) {
+             e = "--extra-scanlines: 0..262";
+             return false;
+         }
+         o.extra_scanlines = std::atoi(v[0]);
+         return true;
+     }},
+    {"--zapper-port", "\n       [%s N]", Takes::one, Headless::no,
+     [](RuntimeOptions& o, const char*, char** v, Error& e) {
+         if (v[0][0] < '0' || v[0][0] > '2' || v[0][1] != '\0') {
+             e = "--zapper-port: 0, 1 or 2";
+             return false;
+         }
+         o.zapper_port = v[0][0] - '0';
+         return true;
+     }},
+    {"--zapper-input", " [%s FILE] FRAME X Y TRIGGER schedule", Takes::one, Headless::yes,
+     [](RuntimeOptions& o, const char*, char** v, Error&) { o.zapper_input = v[0]; return true; }},
+    {"--pause-unfocused", "\n       window: [%s]", Takes::nothing, Headless::no, to_window},
+    {"--tcp", " [%s PORT]", Takes::one, Headless::no, to_window_number},
+    {"--config", " [%s FILE]", Takes::one, Headless::no, to_window},
+    {"--present-out", "\n       [%s FILE", Takes::one, Headless::no,
+     [](RuntimeOptions& o, const char*, char** v, Error&) { o.present_out = v[0]; return true; }},
+    {"--present-every", " [%s N]", Takes::one, Headless::no,
+     [](RuntimeOptions& o, const char* n, char** v, Error& e) { return read_int64(n, v[0], o.present_every, e); }},
+    {"--present-size", " [%s WxH]]", Takes::one, Headless::no,
+     [](RuntimeOptions& o, const char*, char** v, Error& e) {
+         int w = 0, h = 0;
+         if (std::sscanf(v[0], "%dx%d", &w, &h) != 2 || w <= 0 || h <= 0) {
+             e = "--present-size: WxH";
+             return false;
+         }
+         o.present_size[0] = w;
+         o.present_size[1] = h;
+         return true;
+     }},
+    {"--ram-init", nullptr, Takes::one, Headless::no,
+     [](RuntimeOptions& o, const char*, char** v, Error& e) {
+         // RamInitMode: 0 pattern, 1 zeros, 2 ones
+         return choose(v[0], {"pattern", "zeros", "ones"}, o.ram_init, "--ram-init: zeros, ones or pattern", e);
+     }},
+    {"--headless", nullptr, Takes::nothing, Headless::yes, [](RuntimeOptions&, const char*, char**, Error&) { return true; }},
+    {"--window-input", nullptr, Takes::one, Headless::no,
+     [](RuntimeOptions& o, const char*, char** v, Error&) { o.input_script = v[0]; return true; }},
+    {"--mem-frame", nullptr, Takes::one, Headless::yes,
+     [](RuntimeOptions& o, const char* n, char** v, Error& e) { return read_int64(n, v[0], o.mem_frame, e); }},
+    {"--mem-out", nullptr, Takes::one, Headless::yes,
+     [](RuntimeOptions& o, const char*, char** v, Error&) { o.mem_out = v[0]; return true; }},
+    {"--frame-log-at", nullptr, Takes::one, Headless::no,
+     [](RuntimeOptions& o, const char*, char** v, Error& e) {
+         int mode = 0;
+         if (!choose(v[0], {"vblank", "mesen"}, mode, "--frame-log-at: vblank or mesen", e)) return false;
+         o.frame_log_mesen = mode == 1;
+         return true;
+     }},
+    {"--replay-exact", nullptr, Takes::nothing, Headless::yes,
+     [](RuntimeOptions& o, const char*, char**, Error&) { o.replay_exact = true; return true; }},
+    {"--replay-view", nullptr, Takes::one, Headless::no,
+     [](RuntimeOptions& o, const char*, char** v, Error& e) {
+         int mode = -1;
+         char extra = 0;
+         if (std::sscanf(v[0], "%d%c", &mode, &extra) != 1 || mode < 0) {
+             e = "--replay-view: nonnegative view mode";
+             return false;
+         }
+         o.replay_view = mode;
+         return true;
+     }},
+    {"--replay-video", nullptr, Takes::one, Headless::no,
+     [](RuntimeOptions& o, const char*, char** v, Error& e) {
+         int* g = o.replay_video;
+         char extra = 0;
+         if (std::sscanf(v[0], "%d,%d,%d,%d%c", &g[0], &g[1], &g[2], &g[3], &extra) != 4 || g[0] < 0) {
+             e = "--replay-video: MODE,WIDTH,DRAWABLE_W,DRAWABLE_H";
+             return false;
+         }
+         o.replay_video_given = true;
+         return true;
+     }},
+    {"--virtual-pad", nullptr, Takes::one, Headless::no, to_window},
+    {"--exit-after", nullptr, Takes::one, Headless::no, to_window_number},
+    {"--hidden", nullptr, Takes::nothing, Headless::no, to_window},
+    {"--uncapped", nullptr, Takes::nothing, Headless::no, to_window},
 };
 // clang-format on
 
@@ -415,30 +419,6 @@ int refuse(const std::string& message) {
     std::fprintf(stderr, "%s\n", message.c_str());
     return 2;
 }
-
-const char usage_text[] =
-    "usage: %s <rom.nes | disk.fds> [--interp-only] [--align N] [--scale N]\n"
-    "       [--save-file FILE] (raw battery RAM/EEPROM, loaded and atomically saved)\n"
-    "       [--datach-save-file FILE] (shared internal EEPROM)\n"
-    "       [--barcode DIGITS --barcode-frame N --barcode-module-cycles N]\n"
-    "       headless: [--frames N] [--acccoin] [--hash-out FILE]\n"
-    "       [--spam PAGE ROW] [--spam-seed N] [--spam-no-dpad] [--input FILE]\n"
-    "       [--trace-frame N --trace-out FILE] [--state-frame N --state-out FILE]\n"
-    "       [--miss-log FILE] [--capture-log FILE] [--ram-view-list FILE]\n"
-    "       [--screenshot FILE [--shot-every N]] [--wav-out FILE]\n"
-    "       [--console nes|famicom|default]\n"
-    "       [--frame-log FILE [--frame-log-frames A:B]] [--ring-out FILE [--ring-frames A:B]]\n"
-    "       FDS: [--fds-bios FILE] [--fds-boot-disk none|SIDE] [--fds-event F:ACTION]\n"
-    "            [--fds-profile mesen|mesen2|hardware] [--fds-crc computed|mesen]\n"
-    "            [--fds-crc-check] [--fds-write-protect] [--fds-write-at head|mesen]\n"
-    "            [--save-file FILE | --no-save] [--fds-import-ips FILE] [--fds-export-ips FILE]\n"
-    "            [--fds-hle auto-swap,fast-load|all|off] [--realtime]\n"
-    "       [--save-state F:FILE] [--load-state FILE] [--mods-root DIR]\n"
-    "       [--region ntsc|pal] (game default, or NES 2.0 header)\n"
-    "       [--extra-scanlines N] MMC1/UxROM/MMC3 CPU budget enhancement, 0..262 (0: stock)\n"
-    "       [--zapper-port N] [--zapper-input FILE] FRAME X Y TRIGGER schedule\n"
-    "       window: [--pause-unfocused] [--tcp PORT] [--config FILE]\n"
-    "       [--present-out FILE [--present-every N] [--present-size WxH]]\n";
 
 }  // namespace
 
@@ -477,4 +457,9 @@ int cli_parse(int argc, char** argv, RuntimeOptions& o) {
     return -1;
 }
 
-void cli_print_usage(FILE* stream, const char* program) { std::fprintf(stream, usage_text, program); }
+void cli_print_usage(FILE* stream, const char* program) {
+    std::fprintf(stream, "usage: %s <rom.nes | disk.fds>", program);
+    for (const OptionRow& row : option_rows)
+        if (row.help) std::fprintf(stream, row.help, row.name);
+    std::fputc('\n', stream);
+}

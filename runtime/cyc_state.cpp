@@ -9,7 +9,7 @@
 #include "cartridge/cart_state.h"
 #include "cartridge/fds.h"
 #include "cartridge/machine.h"
-#include "cartridge/romdb.h"
+#include "core/byte_hash.h"
 #include "core/clock.h"
 #include "core/cpu.h"
 #include "core/evring.h"
@@ -77,7 +77,7 @@ void report(char* error, size_t capacity, const char* format, ...) {
 
 uint32_t program_name_crc() {
     const char* name = build_identity().program_name;
-    return name && *name ? cart_crc32(reinterpret_cast<const uint8_t*>(name), std::strlen(name)) : 0;
+    return name && *name ? crc32_of(reinterpret_cast<const uint8_t*>(name), std::strlen(name)) : 0;
 }
 
 size_t apu_block_size() {
@@ -449,9 +449,8 @@ uint32_t state_layout_hash() {
     const uint64_t values[] = {sizeof(CpuRegisters), sizeof(HwState), cart_block_size, ppu_state_block_size,
                                apu_block_size(),     fds_hle_block_size, 6, build_ram_view_count,
                                apu_output_state_save(nullptr, 0)};
-    uint32_t hash = 0x811C9DC5u;
-    for (uint64_t value : values)
-        for (int byte = 0; byte < 8; ++byte) hash = (hash ^ uint8_t(value >> (8 * byte))) * 16777619u;
+    uint32_t hash = fnv1a32_offset;
+    for (uint64_t value : values) hash = fnv1a32_le(hash, value, 8);
     return hash;
 }
 

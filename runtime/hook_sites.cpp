@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "cartridge/machine.h"
-#include "cartridge/romdb.h"
 #include "core/bus.h"
+#include "core/byte_hash.h"
 #include "core/clock.h"
 #include "core/cpu.h"
 #include "core/evring.h"
@@ -72,7 +72,7 @@ bool content_matches(const HookSite& site) {
     uint8_t bytes[hook_check_length_limit];
     for (unsigned i = 0; i < site.check_length; ++i)
         if (!machine_peek(uint16_t(site.address + i), bytes[i])) return false;
-    return cart_crc32(bytes, site.check_length) == site.check_crc;
+    return crc32_of(bytes, site.check_length) == site.check_crc;
 }
 
 void return_for_the_routine() {

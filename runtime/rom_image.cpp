@@ -5,22 +5,13 @@
 #include <new>
 
 #include "cartridge/cart_loader.h"
+#include "core/byte_hash.h"
 
 namespace {
 
-constexpr uint32_t fnv32_offset = 0x811C9DC5u;
-constexpr uint32_t fnv32_prime = 16777619u;
 constexpr uint32_t fwnes_side_size = 65500;
 constexpr uint32_t qd_side_size = 65536;
 constexpr size_t disk_info_block_size = 56;  // bytes covered by the block's CRC
-
-uint32_t fnv_word(uint32_t hash, uint32_t word) {
-    for (int shift = 0; shift < 32; shift += 8) {
-        hash ^= (word >> shift) & 0xFF;
-        hash *= fnv32_prime;
-    }
-    return hash;
-}
 
 bool starts_with_disk_info(const uint8_t* data, size_t size) {
     return size >= 15 && data[0] == 0x01 && std::memcmp(data + 1, "*NINTENDO-HVC*", 14) == 0;
@@ -95,8 +86,8 @@ uint32_t header_metadata_hash(const NesHeaderInfo& h, uint32_t nes2_flag, uint32
                                 h.chr_ram_size,       h.chr_nvram_size, h.mapper,         h.submapper,
                                 nes2_flag,            h.four_screen,  h.vertical_mirroring, h.battery,
                                 h.trainer,            timing,         h.console_type};
-    uint32_t hash = fnv32_offset;
-    for (uint32_t word : words) hash = fnv_word(hash, word);
+    uint32_t hash = fnv1a32_offset;
+    for (uint32_t word : words) hash = fnv1a32_le(hash, word, 4);
     return hash;
 }
 

@@ -6,6 +6,7 @@
 #include "core/clock.h"
 #include "core/frame_runner.h"
 #include "core/ramview.h"
+#include "core/report_printer.h"
 #include "video_audio/apu.h"
 #include "video_audio/ppu.h"
 #include "video_audio/present.h"
@@ -46,13 +47,12 @@ void print_run_summary(const RuntimeOptions&, int64_t frames_run, bool acccoin_t
     std::printf("mode=%s frames=%ld cycles=%llu native_cycles=%llu (%.1f%%)%s\n",
                 native_enabled ? "native" : "interp-only", static_cast<long>(frames_run), ull(cycles),
                 ull(native_cycles), share(native_cycles, cycles), acccoin_timed_out ? " TIMEOUT" : "");
-    std::printf("native_intervals: cycles=%llu spans=%llu\n", ull(native_interval.total_cycles),
-                ull(native_interval.total_spans));
-    std::printf("sprite_output_spans: spans=%llu dots=%llu\n", ull(ppu_counters.span_count),
-                ull(ppu_counters.span_dots));
-    std::printf("raster_output_tiles: tiles=%llu\n", ull(ppu_counters.raster_tiles));
-    std::printf("apu_event_spans: spans=%llu cycles=%llu\n", ull(apu_hr.constant_spans),
-                ull(apu_hr.constant_skipped_cycles));
+    report_counts("native_intervals:",
+                  {{"cycles", native_interval.total_cycles}, {"spans", native_interval.total_spans}});
+    report_counts("sprite_output_spans:", {{"spans", ppu_counters.span_count}, {"dots", ppu_counters.span_dots}});
+    report_counts("raster_output_tiles:", {{"tiles", ppu_counters.raster_tiles}});
+    report_counts("apu_event_spans:",
+                  {{"spans", apu_hr.constant_spans}, {"cycles", apu_hr.constant_skipped_cycles}});
     if (cycles) print_interpreted_share(cycles);
 }
 

@@ -2,7 +2,7 @@
 // hash, the raw save block, the HR line and the inspection accessors.
 #include <cstring>
 
-#include "core/perf_counters.h"
+#include "core/report_printer.h"
 #include "core/state_fields.h"
 #include "core/trace.h"
 #include "video_audio/apu.h"
@@ -102,11 +102,14 @@ uint64_t apu_state_hash(uint64_t seed) {
 void apu_state_text(FILE* out) { state_fields_text(out, "apu", apu_fields, apu_field_count, &apu); }
 
 void apu_hr_report() {
-    hr_printf("HR_apu apu_cycle_calls=%llu interval_cycles=%llu constant_skipped_cycles=%llu constant_spans=%llu "
-              "audio_on_cycles=%llu irq_inhibit=%u five_step=%u dmc_playing=%u\n",
-              (unsigned long long)apu_hr.apu_cycle_calls, (unsigned long long)apu_hr.interval_cycles,
-              (unsigned long long)apu_hr.constant_skipped_cycles, (unsigned long long)apu_hr.constant_spans,
-              (unsigned long long)apu_hr.audio_on_cycles, apu.irq_inhibit, apu.five_step, apu.dmc_playing);
+    report_counts("HR_apu", {{"apu_cycle_calls", apu_hr.apu_cycle_calls},
+                             {"interval_cycles", apu_hr.interval_cycles},
+                             {"constant_skipped_cycles", apu_hr.constant_skipped_cycles},
+                             {"constant_spans", apu_hr.constant_spans},
+                             {"audio_on_cycles", apu_hr.audio_on_cycles},
+                             {"irq_inhibit", apu.irq_inhibit},
+                             {"five_step", apu.five_step},
+                             {"dmc_playing", apu.dmc_playing}});
 }
 
 bool apu_irq_pending() { return apu.frame_irq_out || apu.dmc_irq; }

@@ -1,9 +1,9 @@
 #include "video_audio/png_writer.h"
 
-#include <array>
 #include <cstdlib>
 #include <cstring>
 
+#include "core/byte_hash.h"
 #include "runtime/atomic_file.h"
 
 namespace {
@@ -14,23 +14,6 @@ constexpr uint64_t stored_block_header = 5;    // BFINAL/BTYPE byte, LEN, NLEN
 constexpr uint64_t zlib_overhead = 2 + 4;      // CMF/FLG header, Adler-32 trailer
 constexpr uint64_t chunk_overhead = 12;        // length, type, CRC
 constexpr uint64_t chunk_length_max = 0x7FFFFFFF;
-
-constexpr std::array<uint32_t, 256> make_crc_table() {
-    std::array<uint32_t, 256> table{};
-    for (uint32_t n = 0; n < 256; ++n) {
-        uint32_t c = n;
-        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[n] = c;
-    }
-    return table;
-}
-constexpr std::array<uint32_t, 256> crc_table = make_crc_table();
-
-uint32_t crc32_of(const uint8_t* data, size_t length) {
-    uint32_t c = 0xFFFFFFFFu;
-    for (size_t i = 0; i < length; ++i) c = crc_table[(c ^ data[i]) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
-}
 
 uint8_t* put_u32_be(uint8_t* out, uint32_t value) {
     out[0] = uint8_t(value >> 24);

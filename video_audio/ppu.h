@@ -91,7 +91,7 @@ struct PpuCounters {
     uint64_t raster_tiles;
 };
 extern PpuCounters ppu_counters;
-// Its three lines of the HR report, printed through hr_printf.
+// Its three lines of the HR report, printed through the report printer.
 void ppu_hr_report();
 
 // Native-interval support (dormant: nothing opens an interval in this build).

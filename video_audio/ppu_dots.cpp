@@ -10,20 +10,6 @@ namespace {
 
 inline bool in_fetch_dots(unsigned dot) { return (dot >= 1 && dot <= 256) || (dot >= 321 && dot <= 336); }
 
-inline void set_strobes(bool rendering_dot) {
-    if (rendering_dot) {
-        ppu.blnk_latch = 0;
-        ppu.pal_enable = 0;
-        ppu.rd = !(ppu.dot & 1);
-        ppu.ale = ppu.dot & 1;
-    } else {
-        ppu.blnk_latch = 1;
-        ppu.pal_enable = (ppu.vbus & 0x3F00) == 0x3F00;
-        ppu.rd = 0;
-        ppu.ale = 0;
-    }
-}
-
 }  // namespace
 
 // Dots 337-340 and dot 0: the two unused name-table fetches, and at dot 0
@@ -126,19 +112,13 @@ void ppu_general_first_half() {
     ppu_apply_2005_delay();
 
     const bool rendering = ppu_rendering();
-    if (clock_bus.zapper.port) clock_bus.zapper.dot_clock += 1;
     if (rendering && ppu.render_count && ppu_render_line()) {
         if (ppu.dot == 256) ppu_vertical_increment();
         else if (ppu.dot == 257) ppu.v = uint16_t((ppu.v & ~0x041Fu) | (ppu.t & 0x041Fu));
         else if (ppu.dot >= 280 && ppu.dot <= 304 && ppu_prerender())
             ppu.v = uint16_t((ppu.v & ~0x7BE0u) | (ppu.t & 0x7BE0u));
     }
-    ppu.dot = uint16_t(ppu.dot + 1);
-    if (ppu.dot > ppu_last_dot) ppu_advance_line();
-    ppu_line_events();
-
-    ppu_vblank_latch_step();
-    ppu.overflow_late = ppu.overflow;
+    ppu_dot_preamble<ppu_dot_may_end_line | ppu_dot_may_latch_vblank>();
 
     // Odd frames with rendering on skip dot 0 of line 0 (NTSC only).
     if (ppu.scanline == 0 && !ppu_is_pal()) {
@@ -160,7 +140,7 @@ void ppu_general_first_half() {
     }
 
     const bool render_line = visible || ppu_prerender();
-    set_strobes(rendering && render_line);
+    ppu_set_strobes(rendering && render_line, dot);
     ppu_tell_read_strobe();
     if (!ppu_interface_idle) ppu_access_first_half();
 

@@ -3,8 +3,11 @@
 // rendering the middle of a visible line, cheaper steps run that leave the
 // same state, picture and board calls as the general path would. Any
 // register access drops the class, so a write's delays always run general.
+#include <utility>
+
 #include "core/cpu.h"
-#include "core/perf_counters.h"
+#include "core/ntsc_schedule.h"
+#include "core/report_printer.h"
 #include "video_audio/apu.h"
 #include "video_audio/ppu_steps.h"
 
@@ -57,20 +60,12 @@ bool idle_test() {
 
 void blank_first_half() {
     ppu_counters.class_dots[ppu_class_blank] += 1;
-    if (clock_bus.zapper.port) clock_bus.zapper.dot_clock += 1;
-    ppu.dot = uint16_t(ppu.dot + 1);
-    if (ppu.dot > ppu_last_dot) ppu_advance_line();
-    ppu_line_events();
-    ppu_vblank_latch_step();
-    ppu.overflow_late = ppu.overflow;
+    ppu_dot_preamble<ppu_dot_may_end_line | ppu_dot_may_latch_vblank>();
     const unsigned dot = ppu.dot;
     const bool visible = ppu_visible_line();
     if (dot == 1 && visible) ppu_write_line_record();
 
-    ppu.blnk_latch = 1;
-    ppu.pal_enable = (ppu.vbus & 0x3F00) == 0x3F00;
-    ppu.rd = 0;
-    ppu.ale = 0;
+    ppu_set_strobes(false, dot);
     ppu_tell_read_strobe();
     ppu.copy_v = 0;
     ppu.oam_latch = ppu.oam_buffer;
@@ -123,14 +118,9 @@ void blank_second_half() {
 // no sprite can show, and the X counters are left to the caller.
 [[gnu::always_inline]] inline void render_first_half(bool sprite_pixels) {
     ppu_counters.class_dots[ppu_class_render] += 1;
-    if (clock_bus.zapper.port) clock_bus.zapper.dot_clock += 1;
-    ppu.dot = uint16_t(ppu.dot + 1);
+    ppu_dot_preamble<0>();
     const unsigned dot = ppu.dot;
-    ppu.overflow_late = ppu.overflow;
-    ppu.blnk_latch = 0;
-    ppu.pal_enable = 0;
-    ppu.rd = !(dot & 1);
-    ppu.ale = dot & 1;
+    ppu_set_strobes(true, dot);
     ppu_tell_read_strobe();
     ppu.copy_v = 0;
     ppu.oam_latch = ppu.oam_buffer;
@@ -147,8 +137,10 @@ void blank_second_half() {
     ppu_tell_address_watch();
 }
 
-[[gnu::always_inline]] inline void render_second_half() {
-    ppu_background_shift();
+// The end of a second half-dot on a rendering line with nothing in flight
+// (render and line-end classes): the secondary-OAM reset countdown, the
+// fetch commit, the OAM buffer, the flag pipelines and the strobes falling.
+[[gnu::always_inline]] inline void rendering_second_half_end() {
     if (ppu.oam2_reset && --ppu.oam2_reset == 0) {
         ppu.oam2_addr = 0;
         ppu.oam2_full = 0;
@@ -158,6 +150,11 @@ void blank_second_half() {
     ppu_flag_pipelines_second_half();
     ppu.ale = 0;
     ppu.wr = 0;
+}
+
+[[gnu::always_inline]] inline void render_second_half() {
+    ppu_background_shift();
+    rendering_second_half_end();
 }
 
 // With every sprite shifter empty the sprite shift of a first half-dot
@@ -176,14 +173,8 @@ inline void render_sprite_countdown(unsigned first_halves) {
 // holds until the dot passes 336 or the board asks for read strobes.
 void idle_first_half() {
     ppu_counters.class_dots[ppu_class_idle] += 1;
-    if (clock_bus.zapper.port) clock_bus.zapper.dot_clock += 1;
-    ppu.dot = uint16_t(ppu.dot + 1);
-    ppu_vblank_latch_step();
-    ppu.overflow_late = ppu.overflow;
-    ppu.blnk_latch = 1;
-    ppu.pal_enable = (ppu.vbus & 0x3F00) == 0x3F00;
-    ppu.rd = 0;
-    ppu.ale = 0;
+    ppu_dot_preamble<ppu_dot_may_latch_vblank>();
+    ppu_set_strobes(false, ppu.dot);
     ppu.copy_v = 0;
     ppu.oam_latch = ppu.oam_buffer;
     if (!ppu_rendering()) {
@@ -217,17 +208,11 @@ inline bool line_end_settled(unsigned first, unsigned last) {
 }
 
 void line_end_first_half() {
-    if (clock_bus.zapper.port) clock_bus.zapper.dot_clock += 1;
     if (ppu.dot == 256) ppu_vertical_increment();
     else if (ppu.dot == 257) ppu.v = uint16_t((ppu.v & ~0x041Fu) | (ppu.t & 0x041Fu));
-    ppu.dot = uint16_t(ppu.dot + 1);
+    ppu_dot_preamble<ppu_dot_may_latch_vblank>();
     const unsigned dot = ppu.dot;
-    ppu_vblank_latch_step();
-    ppu.overflow_late = ppu.overflow;
-    ppu.blnk_latch = 0;
-    ppu.pal_enable = 0;
-    ppu.rd = !(dot & 1);
-    ppu.ale = dot & 1;
+    ppu_set_strobes(true, dot);
     ppu_tell_read_strobe();
     ppu.copy_v = 0;
     ppu.oam_latch = ppu.oam_buffer;
@@ -245,15 +230,7 @@ void line_end_first_half() {
 void line_end_second_half() {
     const unsigned dot = ppu.dot;
     if (dot == 257 || (dot >= 321 && dot <= 336)) ppu_background_shift();
-    if (ppu.oam2_reset && --ppu.oam2_reset == 0) {
-        ppu.oam2_addr = 0;
-        ppu.oam2_full = 0;
-    }
-    if (ppu.commit) ppu_commit_fetch();
-    ppu.oam_buffer = ppu.oam_buffer_in;
-    ppu_flag_pipelines_second_half();
-    ppu.ale = 0;
-    ppu.wr = 0;
+    rendering_second_half_end();
 }
 
 inline void resolve_unclassified() {
@@ -364,34 +341,47 @@ void ppu_second_half_dot() {
     }
 }
 
+namespace {
+
+// One tick of ticks 1-11 while plainly rendering: the clock's schedule,
+// with the rendering half-dots in place of the general ones. The board and
+// the APU step only at tick 0 and the caller steps the drive.
+template <uint8_t Steps>
+[[gnu::always_inline]] inline void render_tick(bool sprite_pixels) {
+    static_assert(!(Steps & (ntsc_step_board | ntsc_step_apu)), "ticks 1-11 clock neither board nor APU");
+    if constexpr (Steps & ntsc_step_nmi) sample_nmi();
+    if constexpr (Steps & ntsc_step_irq) apu_update_irq_line();
+    if constexpr (Steps & ntsc_step_first_half) render_first_half(sprite_pixels);
+    if constexpr (Steps & ntsc_step_second_half) render_second_half();
+}
+
+template <unsigned A, unsigned... T>
+[[gnu::always_inline]] inline void render_ticks_after_first(bool sprite_pixels, std::integer_sequence<unsigned, T...>) {
+    (render_tick<ntsc_schedule[A][T + 1]>(sprite_pixels), ...);
+}
+
+template <unsigned A>
+[[gnu::always_inline]] inline void render_rest_of_cycle() {
+    constexpr unsigned first_halves = ntsc_first_halves_from(1, A);
+    ppu_counters.tail_dots += first_halves;
+    const bool sprite_pixels = !ppu_sprite_shifters_empty();
+    render_ticks_after_first<A>(sprite_pixels, std::make_integer_sequence<unsigned, ntsc_schedule_ticks - 1>{});
+    if (!sprite_pixels) render_sprite_countdown(first_halves);
+}
+
+}  // namespace
+
 // The rest of an NTSC CPU cycle (ticks 1-11) in one call while plainly
-// rendering: the half-dots (F, S) with the NMI sample (N) and the IRQ line
-// update (I) in the order the tick table gives for each alignment.
+// rendering, in the order the clock's tick table gives for the alignment.
 int ppu_fast_cpu_cycle(unsigned alignment) {
     if (ppu_force_general_path || ppu_fast_class != ppu_class_render || ppu.dot >= 250) return 0;
     ppu_counters.tail_calls += 1;
-    const unsigned first_halves = alignment == 0 ? 2 : 3;
-    ppu_counters.tail_dots += first_halves;
-    const bool sprite_pixels = !ppu_sprite_shifters_empty();
     switch (alignment & 3) {
-    case 0:
-        render_second_half(); sample_nmi(); render_first_half(sprite_pixels); render_second_half();
-        apu_update_irq_line(); render_first_half(sprite_pixels); render_second_half();
-        break;
-    case 1:
-        render_second_half(); render_first_half(sprite_pixels); sample_nmi(); render_second_half();
-        apu_update_irq_line(); render_first_half(sprite_pixels); render_second_half(); render_first_half(sprite_pixels);
-        break;
-    case 2:
-        render_first_half(sprite_pixels); sample_nmi(); render_second_half(); render_first_half(sprite_pixels);
-        apu_update_irq_line(); render_second_half(); render_first_half(sprite_pixels);
-        break;
-    default:
-        render_first_half(sprite_pixels); render_second_half(); sample_nmi(); render_first_half(sprite_pixels);
-        apu_update_irq_line(); render_second_half(); render_first_half(sprite_pixels); render_second_half();
-        break;
+    case 0: render_rest_of_cycle<0>(); break;
+    case 1: render_rest_of_cycle<1>(); break;
+    case 2: render_rest_of_cycle<2>(); break;
+    default: render_rest_of_cycle<3>(); break;
     }
-    if (!sprite_pixels) render_sprite_countdown(first_halves);
     return 1;
 }
 
@@ -437,18 +427,20 @@ int ppu_interval_class() {
 
 void ppu_hr_report() {
     const PpuCounters& c = ppu_counters;
-    hr_printf("HR_ppu_frame calls=%llu dots=%llu rows=%llu\n", 0ull, 0ull, 0ull);
-    hr_printf("HR_ppu_fullclock_dots unknown=%llu blank=%llu general=%llu render=%llu idle=%llu render_ge253=%llu "
-              "tail_calls=%llu tail_dots=%llu\n",
-              (unsigned long long)c.class_dots[ppu_class_unclassified],
-              (unsigned long long)c.class_dots[ppu_class_blank], (unsigned long long)c.class_dots[ppu_class_general],
-              (unsigned long long)c.class_dots[ppu_class_render], (unsigned long long)c.class_dots[ppu_class_idle],
-              (unsigned long long)c.render_ge253, (unsigned long long)c.tail_calls,
-              (unsigned long long)c.tail_dots);
-    hr_printf("HR_ppu_interval_dots calls=%llu idle_bulk=%llu raster_span=%llu raster_tiles=%llu sprite_span=%llu "
-              "short=%llu sprite_dots_ctr=%llu\n",
-              (unsigned long long)c.interval_calls, (unsigned long long)c.idle_bulk,
-              (unsigned long long)c.raster_span, (unsigned long long)c.raster_tiles,
-              (unsigned long long)c.sprite_span, (unsigned long long)c.short_runs,
-              (unsigned long long)c.span_dots);
+    report_counts("HR_ppu_frame", {{"calls", 0}, {"dots", 0}, {"rows", 0}});
+    report_counts("HR_ppu_fullclock_dots", {{"unknown", c.class_dots[ppu_class_unclassified]},
+                                            {"blank", c.class_dots[ppu_class_blank]},
+                                            {"general", c.class_dots[ppu_class_general]},
+                                            {"render", c.class_dots[ppu_class_render]},
+                                            {"idle", c.class_dots[ppu_class_idle]},
+                                            {"render_ge253", c.render_ge253},
+                                            {"tail_calls", c.tail_calls},
+                                            {"tail_dots", c.tail_dots}});
+    report_counts("HR_ppu_interval_dots", {{"calls", c.interval_calls},
+                                           {"idle_bulk", c.idle_bulk},
+                                           {"raster_span", c.raster_span},
+                                           {"raster_tiles", c.raster_tiles},
+                                           {"sprite_span", c.sprite_span},
+                                           {"short", c.short_runs},
+                                           {"sprite_dots_ctr", c.span_dots}});
 }

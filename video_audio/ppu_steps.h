@@ -1,5 +1,5 @@
-// The steps of one dot that the general path and the render class both run:
-// the PPU bus read, the background fetch and shifters, the sprite unit's
+// The steps of one dot that the general path and the fast classes share:
+// the dot preamble and strobes, the PPU bus read, the background fetch and shifters, the sprite unit's
 // clear and evaluation, the sprite shifters, pixel compose and output.
 // They are inline so that each path gets its own copy: the render class's
 // copy (render = true) drops every test its class already settled (visible
@@ -17,6 +17,47 @@
 
 #include "cartridge/zapper.h"
 #include "video_audio/ppu_internal.h"
+
+// ---- Dot preamble ----------------------------------------------------------
+
+// What a first half-dot may have to check beyond the count, by path: the
+// general and blanking paths may end a line; the render class never does
+// and never meets the vertical-blank latch's work either.
+enum PpuDotChecks : unsigned {
+    ppu_dot_may_end_line = 1,      // the line advance and the line events
+    ppu_dot_may_latch_vblank = 2,  // the vertical-blank latch
+};
+
+// The start of every first half-dot, on every path: the Zapper's dot clock,
+// the dot count, what Checks asks for, and the overflow flag's late copy.
+template <unsigned Checks>
+[[gnu::always_inline]] inline void ppu_dot_preamble() {
+    if (clock_bus.zapper.port) clock_bus.zapper.dot_clock += 1;
+    ppu.dot = uint16_t(ppu.dot + 1);
+    if constexpr (Checks & ppu_dot_may_end_line) {
+        if (ppu.dot > ppu_last_dot) ppu_advance_line();
+        ppu_line_events();
+    }
+    if constexpr (Checks & ppu_dot_may_latch_vblank) ppu_vblank_latch_step();
+    ppu.overflow_late = ppu.overflow;
+}
+
+// The bus strobes of a first half-dot (dot: the dot just counted): read
+// and latch in turn while the dot fetches, blanking (and the palette's
+// enable) otherwise.
+[[gnu::always_inline]] inline void ppu_set_strobes(bool rendering_dot, unsigned dot) {
+    if (rendering_dot) {
+        ppu.blnk_latch = 0;
+        ppu.pal_enable = 0;
+        ppu.rd = !(dot & 1);
+        ppu.ale = dot & 1;
+    } else {
+        ppu.blnk_latch = 1;
+        ppu.pal_enable = (ppu.vbus & 0x3F00) == 0x3F00;
+        ppu.rd = 0;
+        ppu.ale = 0;
+    }
+}
 
 // ---- PPU bus -------------------------------------------------------------
 

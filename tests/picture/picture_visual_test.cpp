@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -18,6 +16,7 @@
 #include "cartridge/cart.h"
 #include "cartridge/machine.h"
 #include "picture_cartridge.h"
+#include "png_decoder_client.h"
 #include "video_audio/png_writer.h"
 #include "video_audio/ppu.h"
 
@@ -235,25 +234,13 @@ std::string case_name(const VisualCase& c) {
     return name + "_alignment" + std::to_string(c.alignment);
 }
 
-// Decodes the files with tests/png_decode.py in one run (Python starts
-// slowly): the decoder's report of each file, and its pixels.
+// Decodes the files independently: the decoder's report of each file, and
+// its pixels.
 std::vector<std::string> decode_independently(const std::vector<std::string>& pngs, std::vector<Picture>& out) {
-    std::string command = "python3 '" PNG_DECODER "'";
-    for (const std::string& png : pngs) command += " '" + png + "' '" + png + ".rgb'";
-    std::vector<std::string> reports(1);
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return {"cannot run python3"};
-    char line[256];
-    while (std::fgets(line, sizeof line, pipe)) {
-        if (std::string(line) == "end\n") reports.emplace_back();
-        else reports.back() += line;
-    }
-    pclose(pipe);
-    reports.pop_back();
+    const std::vector<std::string> reports = png_decode_independently(pngs);
     out.clear();
     for (const std::string& png : pngs) {
-        std::ifstream in(png + ".rgb", std::ios::binary);
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::vector<uint8_t> bytes = png_decoded_rgb(png);
         Picture& picture = out.emplace_back();
         for (size_t i = 0; i + 2 < bytes.size(); i += 3)
             picture.pixels.push_back(uint32_t(bytes[i]) << 16 | uint32_t(bytes[i + 1]) << 8 | bytes[i + 2]);

@@ -15,14 +15,19 @@
 #include "cartridge/machine.h"
 #include "core/frame_runner.h"
 #include "rom_verdict.h"
+#include "rom_watch.h"
 
 namespace {
 
 struct RunResult {
     Verdict verdict;
     int frames;
+    std::string stopped_early = {};  // why the run ended before its budget, when the run can no longer pass
 };
 
+// The run with the runner watching every frame: it presses blargg's reset
+// button, stops on a blargg verdict, and stops early once a jammed CPU or a
+// machine standing still means the verdict can no longer change.
 RunResult run_in_process(const RomCase& rom) {
     std::string error;
     const std::vector<uint8_t> image = rom_image_for_test(rom, error);
@@ -33,12 +38,15 @@ RunResult run_in_process(const RomCase& rom) {
     machine_set_ram_init(rom.zeroed_ram ? ram_init_zeros : ram_init_pattern);
     machine_power_on(0);
     RomResetButton reset_button;
-    Verdict verdict{VerdictState::running, ""};
+    RomWatch watch;
     int frame = 0;
     for (; frame < rom.frames; ++frame) {
         cpu_run_frame();
+        const MachineMemory memory = rom_machine_memory();
+        const Verdict verdict = rom_verdict(rom, memory);
+        const std::string stop = rom_watch_step(watch, rom_frame_view(memory), verdict, frame + 1);
+        if (!stop.empty()) return {verdict, frame + 1, stop};
         if (rom.report != Report::blargg6000) continue;
-        verdict = rom_verdict(rom, rom_machine_memory());
         if (verdict.state == VerdictState::passed || verdict.state == VerdictState::failed) return {verdict, frame + 1};
         if (rom_reset_button_step(reset_button, verdict.state)) machine_soft_reset();
     }
@@ -89,16 +97,25 @@ RunResult run_command_line(const RomCase& rom, const std::string& name) {
 
 class TestCartridge : public testing::TestWithParam<RomCase> {};
 
-// Every cartridge runs through the command line. A cartridge that asks for
-// the reset button (blargg's $81), which the command line has no way to
-// press, runs again in this process, where the runner presses it.
+// Every cartridge runs in this process first, where the runner watches each
+// frame: a run that jams or stands still fails there with that reason. The
+// rest run again through the command line, whose verdict counts; a cartridge
+// that asks for the reset button (blargg's $81), which the command line has
+// no way to press, keeps the verdict of the watched run, where the runner
+// pressed it.
 TEST_P(TestCartridge, ReachesItsVerdict) {
     const RomCase& rom = GetParam();
-    RunResult result = run_command_line(rom, rom_case_test_name(rom));
-    if (result.verdict.state == VerdictState::reset_wanted) result = run_in_process(rom);
+    const RunResult watched = run_in_process(rom);
+    RunResult result = watched;
+    if (watched.stopped_early.empty()) {
+        result = run_command_line(rom, rom_case_test_name(rom));
+        if (result.verdict.state == VerdictState::reset_wanted) result = watched;
+    }
     const bool passed = result.verdict.state == VerdictState::passed;
     if (rom.expect == Expect::pass) {
-        EXPECT_TRUE(passed) << rom.path << " after " << result.frames << " frames: " << result.verdict.detail;
+        EXPECT_TRUE(passed) << rom.path << " after " << result.frames << " frames: "
+                            << (result.stopped_early.empty() ? "" : "stopped early: " + result.stopped_early + "; ")
+                            << result.verdict.detail;
     } else {
         EXPECT_FALSE(passed) << rom.path << " now passes; it was expected to fail because it " << rom.why;
     }

@@ -32,12 +32,6 @@ TEST(RomDatabase, RowsAreGroupedAndUnique) {
     }
 }
 
-TEST(RomDatabase, Crc32IsTheStandardOne) {
-    const uint8_t text[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
-    EXPECT_EQ(cart_crc32(text, sizeof text), 0xCBF43926u);
-    EXPECT_EQ(cart_crc32(text + 4, 5, cart_crc32(text, 4)), 0xCBF43926u);
-}
-
 // An image filed under Namco 163 (19) that the database knows as a Namco
 // 175 / 340 becomes board 210 with the row's submapper and mirroring.
 TEST(RomDatabase, CorrectsTheBoardOfAnInes1Image) {

@@ -14,6 +14,7 @@
 #include "cartridge/cart_loader.h"
 #include "cartridge/machine.h"
 #include "cartridge/romdb.h"
+#include "core/byte_hash.h"
 
 struct TestImage {
     uint16_t mapper = 0;
@@ -123,7 +124,7 @@ inline std::array<int, 8> chr_4k(int low, int high) {
 inline void force_crc(std::vector<uint8_t>& image, size_t start, size_t length, size_t patch_at, uint32_t target) {
     const auto crc_with = [&](uint32_t x) {
         for (int i = 0; i < 4; ++i) image[patch_at + i] = uint8_t(x >> (8 * i));
-        return cart_crc32(image.data() + start, length);
+        return crc32_of(image.data() + start, length);
     };
     const uint32_t base = crc_with(0);
     uint32_t basis_value[32] = {}, basis_mask[32] = {};

@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "atomic_file_test_support.h"
+#include "png_decoder_client.h"
 #include "video_audio/png_writer.h"
 
 namespace {
@@ -30,26 +29,6 @@ std::vector<uint8_t> rgb_bytes(const std::vector<uint32_t>& pixels) {
         rgb.push_back(uint8_t(pixel));
     }
     return rgb;
-}
-
-// Decodes with tests/png_decode.py: Python's own zlib and CRC code, nothing
-// shared with the writer. One run for all files (Python starts slowly);
-// gives the decoder's report of each file.
-std::vector<std::string> decode_independently(const std::vector<std::string>& pngs) {
-    const auto script = std::filesystem::path(__FILE__).parent_path().parent_path() / "png_decode.py";
-    std::string command = "python3 '" + script.string() + "'";
-    for (const auto& png : pngs) command += " '" + png + "' '" + png + ".rgb'";
-    std::vector<std::string> reports(1);
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return {"cannot run python3"};
-    char line[256];
-    while (std::fgets(line, sizeof line, pipe)) {
-        if (std::string(line) == "end\n") reports.emplace_back();
-        else reports.back() += line;
-    }
-    pclose(pipe);
-    reports.pop_back();
-    return reports;
 }
 
 class PngWriter : public ::testing::Test {
@@ -86,7 +65,7 @@ TEST_F(PngWriter, FilesDecodeIndependentlyToTheExactPixels) {
         EXPECT_EQ(png_file_size(c.width, c.height), c.file_size);
         ASSERT_TRUE(png_write_file(pngs.back().c_str(), pictures.back().data(), c.width, c.height));
     }
-    const auto reports = decode_independently(pngs);
+    const auto reports = png_decode_independently(pngs);
     ASSERT_EQ(reports.size(), pngs.size()) << (reports.empty() ? "" : reports.front());
     for (size_t i = 0; i < pngs.size(); ++i) {
         const PngCase& c = png_cases[i];
@@ -94,7 +73,7 @@ TEST_F(PngWriter, FilesDecodeIndependentlyToTheExactPixels) {
         EXPECT_EQ(reports[i], "size " + std::to_string(c.width) + " " + std::to_string(c.height) + "\nfile " +
                                   std::to_string(c.file_size) + "\nidat " + std::to_string(c.file_size - 57) +
                                   "\nblocks " + c.blocks + "\n");
-        EXPECT_TRUE(read_file_bytes(pngs[i] + ".rgb") == rgb_bytes(pictures[i])) << "decoded pixels differ";
+        EXPECT_TRUE(png_decoded_rgb(pngs[i]) == rgb_bytes(pictures[i])) << "decoded pixels differ";
     }
 }
 
