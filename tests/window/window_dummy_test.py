@@ -59,8 +59,11 @@ def present_out_pictures():
     pictures = headless_pictures(folder, DEMO_NES, 62)
     target = os.path.join(folder, "my.dir", "shot.png")
     os.makedirs(os.path.dirname(target))
-    r = window([DEMO_NES, "--exit-after", "62", "--config", os.path.join(folder, "c.ini"), "--present-out", target,
-                "--present-every", "60"])
+    # Without vsync every frame is presented, however late a loaded machine
+    # makes it.
+    config = os.path.join(folder, "c.ini")
+    open(config, "w").write("[Display]\nVSync = 0\n")
+    r = window([DEMO_NES, "--exit-after", "62", "--config", config, "--present-out", target, "--present-every", "60"])
     check_equal(r.status, 0, "--present-out run")
     check_equal(sorted(os.listdir(os.path.dirname(target))), ["shot_00001.png", "shot_00061.png"],
                 "pictures named by the frame counter, cut only in the file name")
