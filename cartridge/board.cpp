@@ -1,4 +1,4 @@
-// The board dispatch: one switch on the board number per operation, the
+// The board dispatch: one switch on the board's family per operation, the
 // generic PRG-RAM at $6000-$7FFF and the board's diagnostics.
 #include "cartridge/board.h"
 
@@ -7,8 +7,13 @@
 #include <initializer_list>
 
 #include "cartridge/board_discrete.h"
+#include "cartridge/board_latch.h"
 #include "cartridge/board_maps.h"
 #include "cartridge/board_mmc1.h"
+#include "cartridge/board_mmc3.h"
+#include "cartridge/board_rambo1.h"
+#include "cartridge/board_regfile.h"
+#include "cartridge/board_taito_tc.h"
 #include "cartridge/cart.h"
 #include "core/bus.h"
 #include "core/trace.h"
@@ -17,75 +22,12 @@ namespace {
 
 BoardRegs& regs = cart.regs;
 
-// Boards that step every CPU cycle (IRQ counters, expansion sound). VRC2b /
-// VRC4e-f (23) and VRC2c / VRC4b-d (25) have no counter as VRC2 (submapper 3).
-bool board_is_clocked(uint16_t board, uint8_t submapper) {
-    switch (board) {
-    case 5:
-    case 16:
-    case 18:
-    case 19:
-    case 21:
-    case 24:
-    case 26:
-    case 40:
-    case 48:
-    case 64:
-    case 65:
-    case 67:
-    case 69:
-    case 73:
-    case 85:
-    case 153:
-    case 157:
-    case 158:
-    case 159: return true;
-    case 23:
-    case 25: return submapper != 3;
-    default: return false;
-    }
-}
+const BoardInfo& traits() { return board_traits(cart.board); }
 
-// The discrete latch boards and the game's own (board_discrete.cpp).
-bool is_discrete_board(uint16_t board) {
-    switch (board) {
-    case 0:
-    case 2:
-    case 3:
-    case 7:
-    case 11:
-    case 13:
-    case 31:
-    case 34:
-    case 40:
-    case 41:
-    case 66:
-    case 70:
-    case 71:
-    case 72:
-    case 77:
-    case 78:
-    case 79:
-    case 86:
-    case 87:
-    case 89:
-    case 92:
-    case 93:
-    case 94:
-    case 96:
-    case 97:
-    case 101:
-    case 113:
-    case 140:
-    case 144:
-    case 146:
-    case 148:
-    case 152:
-    case 180:
-    case 184:
-    case 185:
-    case 228:
-    case 232: return true;
+bool is_clocked(const BoardInfo& row, uint8_t submapper) {
+    switch (row.clocked) {
+    case BoardClocking::always: return true;
+    case BoardClocking::unless_vrc2: return submapper != 3;
     default: return false;
     }
 }
@@ -109,33 +51,6 @@ void wram_write(uint16_t address, uint8_t value) {
     cart.prg_ram[index] = value;
 }
 
-// The boards with 16-bit or VRC-style counters: their counter fields enter
-// the hash, and (the Taito X1 boards aside) the text dump.
-bool dumps_counter_fields(uint16_t board) {
-    switch (board) {
-    case 16:
-    case 21:
-    case 22:
-    case 23:
-    case 24:
-    case 25:
-    case 26:
-    case 40:
-    case 65:
-    case 67:
-    case 73:
-    case 85:
-    case 153:
-    case 157:
-    case 159: return true;
-    default: return false;
-    }
-}
-
-bool hashes_counter_fields(uint16_t board) {
-    return dumps_counter_fields(board) || board == 80 || board == 82 || board == 207 || board == 552;
-}
-
 }  // namespace
 
 void board_power_on() {
@@ -147,9 +62,9 @@ void board_power_on() {
     std::memset(cart.prg_map, 0, sizeof cart.prg_map);
     std::memset(cart.chr_map, 0, sizeof cart.chr_map);
 
-    const BoardInfo* row = board_info(cart.board);
-    cart.watches_ppu_bus = row ? row->watches_ppu_bus : 0;
-    cart.clocked = board_is_clocked(cart.board, cart.header.submapper);
+    const BoardInfo& row = traits();
+    cart.watches_ppu_bus = row.watches_ppu_bus;
+    cart.clocked = is_clocked(row, cart.header.submapper);
     cart.prg_ram_window = 0;
     cart.mirroring = cart.header.vertical_mirroring ? mirroring_vertical : mirroring_horizontal;
 
@@ -157,15 +72,16 @@ void board_power_on() {
         regs.wram_enabled = regs.wram_readable = regs.wram_writable = cart.prg_ram_size != 0;
     } else {
         // A record built without header sizes takes the board's default.
-        bool default_ram = row && row->default_prg_ram_8k;
-        if (cart.board == 34) default_ram = cart.chr_pages_1k > 8;
+        bool default_ram = row.default_prg_ram_8k;
+        if (cart.board == board_bnrom) default_ram = cart.chr_pages_1k > 8;
         regs.wram_enabled = regs.wram_readable = regs.wram_writable = default_ram;
         cart.prg_ram_size = default_ram ? 8192 : 0;
     }
     // Battery-backed bytes survive; only the volatile part is cleared.
     const uint32_t volatile_bytes = cart.header.prg_nvram_size ? cart.header.prg_ram_size : prg_ram_capacity;
     std::memset(cart.prg_ram, 0, volatile_bytes < prg_ram_capacity ? volatile_bytes : prg_ram_capacity);
-    if (cart.board == 157 || cart.board == 159) regs.wram_enabled = regs.wram_readable = regs.wram_writable = 0;
+    if (cart.board == board_datach || cart.board == board_lz93d50_24c01)
+        regs.wram_enabled = regs.wram_readable = regs.wram_writable = 0;
 
     for (SerialEeprom* eeprom : {&cart.eeprom_a, &cart.eeprom_b}) {
         eeprom->prev_clock = 1;
@@ -173,34 +89,59 @@ void board_power_on() {
         std::memset(eeprom->interface_state, 0, sizeof eeprom->interface_state);
     }
     cart.barcode = {};
-    cart.is_disk_system = cart.board == 20;
+    cart.is_disk_system = row.family == BoardFamily::disk_system;
 
     board_default_maps();
-    switch (cart.board) {
-    case 1:
-    case 155: mmc1_power_on(); break;
-    default:
-        if (is_discrete_board(cart.board)) discrete_power_on();
-        break;
+    switch (row.family) {
+    case BoardFamily::mmc1: mmc1_power_on(); break;
+    case BoardFamily::discrete: discrete_power_on(); break;
+    case BoardFamily::mmc3: mmc3_power_on(); break;
+    case BoardFamily::namco108: namco108_power_on(); break;
+    case BoardFamily::rambo1: rambo1_power_on(); break;
+    case BoardFamily::taito_tc: taito_tc_power_on(); break;
+    case BoardFamily::pattern_latch: latch_power_on(); break;
+    case BoardFamily::register_file: regfile_power_on(); break;
+    default: break;
     }
 }
 
 void board_cpu_write(uint16_t address, uint8_t value) {
-    switch (cart.board) {
-    case 1:
-    case 155:
+    switch (traits().family) {
+    case BoardFamily::mmc1:
         if (address >= 0x8000) mmc1_write(address, value);
         break;
-    default:
-        if (is_discrete_board(cart.board)) discrete_cpu_write(address, value);
+    case BoardFamily::discrete: discrete_cpu_write(address, value); break;
+    case BoardFamily::mmc3:
+        if (address >= 0x8000) mmc3_write(address, value);
         break;
+    case BoardFamily::namco108:
+        if (address >= 0x8000) namco108_write(address, value);
+        break;
+    case BoardFamily::rambo1:
+        if (address >= 0x8000) rambo1_write(address, value);
+        break;
+    case BoardFamily::taito_tc:
+        if (address >= 0x8000) taito_tc_write(address, value);
+        break;
+    case BoardFamily::pattern_latch:
+        if (address >= 0x8000) latch_write(address, value);
+        break;
+    case BoardFamily::register_file:
+        regfile_cpu_write(address, value);
+        if (regfile_is_taito_x1()) return;
+        break;
+    default: break;
     }
     if ((address & 0xE000) == 0x6000) wram_write(address, value);
 }
 
 bool board_cpu_read(uint16_t address, uint8_t& value) {
     switch (cart.board) {
-    case 40: return discrete_ntdec_read(address, value);
+    case board_ntdec_2722: return discrete_ntdec_read(address, value);
+    case board_x1_005:
+    case board_x1_005_chr_mirroring:
+    case board_x1_017:
+    case board_x1_017_reversed: return regfile_taito_read(address, value);
     default: return wram_read(address, value);
     }
 }
@@ -209,7 +150,12 @@ void board_cpu_read_snoop(uint16_t, uint8_t) {}
 
 void board_cpu_cycle() {
     switch (cart.board) {
-    case 40: discrete_ntdec_cycle(); break;
+    case board_ntdec_2722: discrete_ntdec_cycle(); break;
+    case board_rambo1:
+    case board_rambo1_chr_mirroring: rambo1_cpu_cycle(); break;
+    case board_tc0690: taito_tc_cpu_cycle(); break;
+    case board_ss88006:
+    case board_h3001: regfile_cpu_cycle(); break;
     default: break;
     }
 }
@@ -219,34 +165,49 @@ void board_drive_tick() {}
 bool board_irq_line() { return regs.irq_out != 0; }
 
 void board_ppu_addr_watch(uint16_t ppu_address) {
-    switch (cart.board) {
-    case 1:
-    case 155: mmc1_ppu_addr_watch(ppu_address); break;
-    case 96: discrete_oeka_kids_watch(ppu_address); break;
+    switch (traits().family) {
+    case BoardFamily::mmc1: mmc1_ppu_addr_watch(ppu_address); break;
+    case BoardFamily::discrete:
+        if (cart.board == board_oeka_kids) discrete_oeka_kids_watch(ppu_address);
+        break;
+    case BoardFamily::mmc3:
+    case BoardFamily::taito_tc: mmc3_ppu_addr_watch(ppu_address); break;
+    case BoardFamily::rambo1: rambo1_ppu_addr_watch(ppu_address); break;
     default: break;
     }
 }
 
 uint8_t board_chr_read(uint16_t ppu_address) {
     switch (cart.board) {
-    case 93:  // CHR disabled: the pattern bus floats to the address low byte
+    case board_sunsoft2_s3r:  // CHR disabled: the pattern bus floats to the address low byte
         if (!regs.ctrl) return uint8_t(ppu_address);
         break;
-    case 185:
+    case board_cnrom_protected:
         if (!discrete_cnrom_chr_enabled()) return uint8_t(ppu_address | 1);
         break;
+    case board_mmc2:
+    case board_mmc4: return latch_chr_read(ppu_address);
     default: break;
     }
     return chr_map_read(ppu_address);
 }
 
-void board_ppu_read_strobe(uint8_t) {}
+void board_ppu_read_strobe(uint8_t level) {
+    if (traits().family == BoardFamily::pattern_latch) latch_read_strobe(level);
+}
 
 void board_note_ppudata_read() {
-    if (cart.board == 185 && regs.ppudata_reads < 255) regs.ppudata_reads += 1;
+    if (cart.board == board_cnrom_protected && regs.ppudata_reads < 255) regs.ppudata_reads += 1;
 }
 
 uint16_t board_nametable_page(uint16_t ppu_address) {
+    switch (cart.board) {
+    case board_txsrom: return mmc3_txsrom_nametable_page(ppu_address);
+    case board_namco118_ciram: return namco108_nametable_page(ppu_address);
+    case board_rambo1_chr_mirroring: return rambo1_nametable_page(ppu_address);
+    case board_x1_005_chr_mirroring: return regfile_nametable_page(ppu_address);
+    default: break;
+    }
     switch (cart.mirroring) {
     case mirroring_horizontal: return (ppu_address >> 1) & 0x400;
     case mirroring_vertical: return ppu_address & 0x400;
@@ -264,16 +225,7 @@ uint32_t board_mmc5_chr_offset(uint16_t ppu_address) {
 
 double board_mix_expansion_audio() { return 0.0; }
 
-bool board_default_famicom() {
-    switch (cart.board) {
-    case 19:
-    case 20:
-    case 24:
-    case 26:
-    case 85: return true;
-    default: return false;
-    }
-}
+bool board_default_famicom() { return traits().famicom_by_default; }
 
 uint64_t board_state_hash(uint64_t seed) {
     uint64_t h = 0;
@@ -288,19 +240,20 @@ uint64_t board_state_hash(uint64_t seed) {
                           regs.irq_enable, regs.irq_out, regs.a12, regs.latch})
         add(field);
     const uint16_t board = cart.board;
-    if (board == 9 || board == 10 || board == 96) {
+    const BoardInfo& row = traits();
+    if (row.pattern_fields != BoardFields::none) {
         add(regs.pattern_pending);
         add(regs.pattern_addr);
     }
     const auto add_bytes = [&add](const void* bytes, size_t size) {
         for (size_t i = 0; i < size; ++i) add(static_cast<const uint8_t*>(bytes)[i]);
     };
-    if (board == 5) add_bytes(regs.mmc5, sizeof regs.mmc5 + sizeof regs.unused200);
-    if (board == 19 || board == 210) {
+    if (row.family == BoardFamily::mmc5) add_bytes(regs.mmc5, sizeof regs.mmc5 + sizeof regs.unused200);
+    if (row.family == BoardFamily::namco) {
         add_bytes(regs.namco, sizeof regs.namco);
         add(cart.n163_ciram_slots);
     }
-    if (hashes_counter_fields(board)) {
+    if (row.counter_fields != BoardFields::none) {
         for (uint16_t bank : regs.vrc_chr) add(bank);
         add(regs.irq_latch16);
         add(regs.irq_counter16);
@@ -309,28 +262,28 @@ uint64_t board_state_hash(uint64_t seed) {
         add(regs.write_cycle);
         // The VRC6 and VRC7 sound state follows here once those chips exist.
     }
-    if (board == 64 || board == 158) add_bytes(regs.rambo1, 27);
-    if (board == 18) add_bytes(regs.ss88006, sizeof regs.ss88006);
-    if (board == 69) {
+    if (row.family == BoardFamily::rambo1) add_bytes(regs.rambo1, 27);
+    if (board == board_ss88006) add_bytes(regs.ss88006, sizeof regs.ss88006);
+    if (board == board_fme7) {
         add_bytes(regs.fme7, sizeof regs.fme7);
         add_bytes(regs.sunsoft5b, sizeof regs.sunsoft5b);
     }
-    if (board == 16 || board == 153 || board == 157 || board == 159) {
+    if (row.family == BoardFamily::bandai) {
         add_bytes(&cart.eeprom_a, sizeof cart.eeprom_a);
         add_bytes(&cart.eeprom_b, sizeof cart.eeprom_b);
     }
-    if (board == 157) add_bytes(&cart.barcode, sizeof cart.barcode);
+    if (board == board_datach) add_bytes(&cart.barcode, sizeof cart.barcode);
     return trace_hash_combine(seed, h);
 }
 
 void board_state_text(FILE* out) {
-    const uint16_t board = cart.board;
-    if (dumps_counter_fields(board)) {
+    const BoardInfo& row = traits();
+    if (row.counter_fields == BoardFields::hashed_and_dumped) {
         for (int i = 0; i < 8; ++i) std::fprintf(out, "cart.vrc_chr[%d] %03X\n", i, regs.vrc_chr[i]);
         std::fprintf(out, "cart.irq_latch16 %04X\ncart.irq_counter16 %04X\ncart.irq_prescaler %d\ncart.irq_mode %u\n",
                      regs.irq_latch16, regs.irq_counter16, regs.irq_prescaler, regs.irq_mode);
     }
-    if (board == 9 || board == 10)
+    if (row.pattern_fields == BoardFields::hashed_and_dumped)
         std::fprintf(out, "cart.pattern_pending %u\ncart.pattern_addr %04X\n", regs.pattern_pending, regs.pattern_addr);
     for (int i = 0; i < 8; ++i) std::fprintf(out, "cart.prg_off[%d] %06X\n", i, cart.prg_map[i]);
     for (int i = 0; i < 8; ++i) std::fprintf(out, "cart.chr_off[%d] %06X\n", i, cart.chr_map[i]);
@@ -353,11 +306,7 @@ bool board_addr_is_prg_rom(uint16_t address) {
 }
 
 bool board_prg_outer_bank_settled() {
-    switch (cart.board) {
-    case 1:
-    case 155: return mmc1_prg_outer_bank_settled();
-    default: return true;
-    }
+    return traits().family == BoardFamily::mmc1 ? mmc1_prg_outer_bank_settled() : true;
 }
 
 bool board_mmc1_plain_wram() { return mmc1_plain_wram(); }

@@ -1,5 +1,6 @@
 #include "cartridge/board_discrete.h"
 
+#include "cartridge/board.h"
 #include "cartridge/board_maps.h"
 #include "cartridge/cart.h"
 #include "core/clock.h"
@@ -67,46 +68,46 @@ void rom_area_write(uint16_t address, uint8_t value) {
     const uint16_t board = cart.board;
     uint8_t result = value;
     switch (board) {
-    case 2:
+    case board_uxrom:
         result = conflict_on_submapper_2(address, value);
         regs.latch = result;
         prg_map_16k_low(result);
         break;
-    case 71:
+    case board_camerica:
         if (address >= 0xC000) prg_map_16k_low(value & 0x0F);
         else if (camerica_mirroring_write(address)) set_one_screen(value & 0x10);
         break;
-    case 3:
+    case board_cnrom:
         result = conflict_on_submapper_2(address, value);
         regs.latch = result;
         chr_map_8k(result);
         break;
-    case 7:
+    case board_axrom:
         result = conflict_on_submapper_2(address, value);
         regs.latch = result;
         prg_map_32k(result & 7);
         set_one_screen(result & 0x10);
         break;
-    case 11:
-    case 144:
+    case board_color_dreams:
+    case board_death_race:
         // Death Race's board (144) holds PRG bit 0 high against the ROM.
-        result = board_bus_conflict(address, board == 144 ? value | 1 : value);
+        result = board_bus_conflict(address, board == board_death_race ? value | 1 : value);
         regs.latch = result;
         prg_map_32k(result & 3);
         chr_map_8k(board_bus_conflict(address, value) >> 4);
         break;
-    case 13:
+    case board_cprom:
         result = board_bus_conflict(address, value);
         regs.latch = result;
         chr_map_4k(1, result & 3);
         break;
-    case 34:
+    case board_bnrom:
         if (is_nina001()) break;
         result = board_bus_conflict(address, value);
         regs.latch = result;
         prg_map_32k(result);
         break;
-    case 40:
+    case board_ntdec_2722:
         if (address < 0xA000) {
             regs.irq_enable = 0;
             regs.irq_out = 0;
@@ -120,44 +121,44 @@ void rom_area_write(uint16_t address, uint8_t value) {
             prg_map_8k(2, regs.prg);
         }
         break;
-    case 41:
+    case board_caltron:
         if (!(regs.prg & 4)) break;
         regs.latch = board_bus_conflict(address, value) & 3;
         caltron_update();
         break;
-    case 66:
+    case board_gxrom:
         regs.latch = value;
         prg_map_32k((value >> 4) & 3);
         chr_map_8k(value & 3);
         break;
-    case 70:
-    case 152:
+    case board_bandai_74161:
+    case board_bandai_one_screen:
         result = board_bus_conflict(address, value);
         regs.latch = result;
-        prg_map_16k_low((result >> 4) & (board == 152 ? 7 : 15));
+        prg_map_16k_low((result >> 4) & (board == board_bandai_one_screen ? 7 : 15));
         chr_map_8k(result & 0x0F);
-        if (board == 152) set_one_screen(result & 0x80);
+        if (board == board_bandai_one_screen) set_one_screen(result & 0x80);
         break;
-    case 72:
-    case 92: {
+    case board_jf17:
+    case board_jf19: {
         // Banks switch on the rising edge of bits 7 (PRG) and 6 (CHR).
         result = board_bus_conflict(address, value);
         const uint8_t rising = result & ~regs.latch;
         if (rising & 0x80) {
-            if (board == 72) prg_map_16k_low(result & 0x0F);
+            if (board == board_jf17) prg_map_16k_low(result & 0x0F);
             else prg_map_16k_high(result & 0x0F);
         }
         if (rising & 0x40) chr_map_8k(result & 0x0F);
         regs.latch = result;
         break;
     }
-    case 77:
+    case board_lrog017:
         result = board_bus_conflict(address, value);
         regs.latch = result;
         prg_map_32k(result & 0x0F);
         chr_map_2k(0, result >> 4);
         break;
-    case 78:
+    case board_irem_74hc161:
         result = board_bus_conflict(address, value);
         regs.latch = result;
         prg_map_16k_low(result & 7);
@@ -167,26 +168,26 @@ void rom_area_write(uint16_t address, uint8_t value) {
         else
             set_one_screen(result & 8);
         break;
-    case 89:
+    case board_sunsoft2_s3:
         result = board_bus_conflict(address, value);
         regs.latch = result;
         prg_map_16k_low((result >> 4) & 7);
         set_one_screen(result & 8);
         chr_map_8k((result >> 7) * 8u + (result & 7));
         break;
-    case 93:
+    case board_sunsoft2_s3r:
         result = board_bus_conflict(address, value);
         regs.latch = result;
         prg_map_16k_low((result >> 4) & 7);
         regs.ctrl = result & 1;  // CHR enable
         for (uint8_t& writable : cart.chr_slot_writable) writable = regs.ctrl && cart.chr_is_ram;
         break;
-    case 94:
+    case board_un1rom:
         result = board_bus_conflict(address, value);
         regs.latch = result;
         prg_map_16k_low((result >> 2) & 7);
         break;
-    case 96:
+    case board_oeka_kids:
         result = board_bus_conflict(address, value);
         regs.latch = result;
         prg_map_32k(result & 3);
@@ -194,33 +195,33 @@ void rom_area_write(uint16_t address, uint8_t value) {
         chr_map_4k(0, regs.chr0 + regs.ctrl);
         chr_map_4k(1, regs.ctrl + 3u);
         break;
-    case 97:
+    case board_tam_s1:
         if (address >= 0xC000) break;
         regs.latch = value;
         prg_map_16k_high(value & 0x1F);
         cart.mirroring = (value & 0x80) ? mirroring_vertical : mirroring_horizontal;
         break;
-    case 148:
+    case board_sachen_sa008:
         result = board_bus_conflict(address, value);
         regs.latch = result;
         prg_map_32k((result >> 3) & 1);
         chr_map_8k(result & 7);
         break;
-    case 180:
+    case board_crazy_climber:
         result = board_bus_conflict(address, value);
         regs.latch = result;
         prg_map_16k_high(result & 7);
         break;
-    case 185:
+    case board_cnrom_protected:
         regs.latch = board_bus_conflict(address, value);
         break;
-    case 228:
+    case board_active_enterprises:
         regs.latch = uint8_t(address);
         regs.chr1 = uint8_t(address >> 8);
         regs.chr0 = value & 3;
         active_enterprises_update();
         break;
-    case 232:
+    case board_quattro:
         if (address < 0xC000)
             regs.ctrl = cart.header.submapper == 1 ? ((value >> 4) & 1) * 4 + (value & 8) : (value >> 1) & 0x0C;
         else
@@ -235,57 +236,57 @@ void rom_area_write(uint16_t address, uint8_t value) {
 void low_area_write(uint16_t address, uint8_t value) {
     const bool sachen_window = (address & 0xE100) == 0x4100;  // $4100-$5FFF with A8 set
     switch (cart.board) {
-    case 31:
+    case board_nsf:
         if ((address & 0xF000) == 0x5000) {
             regs.reg[address & 7] = value;
             prg_map_4k(address & 7, value);
         }
         break;
-    case 34:
+    case board_bnrom:
         if (!is_nina001()) break;
         if (address == 0x7FFD) prg_map_32k(value & 1);
         else if (address == 0x7FFE) chr_map_4k(0, value & 0x0F);
         else if (address == 0x7FFF) chr_map_4k(1, value & 0x0F);
         break;
-    case 41:
+    case board_caltron:
         if (address < 0x6000 || address >= 0x6800) break;
         regs.prg = address & 7;
         regs.chr0 = (address >> 3) & 3;
         cart.mirroring = (address & 0x20) ? mirroring_horizontal : mirroring_vertical;
         caltron_update();
         break;
-    case 79:
-    case 146:
+    case board_nina003:
+    case board_sachen_3015:
         if (!sachen_window) break;
         regs.latch = value;
         prg_map_32k((value >> 3) & 1);
         chr_map_8k(value & 7);
         break;
-    case 86:
+    case board_jf13:
         if ((address & 0xF000) != 0x6000) break;
         prg_map_32k((value >> 4) & 3);
         chr_map_8k((value & 3) + 4 * ((value >> 6) & 1));
         break;
-    case 87:
+    case board_j87:
         if (address < 0x6000) break;
         chr_map_8k(((value & 1) << 1) | ((value >> 1) & 1));  // the two bits are swapped on the board
         break;
-    case 101:
+    case board_jf10:
         if (address >= 0x6000) chr_map_8k(value);
         break;
-    case 113:
+    case board_hes:
         if (!sachen_window) break;
         regs.latch = value;
         cart.mirroring = (value & 0x80) ? mirroring_vertical : mirroring_horizontal;
         prg_map_32k((value >> 3) & 7);
         chr_map_8k(((value >> 6) & 1) * 8u + (value & 7));
         break;
-    case 140:
+    case board_jf11:
         if (address < 0x6000) break;
         prg_map_32k((value >> 4) & 3);
         chr_map_8k(value & 0x0F);
         break;
-    case 184:
+    case board_sunsoft1:
         if (address < 0x6000) break;
         chr_map_4k(0, value & 7);
         chr_map_4k(1, 4 + ((value >> 4) & 3u));
@@ -298,66 +299,66 @@ void low_area_write(uint16_t address, uint8_t value) {
 
 void discrete_power_on() {
     switch (cart.board) {
-    case 2:
-    case 70:
-    case 71:
-    case 72:
-    case 78:
-    case 89:
-    case 92:
-    case 94: prg_map_default(); break;
-    case 93:
+    case board_uxrom:
+    case board_bandai_74161:
+    case board_camerica:
+    case board_jf17:
+    case board_irem_74hc161:
+    case board_sunsoft2_s3:
+    case board_jf19:
+    case board_un1rom: prg_map_default(); break;
+    case board_sunsoft2_s3r:
         // Sunsoft-2 on the 3R board fixes the last 16 KB at $C000 like its
         // sibling 89 (Shanghai, Fantasy Zone).
         prg_map_default();
         regs.ctrl = 1;
         break;
-    case 152:
+    case board_bandai_one_screen:
         prg_map_default();
         cart.mirroring = mirroring_one_screen_0;
         break;
-    case 7: cart.mirroring = mirroring_one_screen_0; break;
-    case 13:
+    case board_axrom: cart.mirroring = mirroring_one_screen_0; break;
+    case board_cprom:
         chr_map_4k(0, 0);
         chr_map_4k(1, 0);
         cart.mirroring = mirroring_vertical;
         break;
-    case 31:
+    case board_nsf:
         for (unsigned slot = 0; slot < 7; ++slot) prg_map_4k(slot, 0);
         prg_map_4k(7, cart.prg_pages_4k - 1u);
         break;
-    case 40:
+    case board_ntdec_2722:
         prg_map_8k(0, 4);
         prg_map_8k(1, 5);
         prg_map_8k(2, 0);
         prg_map_8k(3, 7);
         break;
-    case 41: cart.mirroring = mirroring_vertical; break;
-    case 77:
+    case board_caltron: cart.mirroring = mirroring_vertical; break;
+    case board_lrog017:
         // $0000-$07FF is CHR ROM, $0800-$1FFF the board's CHR-RAM.
         for (unsigned slot = 2; slot < 8; ++slot) {
             chr_map_ram_1k(slot, slot);
             cart.chr_slot_writable[slot] = 1;
         }
         break;
-    case 96:
+    case board_oeka_kids:
         chr_map_4k(0, 0);
         chr_map_4k(1, 3);
         break;
-    case 97:
+    case board_tam_s1:
         prg_map_16k_low(prg_last_bank_16k());
         prg_map_16k_high(0);
         break;
-    case 180:
+    case board_crazy_climber:
         prg_map_16k_low(0);
         prg_map_16k_high(0);
         break;
-    case 184: chr_map_4k(1, 4); break;
-    case 228:
+    case board_sunsoft1: chr_map_4k(1, 4); break;
+    case board_active_enterprises:
         regs.chr1 = 0x80;
         active_enterprises_update();
         break;
-    case 232: quattro_update(); break;
+    case board_quattro: quattro_update(); break;
     default: break;
     }
 }

@@ -1,5 +1,6 @@
 #include "cartridge/board_mmc1.h"
 
+#include "cartridge/board.h"
 #include "cartridge/board_maps.h"
 #include "cartridge/cart.h"
 #include "core/clock.h"
@@ -11,7 +12,7 @@ BoardRegs& regs = cart.regs;
 
 // MMC1A ignores the PRG-RAM disable bit and uses bit 3 of the PRG register
 // as an outer bit of the fixed bank.
-bool mmc1a_rules() { return cart.board == 155 || cart.header.submapper == 3; }
+bool mmc1a_rules() { return cart.board == board_mmc1a || cart.header.submapper == 3; }
 
 bool prg_above_256k() { return cart.prg_pages_4k > 64; }
 
@@ -119,8 +120,8 @@ void mmc1_ppu_addr_watch(uint16_t ppu_address) {
 }
 
 bool mmc1_plain_wram() {
-    return cart.board == 1 && cart.header.submapper == 0 && regs.wram_enabled && cart.prg_ram_size == 8 * kib &&
-           cart.chr_is_ram && cart.chr_pages_1k <= 8 && cart.prg_pages_4k <= 64;
+    return cart.board == board_mmc1 && cart.header.submapper == 0 && regs.wram_enabled &&
+           cart.prg_ram_size == 8 * kib && cart.chr_is_ram && cart.chr_pages_1k <= 8 && cart.prg_pages_4k <= 64;
 }
 
 bool mmc1_wram_open() {

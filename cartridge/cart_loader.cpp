@@ -55,26 +55,26 @@ uint32_t ram_shift_size(uint8_t nibble) { return nibble ? 64u << nibble : 0; }
 // PRG-RAM an iNES 1.0 header gets when its byte 8 is 0.
 uint32_t ines1_default_prg_ram(uint16_t mapper, bool battery, uint8_t chr_units) {
     switch (mapper) {
-    case 1:
-    case 155: return 32 * kib;
-    case 5: return 64 * kib;
-    case 4:
-    case 68:
-    case 69:
-    case 118:
-    case 10:
-    case 21:
-    case 23:
-    case 24:
-    case 25:
-    case 26:
-    case 73:
-    case 85: return 8 * kib;
-    case 18:
-    case 19:
-    case 210:
-    case 206: return battery ? 8 * kib : 0;
-    case 34: return chr_units > 1 ? 8 * kib : 0;  // NINA-001 carries RAM, BNROM does not
+    case board_mmc1:
+    case board_mmc1a: return 32 * kib;
+    case board_mmc5: return 64 * kib;
+    case board_mmc3:
+    case board_sunsoft4:
+    case board_fme7:
+    case board_txsrom:
+    case board_mmc4:
+    case board_vrc4ac:
+    case board_vrc2b_vrc4ef:
+    case board_vrc6a:
+    case board_vrc2c_vrc4bd:
+    case board_vrc6b:
+    case board_vrc3:
+    case board_vrc7: return 8 * kib;
+    case board_ss88006:
+    case board_namco163:
+    case board_namco175:
+    case board_dxrom: return battery ? 8 * kib : 0;
+    case board_bnrom: return chr_units > 1 ? 8 * kib : 0;  // NINA-001 carries RAM, BNROM does not
     default: return 0;
     }
 }
@@ -95,7 +95,7 @@ void apply_correction(NesHeaderInfo& h, const RomDbEntry& row) {
 // Boards 210 and 185 name their variant only by submapper; without a
 // database row, 210's battery tells a Namco 175 (RAM) from a 340.
 uint8_t fallback_submapper(const NesHeaderInfo& h) {
-    if (h.mapper == 210) return h.battery ? 1 : 2;
+    if (h.mapper == board_namco175) return h.battery ? 1 : 2;
     return 0;
 }
 
@@ -111,11 +111,11 @@ void decode_nes2(const uint8_t* data, size_t size, NesHeaderInfo& h) {
     h.timing = data[12] & 3;
 
     const bool no_ram = h.prg_ram_size == 0 && h.prg_nvram_size == 0;
-    if ((h.mapper == 80 || h.mapper == 207) && no_ram) h.prg_ram_size = 128;
-    if (h.mapper == 82 && no_ram) h.prg_ram_size = 5120;
-    if (h.mapper == 552 && no_ram) h.prg_ram_size = 5120;
+    if ((h.mapper == board_x1_005 || h.mapper == board_x1_005_chr_mirroring) && no_ram) h.prg_ram_size = 128;
+    if (h.mapper == board_x1_017 && no_ram) h.prg_ram_size = 5120;
+    if (h.mapper == board_x1_017_reversed && no_ram) h.prg_ram_size = 5120;
 
-    if ((h.mapper == 185 || h.mapper == 210) && h.submapper == 0) {
+    if ((h.mapper == board_cnrom_protected || h.mapper == board_namco175) && h.submapper == 0) {
         const RomDbEntry* row = nullptr;
         if (prg_and_chr_in_file(h, size))
             row = romdb_find_correction(data + h.data_offset, size_t(h.prg_rom_size) + h.chr_rom_size, h.mapper);
@@ -132,39 +132,40 @@ bool decode_ines1(const uint8_t* data, size_t size, NesHeaderInfo& h, char* msg,
 
     // Boards whose RAM sits in the chip or in an EEPROM have a fixed size.
     switch (h.mapper) {
-    case 157:
+    case board_datach:
         h.prg_ram_size = 0;
         h.prg_nvram_size = h.battery ? 128 : 0;
         break;
-    case 153:
+    case board_ba_jump2:
         h.prg_ram_size = 0;
         h.prg_nvram_size = 8 * kib;
         break;
-    case 159:
+    case board_lz93d50_24c01:
         h.prg_ram_size = 0;
         h.prg_nvram_size = 128;
         break;
-    case 16:
+    case board_bandai_fcg:
         h.prg_ram_size = 0;
         h.prg_nvram_size = h.battery ? 256 : 0;
         break;
-    case 80:
-    case 207:
-    case 82: {
-        const uint32_t chip_ram = h.mapper == 82 ? 5120 : 128;
+    case board_x1_005:
+    case board_x1_005_chr_mirroring:
+    case board_x1_017: {
+        const uint32_t chip_ram = h.mapper == board_x1_017 ? 5120 : 128;
         h.prg_ram_size = h.battery ? 0 : chip_ram;
         h.prg_nvram_size = h.battery ? chip_ram : 0;
         break;
     }
-    case 210:
+    case board_namco175:
         if (!h.battery) h.prg_ram_size = h.prg_nvram_size = 0;
         break;
     default: break;
     }
 
-    if (h.chr_rom_size == 0) h.chr_ram_size = h.mapper == 13 ? 16 * kib : h.mapper == 96 ? 32 * kib : 8 * kib;
-    if (h.mapper == 119) h.chr_ram_size = 8 * kib;
-    if (h.mapper == 77) {
+    if (h.chr_rom_size == 0)
+        h.chr_ram_size = h.mapper == board_cprom ? 16 * kib : h.mapper == board_oeka_kids ? 32 * kib : 8 * kib;
+    if (h.mapper == board_tqrom) h.chr_ram_size = 8 * kib;
+    if (h.mapper == board_lrog017) {
         h.chr_ram_size = 8 * kib;
         h.four_screen = 1;
     }
@@ -192,8 +193,8 @@ bool decode_ines1(const uint8_t* data, size_t size, NesHeaderInfo& h, char* msg,
     if (row) {
         apply_correction(h, *row);
         // A header that states the RAM of these common boards is believed.
-        const bool states_ram = ram_units != 0 && (header_mapper == 1 || header_mapper == 2 ||
-                                                   header_mapper == 4 || header_mapper == 155);
+        const bool states_ram = ram_units != 0 && (header_mapper == board_mmc1 || header_mapper == board_uxrom ||
+                                                   header_mapper == board_mmc3 || header_mapper == board_mmc1a);
         if (states_ram) {
             h.prg_ram_size = header_prg_ram;
             h.prg_nvram_size = header_prg_nvram;
@@ -203,15 +204,15 @@ bool decode_ines1(const uint8_t* data, size_t size, NesHeaderInfo& h, char* msg,
     }
     const bool no_ram = h.prg_ram_size == 0 && h.prg_nvram_size == 0;
     switch (h.mapper) {
-    case 78:  // Holy Diver's headers mark its switchable mirroring as four-screen
+    case board_irem_74hc161:  // Holy Diver's headers mark its switchable mirroring as four-screen
         h.submapper = h.four_screen ? 3 : 0;
         h.four_screen = 0;
         break;
-    case 80:
-    case 207:
+    case board_x1_005:
+    case board_x1_005_chr_mirroring:
         if (no_ram) h.prg_ram_size = 128;
         break;
-    case 82:
+    case board_x1_017:
         if (no_ram) h.prg_ram_size = 5120;
         break;
     default: h.submapper = fallback_submapper(h); break;
@@ -267,48 +268,50 @@ bool fits_board(const NesHeaderInfo& h) {
     const uint32_t prg = h.prg_rom_size;
     const uint32_t chr_rom = h.chr_rom_size;
     switch (h.mapper) {
-    case 1:
-    case 155: return fits_mmc1(h);
-    case 2:
-    case 3:
-    case 7:
-    case 21:
-    case 34:
-    case 85: return sub <= 2;
-    case 5: return fits_mmc5(h);
-    case 16:
+    case board_mmc1:
+    case board_mmc1a: return fits_mmc1(h);
+    case board_uxrom:
+    case board_cnrom:
+    case board_axrom:
+    case board_vrc4ac:
+    case board_bnrom:
+    case board_vrc7: return sub <= 2;
+    case board_mmc5: return fits_mmc5(h);
+    case board_bandai_fcg:
         return (sub == 0 || sub == 4 || sub == 5) && h.prg_ram_size == 0 &&
                (h.prg_nvram_size == 0 || (h.prg_nvram_size == 256 && sub != 4)) && prg <= 256 * kib &&
                chr_rom <= 256 * kib;
-    case 18: return sub == 0 && !h.four_screen && ram <= 8 * kib;
-    case 19: return sub <= 5 && chr_rom && !h.four_screen && ram <= 8 * kib && (sub != 1 || ram == 0);
-    case 20: return false;  // the disk system loads through its own path
-    case 23:
-    case 25: return sub <= 3;
-    case 32: return sub <= 1 && !h.four_screen;
-    case 40: return sub == 0 && !h.four_screen && prg == 64 * kib && chr_rom <= 8 * kib && ram == 0;
-    case 68: return sub == 0 && !h.four_screen && chr_rom && ram <= 8 * kib;
-    case 71:
-    case 206:
-    case 232: return sub <= 1;
-    case 78: return (sub == 0 || sub == 1 || sub == 3) && !h.four_screen;
-    case 80:
-    case 82:
-    case 207:
-    case 552: return sub == 0 && !h.four_screen && ram <= 8 * kib;
-    case 96: return sub == 0 && chr_rom == 0 && h.chr_ram_size + h.chr_nvram_size == 32 * kib && prg <= 128 * kib;
-    case 118: return sub == 0 && !h.four_screen;
-    case 153:
+    case board_ss88006: return sub == 0 && !h.four_screen && ram <= 8 * kib;
+    case board_namco163: return sub <= 5 && chr_rom && !h.four_screen && ram <= 8 * kib && (sub != 1 || ram == 0);
+    case board_fds: return false;  // the disk system loads through its own path
+    case board_vrc2b_vrc4ef:
+    case board_vrc2c_vrc4bd: return sub <= 3;
+    case board_g101: return sub <= 1 && !h.four_screen;
+    case board_ntdec_2722: return sub == 0 && !h.four_screen && prg == 64 * kib && chr_rom <= 8 * kib && ram == 0;
+    case board_sunsoft4: return sub == 0 && !h.four_screen && chr_rom && ram <= 8 * kib;
+    case board_camerica:
+    case board_dxrom:
+    case board_quattro: return sub <= 1;
+    case board_irem_74hc161: return (sub == 0 || sub == 1 || sub == 3) && !h.four_screen;
+    case board_x1_005:
+    case board_x1_017:
+    case board_x1_005_chr_mirroring:
+    case board_x1_017_reversed: return sub == 0 && !h.four_screen && ram <= 8 * kib;
+    case board_oeka_kids:
+        return sub == 0 && chr_rom == 0 && h.chr_ram_size + h.chr_nvram_size == 32 * kib && prg <= 128 * kib;
+    case board_txsrom: return sub == 0 && !h.four_screen;
+    case board_ba_jump2:
         return sub == 0 && h.prg_ram_size == 0 && h.prg_nvram_size == 8 * kib && chr_rom == 0 &&
                h.chr_ram_size == 8 * kib && h.chr_nvram_size == 0 && prg <= 512 * kib;
-    case 157:
+    case board_datach:
         return sub == 0 && h.prg_ram_size == 0 && (h.prg_nvram_size == 0 || h.prg_nvram_size == 128) &&
                chr_rom == 0 && h.chr_ram_size == 8 * kib && h.chr_nvram_size == 0 && prg <= 256 * kib;
-    case 159:
+    case board_lz93d50_24c01:
         return sub == 0 && h.prg_ram_size == 0 && h.prg_nvram_size == 128 && prg <= 256 * kib &&
                chr_rom <= 256 * kib;
-    case 185: return (sub == 0 || (sub >= 4 && sub <= 7)) && chr_rom == 8 * kib && ram == 0 && prg <= 32 * kib;
-    case 210:
+    case board_cnrom_protected:
+        return (sub == 0 || (sub >= 4 && sub <= 7)) && chr_rom == 8 * kib && ram == 0 && prg <= 32 * kib;
+    case board_namco175:
         return (sub == 1 || sub == 2) && chr_rom && !h.four_screen && ram <= (sub == 1 ? 8 * kib : 0);
     default: return sub == 0;
     }
@@ -335,10 +338,10 @@ bool validate(const NesHeaderInfo& h, size_t size, char* msg, size_t cap) {
 
     const uint32_t chr_ram = h.chr_ram_size + h.chr_nvram_size;
     bool fits;
-    if (h.mapper == 119)
+    if (h.mapper == board_tqrom)
         fits = h.submapper == 0 && !h.four_screen && h.chr_ram_size == 8 * kib && h.chr_nvram_size == 0 &&
                h.chr_rom_size >= 1 && h.chr_rom_size <= 64 * kib;
-    else if (h.mapper == 77)
+    else if (h.mapper == board_lrog017)
         fits = h.submapper == 0 && h.four_screen && h.chr_rom_size >= 1 && h.chr_rom_size <= 32 * kib &&
                h.chr_ram_size == 8 * kib && h.chr_nvram_size == 0 && h.prg_rom_size <= 512 * kib;
     else if ((h.chr_rom_size != 0) == (chr_ram != 0))
@@ -347,7 +350,7 @@ bool validate(const NesHeaderInfo& h, size_t size, char* msg, size_t cap) {
     else
         fits = fits_board(h);
     if (fits) return true;
-    if (h.mapper == 20)
+    if (h.mapper == board_fds)
         return fail(msg, cap, "board 20 is the disk system's RAM adapter; disk programs load as disk images");
     return fail(msg, cap, "the header's submapper or memory sizes do not fit board %u (%s)", h.mapper,
                 board_name(h.mapper));
@@ -361,9 +364,9 @@ void set_up_eeproms(const NesHeaderInfo& h) {
         eeprom->prev_data = 1;
     }
     switch (h.mapper) {
-    case 16:
-    case 159: cart.eeprom_a.size = uint16_t(h.prg_nvram_size); break;
-    case 157:
+    case board_bandai_fcg:
+    case board_lz93d50_24c01: cart.eeprom_a.size = uint16_t(h.prg_nvram_size); break;
+    case board_datach:
         cart.eeprom_a.size = 256;  // the barcode unit's shared memory
         cart.eeprom_b.size = uint16_t(h.prg_nvram_size);
         break;
@@ -453,7 +456,7 @@ bool cart_load_image(const uint8_t* data, size_t size, char* msg, size_t cap) {
     cart.prg_ram_size = h.prg_ram_size + h.prg_nvram_size;
 
     set_up_eeproms(h);
-    if (h.mapper == 153) std::memset(cart.prg_ram, 0xFF, 8 * kib);
+    if (h.mapper == board_ba_jump2) std::memset(cart.prg_ram, 0xFF, 8 * kib);
     board_power_on();
     return true;
 }

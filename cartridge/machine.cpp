@@ -31,11 +31,7 @@ size_t ciram_size() { return cart.header.four_screen ? 4096 : 2048; }
 
 // Expansion RAM that belongs to the machine's memory: MMC5's ExRAM, and
 // the Namco 163's sound RAM.
-size_t exram_bytes() {
-    if (cart.board == 5) return sizeof cart.exram;
-    if (cart.board == 19) return 128;
-    return 0;
-}
+size_t exram_bytes() { return board_traits(cart.board).exram_bytes; }
 
 }  // namespace
 
@@ -105,7 +101,7 @@ double machine_frame_seconds() { return clock_bus.region.pal ? 0.019997208826311
 
 // The CPU-time extension is offered on the boards whose games it was tuned
 // for (MMC1, UxROM, MMC3).
-bool machine_extra_scanlines_supported() { return cart.board == 1 || cart.board == 2 || cart.board == 4; }
+bool machine_extra_scanlines_supported() { return board_traits(cart.board).extra_scanlines; }
 
 bool machine_set_extra_scanlines(unsigned count) {
     if (count > 262) return false;
@@ -155,7 +151,7 @@ bool machine_peek(uint16_t address, uint8_t& value) {
         return true;
     }
     if (address >= 0x6000 && cart.prg_ram_size) {
-        const uint32_t index = cart.board == 20 ? address - 0x6000u
+        const uint32_t index = cart.board == board_fds ? address - 0x6000u
                                                 : ((address & 0x1FFFu) + cart.prg_ram_window) % cart.prg_ram_size;
         value = cart.prg_ram[index & (prg_ram_capacity - 1)];
         return true;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "cartridge/board.h"
 #include "cartridge/cart.h"
 #include "cartridge/machine.h"
 
@@ -25,12 +26,12 @@ SavePiece nonvolatile_part(uint8_t* buffer, size_t buffer_size, size_t volatile_
     return {buffer + volatile_size, nonvolatile_size < room ? nonvolatile_size : room};
 }
 
+// MMC5 ExRAM with the battery or NV-RAM; Namco 163 sound RAM with the
+// battery or on submapper 1.
 size_t expansion_ram_kept(const NesHeaderInfo& header, uint16_t board) {
-    switch (board) {
-    case 5: return header.battery || header.prg_nvram_size ? 1024 : 0;   // MMC5 ExRAM
-    case 19: return header.battery || header.submapper == 1 ? 128 : 0;   // Namco 163 sound RAM
-    default: return 0;
-    }
+    const bool kept = board == board_namco163 ? header.battery || header.submapper == 1
+                                              : header.battery || header.prg_nvram_size;
+    return kept ? board_traits(board).exram_bytes : 0;
 }
 
 SavePieces region_pieces(unsigned region) {
@@ -39,11 +40,11 @@ SavePieces region_pieces(unsigned region) {
         if (piece.length) pieces.piece[pieces.count++] = piece;
     };
     const uint16_t board = cart.board;
-    if (board == 16 || board == 159) {
+    if (board == board_bandai_fcg || board == board_lz93d50_24c01) {
         if (region == 0) add({cart.eeprom_a.data, cart.eeprom_a.size <= 256 ? cart.eeprom_a.size : 256u});
         return pieces;
     }
-    if (board == 157) {
+    if (board == board_datach) {
         if (region == 0) add({cart.eeprom_b.data, cart.eeprom_b.size <= 128 ? cart.eeprom_b.size : 128u});
         if (region == 1) add({cart.eeprom_a.data, 256});
         return pieces;

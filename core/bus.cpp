@@ -233,7 +233,8 @@ uint8_t cpu_fetch_prg(uint16_t address, uint8_t byte) {
 void bus_write(uint16_t address, uint8_t value) {
     if (trace_enabled) trace_note_access(address, value, true);
     bool decode = true;
-    if (cart.board == 5) [[unlikely]] {
+    const bool board_sees_every_write = board_traits(cart.board).sees_every_write;
+    if (board_sees_every_write) [[unlikely]] {
         // The MMC5 sees every write before it takes effect.
         board_cpu_write(address, value);
         decode = address <= 0x401F;
@@ -248,7 +249,7 @@ void bus_write(uint16_t address, uint8_t value) {
             ppu_write_register(address, value);
         } else if (address < 0x4018) {
             apu_write_register(address, value);
-        } else if (address >= 0x4020 && cart.board != 5) {
+        } else if (address >= 0x4020 && !board_sees_every_write) {
             board_cpu_write(address, value);
         }
     }
@@ -258,7 +259,7 @@ void bus_write(uint16_t address, uint8_t value) {
 
 void cpu_write(uint16_t address, uint8_t value) {
     if (bus_budget_only) [[unlikely]] {
-        const uint16_t device_end = cart.board == 20 ? 0xE000 : 0x8000;
+        const uint16_t device_end = cart.board == board_fds ? 0xE000 : 0x8000;
         if (address >= 0x2000 && !(address >= 0x6000 && address < device_end)) bus_budget_device_writes += 1;
     }
     bus_write(address, value);

@@ -12,6 +12,7 @@
 #include "core/evring.h"
 #include "core/ramview.h"
 #include "runtime/atomic_file.h"
+#include "runtime/input_file.h"
 
 namespace {
 
@@ -315,18 +316,24 @@ void capture_add_volatile(uint16_t address, uint8_t value, uint32_t image_hash, 
 bool capture_read_line(FILE* file, std::string& line) {
     line.clear();
     bool read_any = false;
+    bool too_long = false;
     int c;
     while ((c = std::fgetc(file)) != EOF) {
         read_any = true;
-        if (c == '\n') return true;
-        if (c != '\r') line.push_back(char(c));
+        if (c == '\n') break;
+        if (c == '\r') continue;
+        if (line.size() < capture_line_limit) line.push_back(char(c));
+        else too_long = true;
     }
+    // No line this log writes is that long: it merges nothing.
+    if (too_long) line.clear();
     return read_any;
 }
 
 void capture_merge_file(const char* path) {
     if (!instructions) return;
-    FILE* file = std::fopen(path, "r");
+    InputProblem problem;
+    FILE* file = input_open(path, log_file_cap, problem);
     if (!file) return;
     std::string line, next;
     bool have_line = capture_read_line(file, line);

@@ -31,10 +31,15 @@ void capture_add_snapshot(uint32_t chunk, uint16_t pc, const uint8_t* image, con
                           uint32_t count);
 void capture_add_volatile(uint16_t address, uint8_t value, uint32_t image_hash, uint32_t count);
 
-// One line of any length without its line feed (carriage returns dropped);
-// false at the end of the file when nothing was read.
+// Characters a line may hold: the longest this log writes (a code line
+// naming all 1024 entry points) is about 5 KB.
+constexpr size_t capture_line_limit = 64 * 1024;
+// One line without its line feed (carriage returns dropped); a line longer
+// than the limit reads as empty. False at the end of the file when nothing
+// was read.
 bool capture_read_line(FILE* file, std::string& line);
-// Reads an existing log into the tables; a missing file merges nothing.
+// Reads an existing log into the tables; a missing file merges nothing, and
+// neither does anything but a regular file of at most log_file_cap bytes.
 void capture_merge_file(const char* path);
 // The whole log as text, as it would be written now.
 std::string capture_log_text(const char* program_name);

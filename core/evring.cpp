@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/clock.h"
+#include "runtime/output_file.h"
 
 uint32_t machine_frame_number;
 uint8_t evring_suppress;
@@ -240,7 +241,10 @@ void evring_arm_exit_dump() {
 
 void evring_exit_dump() {
     if (!exit_dump_path) return;
-    FILE* file = std::fopen(exit_dump_path, "w");
+    // Opened like the run's own outputs: a FIFO nobody reads must not hold
+    // up the end of the process.
+    char reason[128];
+    FILE* file = output_open_stream(exit_dump_path, reason, sizeof reason);
     if (!file) return;
     evring_dump(file, 0, 0xFFFFFFFFu);
     std::fclose(file);

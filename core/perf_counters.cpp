@@ -7,6 +7,7 @@
 #include "cartridge/cart.h"
 #include "core/frame_runner.h"
 #include "core/report_printer.h"
+#include "runtime/output_file.h"
 #include "video_audio/apu.h"
 
 HrCounters hr;
@@ -105,7 +106,8 @@ void start_pc_histogram() {
 }
 
 void write_pc_histogram() {
-    FILE* file = std::fopen(pc_histogram.path, "w");
+    char reason[128];
+    FILE* file = output_open_stream(pc_histogram.path, reason, sizeof reason);
     if (!file) return;
     for (uint32_t slot = 0; slot < hr_pc_slots; ++slot)
         if (pc_histogram.counts[slot] || pc_histogram.cycles[slot])

@@ -6,11 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "cartridge/save_regions.h"
 #include "runtime/atomic_file.h"
+#include "runtime/input_file.h"
 
 namespace {
 
@@ -47,10 +49,24 @@ bool make_folders(const std::string& folder) {
     return make_folder(folder);
 }
 
-bool folder_holds_saves(const std::string& folder) {
+// The folder could hold saves: it is a writable folder, or it does not
+// exist yet and its nearest existing parent is one. Nothing is made here: the
+// folder is made by the first save stored in it.
+bool folder_can_hold_saves(const std::string& folder) {
+    std::string at = folder;
     struct stat info;
-    return make_folder(folder) && stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
-           access(folder.c_str(), W_OK) == 0;
+    while (stat(at.c_str(), &info) != 0) {
+        if (errno != ENOENT) return false;
+        const size_t slash = at.rfind('/');
+        if (slash == std::string::npos || slash == 0) return false;
+        at.resize(slash);
+    }
+    return S_ISDIR(info.st_mode) && access(at.c_str(), W_OK | X_OK) == 0;
+}
+
+std::string folder_of(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    return !slash ? "." : slash == path ? "/" : std::string(path, size_t(slash - path));
 }
 
 // $XDG_DATA_HOME/icebrand/saves, else ~/.local/share/icebrand/saves.
@@ -63,7 +79,7 @@ bool user_saves_folder(std::string& out) {
         if (!home || home[0] != '/') return false;
         out = std::string(home) + "/.local/share/icebrand/saves";
     }
-    return make_folders(out) && access(out.c_str(), W_OK) == 0;
+    return folder_can_hold_saves(out);
 }
 
 }  // namespace
@@ -81,7 +97,7 @@ bool default_save_path_in(const char* program_folder, const char* rom_path, cons
     const char* dot = std::strrchr(name, '.');
     const int stem_length = int(dot ? dot - name : std::strlen(name));
     std::string folder = std::string(program_folder) + "/saves";
-    if (!folder_holds_saves(folder) && !user_saves_folder(folder)) return false;
+    if (!folder_can_hold_saves(folder) && !user_saves_folder(folder)) return false;
     const int length = std::snprintf(out, save_path_capacity, "%s/%.*s.%s", folder.c_str(), stem_length, name, extension);
     return length > 0 && size_t(length) < save_path_capacity;
 }
@@ -102,23 +118,15 @@ bool default_save_path(const char* rom_path, const char* extension, char out[sav
 
 uint8_t* read_whole_file(const char* path, size_t& length, bool& missing) {
     length = 0;
-    missing = false;
-    FILE* file = std::fopen(path, "rb");
-    if (!file) {
-        missing = errno == ENOENT;
-        return nullptr;
-    }
-    uint8_t* buffer = nullptr;
-    long size = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0 && (size = std::ftell(file)) >= 0 && std::fseek(file, 0, SEEK_SET) == 0) {
-        length = size_t(size);
-        buffer = static_cast<uint8_t*>(std::malloc(size ? size_t(size) : 1));
-        if (buffer && size && std::fread(buffer, 1, size_t(size), file) != size_t(size)) {
-            std::free(buffer);
-            buffer = nullptr;
-        }
-    }
-    std::fclose(file);
+    InputProblem problem;
+    std::vector<uint8_t> bytes;
+    const bool read = input_read_all(path, state_file_cap, bytes, problem);
+    missing = problem.missing;
+    if (!read) return nullptr;
+    uint8_t* buffer = static_cast<uint8_t*>(std::malloc(bytes.empty() ? 1 : bytes.size()));
+    if (!buffer) return nullptr;
+    if (!bytes.empty()) std::memcpy(buffer, bytes.data(), bytes.size());
+    length = bytes.size();
     return buffer;
 }
 
@@ -128,10 +136,13 @@ bool battery_save_load(const char* path, unsigned region) {
         std::fprintf(stderr, "save region %u has no nonvolatile storage\n", region);
         return false;
     }
-    FILE* file = std::fopen(path, "rb");
+    // Any size is opened, so that a wrong one gets the message below; the
+    // read stops one byte past the expected size.
+    InputProblem problem;
+    FILE* file = input_open(path, UINT64_MAX, problem);
     if (!file) {
-        if (errno == ENOENT) return true;  // nothing saved yet
-        std::fprintf(stderr, "cannot read save %s: %s\n", path, std::strerror(errno));
+        if (problem.missing) return true;  // nothing saved yet
+        std::fprintf(stderr, "cannot read save %s: %s\n", path, problem.reason);
         return false;
     }
     uint8_t* bytes = static_cast<uint8_t*>(std::malloc(size));
@@ -143,11 +154,17 @@ bool battery_save_load(const char* path, unsigned region) {
     return ok;
 }
 
-bool battery_save_store(const char* path, unsigned region) {
+bool save_folder_exists(const char* save_path) {
+    struct stat info;
+    return stat(folder_of(save_path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool battery_save_store(const char* path, unsigned region, bool make_folder_first) {
     const size_t size = cart_save_size(region);
     if (size == 0) return false;
     uint8_t* bytes = static_cast<uint8_t*>(std::malloc(size));
-    const bool ok = bytes && cart_save_export(region, bytes, size) && atomic_write_file(path, bytes, size);
+    const bool ok = bytes && cart_save_export(region, bytes, size) &&
+                    (!make_folder_first || make_folders(folder_of(path))) && atomic_write_file(path, bytes, size);
     std::free(bytes);
     if (!ok) std::fprintf(stderr, "cannot write save %s; previous file retained\n", path);
     return ok;

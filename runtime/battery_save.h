@@ -15,7 +15,8 @@ bool paths_differ(const char* a, const char* b);
 
 // "<saves folder>/<ROM name without folder and last extension>.<ext>": the
 // saves folder beside the program, or, when that folder cannot hold saves
-// (a read-only install), icebrand/saves in the user's data folder.
+// (a read-only install), icebrand/saves in the user's data folder. No folder
+// is made: a run that never saves leaves no trace.
 bool default_save_path(const char* rom_path, const char* extension, char out[save_path_capacity]);
 // The same with the program folder given (tests).
 bool default_save_path_in(const char* program_folder, const char* rom_path, const char* extension,
@@ -26,7 +27,11 @@ bool default_save_path_in(const char* program_folder, const char* rom_path, cons
 uint8_t* read_whole_file(const char* path, size_t& length, bool& missing);
 
 bool battery_save_load(const char* path, unsigned region);
-bool battery_save_store(const char* path, unsigned region);
+// make_folder_first makes the missing folders of the path (the default saves
+// folder, made by the first save stored in it).
+bool battery_save_store(const char* path, unsigned region, bool make_folder_first = false);
+// The folder the path names a file in exists.
+bool save_folder_exists(const char* save_path);
 
 bool saves_enabled();
 void set_saves_enabled(bool enabled);

@@ -50,6 +50,7 @@ ScheduledCheat* schedule;
 size_t schedule_size;
 size_t schedule_capacity;
 size_t schedule_cursor;
+bool schedule_unsorted;  // commands after the cursor await sort_pending_schedule
 
 bool fail(char* error, size_t capacity, const char* format, ...) __attribute__((format(printf, 3, 4)));
 bool fail(char* error, size_t capacity, const char* format, ...) {
@@ -280,15 +281,28 @@ bool cheat_schedule(int64_t frame, const CheatCommand& command) {
         schedule = static_cast<ScheduledCheat*>(grown);
         schedule_capacity = capacity;
     }
-    size_t at = schedule_size;
-    while (at > schedule_cursor && schedule[at - 1].frame > frame) --at;
-    std::memmove(&schedule[at + 1], &schedule[at], (schedule_size - at) * sizeof(ScheduledCheat));
-    schedule[at] = {frame, command};
-    schedule_size += 1;
+    // Appended as given and sorted once before the next frame reads the
+    // schedule: inserting each in place moved the whole list per command
+    // for a script written in descending frame order.
+    if (schedule_size > schedule_cursor && schedule[schedule_size - 1].frame > frame) schedule_unsorted = true;
+    schedule[schedule_size++] = {frame, command};
     return true;
 }
 
+namespace {
+
+// Commands of one frame keep the order they were given in.
+void sort_pending_schedule() {
+    if (!schedule_unsorted) return;
+    std::stable_sort(schedule + schedule_cursor, schedule + schedule_size,
+                     [](const ScheduledCheat& a, const ScheduledCheat& b) { return a.frame < b.frame; });
+    schedule_unsorted = false;
+}
+
+}  // namespace
+
 void cheat_run_frame(int64_t frame) {
+    sort_pending_schedule();
     while (schedule_cursor < schedule_size && schedule[schedule_cursor].frame <= frame)
         execute(schedule[schedule_cursor++].command);
     for (int i = 0; i < hold_total; ++i)
@@ -296,6 +310,7 @@ void cheat_run_frame(int64_t frame) {
 }
 
 void cheat_skip_to(int64_t frame) {
+    sort_pending_schedule();
     while (schedule_cursor < schedule_size && schedule[schedule_cursor].frame < frame)
         execute_on_hold_list(schedule[schedule_cursor++].command);
 }
@@ -325,5 +340,6 @@ void cheat_clear_schedule() {
     std::free(schedule);
     schedule = nullptr;
     schedule_size = schedule_capacity = schedule_cursor = 0;
+    schedule_unsorted = false;
     hold_total = 0;
 }

@@ -217,7 +217,9 @@ const OptionRow option_rows[] = {
     {"--frames", "\n       headless: [%s N]", Takes::one, Headless::yes,
      [](RuntimeOptions& o, const char* n, char** v, Error& e) {
          o.frames_given = true;
-         return read_int64(n, v[0], o.frames, e);
+         if (!read_int64(n, v[0], o.frames, e)) return false;
+         if (o.frames < 0) e = std::string(n) + ": out of range: " + v[0];
+         return o.frames >= 0;
      }},
     {"--acccoin", " [%s]", Takes::nothing, Headless::yes,
      [](RuntimeOptions& o, const char*, char**, Error&) { o.acccoin = true; return true; }},

@@ -18,6 +18,7 @@
 #include "core/ramview.h"
 #include "core/trace.h"
 #include "runtime/atomic_file.h"
+#include "runtime/input_file.h"
 #include "runtime/build_identity.h"
 #include "runtime/mod_states.h"
 #include "video_audio/apu.h"
@@ -535,23 +536,32 @@ bool state_save_file(const char* path, char* error, size_t capacity) {
 }
 
 bool state_load_file(const char* path, char* error, size_t capacity) {
-    FILE* file = path ? std::fopen(path, "rb") : nullptr;
+    InputProblem problem;
+    uint64_t size = 0;
+    FILE* file = input_open(path, state_file_cap, problem, &size);
     if (!file) {
-        report(error, capacity, "%s", "no save state there");
+        report(error, capacity, "%s", problem.missing ? "no save state there" : problem.reason);
         return false;
     }
-    uint8_t* image = nullptr;
-    long size = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
-    bool read = size > 0 && std::fseek(file, 0, SEEK_SET) == 0;
-    if (read) image = static_cast<uint8_t*>(std::malloc(size_t(size)));
-    read = read && image && std::fread(image, 1, size_t(size), file) == size_t(size);
+    // The magic first: a file that is not a state is refused without
+    // reading (or allocating) the rest of it.
+    CycStateHeader header = {};
+    const bool is_state = std::fread(&header, 1, sizeof header, file) == sizeof header &&
+                          std::memcmp(header.magic, state_magic, sizeof state_magic) == 0;
+    uint8_t* image = is_state ? static_cast<uint8_t*>(std::malloc(size_t(size))) : nullptr;
+    const size_t rest = size_t(size) - sizeof header;
+    bool read = image && std::fread(image + sizeof header, 1, rest, file) == rest;
     std::fclose(file);
+    if (!is_state) {
+        report(error, capacity, "%s", size == 0 ? "cannot read the save state file" : not_a_state);
+        return false;
+    }
     if (!read) {
         std::free(image);
         report(error, capacity, "%s", "cannot read the save state file");
         return false;
     }
+    std::memcpy(image, &header, sizeof header);
     const bool loaded = state_load_memory(image, size_t(size), error, capacity);
     std::free(image);
     return loaded;

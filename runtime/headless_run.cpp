@@ -22,10 +22,12 @@
 #include "runtime/game_adapter.h"
 #include "runtime/input_script.h"
 #include "runtime/miss_log.h"
+#include "runtime/output_file.h"
 #include "runtime/output_paths.h"
 #include "runtime/present_out.h"
 #include "runtime/run_summary.h"
 #include "runtime/runtime_session.h"
+#include "runtime/stop_request.h"
 #include "runtime/test_cartridge_drivers.h"
 #include "runtime/wav_output.h"
 #include "runtime/zapper_schedule.h"
@@ -42,12 +44,14 @@ struct HeadlessRun {
     FILE* hash_file = nullptr;
     FILE* trace_file = nullptr;
     WavOutput wav = {};
+    int audio_rate = 0;  // samples per second of the WAV output, 0 without one
     bool frame_log_on = false;
     AcccoinDriver acccoin = {};
     SpamDriver spam = {};
     std::vector<ZapperStep> zapper = {};
     size_t zapper_next = 0;
     int64_t frame = 0;  // the frame about to run
+    int64_t first_frame = 0;  // the first frame this run ran (a loaded state's)
     double deadline = 0;
     bool output_failed = false;
     bool save_state_failed = false;  // ends the run at once
@@ -73,11 +77,6 @@ bool reported(bool ok, const char* path) {
     return ok;
 }
 
-int refuse_output(const char* path) {
-    reported(false, path);
-    return 2;
-}
-
 // Closes a file the run wrote; false (after the message) when any write to
 // it failed.
 bool close_output(FILE* file, const char* path) {
@@ -87,9 +86,17 @@ bool close_output(FILE* file, const char* path) {
     return reported(written && closed, path);
 }
 
+// A streamed output, or null after "cannot write PATH: reason".
+FILE* open_output(const char* path) {
+    char reason[128] = "";
+    FILE* file = output_open_stream(path, reason, sizeof reason);
+    if (!file) std::fprintf(stderr, "cannot write %s: %s\n", path, reason);
+    return file;
+}
+
 bool write_text_file(const char* path, void (*write)(FILE*)) {
-    FILE* file = std::fopen(path, "w");
-    if (!file) return reported(false, path);
+    FILE* file = open_output(path);
+    if (!file) return false;
     write(file);
     return close_output(file, path);
 }
@@ -105,8 +112,8 @@ bool write_numbered_picture(const char* path, int64_t frame) {
 uint32_t ring_frame(int64_t frame) { return frame < 0 || frame > 0xFFFFFFFFll ? 0xFFFFFFFFu : uint32_t(frame); }
 
 bool write_ring_dump(const RuntimeOptions& o) {
-    FILE* file = std::fopen(o.ring_out, "w");
-    if (!file) return reported(false, o.ring_out);
+    FILE* file = open_output(o.ring_out);
+    if (!file) return false;
     evring_dump(file, ring_frame(o.ring_frames.first), ring_frame(o.ring_frames.last));
     return close_output(file, o.ring_out);
 }
@@ -123,47 +130,19 @@ bool write_capture_log(const char* path) {
 }
 
 bool write_ram_view_list(const char* path) {
-    FILE* file = std::fopen(path, "w");
-    if (!file) {
-        std::fprintf(stderr, "cannot write %s\n", path);
-        return false;
-    }
+    FILE* file = open_output(path);
+    if (!file) return false;
     ramview_write_list(file);
     return close_output(file, path);
 }
 
-// The input script and a state to continue from, before the first frame.
-int prepare_script_and_state(HeadlessRun& run) {
-    const RuntimeOptions& o = run.o;
-    if (o.input_script && !input_script_load(o.input_script)) return 2;
-    if (!o.load_state) return run_on;
-    char message[256] = "";
-    if (!state_load_file(o.load_state, message, sizeof message)) {
-        std::fprintf(stderr, "--load-state %s: %s\n", o.load_state, message);
-        return 2;
-    }
-    vek_state_loaded();
-    run.frame = machine_frame_number;
-    cheat_skip_to(run.frame);
-    std::printf("state: loaded %s, continuing at frame %ld\n", o.load_state, static_cast<long>(run.frame));
-    return run_on;
-}
-
-int prepare(HeadlessRun& run) {
+// Every input is read and every refusal made before the first output is
+// created, so a refused run leaves old outputs as they were.
+int prepare_inputs(HeadlessRun& run) {
     const RuntimeOptions& o = run.o;
     if (o.trace_out && o.trace_frame < 0) {
         std::fputs("--trace-out needs --trace-frame N (the frame to trace)\n", stderr);
         return 2;
-    }
-    if (o.hash_out) {
-        run.hash_file = std::fopen(o.hash_out, "w");
-        if (!run.hash_file) return refuse_output(o.hash_out);
-        trace_enabled = 1;  // the hash lines carry the trace hash
-    }
-    if (o.trace_out) {
-        run.trace_file = std::fopen(o.trace_out, "w");
-        if (!run.trace_file) return refuse_output(o.trace_out);
-        trace_enabled = 1;
     }
     if (o.capture_log && !ramview_capture_enable()) {
         std::fputs("--capture-log: out of memory for the capture tables\n", stderr);
@@ -173,30 +152,25 @@ int prepare(HeadlessRun& run) {
         std::fputs("--miss-log: out of memory for the miss tables\n", stderr);
         return 2;
     }
-    if (o.frame_log) {
-        FILE* file = std::fopen(o.frame_log, "wb");
-        if (!file) return refuse_output(o.frame_log);
-        frame_log_begin(file, o.frame_log_frames, o.frame_log_mesen);
-        run.frame_log_on = true;
-    }
+    // The audio output stage starts before a state is loaded: the state
+    // brings its filter history along.
     if (o.wav_out) {
         const int rate = int(vek_audio_rate(default_audio_rate));
-        if (!machine_audio_enable(rate)) {
-            std::fprintf(stderr, "%s has no audio output\n", machine_runtime_name());
-        } else {
-            if (!wav_output_open(run.wav, o.wav_out, rate)) return refuse_output(o.wav_out);
-            std::printf("audio: %d Hz, %s output stage%s\n", rate, machine_console_kind_name(machine_console_kind()),
-                        o.console_kind < 0 ? " (the board's default)" : "");
+        if (machine_audio_enable(rate)) run.audio_rate = rate;
+        else std::fprintf(stderr, "%s has no audio output\n", machine_runtime_name());
+    }
+    if (o.input_script && !input_script_load(o.input_script)) return 2;
+    if (o.load_state) {
+        char message[256] = "";
+        if (!state_load_file(o.load_state, message, sizeof message)) {
+            std::fprintf(stderr, "--load-state %s: %s\n", o.load_state, message);
+            return 2;
         }
+        vek_state_loaded();
+        run.frame = machine_frame_number;
+        cheat_skip_to(run.frame);
+        std::printf("state: loaded %s, continuing at frame %ld\n", o.load_state, static_cast<long>(run.frame));
     }
-    acccoin_driver_init(run.acccoin);
-    if (o.spam_page >= 0) {
-        const NesHeaderInfo& h = run.session.header;
-        const uint8_t* prg = run.session.image.data() + h.data_offset;
-        spam_driver_init(run.spam, prg, h.prg_rom_size, o.spam_page, o.spam_row, o.spam_seed, !o.spam_no_dpad);
-    }
-    const int script_and_state = prepare_script_and_state(run);
-    if (script_and_state != run_on) return script_and_state;
     if (o.zapper_input) {
         ZapperStatus zapper = {};
         machine_zapper_status(zapper);
@@ -212,6 +186,51 @@ int prepare(HeadlessRun& run) {
         std::fputs("--extra-scanlines requires an MMC1, UxROM or MMC3 cartridge\n", stderr);
         return 2;
     }
+    return run_on;
+}
+
+int open_outputs(HeadlessRun& run) {
+    const RuntimeOptions& o = run.o;
+    if (o.hash_out) {
+        run.hash_file = open_output(o.hash_out);
+        if (!run.hash_file) return 2;
+        trace_enabled = 1;  // the hash lines carry the trace hash
+    }
+    if (o.trace_out) {
+        run.trace_file = open_output(o.trace_out);
+        if (!run.trace_file) return 2;
+        trace_enabled = 1;
+    }
+    if (o.frame_log) {
+        FILE* file = open_output(o.frame_log);
+        if (!file) return 2;
+        frame_log_begin(file, o.frame_log_frames, o.frame_log_mesen);
+        run.frame_log_on = true;
+    }
+    if (run.audio_rate > 0) {
+        FILE* file = open_output(o.wav_out);
+        if (!file) return 2;
+        wav_output_begin(run.wav, file, run.audio_rate);
+        std::printf("audio: %d Hz, %s output stage%s\n", run.audio_rate,
+                    machine_console_kind_name(machine_console_kind()),
+                    o.console_kind < 0 ? " (the board's default)" : "");
+    }
+    return run_on;
+}
+
+int prepare(HeadlessRun& run) {
+    const RuntimeOptions& o = run.o;
+    const int inputs = prepare_inputs(run);
+    if (inputs != run_on) return inputs;
+    const int outputs = open_outputs(run);
+    if (outputs != run_on) return outputs;
+    acccoin_driver_init(run.acccoin);
+    if (o.spam_page >= 0) {
+        const NesHeaderInfo& h = run.session.header;
+        const uint8_t* prg = run.session.image.data() + h.data_offset;
+        spam_driver_init(run.spam, prg, h.prg_rom_size, o.spam_page, o.spam_row, o.spam_seed, !o.spam_no_dpad);
+    }
+    run.first_frame = run.frame;
     run.deadline = now_seconds();
     return run_on;
 }
@@ -311,11 +330,15 @@ void run_frame(HeadlessRun& run) {
     run.frame = f + 1;
 }
 
-// An output asked for at a frame the run never reached was never written.
+// An output asked for at a frame the run never ran was never written.
 bool frame_reached(const char* option, const char* path, int64_t frame, const HeadlessRun& run) {
-    if (!path || frame < 0 || frame < run.frame) return true;
-    std::fprintf(stderr, "%s %s: frame %ld was not run (the run ended at frame %ld)\n", option, path,
-                 static_cast<long>(frame), static_cast<long>(run.frame));
+    if (!path || frame < 0 || (frame >= run.first_frame && frame < run.frame)) return true;
+    if (frame < run.first_frame)
+        std::fprintf(stderr, "%s %s: frame %ld was not run (the run started at frame %ld)\n", option, path,
+                     static_cast<long>(frame), static_cast<long>(run.first_frame));
+    else
+        std::fprintf(stderr, "%s %s: frame %ld was not run (the run ended at frame %ld)\n", option, path,
+                     static_cast<long>(frame), static_cast<long>(run.frame));
     return false;
 }
 
@@ -347,6 +370,8 @@ int finish(HeadlessRun& run) {
     ok = frame_reached("--mem-out", o.mem_out, o.mem_frame, run) && ok;
     ok = frame_reached("--state-out", o.state_out, o.state_frame, run) && ok;
     ok = frame_reached("--trace-out", o.trace_out, o.trace_frame, run) && ok;
+    for (const SaveStateRequest& request : o.save_states)
+        ok = frame_reached("--save-state", request.path, request.frame, run) && ok;
     if (o.screenshot) ok = write_picture(o.screenshot) && ok;
     if (o.present_out) ok = present_out_write(o.present_out, run.frame - 1, frame_time_ms(run.frame), false) && ok;
     int status = 0;
@@ -374,7 +399,17 @@ int headless_run(RuntimeSession& session) {
     HeadlessRun run{.session = session, .o = session.options};
     const int prepared = prepare(run);
     if (prepared != run_on) return abandon(run, prepared);
-    while (!run_finished(run) && !run.save_state_failed) run_frame(run);
-    if (run.save_state_failed) return abandon(run, 2);
-    return finish(run);
+    stop_request_arm();
+    while (!run_finished(run) && !run.save_state_failed && !stop_request_signal()) run_frame(run);
+    if (run.save_state_failed) {
+        stop_request_disarm();
+        return abandon(run, 2);
+    }
+    const int signal_number = stop_request_signal();
+    if (signal_number)
+        std::fprintf(stderr, "stopped by signal %d after frame %ld\n", signal_number, static_cast<long>(run.frame - 1));
+    const int status = finish(run);
+    stop_request_disarm();
+    // The shell's status for a process ended by the signal.
+    return signal_number ? 128 + signal_number : status;
 }

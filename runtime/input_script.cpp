@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "runtime/cheats.h"
+#include "runtime/input_file.h"
 
 namespace {
 
@@ -174,9 +175,11 @@ void apply_due_steps(int64_t frame, bool with_latches) {
 
 bool input_script_load(const char* path) {
     reset_script();
-    FILE* file = std::fopen(path, "r");
+    InputProblem problem;
+    FILE* file = input_open(path, script_file_cap, problem);
     if (!file) {
-        std::fprintf(stderr, "cannot read %s\n", path);
+        if (problem.missing) std::fprintf(stderr, "cannot read %s\n", path);
+        else std::fprintf(stderr, "cannot read %s: %s\n", path, problem.reason);
         return false;
     }
     int cheat_commands = 0;

@@ -6,6 +6,7 @@
 
 #include "core/bus.h"
 #include "core/frame_runner.h"
+#include "runtime/input_file.h"
 
 namespace {
 
@@ -44,7 +45,8 @@ void merge_line(const char* line) {
 }
 
 void merge_file(const char* path) {
-    FILE* file = std::fopen(path, "r");
+    InputProblem problem;
+    FILE* file = input_open(path, log_file_cap, problem);
     if (!file) return;
     char line[128];
     while (std::fgets(line, sizeof line, file)) {

@@ -103,7 +103,7 @@ bool cyc_poke_ram(uint16_t address, uint8_t value) {
         store_watched(clock_bus.hw.ram[offset], offset, value);
         return true;
     }
-    if (cart.board == 20) {
+    if (cart.board == board_fds) {
         if (address < 0x6000 || address >= 0xE000) return false;
         const uint32_t offset = address - 0x6000u;
         store_watched(cart.prg_ram[offset], 2048 + offset, value);
@@ -127,7 +127,7 @@ bool cyc_chr_poke(uint16_t ppu_address, uint8_t value) {
     const unsigned slot = ppu_address >> 10;
     if (!cart.chr_slot_writable[slot]) return false;
     uint32_t offset;
-    if (cart.board == 5) {
+    if (cart.board == board_mmc5) {
         offset = board_mmc5_chr_offset(ppu_address);
     } else {
         offset = cart.chr_map[slot] | (ppu_address & 0x3FFu);

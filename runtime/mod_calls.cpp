@@ -114,7 +114,7 @@ bool commit_call(uint16_t address, ModCpuRegs* regs, bool with_hooks) {
     cyc_mod_isolate_end();
     for (uint32_t i = 0; i < sizeof committed_cpu_ram; ++i)
         if (committed_cpu_ram[i] != before_ram[i]) commit_byte(clock_bus.hw.ram[i], committed_cpu_ram[i], i, true);
-    const bool disk_system = cart.board == 20;
+    const bool disk_system = cart.board == board_fds;
     for (uint32_t i = 0; i < work_length; ++i)
         if (committed_work_ram[i] != before_work[i])
             commit_byte(cart.prg_ram[i], committed_work_ram[i], 2048 + i, disk_system || i <= 0x7FFF);

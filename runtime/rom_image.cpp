@@ -1,8 +1,6 @@
 #include "runtime/rom_image.h"
 
-#include <cstdio>
 #include <cstring>
-#include <new>
 
 #include "cartridge/cart_loader.h"
 #include "core/byte_hash.h"
@@ -126,24 +124,8 @@ NesHeaderInfo disk_adapter_header() {
     return header;
 }
 
-bool rom_read_file(const char* path, std::vector<uint8_t>& out) {
-    out.clear();
-    FILE* file = std::fopen(path, "rb");
-    if (!file) return false;
-    bool ok = std::fseek(file, 0, SEEK_END) == 0;
-    const long size = ok ? std::ftell(file) : -1;
-    ok = ok && size >= 0 && std::fseek(file, 0, SEEK_SET) == 0;
-    if (ok) {
-        try {
-            out.resize(size_t(size));
-        } catch (const std::bad_alloc&) {
-            ok = false;
-        }
-    }
-    ok = ok && (size == 0 || std::fread(out.data(), 1, size_t(size), file) == size_t(size));
-    std::fclose(file);
-    if (!ok) out.clear();
-    return ok;
+bool rom_read_file(const char* path, std::vector<uint8_t>& out, InputProblem& problem) {
+    return input_read_all(path, image_file_cap, out, problem);
 }
 
 bool rom_name_is_qd(const char* path) {

@@ -9,6 +9,7 @@
 
 #include "cartridge/cart.h"
 #include "runtime/build_identity.h"
+#include "runtime/input_file.h"
 
 struct FdsImageInfo {
     const uint8_t* data;
@@ -42,7 +43,8 @@ IdentityVerdict identity_check(const NesHeaderInfo& header, bool pal, uint32_t p
 // cartridge header for disk programs.
 NesHeaderInfo disk_adapter_header();
 
-// The whole file; false on any failure (open, size, allocation, short read).
-bool rom_read_file(const char* path, std::vector<uint8_t>& out);
+// The whole file; false with the reason on any failure (open, kind, size
+// cap, allocation, short read).
+bool rom_read_file(const char* path, std::vector<uint8_t>& out, InputProblem& problem);
 // The file name's last '.' starts ".qd" or ".QD".
 bool rom_name_is_qd(const char* path);

@@ -8,6 +8,8 @@
 #include "runtime/diagnostics_log.h"
 #include "runtime/game_adapter.h"
 #include "runtime/input_script.h"
+#include "runtime/option_partners.h"
+#include "runtime/run_files.h"
 #include "runtime/runtime_session.h"
 #include "window/window_ops.h"
 
@@ -47,6 +49,7 @@ int runtime_main(int argc, char** argv) {
     if (argc >= 2) {
         const int status = cli_parse(argc, argv, o);
         if (status != run_on) return status;
+        warn_options_without_partner(o);
     }
     native_enabled = o.interp_only ? 0 : 1;
     set_saves_enabled(!o.no_save);
@@ -74,6 +77,9 @@ int runtime_main(int argc, char** argv) {
 
     const int start = session_load_and_start(session);
     if (start != run_on) return start;
+    // Before the run opens its first output: the image and the saves have
+    // only been read so far.
+    if (!run_files_check(o, session.cart_save_path, session.datach_save_path)) return 2;
     int status = o.headless ? headless_run(session) : window_run(session);
     if (!session_store_battery_saves(session)) status = 2;
     return status;

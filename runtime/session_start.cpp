@@ -23,12 +23,23 @@ namespace {
 
 constexpr const char* cannot_start = "Cannot start game";
 
-int load_failure(const RuntimeSession& session) {
+// The generic line, then the loader's own reason so that the user can act.
+int load_failure(const RuntimeSession& session, const char* reason) {
     diag_warn("cannot load selected ROM (invalid or unsupported cartridge)\n");
+    diag_warn("%s: %s\n", session.options.rom_path, reason);
     if (!session.options.headless)
         window_error_box(cannot_start, "Cannot read the selected ROM, or its cartridge format is unsupported. "
                                        "Select the original ROM again in the launcher.");
     return 2;
+}
+
+// Why an image that is neither a cartridge nor a disk image was refused.
+const char* header_refusal(const uint8_t* data, size_t size, char* message, size_t capacity) {
+    NesHeaderInfo header = {};
+    if (!cart_decode_header(data, size, header, message, capacity))
+        return size >= 4 && std::memcmp(data, "NES\x1A", 4) == 0 ? message : "neither a cartridge nor a disk image";
+    return header.prg_rom_size < 4096 ? "the PRG ROM is smaller than 4 KB"
+                                      : "the file is shorter than the PRG and CHR ROM its header announces";
 }
 
 int check_identity(const RuntimeSession& session) {
@@ -69,7 +80,11 @@ int load_battery_saves(RuntimeSession& session) {
         session.cart_save_path = session.datach_save_path = nullptr;
         return run_on;
     }
-    if ((session.cart_save_path && !paths_differ(session.cart_save_path, o.rom_path)) ||
+    // The default saves folder may not be made yet: a file in it cannot be
+    // the image.
+    const bool default_unmade = session.cart_save_path == session.default_save_path &&
+                                !save_folder_exists(session.default_save_path);
+    if ((session.cart_save_path && !default_unmade && !paths_differ(session.cart_save_path, o.rom_path)) ||
         (session.datach_save_path && !paths_differ(session.datach_save_path, o.rom_path))) {
         std::fputs("save files must be different from the ROM image\n", stderr);
         return 2;
@@ -140,13 +155,15 @@ int power_on_and_start(RuntimeSession& session) {
 int session_load_and_start(RuntimeSession& session) {
     const RuntimeOptions& o = session.options;
     diag_log("reading selected ROM");
-    if (!rom_read_file(o.rom_path, session.image)) return load_failure(session);
+    InputProblem problem;
+    if (!rom_read_file(o.rom_path, session.image, problem)) return load_failure(session, problem.reason);
     const uint8_t* data = session.image.data();
     const size_t size = session.image.size();
+    char message[256] = "";
     if (!nes_header_parse(data, size, session.header)) {
         FdsImageInfo disk = {};
         if (!disk_image_probe(data, size, rom_name_is_qd(o.rom_path) ? disk_probe_qd : 0, disk))
-            return load_failure(session);
+            return load_failure(session, header_refusal(data, size, message, sizeof message));
         if (o.acccoin || o.spam_page >= 0) {
             std::fputs("--acccoin/--spam need a cartridge\n", stderr);
             return 2;
@@ -154,8 +171,9 @@ int session_load_and_start(RuntimeSession& session) {
         std::fprintf(stderr, "%s: Famicom Disk System images are not supported by this build\n", o.rom_path);
         return 2;
     }
-    char message[256] = "";
-    if (!cart_load_image(data, size, message, sizeof message)) return load_failure(session);
+    if (!cart_load_image(data, size, message, sizeof message))
+        return load_failure(session, *message ? message : "the cartridge loader refused it");
+    if (o.fds.bios) diag_warn("warning: --fds-bios does nothing for a cartridge (it is for disk images)\n");
     if (build_checks_identity()) {
         const int verdict = check_identity(session);
         if (verdict != run_on) return verdict;
@@ -179,7 +197,8 @@ int session_load_and_start(RuntimeSession& session) {
 
 bool session_store_battery_saves(const RuntimeSession& session) {
     bool ok = true;
-    if (session.cart_save_path) ok = battery_save_store(session.cart_save_path, 0) && ok;
+    if (session.cart_save_path)
+        ok = battery_save_store(session.cart_save_path, 0, session.cart_save_path == session.default_save_path) && ok;
     if (session.datach_save_path) ok = battery_save_store(session.datach_save_path, 1) && ok;
     return ok;
 }

@@ -9,7 +9,12 @@ constexpr uint16_t ram_menu_page = 0x0014;
 constexpr uint16_t ram_menu_row = 0x0016;     // $FF while the cursor is on the page title
 
 constexpr uint16_t page_table = 0x8100;
-constexpr int max_tests_per_page = 256;       // a bound for a corrupt table
+// Bounds for a corrupt table, well above the cartridge's own (about twenty
+// pages of at most twenty tests with names under 40 characters), so that the
+// report's walk stays small whatever the PRG holds.
+constexpr int max_pages = 64;
+constexpr int max_tests_per_page = 256;
+constexpr uint32_t text_limit = 256;          // bytes before a text's $FF
 constexpr int name_limit = 95;
 
 // The cartridge's menu as it sits in PRG ROM.
@@ -20,14 +25,20 @@ struct MenuRom {
     bool valid() const { return prg && size; }
     uint8_t byte(uint32_t address) const { return prg[((address - 0x8000) & (size - 1)) % size]; }
     uint16_t word(uint32_t address) const { return uint16_t(byte(address) | byte(address + 1) << 8); }
-    // The address after a text ended by $FF (at most one pass over the ROM).
-    uint32_t skip_text(uint32_t address) const {
-        for (size_t n = 0; n < size && byte(address) != 0xFF; ++n) address += 1;
-        return address + 1;
+    // The address after a text ended by $FF; false for a text that does not
+    // end within text_limit bytes.
+    bool skip_text(uint32_t& address) const {
+        for (uint32_t n = 0; n < text_limit; ++n, ++address)
+            if (byte(address) == 0xFF) {
+                address += 1;
+                return true;
+            }
+        return false;
     }
     int page_count() const {
         const uint16_t first = word(page_table);
-        return first <= page_table + 1 ? 0 : (first - page_table) / 2;
+        const int pages = first <= page_table + 1 ? 0 : (first - page_table) / 2;
+        return pages < max_pages ? pages : max_pages;
     }
 };
 
@@ -39,10 +50,11 @@ struct MenuTest {
 // Walks a page: calls visit for each test until it returns false.
 template <typename Visit>
 void walk_page(const MenuRom& rom, int page, Visit visit) {
-    uint32_t at = rom.skip_text(rom.word(page_table + 2 * page));
+    uint32_t at = rom.word(page_table + 2 * page);
+    if (!rom.skip_text(at)) return;
     for (int test = 0; test < max_tests_per_page && rom.byte(at) != 0xFF; ++test) {
         const uint32_t name = at;
-        at = rom.skip_text(at);
+        if (!rom.skip_text(at)) return;
         if (!visit(test, MenuTest{name, rom.word(at)})) return;
         at += 4;
     }

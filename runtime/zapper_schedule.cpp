@@ -3,8 +3,13 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
+
+#include "runtime/input_file.h"
 
 namespace {
+
+constexpr size_t zapper_line_limit = 255;
 
 // False for a line that breaks the form; true with nothing added for an
 // empty or comment line.
@@ -29,14 +34,17 @@ bool parse_line(char* line, std::vector<ZapperStep>& steps) {
 }  // namespace
 
 bool zapper_schedule_load(const char* path, std::vector<ZapperStep>& out) {
-    FILE* file = std::fopen(path, "r");
+    InputProblem problem;
+    FILE* file = input_open(path, script_file_cap, problem);
     if (!file) {
-        std::fprintf(stderr, "cannot read Zapper input %s\n", path);
+        if (problem.missing) std::fprintf(stderr, "cannot read Zapper input %s\n", path);
+        else std::fprintf(stderr, "cannot read Zapper input %s: %s\n", path, problem.reason);
         return false;
     }
-    char line[256];
+    std::string line;
     bool ok = true;
-    while (ok && std::fgets(line, sizeof line, file)) ok = parse_line(line, out);
+    for (LineRead read; ok && (read = input_read_line(file, line, zapper_line_limit)) != LineRead::end;)
+        ok = read == LineRead::line && parse_line(line.data(), out);
     std::fclose(file);
     if (!ok) std::fprintf(stderr, "%s: Zapper input is ordered lines of FRAME X Y TRIGGER(0|1)\n", path);
     return ok;

@@ -28,12 +28,7 @@ uint32_t advance_timer(uint16_t& timer, uint32_t reload, uint32_t clocks) {
     return 1 + clocks / period;
 }
 
-bool board_allows_spans() {
-    switch (cart.board) {
-    case 0: case 1: case 4: case 66: return true;
-    default: return false;
-    }
-}
+bool board_allows_spans() { return board_traits(cart.board).apu_spans; }
 
 bool triangle_running() { return apu.len[2].length_counter && apu.tri_linear; }
 bool noise_running() { return apu.len[3].length_counter != 0; }

@@ -157,7 +157,7 @@ bool png_write_file(const char* path, const uint32_t* pixels, int width, int hei
     if (!path || !pixels || file_size == 0) return false;
     uint8_t* file = static_cast<uint8_t*>(std::malloc(file_size));
     if (!file) return false;
-    const bool ok = png_encode(pixels, width, height, file, file_size) && atomic_write_file(path, file, file_size);
+    const bool ok = png_encode(pixels, width, height, file, file_size) && write_whole_output(path, file, file_size);
     std::free(file);
     return ok;
 }

@@ -16,7 +16,7 @@ namespace {
 // CHR byte offset of a pattern write, or none when it falls outside the
 // buffer (a board may map past a small CHR-RAM).
 bool chr_write_offset(uint16_t address, unsigned slot, uint32_t& offset) {
-    offset = cart.board == 5 ? board_mmc5_chr_offset(address) : (cart.chr_map[slot] | (address & 0x03FFu));
+    offset = cart.board == board_mmc5 ? board_mmc5_chr_offset(address) : (cart.chr_map[slot] | (address & 0x03FFu));
     if (cart.chr_is_ram && cart.chr_size) offset %= cart.chr_size;
     return cart.chr && offset < ppu_chr_buffer_size();
 }

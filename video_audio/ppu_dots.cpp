@@ -100,7 +100,7 @@ void ppu_write_line_record() {
                           ppu.show_spr << 4 | ppu.emphasis << 5);
     record.zero = 0;
     // MMC5 maps CHR by its own rules; the accessors ask the board instead.
-    if (cart.board == 5) {
+    if (cart.board == board_mmc5) {
         ppu_line_chr_maps.valid[line] = 0;
     } else {
         std::memcpy(ppu_line_chr_maps.offsets[line], cart.chr_map, sizeof cart.chr_map);

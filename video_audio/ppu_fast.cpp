@@ -403,7 +403,7 @@ void ppu_catch_up(uint32_t cpu_cycles, unsigned phase_kind) {
 }
 
 namespace {
-inline bool mmc3_a12_low_with_bg_high() { return cart.board == 4 && ppu.bg_table && !cart.regs.a12; }
+inline bool mmc3_a12_low_with_bg_high() { return cart.board == board_mmc3 && ppu.bg_table && !cart.regs.a12; }
 }  // namespace
 
 uint32_t ppu_interval_limit() {

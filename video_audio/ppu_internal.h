@@ -35,14 +35,9 @@ inline unsigned ppu_palette_index(unsigned address) {
 }
 
 // Boards that pick the CIRAM page themselves.
-inline bool ppu_board_selects_nametable_page(uint16_t board) {
-    switch (board) {
-    case 19: case 24: case 26: case 95: case 118: case 158: case 207: return true;
-    default: return false;
-    }
-}
+inline bool ppu_board_selects_nametable_page(uint16_t board) { return board_traits(board).picks_nametable_page; }
 // MMC5, or a board that asked for read-strobe notices (MMC2/MMC4 latches).
-inline bool ppu_board_wants_read_strobe() { return cart.board == 5 || cart.regs.pattern_pending; }
+inline bool ppu_board_wants_read_strobe() { return cart.board == board_mmc5 || cart.regs.pattern_pending; }
 
 // Outside the PPU record, not saved.
 extern uint8_t ppu_interface_idle;  // the $2007 access pipeline is at rest

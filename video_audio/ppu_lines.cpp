@@ -59,7 +59,7 @@ const uint8_t* ppu_oam() { return ppu.oam; }
 
 uint8_t ppu_chr_peek(uint16_t address) {
     if (!cart.chr) return 0;
-    const uint32_t offset = cart.board == 5 ? board_mmc5_chr_offset(uint16_t(address & 0x1FFF))
+    const uint32_t offset = cart.board == board_mmc5 ? board_mmc5_chr_offset(uint16_t(address & 0x1FFF))
                                             : (cart.chr_map[(address >> 10) & 7] | (address & 0x3FFu));
     return chr_byte_at(offset);
 }

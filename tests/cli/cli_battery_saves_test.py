@@ -68,7 +68,8 @@ check(not os.path.exists(os.path.join(folder, "demo.sav")), "nothing written for
 before = count()[1]
 r = run([rom, "--frames", "2", "--save-file", save, "--ring-out", os.path.join(folder, "no", "ring.txt")])
 check_equal(r.status, 2, "failed ring dump: status 2")
-check("cannot write %s\n" % os.path.join(folder, "no", "ring.txt") in r.err, "failed ring dump: message")
+check("cannot write %s: No such file or directory\n" % os.path.join(folder, "no", "ring.txt") in r.err,
+      "failed ring dump: message")
 check_equal(count()[1], before + 1, "the battery save was still written")
 r = run([rom, "--frames", "2", "--save-file", save, "--miss-log", os.path.join(folder, "no", "miss.txt"),
          "--mem-out", os.path.join(folder, "no", "m.txt")])

@@ -96,7 +96,8 @@ CASES = [
     ([D, "--ring-frames", "-1:4"], 2, "--ring-frames: expected FIRST:LAST\n", None),
     ([D, "--ring-frames", "5:6x"], 2, "--ring-frames: expected FIRST:LAST\n", None),
     ([D, "--frame-log-frames", "x:3"], 2, "--frame-log-frames: expected FIRST:LAST\n", None),
-    ([D, "--ring-frames", "5:5"] + H, 0, "", "mode=native frames=1"),
+    ([D, "--ring-frames", "5:5"] + H, 0, "warning: --ring-frames does nothing without --ring-out\n",
+     "mode=native frames=1"),
     # Save-state pairs.
     ([D, "--save-state", "100:"], 2, "--save-state: FRAME:FILE\n", None),
     ([D, "--save-state", ":a.state"], 2, "--save-state: FRAME:FILE\n", None),
@@ -147,9 +148,12 @@ CASES = [
     ([D, "--mods-root", folder] + H, 0, "[mods] this program is built without mod support; %s is not read\n" % folder,
      None),
     # Images that are not a supported cartridge.
-    ([os.path.join(folder, "missing.nes")] + H, 2, LOAD_FAILURE, None),
-    ([garbage] + H, 2, LOAD_FAILURE, None),
-    ([garbage], 2, LOAD_FAILURE, None),
+    # The generic line, then the loader's own reason.
+    ([os.path.join(folder, "missing.nes")] + H, 2,
+     LOAD_FAILURE + "%s: cannot open: No such file or directory\n" % os.path.join(folder, "missing.nes"), None),
+    ([garbage] + H, 2, LOAD_FAILURE + "%s: neither a cartridge nor a disk image\n" % garbage, None),
+    ([garbage], 2, LOAD_FAILURE + "%s: neither a cartridge nor a disk image\n" % garbage, None),
+    ([folder] + H, 2, LOAD_FAILURE + "%s: is a directory, not a regular file\n" % folder, None),
     ([disk] + H, 2, "%s: Famicom Disk System images are not supported by this build\n" % disk, None),
     ([disk, "--acccoin"], 2, "--acccoin/--spam need a cartridge\n", None),
     ([disk, "--spam", "0", "0"], 2, "--acccoin/--spam need a cartridge\n", None),

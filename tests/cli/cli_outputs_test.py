@@ -2,8 +2,8 @@
 trace of one frame, the state and memory dumps (blargg's $6000 status in the
 "wram" rows), numbered and final screenshots, the WAV file and its tone, the
 CYCFRAME frame log in both modes, the event-ring dump, the miss log and the
-capture log merged across runs, the RAM-view list, presentation pictures and
-the summary lines."""
+capture log merged across runs, the RAM-view list, presentation pictures,
+the summary lines and the MMC3 counter trace."""
 import os
 import re
 
@@ -207,5 +207,15 @@ os.remove(views)
 r = run([RAM_ROUTINE_NES, "--frames", "1", "--capture-log", path("none/capture.txt"), "--ram-view-list", views])
 check_equal((r.status, r.err), (2, "cannot write %s\n" % path("none/capture.txt")), "unwritable capture log")
 check(os.path.exists(views), "the RAM-view list is written after the failed capture log")
+
+# CYC_MMC3_TRACE (any value) prints one line per counted A12 edge.
+MMC3_NES = os.path.join(TESTROMS, "mmc3_irq_tests", "4.Scanline_timing.nes")
+r = run([MMC3_NES, "--frames", "20"], env={"CYC_MMC3_TRACE": ""})
+trace = [l for l in r.err.splitlines() if l.startswith("MMC3 ")]
+check(len(trace) > 0, "MMC3 trace lines")
+line_form = re.compile(r"^MMC3 clk tc=\d+ sl=\d+ dot=\d+ ctr=[0-9A-F]{2} out=[01] vbus=[0-9A-F]{4}$")
+check(all(line_form.match(l) for l in trace), "MMC3 trace line form: %r" % trace[:2])
+r = run([MMC3_NES, "--frames", "20"])
+check("MMC3 clk" not in r.err, "no MMC3 trace without the variable")
 
 finish()

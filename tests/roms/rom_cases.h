@@ -114,6 +114,15 @@ inline constexpr RomCase rom_cases[] = {
     {"dmc_dma_during_read4/read_write_2007.nes", Report::screen_text, 300, Expect::pass,
      "33 11 22 33 09 55 66 77", nullptr},
     {"read_joy3/thorough_test.nes", Report::screen_text, 600, Expect::pass, "Passed", nullptr},
+    // Boards: the MMC3 scanline counter. The counter built is revision B's,
+    // so the revision A cartridge fails by design.
+    {"mmc3_irq_tests/1.Clocking.nes", Report::zp_f8, 300, Expect::pass, nullptr, nullptr},
+    {"mmc3_irq_tests/2.Details.nes", Report::zp_f8, 300, Expect::pass, nullptr, nullptr},
+    {"mmc3_irq_tests/3.A12_clocking.nes", Report::zp_f8, 300, Expect::pass, nullptr, nullptr},
+    {"mmc3_irq_tests/4.Scanline_timing.nes", Report::zp_f8, 300, Expect::pass, nullptr, nullptr},
+    {"mmc3_irq_tests/5.MMC3_rev_A.nes", Report::zp_f8, 300, Expect::fail, nullptr,
+     "rev A only: expects the revision A counter (no IRQ after a reload to 0), not the revision B one built"},
+    {"mmc3_irq_tests/6.MMC3_rev_B.nes", Report::zp_f8, 300, Expect::pass, nullptr, nullptr},
 };
 
 // The row's path as a test name: letters and digits, everything else '_'.

@@ -59,6 +59,24 @@ TEST(TranslatorBoardModel, AxromSwitchesThirtyTwoKilobytesTogether) {
     EXPECT_EQ(bank_reached(p, 15, 7, 0), 8);
 }
 
+// MMC3, 64 KB: 8 KB windows at $8000, $A000 and $C000 switch (two pages
+// each, always together), $E000 holds the last 8 KB; $C000 shows the
+// second-last bank or R6's.
+TEST(TranslatorBoardModel, Mmc3SwitchesEightKilobyteWindows) {
+    const PrgPlacements p = load_and_explore(4, 65536, 8192);
+    EXPECT_EQ(banks_seen_text(p, 0), "0, 2, 4, 6, 8, 10, 12, 14");
+    EXPECT_EQ(banks_seen_text(p, 2), "0, 2, 4, 6, 8, 10, 12, 14");
+    EXPECT_EQ(banks_seen_text(p, 5), "1, 3, 5, 7, 9, 11, 13, 15");
+    EXPECT_EQ(banks_seen_text(p, 6), "14");
+    EXPECT_TRUE(p.linked[0][1]);
+    EXPECT_FALSE(p.linked[0][2]);
+    EXPECT_EQ(p.power_on_bank[2], 2);
+    EXPECT_EQ(p.power_on_bank[4], 12);
+    EXPECT_EQ(bank_reached(p, 4, 0, 1), 5);
+    EXPECT_EQ(bank_reached(p, 4, 0, 2), -1);
+    EXPECT_EQ(bank_reached(p, 6, 2, 7), 15);
+}
+
 TEST(TranslatorMissLog, ReadsTheRuntimesLinesAndSkipsTheRest) {
     const std::string path = std::string(::testing::TempDir()) + "translator.miss";
     FILE* file = std::fopen(path.c_str(), "w");

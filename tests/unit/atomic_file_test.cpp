@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <algorithm>
 #include <cstdio>
@@ -101,6 +102,56 @@ TEST_F(AtomicWrite, EveryFailureKeepsThePreviousFile) {
         EXPECT_EQ(read_file_bytes(target), bytes_of(previous));
         EXPECT_EQ(dir.entries(locked), std::vector<std::string>{"x.sav"});
     }
+}
+
+// What the path names decides where the bytes go: a link's target is
+// replaced (the link stays), permission bits survive, and nothing that is
+// not a regular file is ever renamed over.
+TEST_F(AtomicWrite, FollowsLinksKeepsModesAndNeverReplacesSpecialFiles) {
+    const std::string fresh = "fresh";
+    const std::string target = dir.file("target.sav");
+    ASSERT_TRUE(write_file_text(target, "old"));
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    const std::string link = dir.file("link.sav");
+    ASSERT_EQ(symlink("target.sav", link.c_str()), 0);
+    const std::string chain = dir.file("chain.sav");
+    ASSERT_EQ(symlink("link.sav", chain.c_str()), 0);
+    ASSERT_TRUE(atomic_write_file(chain.c_str(), fresh.data(), fresh.size()));
+    struct stat info;
+    ASSERT_EQ(lstat(chain.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    ASSERT_EQ(lstat(link.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(read_file_bytes(target), bytes_of(fresh));
+    ASSERT_EQ(stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+
+    // A dangling link gets its target made; a loop is refused.
+    const std::string dangling = dir.file("dangling.sav");
+    ASSERT_EQ(symlink("made.sav", dangling.c_str()), 0);
+    ASSERT_TRUE(atomic_write_file(dangling.c_str(), fresh.data(), fresh.size()));
+    EXPECT_EQ(read_file_bytes(dir.file("made.sav")), bytes_of(fresh));
+    const std::string loop = dir.file("loop.sav");
+    ASSERT_EQ(symlink("loop.sav", loop.c_str()), 0);
+    EXPECT_FALSE(atomic_write_file(loop.c_str(), fresh.data(), fresh.size()));
+
+    // A FIFO: refused by the atomic write; a picture with a reader gets the
+    // bytes directly; without a reader it is refused at once, not waited on.
+    const std::string fifo = dir.file("pipe");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    EXPECT_FALSE(atomic_write_file(fifo.c_str(), fresh.data(), fresh.size()));
+    EXPECT_FALSE(write_whole_output(fifo.c_str(), fresh.data(), fresh.size()));
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_TRUE(write_whole_output(fifo.c_str(), fresh.data(), fresh.size()));
+    char got[16] = {};
+    EXPECT_EQ(read(reader, got, sizeof got), ssize_t(fresh.size()));
+    EXPECT_EQ(std::string(got), fresh);
+    close(reader);
+    ASSERT_EQ(lstat(fifo.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the FIFO is still a FIFO";
+    // Character devices take the FIFO's path; they are not tried here, as a
+    // fault would replace a system device when the tests run as root.
 }
 
 TEST_F(AtomicWrite, RefusesMissingArguments) {

@@ -58,7 +58,8 @@ TEST_F(BatterySave, DefaultPathBesideTheProgram) {
     char out[save_path_capacity];
     ASSERT_TRUE(default_save_path_in(folder.c_str(), "games/My.Game.nes", "sav", out));
     EXPECT_EQ(std::string(out), (folder / "saves" / "My.Game.sav").string());
-    EXPECT_TRUE(fs::is_directory(folder / "saves"));
+    // Choosing the path makes nothing: the first stored save makes the folder.
+    EXPECT_FALSE(fs::exists(folder / "saves"));
     ASSERT_TRUE(default_save_path_in(folder.c_str(), "C:\\roms\\side", "fdssave", out));
     EXPECT_EQ(std::string(out), (folder / "saves" / "side.fdssave").string());
 }
@@ -73,7 +74,7 @@ TEST_F(BatterySave, ReadOnlyInstallSavesInTheDataFolder) {
     char out[save_path_capacity];
     ASSERT_TRUE(default_save_path_in(install.c_str(), "game.nes", "sav", out));
     EXPECT_EQ(std::string(out), (folder / "data" / "icebrand" / "saves" / "game.sav").string());
-    EXPECT_TRUE(fs::is_directory(folder / "data" / "icebrand" / "saves"));
+    EXPECT_FALSE(fs::exists(folder / "data"));
     // Without XDG_DATA_HOME, ~/.local/share.
     unsetenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");

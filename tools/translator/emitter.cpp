@@ -7,6 +7,7 @@
 
 #include "core/cpu_interp_decode.h"
 #include "core/native_dispatch.h"
+#include "runtime/atomic_file.h"
 
 namespace {
 
@@ -300,10 +301,9 @@ bool write_if_changed(const std::string& path, const std::string& text, std::str
             if (old.str() == text) return true;
         }
     }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) {
+    // Whole or not at all: a unit cut short by a full disk would otherwise
+    // be taken as up to date by the next build.
+    if (!atomic_write_file(path.c_str(), text.data(), text.size())) {
         error = "cannot write " + path;
         return false;
     }

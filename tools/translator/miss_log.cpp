@@ -2,10 +2,13 @@
 
 #include <cstdio>
 
+#include "runtime/input_file.h"
+
 bool read_miss_log(const std::string& path, uint32_t bank_count, std::vector<EntryPoint>& out, std::string& error) {
-    FILE* file = std::fopen(path.c_str(), "r");
+    InputProblem problem;
+    FILE* file = input_open(path.c_str(), log_file_cap, problem);
     if (!file) {
-        error = "cannot read the miss log " + path;
+        error = "cannot read the miss log " + path + ": " + problem.reason;
         return false;
     }
     char line[256];

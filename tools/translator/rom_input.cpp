@@ -1,6 +1,5 @@
 #include "tools/translator/rom_input.h"
 
-#include <cstdio>
 #include <vector>
 
 #include "cartridge/cart.h"
@@ -9,19 +8,10 @@
 #include "runtime/rom_image.h"
 
 bool rom_input_load(const std::string& path, RomInput& out, std::string& error) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        error = "cannot read " + path;
-        return false;
-    }
     std::vector<uint8_t> data;
-    uint8_t chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) data.insert(data.end(), chunk, chunk + n);
-    const bool read_failed = std::ferror(file);
-    std::fclose(file);
-    if (read_failed) {
-        error = "cannot read " + path;
+    InputProblem problem;
+    if (!rom_read_file(path.c_str(), data, problem)) {
+        error = "cannot read " + path + ": " + problem.reason;
         return false;
     }
     // The runtime's own header parse, as its identity check reads the image.

@@ -1,0 +1,34 @@
+// Placing the files a run writes. Every output is checked before anything
+// is opened: none may be the same file as an input or as another output,
+// and each must be something its kind can be written to. Streamed outputs
+// are then opened without blocking on a FIFO that nobody reads.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+enum class FileUseKind {
+    input,      // only read
+    stream,     // written as the run goes; a device or a pipe takes it as well
+    picture,    // written whole, never read back; a device or a pipe takes it as well
+    kept,       // written whole and read back by a later run: a regular file only
+    kept_input, // read first, then rewritten whole (battery saves, merged logs)
+};
+
+struct FileUse {
+    const char* option;  // "--hash-out", or a phrase such as "the cartridge image"
+    const char* path;    // null when the option was not given
+    FileUseKind kind;
+    uint64_t read_cap = 0;  // for what is read: the most bytes it may hold (0 none)
+};
+
+// Prints the first refusal ("--hash-out s.txt: the same file as --input
+// s.txt", "--wav-out out: is a directory", a file to read above its cap) on
+// standard error and answers false; true when every file may be used as
+// asked. A missing or unreadable input is left to its reader's message.
+bool file_uses_check(const FileUse* uses, size_t count);
+
+// Opens a streamed output for writing (a regular file is truncated). Null
+// with a reason when it cannot be opened, including a FIFO with no reader.
+FILE* output_open_stream(const char* path, char* reason, size_t reason_capacity);
