@@ -75,12 +75,21 @@ bool virtual_pad_start(const char* path) {
     }
     const bool parsed = virtual_pad_parse(file, path, script, stderr);
     std::fclose(file);
-    if (!parsed || !attach_device()) return false;
+    return parsed && virtual_pad_attach();
+}
+
+bool virtual_pad_attach() {
+    if (device) return true;
+    if (!attach_device()) return false;
     std::printf("[cyc input] virtual controller attached (%d steps)\n", int(script.size()));
     // The new device shows up as a controller once SDL has seen its events.
     SDL_PumpEvents();
     window_open_controllers();
     return true;
+}
+
+void virtual_pad_set_button(int button, bool down) {
+    if (device) SDL_JoystickSetVirtualButton(device, button, down ? 1 : 0);
 }
 
 void virtual_pad_step(int64_t frame) {

@@ -20,6 +20,10 @@ struct VirtualPadStep {
 bool virtual_pad_parse(FILE* file, const char* name, std::vector<VirtualPadStep>& steps, FILE* errors);
 // Loads the script and attaches the virtual device; false when either fails.
 bool virtual_pad_start(const char* path);
+// Attaches the virtual device when there is none yet (QA commands drive it
+// without a script); false when SDL refuses.
+bool virtual_pad_attach();
+void virtual_pad_set_button(int button, bool down);
 // Applies the steps due by frame.
 void virtual_pad_step(int64_t frame);
 void virtual_pad_close();

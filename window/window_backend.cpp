@@ -21,7 +21,9 @@
 #include "video_audio/present.h"
 #include "window/controllers.h"
 #include "window/inbetween.h"
+#include "window/qa_holds.h"
 #include "window/quick_state.h"
+#include "window/tcp_commands.h"
 #include "window/virtual_pad.h"
 #include "window/window_audio.h"
 #include "window/window_input.h"
@@ -174,6 +176,8 @@ int start_window(const char* title, int scale) {
     window_audio_open();
     if (window_options.virtual_pad[0]) virtual_pad_start(window_options.virtual_pad);
     window_open_controllers();
+    qa_clear_game_holds();
+    window_tcp_start();
     replay_set_config_path(window_options.config_path);
     replay_init(ws.title);
     return -1;
@@ -223,7 +227,8 @@ int32_t axis_event_player(SDL_JoystickID id) {
 void handle_event(const SDL_Event& event) {
     WindowState& ws = window_state;
     if ((event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) && is_enter(event.key.keysym.scancode) &&
-        ((event.key.keysym.mod & KMOD_ALT) || window_options.alt_enter_latch))
+        ((event.key.keysym.mod & KMOD_ALT) || qa_key_held(SDL_SCANCODE_LALT) || qa_key_held(SDL_SCANCODE_RALT) ||
+         window_options.alt_enter_latch))
         return;  // the Enter of Alt+Enter belongs to the fullscreen shortcut
     switch (event.type) {
     case SDL_QUIT: ws.running = 0; break;
@@ -260,6 +265,7 @@ void emulate_frame(const BindingResult& input, bool fast_forward) {
     uint32_t words[2] = {input.game[0], input.game[1]};
     const bool scripted = cli_input_script_step(ws.frame, pads, 2);
     cli_input_script_ext_words(words, 2);
+    pads[0] = chat_filter_pad(pads[0]);
     vek_set_pad_bytes(pads, 2);
     vek_set_ext_words(words, 2);
     const uint8_t aux[4] = {scripted ? pads[0] : uint8_t(0), scripted ? pads[1] : uint8_t(0), 0, 0};
@@ -291,6 +297,7 @@ void present(FrameLoop& loop, bool fast, bool paused) {
     }
     if (!show) return;
     window_draw_frame();
+    tcp_ui_screenshot_after_draw();
     window_present_out_step(loop.loop_count);
     const GameHooks* hooks = ws.hooks;
     if (inbetween_offered() && hooks->inbetween_pictures && !fast && !ws.vsync_active && !paused) {
@@ -315,12 +322,15 @@ void present(FrameLoop& loop, bool fast, bool paused) {
 void run_frame(FrameLoop& loop) {
     WindowState& ws = window_state;
     virtual_pad_step(ws.frame);
+    tcp_poll();
+    qa_holds_count_down();
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle_event(event);
     InputSnapshot snapshot;
     window_input_snapshot(snapshot);
     BindingResult input;
     bindings_evaluate(ws.settings.bindings, snapshot, input);
+    qa_holds_apply(input);
     act_on_shortcuts(loop, input);
     const bool paused = unfocused_pause();
     update_period(loop);
@@ -385,6 +395,7 @@ void shut_down(FrameLoop& loop) {
     inbetween_shutdown();
     diag_log("game loop ended; releasing SDL resources");
     window_save_settings();
+    tcp_close();
     replay_shutdown();
     window_audio_close();
     window_close_controllers();

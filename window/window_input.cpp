@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "window/controllers.h"
+#include "window/qa_holds.h"
 #include "window/window_ops.h"
 
 namespace {
@@ -30,6 +31,8 @@ void window_input_snapshot(InputSnapshot& out) {
     const Uint8* sdl_keys = SDL_GetKeyboardState(&count);
     std::memset(key_state, 0, sizeof key_state);
     std::memcpy(key_state, sdl_keys, size_t(std::clamp(count, 0, binding_key_count)));
+    for (int k = 0; k < binding_key_count; ++k)
+        if (qa_key_held(k)) key_state[k] = 1;
     alt_enter_filter(key_state, window_options.alt_enter_latch);
     out = InputSnapshot{};
     out.keys = key_state;

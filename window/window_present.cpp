@@ -5,6 +5,7 @@
 #include "cartridge/machine.h"
 #include "cartridge/zapper.h"
 #include "video_audio/present.h"
+#include "window/qa_holds.h"
 #include "window/window_state.h"
 
 namespace {
@@ -170,7 +171,7 @@ void window_to_nes_coords(int window_x, int window_y, int* nes_x, int* nes_y, in
 void window_zapper_by_mouse() {
     ZapperStatus zapper;
     machine_zapper_status(zapper);
-    if (zapper.port == 0) return;
+    if (zapper.port == 0 || qa_zapper_by_command) return;
     int mouse_x = 0, mouse_y = 0;
     const Uint32 buttons = SDL_GetMouseState(&mouse_x, &mouse_y);
     bool trigger = buttons & SDL_BUTTON_LMASK;
