@@ -138,12 +138,15 @@ def every_command():
 
         # save_state / load_state round trip with the frame and the RAM.
         state = os.path.join(folder, "round.cycstate")
-        saved = client.ask({"cmd": "save_state", "path": state})
-        before = client.ask({"cmd": "read_ram", "addr": 0, "len": 2048})["hex"]
+        # Each pair goes out in one write, so both lines are served in the
+        # same frame's poll and no frame runs between them.
+        read_all = {"cmd": "read_ram", "addr": 0, "len": 2048}
+        client.send({"cmd": "save_state", "path": state}, read_all)
+        saved, before = client.reply(), client.reply()["hex"]
         client.wait_frame(saved["frame"] + 20)
         client.ask({"cmd": "write_ram", "addr": 0x310, "val": 0xEE})
-        loaded = client.ask({"cmd": "load_state", "path": state})
-        after = client.ask({"cmd": "read_ram", "addr": 0, "len": 2048})["hex"]
+        client.send({"cmd": "load_state", "path": state}, read_all)
+        loaded, after = client.reply(), client.reply()["hex"]
         check_equal(loaded.get("frame"), saved["frame"], "load_state replies with the saved frame")
         check_equal(after, before, "load_state restores the RAM of the save")
         check(client.frame() >= saved["frame"], "the frame counter continues from the state")
