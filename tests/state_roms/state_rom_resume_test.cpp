@@ -1,12 +1,15 @@
-// Save states over the shared test cartridges: each cartridge runs a fixed
-// number of frames with hash lines (trace hash, memory hash, registers,
-// cycles, machine hash), saving at two frames on the way; each saved image
-// is then loaded into a machine that has run elsewhere meanwhile, and the
-// rest of the run must give the same lines.
+// Save states over the shared test cartridges and our own programs for boards
+// the shared set lacks: each cartridge runs a fixed number of frames with
+// hash lines (trace hash, memory hash, registers, cycles, machine hash),
+// saving at two frames on the way; each saved image is then loaded into a
+// machine that has run elsewhere meanwhile, and the rest of the run must give
+// the same lines.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -51,14 +54,11 @@ bool power_on(const std::vector<uint8_t>& image, std::string& error) {
     return true;
 }
 
-class StateResume : public testing::TestWithParam<RomCase> {};
-
-TEST_P(StateResume, ResumedRunsGiveTheUninterruptedHashLines) {
-    const RomCase& rom = GetParam();
+// Runs `image` through the uninterrupted and the resumed runs; `label` names
+// the cartridge in failures.
+void expect_resumes_match(const std::string& label, const std::vector<uint8_t>& image) {
     std::string error;
-    const std::vector<uint8_t> image = rom_image_for_test(rom, error);
-    ASSERT_FALSE(image.empty()) << rom.path << ": " << error;
-    ASSERT_TRUE(power_on(image, error)) << rom.path << ": " << error;
+    ASSERT_TRUE(power_on(image, error)) << label << ": " << error;
 
     std::vector<std::string> lines;
     std::vector<std::vector<uint8_t>> saved;
@@ -70,7 +70,7 @@ TEST_P(StateResume, ResumedRunsGiveTheUninterruptedHashLines) {
             uint8_t* data = nullptr;
             size_t size = 0;
             char message[128] = "";
-            ASSERT_TRUE(state_save_memory(&data, &size, message, sizeof message)) << rom.path << ": " << message;
+            ASSERT_TRUE(state_save_memory(&data, &size, message, sizeof message)) << label << ": " << message;
             saved.emplace_back(data, data + size);
             std::free(data);
         }
@@ -80,16 +80,49 @@ TEST_P(StateResume, ResumedRunsGiveTheUninterruptedHashLines) {
         for (int f = 0; f < 9; ++f) cpu_run_frame();  // somewhere else first
         char message[128] = "";
         ASSERT_TRUE(state_load_memory(saved[i].data(), saved[i].size(), message, sizeof message))
-            << rom.path << ": " << message;
+            << label << ": " << message;
         for (int f = save_frames[i] + 1; f < run_frames; ++f) {
             cpu_run_frame();
-            ASSERT_EQ(hash_line(f), lines[size_t(f)]) << rom.path << " resumed after frame " << save_frames[i];
+            ASSERT_EQ(hash_line(f), lines[size_t(f)]) << label << " resumed after frame " << save_frames[i];
         }
     }
     trace_enabled = 0;
 }
 
+class StateResume : public testing::TestWithParam<RomCase> {};
+
+TEST_P(StateResume, ResumedRunsGiveTheUninterruptedHashLines) {
+    const RomCase& rom = GetParam();
+    std::string error;
+    const std::vector<uint8_t> image = rom_image_for_test(rom, error);
+    ASSERT_FALSE(image.empty()) << rom.path << ": " << error;
+    expect_resumes_match(rom.path, image);
+}
+
 INSTANTIATE_TEST_SUITE_P(Shared, StateResume, testing::ValuesIn(rom_cases),
                          [](const testing::TestParamInfo<RomCase>& info) { return rom_case_test_name(info.param); });
+
+// Our own programs (tests/asm), for boards no shared cartridge uses.
+struct OwnProgram {
+    const char* name;  // test name
+    const char* file;  // below the assembled programs' folder
+};
+
+constexpr OwnProgram own_programs[] = {
+    {"Mmc2LatchesBanksAndScroll", "state_mmc2.nes"},
+};
+
+class StateResumeOwn : public testing::TestWithParam<OwnProgram> {};
+
+TEST_P(StateResumeOwn, ResumedRunsGiveTheUninterruptedHashLines) {
+    const std::string path = std::string(ICEBRAND_ASM_BINARY_DIR) + "/" + GetParam().file;
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in) << "cannot read " << path;
+    const std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    expect_resumes_match(path, image);
+}
+
+INSTANTIATE_TEST_SUITE_P(Own, StateResumeOwn, testing::ValuesIn(own_programs),
+                         [](const testing::TestParamInfo<OwnProgram>& info) { return info.param.name; });
 
 }  // namespace

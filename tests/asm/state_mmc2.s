@@ -1,0 +1,218 @@
+; An MMC2 program for the save-state resume tests
+; (tests/state_roms/state_rom_resume_test.cpp). The name table and the
+; sprites are full of tiles $FD and $FE, so both CHR latches flip many times
+; in every frame; the main loop keeps switching the $8000 bank and calling
+; into it; the NMI moves the sprites, scrolls, swaps which pattern table the
+; background and the sprites use, and rewrites CHR banks and mirroring.
+
+counter = $00
+frame   = $01
+bank    = $02
+results = $0300
+oam     = $0200
+
+PRG_BANK   = $A000
+CHR0_FD    = $B000
+CHR0_FE    = $C000
+CHR1_FD    = $D000
+CHR1_FE    = $E000
+MIRRORING  = $F000
+
+.segment "HEADER"
+    .byte "NES", $1A
+    .byte 4             ; 64 KB PRG ROM
+    .byte 4             ; 32 KB CHR ROM
+    .byte $91, $00      ; mapper 9, vertical mirroring
+    .res 8, 0
+
+; Each switchable bank answers with its own mix of the counter.
+.macro bank_routine segment_name, number
+.segment segment_name
+    lda #number * $11
+    eor counter
+    adc #number
+    rts
+.endmacro
+bank_routine "BANK0", 0
+bank_routine "BANK1", 1
+bank_routine "BANK2", 2
+bank_routine "BANK3", 3
+bank_routine "BANK4", 4
+
+; Eight 4 KB CHR banks, each with its own byte pattern, so every latch and
+; bank choice shows in the rendered picture.
+.segment "CHARS"
+.repeat 8, chr_bank
+    .repeat 4096, offset
+        .byte <(offset * (chr_bank * 2 + 3) + chr_bank * 17)
+    .endrepeat
+.endrepeat
+
+.segment "CODE"
+reset:
+    sei
+    cld
+    ldx #$FF
+    txs
+    bit $2002
+@vblank1:
+    bit $2002
+    bpl @vblank1
+@vblank2:
+    bit $2002
+    bpl @vblank2
+
+    lda #0
+    sta PRG_BANK
+    sta CHR0_FD
+    sta MIRRORING
+    lda #1
+    sta CHR0_FE
+    lda #2
+    sta CHR1_FD
+    lda #3
+    sta CHR1_FE
+
+    lda #$20            ; both name tables: a tile run where every eighth
+    sta $2006           ; tile is $FD and the next $FE
+    lda #$00
+    sta $2006
+    tax
+    ldy #8
+@names:
+    txa
+    and #$07
+    cmp #5
+    bne @not_fd
+    lda #$FD
+    bne @put
+@not_fd:
+    cmp #6
+    bne @plain
+    lda #$FE
+    bne @put
+@plain:
+    txa
+@put:
+    sta $2007
+    inx
+    bne @names
+    dey
+    bne @names
+
+    lda #$3F            ; palette
+    sta $2006
+    lda #$00
+    sta $2006
+@palette:
+    txa
+    adc #$11
+    and #$3F
+    sta $2007
+    inx
+    cpx #32
+    bne @palette
+
+    ldx #0              ; 64 sprites down the screen, four to a line
+@sprites:
+    txa
+    sta oam+3,x         ; x
+    lsr a
+    adc #16
+    sta oam,x           ; y
+    txa
+    lsr a
+    lsr a
+    and #$03
+    sta oam+2,x         ; palette
+    txa                 ; neighbours alternate between $FD and $FE
+    and #$04
+    beq @fd
+    lda #$FE
+    bne @tile
+@fd:
+    lda #$FD
+@tile:
+    sta oam+1,x
+    inx
+    inx
+    inx
+    inx
+    bne @sprites
+
+    lda #$88
+    sta $2000           ; NMI on
+    lda #$1E
+    sta $2001           ; background and sprites on
+
+main:
+    inc counter
+    lda frame
+    and #$01
+    sta bank
+    lda counter
+    and #$03
+    clc
+    adc bank
+    sta PRG_BANK        ; banks 0-4 in turn
+    jsr $8000
+    ldx counter
+    sta results,x
+    jmp main
+
+nmi:
+    pha
+    txa
+    pha
+    inc frame
+    lda #>oam
+    sta $4014           ; OAM DMA
+
+    lda frame           ; even frames: background $0000, sprites $1000;
+    and #$01            ; odd frames the other way round
+    beq @even
+    lda #$90
+    bne @ctrl
+@even:
+    lda #$88
+@ctrl:
+    sta $2000
+
+    lda frame
+    and #$07
+    sta CHR1_FD
+    lda frame
+    lsr a
+    lsr a
+    and #$07
+    sta CHR0_FE
+    lda frame
+    lsr a
+    lsr a
+    lsr a
+    lsr a
+    sta MIRRORING
+
+    bit $2002
+    lda frame
+    sta $2005
+    lsr a
+    sta $2005
+
+    ldx #0              ; the sprites drift right
+@move:
+    inc oam+3,x
+    inx
+    inx
+    inx
+    inx
+    bne @move
+
+    pla
+    tax
+    pla
+irq:
+    rti
+
+.segment "VECTORS"
+    .word nmi, reset, irq
