@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "board_case_table.h"
 #include "cart_test_image.h"
 #include "cartridge/board_vrc7.h"
 #include "cartridge/cart_state.h"
@@ -22,10 +23,7 @@ void load_board(uint16_t mapper, uint8_t submapper = 0, uint32_t prg_kb = 256, u
     t.chr_bytes = chr_kb * 1024;
     t.chr_ram_shift = chr_kb ? 0 : 7;
     t.prg_ram_shift = prg_ram_shift;
-    const std::vector<uint8_t> image = build_image(t);
-    char message[200] = "";
-    ASSERT_TRUE(cart_load_image(image.data(), image.size(), message, sizeof message)) << message;
-    machine_power_on(0);
+    load_and_power_on(t);
     clock_bus.hw.cycles = 1000;
 }
 
