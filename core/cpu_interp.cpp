@@ -7,7 +7,7 @@
 #include "core/cpu_interp_exec.h"
 #include "core/frame_runner.h"
 #include "core/perf_counters.h"
-#include "core/trace.h"
+#include "records/trace.h"
 
 void cpu_interpret_one() {
     const uint16_t pc = cpu.pc;

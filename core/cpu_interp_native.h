@@ -15,7 +15,7 @@
 #include "core/frame_runner.h"
 #include "core/native_dispatch.h"
 #include "core/perf_counters.h"
-#include "core/trace.h"
+#include "records/trace.h"
 
 namespace native_code {
 

@@ -7,7 +7,7 @@
 
 #include "core/cpu_interp_decode.h"
 #include "core/native_dispatch.h"
-#include "runtime/atomic_file.h"
+#include "records/atomic_file.h"
 
 namespace {
 
