@@ -6,7 +6,7 @@
 
 #include "cartridge/board.h"
 #include "core/bus.h"
-#include "core/cpu_interp_exec.h"
+#include "core/cpu_execute.h"
 #include "core/ramview.h"
 #include "records/atomic_file.h"
 #include "records/byte_hash.h"
