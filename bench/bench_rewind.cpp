@@ -3,10 +3,12 @@
 // frames), and the memory the history holds at the deepest setting (240).
 //
 //   bench_rewind [ROM]    default: the falling homebrew cartridge
+// Times are the thread's CPU time.
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -20,7 +22,13 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// Thread CPU time: on a shared machine wall time mostly measures how often
+// the process was descheduled.
+double cpu_us() {
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
+}
 
 int64_t frame_number = 0;
 int64_t host_frame() { return frame_number; }
@@ -44,9 +52,14 @@ void run_frame_with_capture() {
     states_capture_rewind(frame_number);
 }
 
-double median_us(std::vector<double>& samples) {
+// "median M us (min A, max B)": captures vary with how the allocator finds
+// memory for the new image.
+std::string spread(std::vector<double> samples) {
     std::sort(samples.begin(), samples.end());
-    return samples[samples.size() / 2];
+    char text[96];
+    std::snprintf(text, sizeof text, "median %.1f us (min %.1f, max %.1f, %zu samples)", samples[samples.size() / 2],
+                  samples.front(), samples.back(), samples.size());
+    return text;
 }
 
 // The panel's status lines would drown the figures.
@@ -90,18 +103,29 @@ int main(int argc, char** argv) {
             cpu_run_frame();
             frame_number += 1;
             if (!states_rewind_due(frame_number)) continue;
-            const auto start = Clock::now();
+            const double start = cpu_us();
             states_capture_rewind(frame_number);
-            capture_us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+            capture_us.push_back(cpu_us() - start);
         }
         for (int i = 0; i < 50; ++i) {
             states_open_panel(true);  // the cursor on the newest entry: nothing is dropped
-            const auto start = Clock::now();
+            const double start = cpu_us();
             states_resume_rewind();
-            restore_us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+            restore_us.push_back(cpu_us() - start);
             frame_number = machine_frame_number;  // as the window takes the loaded frame
             run_frame_with_capture();
         }
+    }
+    // The machine image alone, which a capture spends most of its time on.
+    std::vector<double> image_us;
+    for (int i = 0; i < 50; ++i) {
+        uint8_t* data = nullptr;
+        size_t size = 0;
+        char error[256];
+        const double start = cpu_us();
+        state_save_memory(&data, &size, error, sizeof error);
+        image_us.push_back(cpu_us() - start);
+        std::free(data);
     }
     const size_t default_entries = states_rewind_count();
     const size_t default_bytes = states_rewind_bytes();
@@ -112,9 +136,9 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 260; ++i) run_frame_with_capture();
     }
     std::printf("rewind bench: %s\n", rom.c_str());
-    std::printf("  capture at depth 100, interval 4: median %.1f us (%zu captures)\n", median_us(capture_us),
-                capture_us.size());
-    std::printf("  restore at depth 100: median %.1f us (%zu restores)\n", median_us(restore_us), restore_us.size());
+    std::printf("  capture at depth 100, interval 4: %s\n", spread(capture_us).c_str());
+    std::printf("  the machine image alone into reused memory: %s\n", spread(image_us).c_str());
+    std::printf("  restore at depth 100: %s\n", spread(restore_us).c_str());
     std::printf("  history at depth 100: %zu entries, %.2f MiB\n", default_entries, default_bytes / 1048576.0);
     std::printf("  history at depth 240: %zu entries, %.2f MiB (images and thumbnails; %.1f KiB an entry)\n",
                 states_rewind_count(), states_rewind_bytes() / 1048576.0,

@@ -13,19 +13,31 @@ constexpr size_t history_byte_limit = size_t(128) << 20;
 constexpr int capacity_min = 4, capacity_max = 240;
 constexpr int interval_max = 60;
 
+void retire(std::unique_ptr<RewindEntry> entry) {
+    states_destroy_texture(entry->texture);
+    states_module.spare_entries.push_back(std::move(entry));
+}
+
 void drop_oldest() {
     StatesModule& m = states_module;
-    RewindEntry& oldest = m.history.front();
-    snapshot_store_remove(m.store, oldest.key);
-    states_destroy_texture(oldest.texture);
+    snapshot_store_remove(m.store, m.history.front()->key);
+    retire(std::move(m.history.front()));
     m.history.pop_front();
+}
+
+std::unique_ptr<RewindEntry> fresh_entry() {
+    auto& spares = states_module.spare_entries;
+    if (spares.empty()) return std::unique_ptr<RewindEntry>(new RewindEntry);
+    std::unique_ptr<RewindEntry> entry = std::move(spares.back());
+    spares.pop_back();
+    return entry;
 }
 
 }  // namespace
 
 void states_clear_history() {
     StatesModule& m = states_module;
-    for (RewindEntry& entry : m.history) states_destroy_texture(entry.texture);
+    for (auto& entry : m.history) retire(std::move(entry));
     m.history.clear();
     snapshot_store_clear(m.store);
     m.last_capture_frame = -1;
@@ -66,6 +78,10 @@ void states_capture_rewind(int64_t frame) {
     }
     if (!states_rewind_due(frame)) return;
     if (frame < m.last_capture_frame) states_clear_history();
+    // A full history gives up its oldest entry before the new image is
+    // made, so the image and the entry reuse the memory just released
+    // instead of faulting in fresh pages on every capture.
+    while (m.history.size() >= size_t(m.rewind_capacity)) drop_oldest();
     uint8_t* image = nullptr;
     size_t size = 0;
     char error[256] = {};
@@ -80,9 +96,9 @@ void states_capture_rewind(int64_t frame) {
         return;
     }
     size_t total = size;
-    for (const RewindEntry& entry : m.history) total += size_t(entry.size);
+    for (const auto& entry : m.history) total += size_t(entry->size);
     while (!m.history.empty() && (total > history_byte_limit || m.history.size() >= size_t(m.rewind_capacity))) {
-        total -= size_t(m.history.front().size);
+        total -= size_t(m.history.front()->size);
         drop_oldest();
     }
     const uint32_t key = uint32_t(frame);
@@ -90,7 +106,7 @@ void states_capture_rewind(int64_t frame) {
         states_set_status("Could not retain rewind snapshot");
         return;
     }
-    RewindEntry& entry = m.history.emplace_back();
+    RewindEntry& entry = *m.history.emplace_back(fresh_entry());
     entry.key = key;
     entry.frame = frame;
     entry.size = size;
@@ -104,7 +120,7 @@ void states_resume_rewind() {
     StatesModule& m = states_module;
     if (!states_available() || m.history.empty()) return;
     const size_t index = std::min(m.rewind_cursor, m.history.size() - 1);
-    const RewindEntry& chosen = m.history[index];
+    const RewindEntry& chosen = *m.history[index];
     size_t size = 0;
     const uint8_t* image = snapshot_store_get(m.store, chosen.key, &size);
     if (!image) {
@@ -119,8 +135,8 @@ void states_resume_rewind() {
     const uint32_t key = chosen.key;
     const int64_t frame = chosen.frame;
     snapshot_store_remove_newer(m.store, key);
-    while (!m.history.empty() && m.history.back().key > key) {
-        states_destroy_texture(m.history.back().texture);
+    while (!m.history.empty() && m.history.back()->key > key) {
+        retire(std::move(m.history.back()));
         m.history.pop_back();
     }
     m.last_capture_frame = frame;
@@ -133,13 +149,13 @@ size_t states_rewind_count() { return states_module.history.size(); }
 
 size_t states_rewind_bytes() {
     size_t total = 0;
-    for (const RewindEntry& entry : states_module.history) total += size_t(entry.size) + sizeof entry.thumbnail;
+    for (const auto& entry : states_module.history) total += size_t(entry->size) + sizeof entry->thumbnail;
     return total;
 }
 
 int64_t states_rewind_frame(size_t index) {
     const auto& history = states_module.history;
-    return index < history.size() ? history[index].frame : -1;
+    return index < history.size() ? history[index]->frame : -1;
 }
 
 void states_set_rewind_cursor(size_t index) {

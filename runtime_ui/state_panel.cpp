@@ -111,6 +111,7 @@ void states_shutdown() {
     states_clear_history();
     snapshot_store_free(m.store);
     m.store = nullptr;
+    m.spare_entries.clear();
     for (StateSlot& slot : m.slots) states_destroy_texture(slot.texture);
     m.thumbnail_captured = false;
     m.mode = STATE_PANEL_CLOSED;
@@ -176,7 +177,7 @@ void states_status_json(char* buffer, size_t size) {
     const StatesModule& m = states_module;
     const char* mode = m.mode == STATE_PANEL_BROWSER ? "states" : m.mode == STATE_PANEL_REWIND ? "rewind" : "closed";
     const long frame = m.mode == STATE_PANEL_REWIND && !m.history.empty()
-                           ? long(m.history[std::min(m.rewind_cursor, m.history.size() - 1)].frame)
+                           ? long(m.history[std::min(m.rewind_cursor, m.history.size() - 1)]->frame)
                            : -1;
     std::snprintf(buffer, size,
                   "\"state_panel\":\"%s\",\"state_slot\":%d,\"rewind_count\":%zu,\"rewind_frame\":%ld,"

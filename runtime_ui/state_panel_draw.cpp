@@ -93,12 +93,12 @@ void draw_rewind() {
     }
     const int count = int(m.history.size());
     int cursor = int(std::min(m.rewind_cursor, m.history.size() - 1));
-    RewindEntry& current = m.history[size_t(cursor)];
+    RewindEntry& current = *m.history[size_t(cursor)];
     ImGui::Text("%.1f seconds ago", seconds_ago(current));
     if (ImGui::SliderInt("History", &cursor, 0, count - 1, "")) m.rewind_cursor = size_t(cursor);
     const ImVec2 avail = ImGui::GetContentRegionAvail();
     const float width = std::min(std::max((avail.y - 200.0f) * thumbnail_width / thumbnail_height, 100.0f), avail.x);
-    RewindEntry& shown = m.history[m.rewind_cursor];
+    RewindEntry& shown = *m.history[m.rewind_cursor];
     draw_thumbnail(shown.texture, shown.thumbnail, shown.thumbnail_valid,
                    ImVec2(width, width * thumbnail_height / thumbnail_width));
     const float strip_width = std::min((avail.x - 40.0f) / 5.0f, 160.0f);
@@ -106,7 +106,7 @@ void draw_rewind() {
     const int end = std::min(count, int(m.rewind_cursor) + 3);
     for (int i = first; i < end; ++i) {
         if (i != first) ImGui::SameLine();
-        RewindEntry& entry = m.history[size_t(i)];
+        RewindEntry& entry = *m.history[size_t(i)];
         ImGui::PushID(i);
         ImGui::BeginGroup();
         draw_thumbnail(entry.texture, entry.thumbnail, entry.thumbnail_valid,

@@ -6,7 +6,9 @@
 #include <SDL.h>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "runtime_ui/snapshot_store.h"
 #include "runtime_ui/state_thumbnail.h"
@@ -45,7 +47,11 @@ struct StatesModule {
     int rewind_interval = 4;    // 1..60 frames
     int64_t last_capture_frame = -1;
     size_t rewind_cursor;
-    std::deque<RewindEntry> history;  // oldest first
+    std::deque<std::unique_ptr<RewindEntry>> history;  // oldest first
+    // Entries dropped from the history, kept for the next captures: an
+    // entry's 81 KiB picture then lands in memory already in use instead of
+    // fresh pages on every capture.
+    std::vector<std::unique_ptr<RewindEntry>> spare_entries;
     SnapshotStore* store;
     StatePanelMode mode;
     bool scroll_to_selection;
