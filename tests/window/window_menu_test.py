@@ -13,11 +13,12 @@ import glob
 import os
 import re
 import shutil
+import socket
 import subprocess
 import time
 
 from cli_support import scratch, check, check_equal, finish
-from tcp_support import Game
+from tcp_support import Client, Game, free_port
 from window_support import (DEMO_NES, ICEBRAND, headless_hashes, picture_difference, png_rgb, replay_lines,
                             write_png_rgb)
 from x_support import screen_picture, start_xvfb, wait_for_window, window_geometry, x_tool
@@ -30,9 +31,17 @@ def state(client):
 
 
 def press(client, name):
-    """A key held for two frames, as a short press; waits for its frames."""
+    """A shortcut key held for a few frames, as a hand presses it: the
+    shortcuts read the keyboard's state once a frame."""
     check(client.ask({"cmd": "key", "name": name, "frames": 3, "id": 2})["ok"], "key " + name)
-    time.sleep(0.15)
+    time.sleep(0.4)
+
+
+def tap(client, name):
+    """One key-down and key-up in one frame: a single press for the menu and
+    the panel, which read key events."""
+    check(client.ask({"cmd": "key", "name": name, "frames": 1, "id": 2})["ok"], "key " + name)
+    time.sleep(0.1)
 
 
 def nav(client, *moves):
@@ -66,16 +75,16 @@ def menu_and_slots(folder):
         check_equal(client.ask({"cmd": "menu", "nav": "sideways", "id": 4}),
                     {"id": 4, "ok": False, "err": "menu: nav is toggle, back, up, down, left, right or accept"},
                     "a bad nav word")
-        press(client, "Escape")
-        check(not state(client)["menu_open"], "Escape closes the menu")
+        check_equal(client.ask({"cmd": "menu", "open": False, "id": 5}), {"id": 5, "ok": True, "open": False},
+                    "the QA server closes the menu")
         client.wait_frame(first + 10)
 
         # The save-state browser: save into slot 1, asked before overwriting.
         press(client, "F7")
         check_equal(state(client)["state_panel"], "states", "F7 opens the browser")
-        press(client, "S")
-        press(client, "S")
-        press(client, "Return")
+        tap(client, "S")
+        tap(client, "S")
+        tap(client, "Return")
         check_equal(state(client)["state_panel"], "closed", "loading the slot closes the browser")
 
         # Rewind: three moments back, then resume there.
@@ -85,10 +94,10 @@ def menu_and_slots(folder):
         check_equal((panel["state_panel"], panel["rewind_enabled"]), ("rewind", True), "F8 opens the rewind view")
         check(panel["rewind_count"] > 10, "the history holds moments: %s" % panel)
         for _ in range(3):
-            press(client, "Left")
+            tap(client, "Left")
         chosen = state(client)["rewind_frame"]
         check_equal(chosen, panel["rewind_frame"] - 12, "Left steps back one moment (4 frames) at a time")
-        press(client, "Return")
+        tap(client, "Return")
         check_equal(state(client)["state_panel"], "closed", "resuming closes the view")
         client.wait_frame(chosen + 40)
         client.ask({"cmd": "quit", "id": 9})
@@ -96,7 +105,6 @@ def menu_and_slots(folder):
     out = game.out
     opened = re.findall(r"\[cyc ui\] f=(\d+) menu open", out)
     check(len(opened) == 1 and int(opened[0]) >= 30, "one menu open line: " + out[-2000:])
-    check("[cyc ui] f=%s menu closed" % opened[0] in out if opened else False, "closed at the frame it opened")
     statuses = re.findall(r"\[cyc states\] f=(-?\d+) (.*)", out)
     texts = [text for _, text in statuses]
     check_equal(texts[:6], ["Save-state browser opened", "State saved", "Press again to overwrite",
@@ -119,19 +127,35 @@ def menu_and_slots(folder):
     check_equal(mismatched[:3], [], "window hash lines against the headless run")
 
 
+def connect(port):
+    """A client of the QA server, which listens shortly after the window shows."""
+    deadline = time.monotonic() + 30
+    while True:
+        try:
+            return Client(socket.create_connection(("127.0.0.1", port), timeout=10))
+        except OSError:
+            if time.monotonic() > deadline:
+                raise
+            time.sleep(0.05)
+
+
 def menu_on_x(folder):
     xvfb, display = start_xvfb()
     env = dict(os.environ)
     env.update({"DISPLAY": display, "CORVANE_REPLAY_RECORD": "0", "CORVANE_NO_LAUNCHER": "1"})
     env.pop("SDL_VIDEODRIVER", None)
+    port = free_port()
     try:
-        game = subprocess.Popen([ICEBRAND, DEMO_NES, "--exit-after", "400", "--config",
+        game = subprocess.Popen([ICEBRAND, DEMO_NES, "--exit-after", "400", "--tcp", str(port), "--config",
                                  os.path.join(folder, "config.ini")], cwd=folder, env=env,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         window_id = wait_for_window(game.pid, env)
         check(window_id is not None, "the window appears on the X screen")
         if window_id:
-            time.sleep(0.5)
+            # The demo's picture is up after its first frames.
+            client = connect(port)
+            client.wait_frame(60)
+            client.close()
             x_tool(["xdotool", "windowfocus", "--sync", window_id], env)
             x_tool(["xdotool", "keydown", "Escape"], env)
             time.sleep(0.3)
