@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "cartridge/cart_loader.h"
-#include "cartridge/machine.h"
-#include "core/evring.h"
+#include "machine/machine.h"
+#include "records/frame_signals.h"
 #include "core/frame_runner.h"
 #include "runtime/cyc_state.h"
 #include "runtime_ui/states.h"

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "runtime/atomic_file.h"
-#include "runtime/input_file.h"
+#include "records/atomic_file.h"
+#include "records/input_file.h"
 #include "runtime_ui/states_module.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "cartridge/zapper.h"
-#include "game/game_hooks.h"
+#include "runtime/game_hooks.h"
 #include "runtime_ui/states.h"
 #include "window/bindings.h"
 #include "window/window_settings.h"

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "game/game_hooks.h"
+#include "runtime/game_hooks.h"
 #include "runtime_ui/overlay_view.h"
 #include "runtime_ui/states.h"
 #include "window/nes_menu.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cartridge/zapper.h"
-#include "game/game_hooks.h"
+#include "runtime/game_hooks.h"
 #include "runtime_ui/states.h"
 #include "window/nes_menu.h"
 #include "window/window_settings.h"
