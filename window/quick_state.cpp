@@ -9,6 +9,7 @@
 #include "runtime/battery_save.h"
 #include "runtime/cyc_state.h"
 #include "runtime/game_adapter.h"
+#include "runtime_ui/states.h"
 #include "window/window_audio.h"
 #include "window/window_state.h"
 
@@ -57,7 +58,10 @@ bool window_quick_load() {
     const bool ok = window_state.quick_state_path[0]
                         ? state_load_file(window_state.quick_state_path, error, sizeof error)
                         : (std::snprintf(error, sizeof error, "no folder for saves"), false);
-    if (ok) after_state_load();
+    if (ok) {
+        after_state_load();
+        states_clear_rewind();  // the history belongs to the timeline left behind
+    }
     show_state_message(ok ? "STATE LOADED" : "STATE NOT LOADED", ok ? "" : error);
     return ok;
 }

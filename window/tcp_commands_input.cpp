@@ -8,6 +8,7 @@
 #include "cartridge/zapper.h"
 #include "runtime/present.h"
 #include "window/controllers.h"
+#include "window/nes_menu.h"
 #include "window/qa_holds.h"
 #include "window/tcp_commands.h"
 #include "window/virtual_pad.h"
@@ -21,6 +22,8 @@ const char* const shortcut_actions[binding_shortcut_count] = {"disk",       "men
 const char* const nes_button_actions[8] = {"a", "b", "select", "start", "up", "down", "left", "right"};
 const char* const game_button_actions[2] = {"l", "r"};
 const char* const disk_actions[4] = {"press", "choose", "eject", "insert"};
+// In the order of the menu's navigation codes.
+const char* const menu_navigation[7] = {"toggle", "back", "up", "down", "left", "right", "accept"};
 
 int index_of(const char* const* names, int count, const char* name) {
     for (int i = 0; i < count; ++i)
@@ -164,8 +167,23 @@ void tcp_disk(int32_t id, const char* line) {
     else tcp_reply_error(id, "disk: the drive controls are not available in this build");
 }
 
-// The in-game menu is not part of this window yet.
-void tcp_menu(int32_t id, const char*) { tcp_reply_error(id, "menu: this window has no runtime menu"); }
+void tcp_menu(int32_t id, const char* line) {
+    if (!window_state.overlay_started) {
+        tcp_reply_error(id, "menu: this window has no runtime menu");
+        return;
+    }
+    uint8_t open = 0;
+    char nav[16];
+    const bool has_nav = json_get_string(line, "nav", nav, sizeof nav);
+    const int code = has_nav ? index_of(menu_navigation, 7, nav) : -1;
+    if (has_nav && code < 0) {
+        tcp_reply_error(id, "menu: nav is toggle, back, up, down, left, right or accept");
+        return;
+    }
+    if (json_get_bool(line, "open", &open) && bool(open) != nes_menu_captures_input()) nes_menu_toggle();
+    if (code >= 0) nes_menu_navigate(code, 0);
+    tcp_reply_ok(id, nes_menu_captures_input() ? "\"open\":true" : "\"open\":false");
+}
 
 void tcp_hle(int32_t id, const char* line) {
     char axis[32], value[16] = "default";

@@ -14,6 +14,7 @@
 #include "runtime/cyc_state.h"
 #include "runtime/game_adapter.h"
 #include "runtime/mod_api.h"
+#include "runtime_ui/states.h"
 #include "window/tcp_commands.h"
 #include "window/tcp_file_kinds.h"
 #include "window/window_audio.h"
@@ -160,6 +161,7 @@ void tcp_load_state(int32_t id, const char* line) {
     }
     window_state.frame = machine_frame_number;
     vek_state_loaded();
+    states_clear_rewind();
     window_audio_clear();
     char fragment[48];
     std::snprintf(fragment, sizeof fragment, "\"frame\":%ld", long(window_state.frame));

@@ -13,7 +13,9 @@
 #include "runtime/hook_sites.h"
 #include "runtime/mod_calls.h"
 #include "runtime/present.h"
+#include "runtime_ui/states.h"
 #include "window/controllers.h"
+#include "window/nes_menu.h"
 #include "window/tcp_commands.h"
 #include "window/window_present.h"
 #include "window/window_state.h"
@@ -82,16 +84,20 @@ void tcp_state(int32_t id, const char*) {
     char head[1600];
     // Without a disk program the drive fields read as no drive.
     std::snprintf(head, sizeof head,
-                  "\"frame\":%ld,\"menu_open\":false,\"fds\":%s,\"side\":-1,\"sides\":0,\"motor\":false,"
+                  "\"frame\":%ld,\"menu_open\":%s,\"fds\":%s,\"side\":-1,\"sides\":0,\"motor\":false,"
                   "\"writing\":false,\"toast\":{\"visible\":%s,\"title\":%s,\"body\":%s},\"hle\":\"\","
                   "\"disk_save\":\"\",\"disk_binding\":%s,\"picture\":[%d,%d],\"dev_ui\":false,\"plinth_ui\":true,"
                   "\"native\":%s,\"vsync_requested\":%s,\"vsync_active\":%s,\"audio_synthesis\":\"%s\"",
-                  long(ws.frame), json_bool(ws.disk_program), json_bool(notice_up), title, body, quoted_binding,
+                  long(ws.frame), json_bool(ws.overlay_started && nes_menu_captures_input()), json_bool(ws.disk_program), json_bool(notice_up), title, body, quoted_binding,
                   picture.width, picture.height, json_bool(native_enabled), json_bool(ws.settings.vsync),
                   json_bool(info.flags & SDL_RENDERER_PRESENTVSYNC),
                   machine_audio_synthesis() ? "band-limited" : "legacy");
     std::string fragment = head;
     append_pads(fragment);
+    char panel[200];
+    states_status_json(panel, sizeof panel);
+    fragment += ",";
+    fragment += panel;
     if (fragment.size() > state_fragment_limit) fragment.resize(state_fragment_limit);
     tcp_reply_ok(id, fragment.c_str());
 }

@@ -18,9 +18,14 @@
 #include "runtime/input_script.h"
 #include "runtime/present.h"
 #include "runtime/replay.h"
+#include "runtime/cyc_state.h"
+#include "runtime_ui/runtime_menu.h"
+#include "runtime_ui/states.h"
 #include "video_audio/ppu.h"
 #include "window/controllers.h"
 #include "window/inbetween.h"
+#include "window/nes_menu.h"
+#include "window/overlay_host.h"
 #include "window/qa_holds.h"
 #include "window/quick_state.h"
 #include "window/tcp_commands.h"
@@ -45,6 +50,8 @@ struct FrameLoop {
     uint64_t last_present_end;
     uint64_t hold;  // in-between games: when the next main picture is due, 0 none
     uint8_t previous_shortcuts[binding_shortcut_count];
+    bool menu_was_open;
+    bool suppress_until_released;  // after the menu: the game sees no input until all is released
     int screenshot_counter;
     int64_t loop_count;
     uint64_t produced_samples, queued_samples;
@@ -121,6 +128,35 @@ bool open_window(int width, int height) {
     return ws.window && create_renderer() && probe_vsync();
 }
 
+void configure_rewind() {
+    const WindowSettings& s = window_state.settings;
+    states_configure_rewind(s.rewind_enabled != 0, s.rewind_depth, s.rewind_interval);
+}
+
+void start_overlay() {
+    WindowState& ws = window_state;
+    WindowUiHost host = {};
+    host.settings = &ws.settings;
+    host.hooks = ws.hooks;
+    host.disk_program = ws.disk_program ? 1 : 0;
+    host.apply_settings = window_apply_settings;
+    host.save_settings = window_save_settings;
+    host.quit = window_host_quit;
+    host.frame = window_host_frame;
+    host.clock_ms = window_host_clock_ms;
+    host.title = ws.title;
+    host.save_state = window_quick_save;
+    host.load_state = window_quick_load;
+    host.options = &window_options;
+    host.quick_state_path = ws.quick_state_path;
+    host.save_to_memory = state_save_memory;
+    host.load_from_memory = window_load_state_memory;
+    host.states_allowed = window_host_states_allowed;
+    host.seconds_per_frame = machine_frame_seconds();
+    configure_rewind();
+    ws.overlay_started = cyc_ui_init(ws.window, ws.renderer, host) ? 1 : 0;
+}
+
 void note_drawable_size() {
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(window_state.renderer, &width, &height);
@@ -173,6 +209,7 @@ int start_window(const char* title, int scale) {
     present_defer_changes();
     note_drawable_size();
     if (!window_quick_state_path(ws.quick_state_path, sizeof ws.quick_state_path)) ws.quick_state_path[0] = '\0';
+    start_overlay();
     window_audio_open();
     if (window_options.virtual_pad[0]) virtual_pad_start(window_options.virtual_pad);
     window_open_controllers();
@@ -224,12 +261,52 @@ int32_t axis_event_player(SDL_JoystickID id) {
     return -1;
 }
 
-void handle_event(const SDL_Event& event) {
+// Keys and buttons that move through the menu while it captures input.
+void navigate_menu(const SDL_Event& event) {
+    const BindingPair& menu_binding = window_state.settings.bindings.shortcut[shortcut_menu];
+    if (event.type == SDL_KEYDOWN) {
+        const SDL_Scancode code = event.key.keysym.scancode;
+        int32_t nav = -1;
+        switch (code) {
+        case SDL_SCANCODE_RETURN:
+        case SDL_SCANCODE_SPACE:
+        case SDL_SCANCODE_KP_ENTER: nav = RUNTIME_MENU_NAV_ACCEPT; break;
+        case SDL_SCANCODE_ESCAPE:
+            // The menu shortcut's own key toggles through the shortcut.
+            if (menu_binding.key != SDL_SCANCODE_ESCAPE) nav = RUNTIME_MENU_NAV_BACK;
+            break;
+        case SDL_SCANCODE_BACKSPACE: nav = RUNTIME_MENU_NAV_BACK; break;
+        case SDL_SCANCODE_RIGHT: nav = RUNTIME_MENU_NAV_RIGHT; break;
+        case SDL_SCANCODE_LEFT: nav = RUNTIME_MENU_NAV_LEFT; break;
+        case SDL_SCANCODE_DOWN: nav = RUNTIME_MENU_NAV_DOWN; break;
+        case SDL_SCANCODE_UP: nav = RUNTIME_MENU_NAV_UP; break;
+        default: break;
+        }
+        if (nav >= 0) nes_menu_navigate(nav, event.key.repeat);
+    } else if (event.type == SDL_CONTROLLERBUTTONDOWN) {
+        const int button = event.cbutton.button;
+        if (menu_binding.pad == button + 1) return;
+        int32_t nav = -1;
+        switch (button) {
+        case SDL_CONTROLLER_BUTTON_A: nav = RUNTIME_MENU_NAV_ACCEPT; break;
+        case SDL_CONTROLLER_BUTTON_B: nav = RUNTIME_MENU_NAV_BACK; break;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: nav = RUNTIME_MENU_NAV_UP; break;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: nav = RUNTIME_MENU_NAV_DOWN; break;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: nav = RUNTIME_MENU_NAV_LEFT; break;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: nav = RUNTIME_MENU_NAV_RIGHT; break;
+        default: break;
+        }
+        if (nav >= 0) nes_menu_navigate(nav, 0);
+    }
+}
+
+void handle_event(const SDL_Event& event, bool menu_mode) {
     WindowState& ws = window_state;
     if ((event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) && is_enter(event.key.keysym.scancode) &&
         ((event.key.keysym.mod & KMOD_ALT) || qa_key_held(SDL_SCANCODE_LALT) || qa_key_held(SDL_SCANCODE_RALT) ||
          window_options.alt_enter_latch))
         return;  // the Enter of Alt+Enter belongs to the fullscreen shortcut
+    cyc_ui_process_event(event);
     switch (event.type) {
     case SDL_QUIT: ws.running = 0; break;
     case SDL_WINDOWEVENT:
@@ -244,29 +321,81 @@ void handle_event(const SDL_Event& event) {
     default: break;
     }
     if (event.type == SDL_CONTROLLERDEVICEREMOVED) vek_forward_event(&event, -1);
+    else if (menu_mode) navigate_menu(event);
     else if (!unfocused_pause())
         vek_forward_event(&event, event.type == SDL_CONTROLLERAXISMOTION ? axis_event_player(event.caxis.which) : -1);
 }
 
-void act_on_shortcuts(FrameLoop& loop, const BindingResult& input) {
+void act_on_shortcuts(FrameLoop& loop, const BindingResult& input, bool menu_mode) {
     WindowState& ws = window_state;
     auto pressed = [&](int s) { return input.shortcuts[s] && !loop.previous_shortcuts[s]; };
+    if (pressed(shortcut_menu) && ws.overlay_started && (!menu_mode || nes_menu_captures_input())) {
+        nes_menu_toggle();
+        std::printf("[cyc ui] f=%ld menu %s\n", long(ws.frame), runtime_menu_is_open(nes_menu_get()) ? "open" : "closed");
+        std::fflush(stdout);
+    }
     if (pressed(shortcut_fullscreen)) {
         ws.settings.fullscreen = ws.settings.fullscreen == 0 ? 1 : 0;
         window_apply_settings();
         window_save_settings();
     }
+    if (ws.overlay_started && (pressed(shortcut_state_menu) || pressed(shortcut_rewind))) {
+        const CurrentPicture picture = window_current_picture();
+        states_capture_thumbnail(picture.pixels, picture.width, picture.height);
+        nes_menu_open_states(pressed(shortcut_rewind));
+    }
     if (pressed(shortcut_screenshot)) window_screenshot_shortcut(&loop.screenshot_counter);
 }
 
-void emulate_frame(const BindingResult& input, bool fast_forward) {
+// The menu pauses the game; once it closes, whatever is still held (the
+// button that closed it, the mouse) stays away from the game until released.
+bool menu_pause(FrameLoop& loop) {
+    if (window_state.overlay_started && nes_menu_captures_input()) {
+        window_audio_clear();
+        loop.menu_was_open = true;
+        return true;
+    }
+    if (loop.menu_was_open) {
+        window_zapper_wait_release();
+        loop.suppress_until_released = true;
+        loop.menu_was_open = false;
+    }
+    return false;
+}
+
+// The drive panel is not part of this window; the timed state messages
+// are shown as the menu's notice.
+void pass_notice() {
+    if (!window_state.overlay_started) return;
+    const WindowNotice& notice = window_state.notice;
+    if (notice.deadline_ms && SDL_GetTicks64() < notice.deadline_ms) nes_menu_set_notice(notice.title, notice.body);
+    else nes_menu_set_notice(nullptr, nullptr);
+}
+
+void capture_rewind() {
+    WindowState& ws = window_state;
+    if (!ws.overlay_started) return;
+    if (states_rewind_due(ws.frame)) {
+        const CurrentPicture picture = window_current_picture();
+        states_capture_thumbnail(picture.pixels, picture.width, picture.height);
+    }
+    states_capture_rewind(ws.frame);
+}
+
+void emulate_frame(FrameLoop& loop, const BindingResult& input, bool fast_forward) {
     WindowState& ws = window_state;
     uint8_t pads[2] = {input.pads[0], input.pads[1]};
     uint32_t words[2] = {input.game[0], input.game[1]};
     const bool scripted = cli_input_script_step(ws.frame, pads, 2);
     cli_input_script_ext_words(words, 2);
+    const uint8_t evaluated[2] = {pads[0], pads[1]};
+    if (loop.suppress_until_released) {
+        if (pads[0] || pads[1] || words[0] || words[1]) words[0] = words[1] = 0;
+        else loop.suppress_until_released = false;
+        pads[0] = pads[1] = 0;
+    }
     pads[0] = chat_filter_pad(pads[0]);
-    vek_set_pad_bytes(pads, 2);
+    vek_set_pad_bytes(evaluated, 2);
     vek_set_ext_words(words, 2);
     const uint8_t aux[4] = {scripted ? pads[0] : uint8_t(0), scripted ? pads[1] : uint8_t(0), 0, 0};
     vek_input_hook(pads);
@@ -282,6 +411,7 @@ void emulate_frame(const BindingResult& input, bool fast_forward) {
     vek_post_frame();
     replay_record_hash();
     ws.frame += 1;
+    capture_rewind();
 }
 
 void present(FrameLoop& loop, bool fast, bool paused) {
@@ -297,6 +427,7 @@ void present(FrameLoop& loop, bool fast, bool paused) {
     }
     if (!show) return;
     window_draw_frame();
+    if (ws.overlay_started) cyc_ui_render();
     tcp_ui_screenshot_after_draw();
     window_present_out_step(loop.loop_count);
     const GameHooks* hooks = ws.hooks;
@@ -321,21 +452,24 @@ void present(FrameLoop& loop, bool fast, bool paused) {
 
 void run_frame(FrameLoop& loop) {
     WindowState& ws = window_state;
+    configure_rewind();
     virtual_pad_step(ws.frame);
     tcp_poll();
     qa_holds_count_down();
+    const bool menu_mode = ws.overlay_started && nes_menu_captures_input();
     SDL_Event event;
-    while (SDL_PollEvent(&event)) handle_event(event);
+    while (SDL_PollEvent(&event)) handle_event(event, menu_mode);
     InputSnapshot snapshot;
     window_input_snapshot(snapshot);
     BindingResult input;
     bindings_evaluate(ws.settings.bindings, snapshot, input);
     qa_holds_apply(input);
-    act_on_shortcuts(loop, input);
-    const bool paused = unfocused_pause();
+    act_on_shortcuts(loop, input, menu_mode);
+    const bool paused = menu_pause(loop) || unfocused_pause();
+    pass_notice();
     update_period(loop);
     const bool fast_forward = !paused && input.shortcuts[shortcut_fast_forward];
-    if (!paused) emulate_frame(input, fast_forward);
+    if (!paused) emulate_frame(loop, input, fast_forward);
     const bool fast = fast_forward || window_options.uncapped;
     window_audio_frame(paused || fast_forward, loop.pacing_ratio, loop.produced_samples, loop.queued_samples);
     present(loop, fast, paused);
@@ -397,6 +531,8 @@ void shut_down(FrameLoop& loop) {
     window_save_settings();
     tcp_close();
     replay_shutdown();
+    cyc_ui_shutdown();  // also frees a menu whose overlay failed to start
+    ws.overlay_started = 0;
     window_audio_close();
     window_close_controllers();
     virtual_pad_close();

@@ -32,6 +32,7 @@ struct WindowState {
     uint8_t vsync_switchable;
     uint8_t vsync_active;
     uint8_t runtime_picture;  // the last picture came from present_frame
+    uint8_t overlay_started;  // the in-game overlay runs (cyc_ui_init succeeded)
     WindowNotice notice;
     char title[256];
     char quick_state_path[1200];

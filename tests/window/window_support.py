@@ -99,3 +99,26 @@ def replay_lines(folder, kind):
         body = open(path).read().split("BEGIN\n", 1)[1]
         lines += [l.split() for l in body.splitlines() if l.startswith(kind + " ")]
     return lines
+
+
+def write_png_rgb(path, width, height, rgb):
+    """An 8-bit RGB PNG with unfiltered rows (png_rgb reads it back)."""
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+    rows = b"".join(b"\0" + rgb[y * width * 3:(y + 1) * width * 3] for y in range(height))
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+                  chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
+
+
+def picture_difference(a, b):
+    """(share of pixels whose largest channel difference exceeds 48, mean
+    absolute channel difference) of two RGB pictures of one size."""
+    far, total = 0, 0
+    for i in range(0, len(a), 3):
+        d = max(abs(a[i] - b[i]), abs(a[i + 1] - b[i + 1]), abs(a[i + 2] - b[i + 2]))
+        total += abs(a[i] - b[i]) + abs(a[i + 1] - b[i + 1]) + abs(a[i + 2] - b[i + 2])
+        if d > 48:
+            far += 1
+    pixels = len(a) // 3
+    return far / pixels, total / len(a)

@@ -84,7 +84,8 @@ def command_table(folder):
          fails("action: a shortcut, NES button (a ... right), or game button (l, r)"), "action for player 3"),
         ({"cmd": "action"}, fails("action: name"), "action without a name"),
         ({"cmd": "disk", "do": "eject"}, fails("disk: not a disk program"), "disk on a cartridge"),
-        ({"cmd": "menu", "open": True}, fails("menu: this window has no runtime menu"), "menu not available"),
+        ({"cmd": "menu", "open": True}, ok(open=True), "menu opens"),
+        ({"cmd": "menu", "nav": "toggle"}, ok(open=False), "menu nav toggle closes it"),
         ({"cmd": "hle", "axis": "fast-load", "value": "on"}, ok(hle=""), "hle"),
         ({"cmd": "hle", "axis": "warp", "value": "on"}, fails("hle: unknown axis"), "hle unknown axis"),
         ({"cmd": "hle"}, fails("hle: axis (auto-swap, fast-load, ...) and value (on, off, default)"), "hle no axis"),
@@ -105,7 +106,8 @@ def command_table(folder):
         ({"cmd": "ring_dump", "path": ring}, ok(), "ring_dump"),
         ({"cmd": "ring_dump"}, fails("ring_dump: path [first, last]"), "ring_dump without a path"),
         ({"cmd": "state"}, lambda r: r["ok"] and r["menu_open"] is False and r["fds"] is False and
-         r["pads"] is not None and r["picture"][1] == 240, "state"),
+         r["pads"] is not None and r["picture"][1] == 240 and r["state_panel"] == "closed" and
+         r["rewind_frame"] == -1, "state"),
         ({"cmd": "save_state", "path": state}, has("frame"), "save_state"),
         ({"cmd": "load_state", "path": os.path.join(folder, "missing.cycstate")},
          lambda r: r["ok"] is False and r["err"], "load_state of a missing file"),

@@ -4,61 +4,14 @@ writing the frame's pixels without overwriting earlier screenshots, F11
 switching to fullscreen, the pacing log, and a clean exit after the frame
 limit."""
 import os
-import shutil
 import subprocess
 import time
 
 from cli_support import scratch, check, check_equal, finish
 from window_support import DEMO_NES, ICEBRAND, digest, downscale, headless_pictures, png_rgb
+from x_support import screen_picture, start_xvfb, wait_for_window, window_geometry, x_tool
 
 FRAMES = 360
-
-
-def start_xvfb():
-    """An Xvfb on the first free display; (process, display)."""
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    display = b""
-    with os.fdopen(read_end, "rb") as reader:
-        while not display.endswith(b"\n"):
-            chunk = reader.read(1)
-            if not chunk:
-                break
-            display += chunk
-    return xvfb, ":" + display.decode().strip()
-
-
-def x_tool(args, env, timeout=20):
-    return subprocess.run(args, env=env, capture_output=True, text=True, timeout=timeout)
-
-
-def wait_for_window(pid, env):
-    deadline = time.time() + 30
-    while time.time() < deadline:
-        found = x_tool(["xdotool", "search", "--onlyvisible", "--pid", str(pid)], env).stdout.split()
-        if found:
-            return found[0]
-        time.sleep(0.1)
-    return None
-
-
-def window_geometry(window_id, env):
-    fields = dict(line.split("=", 1) for line in x_tool(["xdotool", "getwindowgeometry", "--shell", window_id],
-                                                        env).stdout.split())
-    return int(fields["X"]), int(fields["Y"]), int(fields["WIDTH"]), int(fields["HEIGHT"])
-
-
-def screen_picture(env, folder, x, y, width, height):
-    """The RGB bytes of a part of the X screen."""
-    path = os.path.join(folder, "screen.png")
-    x_tool(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (width, height, x, y), "+repage", "-depth", "8",
-            "png24:" + path], env, timeout=60)
-    keep = os.path.join(folder, "x-screen.png")
-    shutil.copy(path, keep)
-    return subprocess.run(["convert", path, "-depth", "8", "rgb:-"], env=env, capture_output=True,
-                          timeout=60).stdout
 
 
 def window_on_x():

@@ -1,0 +1,388 @@
+#include "runtime_ui/overlay_view.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "runtime_ui/imgui_shim.h"
+
+namespace {
+
+// Hover moves the selection only while the mouse moves, so a pointer
+// resting over the window does not undo keyboard and pad navigation.
+bool hovered_by_moving_mouse() {
+    const ImVec2 delta = ImGui::GetIO().MouseDelta;
+    return ImGui::IsItemHovered() && (delta.x != 0.0f || delta.y != 0.0f);
+}
+
+ImVec4 colour(const LauncherColour& c, float alpha_scale = 1.0f) { return ImVec4(c.r, c.g, c.b, c.a * alpha_scale); }
+
+// The theme's sizes for this frame: scaled up in the large layout.
+struct Metrics {
+    float s8, s16, s24, radius_small, radius_large, row;
+};
+
+Metrics metrics_for(const LauncherTheme& theme, float scale) {
+    return {theme.space[1] * scale, theme.space[2] * scale, theme.space[3] * scale, theme.radius_small * scale,
+            theme.radius_large * scale, theme.row_height * scale};
+}
+
+// The theme as draw_overlay_* see it this frame (scaled in the large
+// layout).
+LauncherTheme scaled_theme(const LauncherTheme& theme, float scale) {
+    LauncherTheme scaled = theme;
+    for (float& space : scaled.space) space *= scale;
+    scaled.radius_small *= scale;
+    scaled.radius_large *= scale;
+    scaled.row_height *= scale;
+    return scaled;
+}
+
+// The value as the ImGui view words it.
+void value_text(RuntimeMenu* menu, const RuntimeMenuItem* item, char* out, size_t size) {
+    if (item->kind == RUNTIME_MENU_ACTION) {
+        std::snprintf(out, size, "OPEN");
+        return;
+    }
+    if (item->kind == RUNTIME_MENU_TEXT) {
+        runtime_menu_item_text(menu, item, out, size);
+        if (!out[0]) std::snprintf(out, size, "(not set)");
+        return;
+    }
+    int32_t value = 0;
+    if (!runtime_menu_item_value(menu, item, &value)) {
+        std::snprintf(out, size, "Unavailable");
+        return;
+    }
+    if (item->kind == RUNTIME_MENU_TOGGLE) {
+        std::snprintf(out, size, "%s", value ? "On" : "Off");
+    } else if (item->kind == RUNTIME_MENU_CHOICE && item->choice_labels) {
+        char label[96];
+        runtime_menu_value_text(menu, item, label);
+        std::snprintf(out, size, "%s", std::strcmp(label, "?") == 0 ? "Unavailable" : label);
+    } else if (item->key && std::strcmp(item->key, "input.gyro_sensitivity") == 0) {
+        std::snprintf(out, size, "%.2fx", value / 100.0);
+    } else {
+        std::snprintf(out, size, "%d", value);
+    }
+}
+
+void draw_text_editor(RuntimeMenu* menu, const RuntimeMenuItem* item, ImVec2 row_min, ImVec2 row_max, bool large,
+                      const Metrics& m) {
+    const float width = large ? std::clamp(0.42f * (row_max.x - row_min.x), 240.0f, 520.0f) : 200.0f;
+    ImGui::SetCursorScreenPos(ImVec2(row_max.x - m.s16 - width,
+                                     row_min.y + (row_max.y - row_min.y - ImGui::GetFrameHeight()) * 0.5f));
+    ImGui::SetNextItemWidth(width);
+    if (!ImGui::IsAnyItemActive()) ImGui::SetKeyboardFocusHere();
+    const bool entered = ImGui::InputText("##edit", menu->edit_buffer, sizeof menu->edit_buffer,
+                                          ImGuiInputTextFlags_AutoSelectAll | ImGuiInputTextFlags_EnterReturnsTrue);
+    if (entered) {
+        runtime_menu_apply_text(menu, item, menu->edit_buffer);
+        menu->editing_text = 0;
+    } else if (ImGui::IsKeyPressed(ImGuiKey_Escape) || ImGui::IsItemDeactivated()) {
+        menu->editing_text = 0;
+    }
+}
+
+void draw_item_row(RuntimeMenu* menu, const LauncherTheme& theme, uint64_t i, const RuntimeMenuItem* item,
+                   bool large) {
+    const Metrics m = metrics_for(theme, 1.0f);
+    const bool enabled = runtime_menu_item_enabled(menu, item);
+    const bool has_help = item->help && item->help[0];
+    const bool is_cursor = menu->in_section && menu->cursor == i;
+    const float h = m.row + (has_help ? m.s8 : 0.0f);
+    const float w = large ? std::max(0.9f * h, 76.0f) : 38.0f;
+    const float gap = large ? 12.0f : 6.0f;
+    const bool range = item->kind == RUNTIME_MENU_RANGE;
+    const float reserve = range ? 2 * w + gap + m.s8 : 0.0f;
+    if (!enabled) ImGui::BeginDisabled();
+    const ImVec2 row_min = ImGui::GetCursorScreenPos();
+    const float row_width = ImGui::GetContentRegionAvail().x;
+    const ImVec2 row_max(row_min.x + row_width, row_min.y + h);
+    ImGuiSelectableFlags flags = 0;
+    if (range || item->kind == RUNTIME_MENU_TEXT) flags |= ImGuiSelectableFlags_AllowOverlap;
+    if (ImGui::Selectable("##setting", is_cursor, flags, ImVec2(row_width, h))) {
+        menu->cursor = i;
+        menu->in_section = 1;
+        if (!range) runtime_menu_adjust(menu, 1, 1, 0);
+    }
+    if (hovered_by_moving_mouse()) {
+        menu->cursor = i;
+        menu->in_section = 1;
+    }
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    const ImU32 label_colour = ImGui::GetColorU32(enabled ? colour(theme.text) : colour(theme.text_dim, 0.65f));
+    draw->AddText(ImVec2(row_min.x + m.s16, row_min.y + m.s8), label_colour, item->label ? item->label : "");
+    if (has_help)
+        draw->AddText(ImVec2(row_min.x + m.s16, row_min.y + m.s8 + ImGui::GetTextLineHeight() + 2),
+                      ImGui::GetColorU32(colour(theme.text_dim)), item->help);
+    if (menu->editing_text && is_cursor && item->kind == RUNTIME_MENU_TEXT) {
+        draw_text_editor(menu, item, row_min, row_max, large, m);
+    } else {
+        char value[128];
+        value_text(menu, item, value, sizeof value);
+        const float value_width = ImGui::CalcTextSize(value).x;
+        const ImU32 value_colour = ImGui::GetColorU32(is_cursor && enabled ? colour(theme.link) : colour(theme.text_dim));
+        draw->AddText(ImVec2(row_max.x - m.s16 - reserve - value_width, row_min.y + m.s8), value_colour, value);
+    }
+    if (range && enabled) {
+        const ImVec2 button(w, std::max(0.72f * h, ImGui::GetFrameHeight()));
+        const float y = row_min.y + (h - button.y) * 0.5f;
+        ImGui::SetCursorScreenPos(ImVec2(row_max.x - m.s8 - 2 * w - gap, y));
+        if (ImGui::Button("-", button)) {
+            menu->cursor = i;
+            runtime_menu_adjust(menu, -1, 1, 0);
+        }
+        ImGui::SameLine(0.0f, gap);
+        if (ImGui::Button("+", button)) {
+            menu->cursor = i;
+            runtime_menu_adjust(menu, 1, 1, 0);
+        }
+    }
+    ImGui::SetCursorScreenPos(ImVec2(row_min.x, row_max.y + ImGui::GetStyle().ItemSpacing.y));
+    ImGui::Dummy(ImVec2(0, 0));
+    if (!enabled) ImGui::EndDisabled();
+}
+
+void footer_hint(const RuntimeMenu* menu, bool large, char* out, size_t size) {
+    const RuntimeMenuConfig& config = menu->config;
+    if (large)
+        std::snprintf(out, size, "Tap a section or setting");
+    else
+        std::snprintf(out, size, "%s  Select    %s  Back    D-pad / Arrows  Navigate",
+                      config.accept_label ? config.accept_label : "Select",
+                      config.back_label ? config.back_label : "Back");
+}
+
+void draw_footer(RuntimeMenu* menu, const LauncherTheme& theme, bool large) {
+    char hint[192];
+    footer_hint(menu, large, hint, sizeof hint);
+    ImGui::PushStyleColor(ImGuiCol_Text, colour(theme.text_dim));
+    ImGui::TextWrapped("%s", hint);
+    ImGui::PopStyleColor();
+    if (menu->toast_ticks > 0) {
+        ImGui::PushStyleColor(ImGuiCol_Text, colour(theme.link));
+        ImGui::TextWrapped("%s", menu->toast_text);
+        ImGui::PopStyleColor();
+    }
+    overlay_count_down_toast(menu, ImGui::GetIO().DeltaTime);
+}
+
+void draw_back_and_path(RuntimeMenu* menu, const LauncherTheme& theme, bool to_list_without_folder) {
+    if (!menu->path[0] && !to_list_without_folder) return;
+    if (ImGui::SmallButton("< Back")) {
+        if (!runtime_menu_folder_up(menu) && to_list_without_folder) runtime_menu_to_top(menu);
+    }
+    ImGui::SameLine();
+    char path[256];
+    runtime_menu_path_text(menu, path, sizeof path);
+    ImGui::TextColored(colour(theme.link), "%s", path);
+}
+
+}  // namespace
+
+void overlay_palette_for_console(LauncherTheme& theme, const char* console_code) {
+    launcher_theme_for_platform(theme, console_code);
+}
+
+void overlay_count_down_toast(RuntimeMenu* menu, float delta_seconds) {
+    float e = 60.0f * delta_seconds;
+    if (!menu || menu->toast_ticks == 0 || !(e > 0.0f)) return;
+    e += menu->toast_fraction;
+    if (e >= float(menu->toast_ticks)) {
+        menu->toast_ticks = 0;
+        menu->toast_fraction = 0.0f;
+        return;
+    }
+    menu->toast_ticks -= uint32_t(e);
+    menu->toast_fraction = e - float(uint32_t(e));
+}
+
+void draw_overlay_sections(RuntimeMenu* menu, const LauncherTheme& theme, bool full_width) {
+    for (uint64_t i = 0; i < menu->section_count; ++i) {
+        ImGui::PushID(int(i));
+        const bool selected = menu->section_index == i;
+        if (ImGui::Selectable(menu->sections[i], selected, 0, ImVec2(0, theme.row_height))) {
+            if (full_width) runtime_menu_enter_section(menu, i);
+            else menu->section_index = i;
+        }
+        if (!selected && hovered_by_moving_mouse()) menu->section_index = i;
+        ImGui::PopID();
+    }
+}
+
+void draw_overlay_setting_row(RuntimeMenu* menu, const LauncherTheme& theme, bool large) {
+    const uint64_t rows = runtime_menu_section_row_count(menu);
+    for (uint64_t i = 0; i < rows; ++i) {
+        ImGui::PushID(int(i));
+        char name[runtime_menu_path_capacity];
+        const RuntimeMenuItem* item = runtime_menu_row(menu, i, name, sizeof name);
+        if (item) {
+            draw_item_row(menu, theme, i, item, large);
+        } else {
+            char label[runtime_menu_path_capacity + 8];
+            std::snprintf(label, sizeof label, "%s  >", name);
+            const bool is_cursor = menu->in_section && menu->cursor == i;
+            if (ImGui::Selectable(label, is_cursor, 0, ImVec2(0, theme.row_height))) {
+                menu->cursor = i;
+                menu->in_section = 1;
+                if (runtime_menu_enter_folder(menu, i)) {
+                    ImGui::PopID();
+                    return;
+                }
+            }
+            if (hovered_by_moving_mouse()) menu->cursor = i;
+        }
+        ImGui::PopID();
+    }
+}
+
+void draw_overlay_toast(RuntimeMenu* menu, const LauncherTheme& theme) {
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    if (display.x <= 0 || display.y <= 0) return;
+    ImGui::SetNextWindowPos(ImVec2(display.x * 0.5f, theme.space[3]), ImGuiCond_Always, ImVec2(0.5f, 0.0f));
+    ImGui::SetNextWindowBgAlpha(0.92f * menu->opacity);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, theme.radius_large);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(theme.space[3], theme.space[2]));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1.0f);
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, colour(theme.panel_bg));
+    ImGui::PushStyleColor(ImGuiCol_Border, colour(theme.link, 0.85f));
+    ImGui::PushStyleColor(ImGuiCol_Text, colour(theme.text));
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                                   ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse |
+                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoInputs |
+                                   ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav |
+                                   ImGuiWindowFlags_AlwaysAutoResize;
+    if (ImGui::Begin("##plinth-runtime-ui-toast", nullptr, flags)) {
+        if (menu->notice_title[0]) ImGui::TextColored(colour(theme.link), "%s", menu->notice_title);
+        if (menu->notice_title[0] && menu->notice_body[0]) ImGui::Separator();
+        if (menu->notice_body[0]) ImGui::TextUnformatted(menu->notice_body);
+    }
+    ImGui::End();
+    ImGui::PopStyleColor(3);
+    ImGui::PopStyleVar(3);
+}
+
+void draw_runtime_overlay(RuntimeMenu* menu) {
+    if (!ImGui::GetCurrentContext() || !menu) return;
+    LauncherTheme theme;
+    overlay_palette_for_console(theme, menu->config.console_code);
+    if (!menu->open) {
+        if (runtime_menu_has_notice(menu)) draw_overlay_toast(menu, theme);
+        return;
+    }
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    if (display.x <= 0 || display.y <= 0) return;
+    ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), display,
+                                                  IM_COL32(0, 0, 0, int(255.0f * menu->dim + 0.5f)));
+    const bool large = menu->config.layout_flags & runtime_menu_layout_large;
+    const float m = std::min(display.x, display.y);
+    const float scale = large ? std::clamp(0.085f * m, 92.0f, 124.0f) / 44.0f : 1.0f;
+    const LauncherTheme frame_theme = scaled_theme(theme, scale);
+    const Metrics sizes = metrics_for(theme, scale);
+    ImVec2 size;
+    float two_pane_threshold;
+    if (large) {
+        const float margin = std::max(0.025f * m, 20.0f);
+        size = ImVec2(display.x - 2 * margin, display.y - 2 * margin);
+        two_pane_threshold = 900.0f;
+    } else {
+        size = ImVec2(std::min(display.x - 48.0f, 780.0f), std::min(display.y - 48.0f, 680.0f));
+        two_pane_threshold = 640.0f;
+    }
+    ImGui::SetNextWindowPos(ImVec2(display.x * 0.5f, display.y * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    ImGui::SetNextWindowSize(size, ImGuiCond_Always);
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float scrollbar = large ? std::max(1.5f * sizes.s24, 30.0f) : style.ScrollbarSize;
+    const float grab = large ? std::max(1.5f * sizes.s24, 30.0f) : style.GrabMinSize;
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, sizes.radius_large);
+    ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, sizes.radius_small);
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, sizes.radius_small);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(sizes.s24, sizes.s24));
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(sizes.s8, sizes.s8));
+    ImGui::PushStyleVar(ImGuiStyleVar_ScrollbarSize, scrollbar);
+    ImGui::PushStyleVar(ImGuiStyleVar_GrabMinSize, grab);
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, colour(theme.window_bg, 0.98f * menu->opacity));
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, colour(theme.panel_bg, 0.96f * menu->opacity));
+    ImGui::PushStyleColor(ImGuiCol_Border, colour(theme.border));
+    ImGui::PushStyleColor(ImGuiCol_Text, colour(theme.text));
+    ImGui::PushStyleColor(ImGuiCol_TextDisabled, colour(theme.text_dim));
+    ImGui::PushStyleColor(ImGuiCol_Header, colour(theme.control_hover));
+    ImGui::PushStyleColor(ImGuiCol_HeaderHovered, colour(theme.panel_bg_high));
+    ImGui::PushStyleColor(ImGuiCol_HeaderActive, colour(theme.accent_deep));
+    ImGui::PushStyleColor(ImGuiCol_Button, colour(theme.control_bg));
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, colour(theme.control_hover));
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, colour(theme.accent_deep));
+    ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                             ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse |
+                             ImGuiWindowFlags_NoSavedSettings;
+    if (!menu->editing_text) flags |= ImGuiWindowFlags_NoNav;
+    if (ImGui::Begin("##plinth-runtime-ui", nullptr, flags)) {
+        if (large) {
+            const float base = ImGui::GetFontSize() * ImGui::GetIO().FontGlobalScale;
+            ImGui::SetWindowFontScale(std::clamp(std::clamp(0.036f * m, 34.0f, 48.0f) / base, 1.0f, 4.0f));
+        }
+        ImGui::TextColored(colour(theme.link), "%s", menu->config.title ? menu->config.title : "Settings");
+        const char* subtitle = menu->config.subtitle;
+        if (subtitle && subtitle[0]) {
+            ImGui::SameLine();
+            const float right = ImGui::GetWindowContentRegionMax().x;
+            ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), right - ImGui::CalcTextSize(subtitle).x));
+            ImGui::TextDisabled("%s", subtitle);
+        }
+        ImGui::Separator();
+        const ImVec2 avail = ImGui::GetContentRegionAvail();
+        const float text_width = ImGui::CalcTextSize("Resume").x;
+        float button_width = std::min(0.4f * avail.x, text_width + 2 * sizes.s24);
+        float button_height = 0.0f;
+        if (large) {
+            button_width = std::min(0.4f * avail.x, std::max(320.0f, text_width + 2 * sizes.s24));
+            button_height = std::max(0.82f * sizes.row, ImGui::GetFrameHeight());
+        }
+        const float footer_text_width = std::max(avail.x - button_width - sizes.s8, 1.0f);
+        char hint[192];
+        footer_hint(menu, large, hint, sizeof hint);
+        float footer = ImGui::CalcTextSize(hint, nullptr, false, footer_text_width).y;
+        if (menu->toast_ticks > 0)
+            footer += sizes.s8 + ImGui::CalcTextSize(menu->toast_text, nullptr, false, footer_text_width).y;
+        footer = std::max(footer, large ? button_height : ImGui::GetFrameHeight());
+        const float body = std::max(avail.y - footer - (sizes.s24 + 2.0f), 1.0f);
+        if (size.x >= two_pane_threshold) {
+            const float list_width = large ? std::clamp(0.2f * size.x, 280.0f, 520.0f) : 190.0f;
+            ImGui::BeginChild("##sections", ImVec2(list_width, body), imgui_child_borders);
+            draw_overlay_sections(menu, frame_theme, false);
+            ImGui::EndChild();
+            ImGui::SameLine();
+            ImGui::BeginChild("##items", ImVec2(0, body), imgui_child_borders);
+            if (menu->path[0]) {
+                draw_back_and_path(menu, theme, false);
+                ImGui::Separator();
+            }
+            draw_overlay_setting_row(menu, frame_theme, large);
+            ImGui::EndChild();
+        } else {
+            ImGui::BeginChild("##content", ImVec2(0, body), imgui_child_borders);
+            if (menu->in_section) {
+                draw_back_and_path(menu, theme, true);
+                ImGui::Separator();
+                draw_overlay_setting_row(menu, frame_theme, large);
+            } else {
+                draw_overlay_sections(menu, frame_theme, true);
+            }
+            ImGui::EndChild();
+        }
+        ImGui::Separator();
+        ImGui::BeginChild("##footer", ImVec2(footer_text_width, footer), 0,
+                          ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+        draw_footer(menu, theme, large);
+        ImGui::EndChild();
+        ImGui::SameLine();
+        if (ImGui::Button("Resume", ImVec2(button_width, button_height))) runtime_menu_close(menu);
+    }
+    ImGui::End();
+    ImGui::PopStyleColor(11);
+    ImGui::PopStyleVar(7);
+    if (runtime_menu_has_notice(menu)) draw_overlay_toast(menu, theme);
+}

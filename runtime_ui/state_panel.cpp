@@ -1,0 +1,186 @@
+// The save-state panel's life, mode, keys, status line and QA fragment.
+#include <SDL.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "runtime_ui/states_module.h"
+
+StatesModule states_module;
+
+namespace {
+
+void add_panel_font() {
+    char* base = SDL_GetBasePath();
+    const std::string path = std::string(base ? base : "") + "assets/fonts/LatoLatin-Regular.ttf";
+    SDL_free(base);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error) || !ImGui::GetCurrentContext()) return;
+    states_module.font = ImGui::GetIO().Fonts->AddFontFromFileTTF(path.c_str(), 20.0f);
+}
+
+void accept_selection() {
+    if (states_module.mode == STATE_PANEL_BROWSER) states_load_slot();
+    else states_resume_rewind();
+}
+
+void save_selection() {
+    if (states_module.mode == STATE_PANEL_BROWSER) states_request_save();
+}
+
+int vertical_step() { return states_module.mode == STATE_PANEL_BROWSER ? states_module.grid_columns : 1; }
+
+void handle_key(const SDL_KeyboardEvent& key) {
+    const SDL_Scancode code = key.keysym.scancode;
+    const bool arrow = code == SDL_SCANCODE_LEFT || code == SDL_SCANCODE_RIGHT || code == SDL_SCANCODE_UP ||
+                       code == SDL_SCANCODE_DOWN;
+    if (key.repeat && !arrow) return;
+    switch (code) {
+    case SDL_SCANCODE_ESCAPE:
+    case SDL_SCANCODE_BACKSPACE: states_close_panel(); break;
+    case SDL_SCANCODE_S: save_selection(); break;
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_SPACE:
+    case SDL_SCANCODE_KP_ENTER: accept_selection(); break;
+    case SDL_SCANCODE_RIGHT: states_move_selection(1); break;
+    case SDL_SCANCODE_LEFT: states_move_selection(-1); break;
+    case SDL_SCANCODE_DOWN: states_move_selection(vertical_step()); break;
+    case SDL_SCANCODE_UP: states_move_selection(-vertical_step()); break;
+    default: break;
+    }
+}
+
+void handle_button(uint8_t button) {
+    switch (button) {
+    case SDL_CONTROLLER_BUTTON_A: accept_selection(); break;
+    case SDL_CONTROLLER_BUTTON_B: states_close_panel(); break;
+    case SDL_CONTROLLER_BUTTON_X: save_selection(); break;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: states_move_selection(-vertical_step()); break;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: states_move_selection(vertical_step()); break;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: states_move_selection(-1); break;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: states_move_selection(1); break;
+    default: break;
+    }
+}
+
+}  // namespace
+
+void states_set_status(const char* text) {
+    states_module.status_text = text ? text : "";
+    std::printf("[cyc states] f=%ld %s\n", long(states_host_frame()), states_module.status_text.c_str());
+    std::fflush(stdout);
+}
+
+bool states_available() {
+    const WindowUiHost& host = states_module.host;
+    return host.save_to_memory && host.load_from_memory && (!host.states_allowed || host.states_allowed());
+}
+
+int64_t states_host_frame() { return states_module.host.frame ? states_module.host.frame() : 0; }
+
+void states_destroy_texture(SDL_Texture*& texture) {
+    if (texture) SDL_DestroyTexture(texture);
+    texture = nullptr;
+}
+
+void states_init(SDL_Renderer* renderer, const WindowUiHost& host) {
+    StatesModule& m = states_module;
+    // Every start begins with empty slots (the browser reads them when it
+    // opens) and the first slot selected.
+    for (StateSlot& slot : m.slots) {
+        states_destroy_texture(slot.texture);
+        slot.exists = false;
+        slot.date.clear();
+        slot.thumbnail_valid = false;
+    }
+    m.selected_slot = 0;
+    m.overwrite_slot = -1;
+    m.mode = STATE_PANEL_CLOSED;
+    m.renderer = renderer;
+    m.host = host;
+    m.base_path = host.quick_state_path ? host.quick_state_path : "";
+    if (!m.store) m.store = snapshot_store_create(uint32_t(m.rewind_capacity));
+    m.font = nullptr;
+    add_panel_font();
+}
+
+void states_shutdown() {
+    StatesModule& m = states_module;
+    states_clear_history();
+    snapshot_store_free(m.store);
+    m.store = nullptr;
+    m.spare_entries.clear();
+    for (StateSlot& slot : m.slots) states_destroy_texture(slot.texture);
+    m.thumbnail_captured = false;
+    m.mode = STATE_PANEL_CLOSED;
+    m.overwrite_slot = -1;
+    m.renderer = nullptr;
+    m.font = nullptr;
+    m.host = {};
+}
+
+bool states_open_panel(bool rewind) {
+    StatesModule& m = states_module;
+    if (!states_available()) {
+        states_set_status("Save states and rewind are unavailable during online play");
+        return false;
+    }
+    if (rewind && m.mode != STATE_PANEL_REWIND) {
+        m.mode = STATE_PANEL_REWIND;
+        m.scroll_to_selection = true;
+        m.rewind_cursor = m.history.empty() ? 0 : m.history.size() - 1;
+        states_set_status("Rewind opened");
+        return true;
+    }
+    if (!rewind && m.mode != STATE_PANEL_BROWSER) {
+        m.mode = STATE_PANEL_BROWSER;
+        m.scroll_to_selection = true;
+        m.overwrite_slot = -1;
+        for (int i = 0; i < state_slot_count; ++i) states_refresh_slot(i);
+        states_set_status("Save-state browser opened");
+        return true;
+    }
+    states_close_panel();
+    return true;
+}
+
+void states_close_panel() {
+    states_module.mode = STATE_PANEL_CLOSED;
+    states_module.overwrite_slot = -1;
+    states_set_status("Closed without loading a state");
+}
+
+bool states_panel_open() { return states_module.mode != STATE_PANEL_CLOSED; }
+StatePanelMode states_panel_mode() { return states_module.mode; }
+const char* states_status_text() { return states_module.status_text.c_str(); }
+
+void states_move_selection(int delta) {
+    StatesModule& m = states_module;
+    if (m.mode == STATE_PANEL_BROWSER) {
+        states_select_slot(std::clamp(m.selected_slot + delta, 0, state_slot_count - 1));
+        m.scroll_to_selection = true;
+    } else if (m.mode == STATE_PANEL_REWIND && !m.history.empty()) {
+        const int64_t last = int64_t(m.history.size()) - 1;
+        m.rewind_cursor = size_t(std::clamp(int64_t(m.rewind_cursor) + delta, int64_t(0), last));
+    }
+}
+
+void states_handle_event(const SDL_Event& event) {
+    if (states_module.mode == STATE_PANEL_CLOSED) return;
+    if (event.type == SDL_KEYDOWN) handle_key(event.key);
+    else if (event.type == SDL_CONTROLLERBUTTONDOWN) handle_button(event.cbutton.button);
+}
+
+void states_status_json(char* buffer, size_t size) {
+    const StatesModule& m = states_module;
+    const char* mode = m.mode == STATE_PANEL_BROWSER ? "states" : m.mode == STATE_PANEL_REWIND ? "rewind" : "closed";
+    const long frame = m.mode == STATE_PANEL_REWIND && !m.history.empty()
+                           ? long(m.history[std::min(m.rewind_cursor, m.history.size() - 1)]->frame)
+                           : -1;
+    std::snprintf(buffer, size,
+                  "\"state_panel\":\"%s\",\"state_slot\":%d,\"rewind_count\":%zu,\"rewind_frame\":%ld,"
+                  "\"rewind_enabled\":%s",
+                  mode, m.selected_slot + 1, m.history.size(), frame, m.rewind_enabled ? "true" : "false");
+}

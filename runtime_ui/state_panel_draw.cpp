@@ -1,0 +1,150 @@
+// The save-state panel drawn with ImGui: the slot grid of the browser, or
+// the rewind timeline with its large preview.
+#include <imgui.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "runtime_ui/imgui_shim.h"
+#include "runtime_ui/states_module.h"
+
+namespace {
+
+constexpr float cell_min_width = 220.0f;
+constexpr float cell_gap = 12.0f;
+const ImVec4 panel_background(0.055f, 0.07f, 0.10f, 1.0f);
+const ImU32 selection_outline = IM_COL32(100, 178, 255, 255);
+const ImU32 placeholder_colour = IM_COL32(25, 32, 45, 255);
+
+// The thumbnail as an image, or a placeholder while it has no valid
+// picture or no texture can be made.
+void draw_thumbnail(SDL_Texture*& texture, const uint32_t* pixels, bool valid, ImVec2 size) {
+    SDL_Renderer* renderer = states_module.renderer;
+    if (valid && !texture && renderer) {
+        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, thumbnail_width,
+                                    thumbnail_height);
+        if (texture) SDL_UpdateTexture(texture, nullptr, pixels, thumbnail_width * 4);
+    }
+    if (valid && texture) {
+        ImGui::Image(imgui_texture_id(texture), size);
+        return;
+    }
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    ImGui::GetWindowDrawList()->AddRectFilled(at, ImVec2(at.x + size.x, at.y + size.y), placeholder_colour, 4.0f);
+    ImGui::Dummy(size);
+}
+
+bool clicked_last_item() { return ImGui::IsItemClicked(ImGuiMouseButton_Left); }
+
+void draw_slot(int i, float cell_width) {
+    StatesModule& m = states_module;
+    StateSlot& slot = m.slots[i];
+    const bool selected = i == m.selected_slot;
+    ImGui::PushID(i);
+    ImGui::BeginGroup();
+    char label[32];
+    std::snprintf(label, sizeof label, "Slot %02d%s", i + 1, selected ? "  selected" : "");
+    if (ImGui::Selectable(label, selected, 0, ImVec2(cell_width, 20))) states_select_slot(i);
+    const ImVec2 size(cell_width, cell_width * thumbnail_height / thumbnail_width);
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    draw_thumbnail(slot.texture, slot.thumbnail, slot.thumbnail_valid, size);
+    if (clicked_last_item()) states_select_slot(i);
+    if (selected) {
+        ImGui::GetWindowDrawList()->AddRect(at, ImVec2(at.x + size.x, at.y + size.y), selection_outline, 3.0f, 0, 2.0f);
+        if (m.scroll_to_selection) ImGui::SetScrollHereY(0.5f);
+    }
+    ImGui::TextUnformatted(slot.exists ? slot.date.c_str() : "Empty");
+    ImGui::EndGroup();
+    ImGui::PopID();
+}
+
+void draw_browser() {
+    StatesModule& m = states_module;
+    ImGui::TextWrapped("Enter / A: load   S / X: save   Escape / B: close");
+    ImGui::Separator();
+    ImGui::BeginChild("slots", ImVec2(0, -100), imgui_child_borders);
+    const float avail = ImGui::GetContentRegionAvail().x;
+    m.grid_columns = std::clamp(int(avail / cell_min_width), 1, 4);
+    const float cell_width = (avail - float(m.grid_columns - 1) * cell_gap) / float(m.grid_columns);
+    for (int i = 0; i < state_slot_count; ++i) {
+        if (i % m.grid_columns != 0) ImGui::SameLine(0.0f, cell_gap);
+        draw_slot(i, cell_width);
+    }
+    ImGui::EndChild();
+    m.scroll_to_selection = false;
+    const float button_width = std::min((ImGui::GetContentRegionAvail().x - 16.0f) / 3.0f, 190.0f);
+    if (ImGui::Button("Save slot", ImVec2(button_width, 36))) states_request_save();
+    ImGui::SameLine();
+    if (ImGui::Button("Load slot", ImVec2(button_width, 36))) states_load_slot();
+}
+
+double seconds_ago(const RewindEntry& entry) {
+    return double(states_host_frame() - entry.frame) * states_module.host.seconds_per_frame;
+}
+
+void draw_rewind() {
+    StatesModule& m = states_module;
+    ImGui::TextWrapped("Left / Right: choose a moment   Enter / A: resume   Escape / B: cancel");
+    ImGui::Separator();
+    if (m.history.empty()) {
+        ImGui::TextWrapped("%s", m.rewind_enabled ? "Play a little longer to build rewind history."
+                                                  : "Rewind is disabled. Enable it in the launcher's settings.");
+        return;
+    }
+    const int count = int(m.history.size());
+    int cursor = int(std::min(m.rewind_cursor, m.history.size() - 1));
+    RewindEntry& current = *m.history[size_t(cursor)];
+    ImGui::Text("%.1f seconds ago", seconds_ago(current));
+    if (ImGui::SliderInt("History", &cursor, 0, count - 1, "")) m.rewind_cursor = size_t(cursor);
+    const ImVec2 avail = ImGui::GetContentRegionAvail();
+    const float width = std::min(std::max((avail.y - 200.0f) * thumbnail_width / thumbnail_height, 100.0f), avail.x);
+    RewindEntry& shown = *m.history[m.rewind_cursor];
+    draw_thumbnail(shown.texture, shown.thumbnail, shown.thumbnail_valid,
+                   ImVec2(width, width * thumbnail_height / thumbnail_width));
+    const float strip_width = std::min((avail.x - 40.0f) / 5.0f, 160.0f);
+    const int first = std::max(int(m.rewind_cursor) - 2, 0);
+    const int end = std::min(count, int(m.rewind_cursor) + 3);
+    for (int i = first; i < end; ++i) {
+        if (i != first) ImGui::SameLine();
+        RewindEntry& entry = *m.history[size_t(i)];
+        ImGui::PushID(i);
+        ImGui::BeginGroup();
+        draw_thumbnail(entry.texture, entry.thumbnail, entry.thumbnail_valid,
+                       ImVec2(strip_width, strip_width * thumbnail_height / thumbnail_width));
+        if (clicked_last_item()) m.rewind_cursor = size_t(i);
+        ImGui::Text("%s%.1fs", size_t(i) == m.rewind_cursor ? "> " : "", seconds_ago(entry));
+        ImGui::EndGroup();
+        ImGui::PopID();
+    }
+    if (ImGui::Button("Resume here", ImVec2(190, 36))) states_resume_rewind();
+}
+
+}  // namespace
+
+void states_draw_panel() {
+    StatesModule& m = states_module;
+    if (m.mode == STATE_PANEL_CLOSED) return;
+    auto* font = static_cast<ImFont*>(m.font);
+    if (font) ImGui::PushFont(font);
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    ImGui::SetNextWindowSize(ImVec2(std::min(0.96f * viewport->Size.x, 1200.0f), 0.94f * viewport->Size.y));
+    ImGui::SetNextWindowPos(ImVec2(viewport->Pos.x + viewport->Size.x * 0.5f, viewport->Pos.y + viewport->Size.y * 0.5f),
+                            ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, panel_background);
+    bool open = true;
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse;
+    const char* title = m.mode == STATE_PANEL_BROWSER ? "Save states###state-panel" : "Rewind###state-panel";
+    if (ImGui::Begin(title, &open, flags)) {
+        if (m.mode == STATE_PANEL_BROWSER) draw_browser();
+        else draw_rewind();
+        if (m.mode != STATE_PANEL_CLOSED) {
+            ImGui::SameLine();
+            if (ImGui::Button("Close", ImVec2(110, 36))) states_close_panel();
+            ImGui::TextWrapped("%s", m.status_text.c_str());
+        }
+    }
+    ImGui::End();
+    ImGui::PopStyleColor();
+    if (!open) m.mode = STATE_PANEL_CLOSED;  // the title-bar button closes without a message
+    if (font) ImGui::PopFont();
+}

@@ -1,0 +1,188 @@
+"""The in-game menu, the save-state browser and rewind in a real window run.
+
+Under SDL's dummy driver, driven through the QA server: Escape opens the
+menu and the game pauses, the menu's window-scale row reaches config.ini,
+F7 saves a slot (asking before it overwrites) and loads it, and F8 rewinds:
+the game then goes on from the chosen moment with the hash lines of a
+headless run through the same frames.
+
+Under Xvfb, with keys from xdotool: Escape opens the menu and the X screen
+shows it drawn as our golden picture shows it (within a tolerance).
+ICEBRAND_WRITE_GOLDEN=1 writes the golden picture anew."""
+import glob
+import os
+import re
+import shutil
+import socket
+import subprocess
+import time
+
+from cli_support import scratch, check, check_equal, finish
+from tcp_support import Client, Game, free_port
+from window_support import (DEMO_NES, ICEBRAND, headless_hashes, picture_difference, png_rgb, replay_lines,
+                            write_png_rgb)
+from x_support import screen_picture, start_xvfb, wait_for_window, window_geometry, x_tool
+
+GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "golden", "menu_open.png")
+
+
+def state(client):
+    return client.ask({"cmd": "state", "id": 1})
+
+
+def press(client, name):
+    """A shortcut key held for a few frames, as a hand presses it: the
+    shortcuts read the keyboard's state once a frame."""
+    check(client.ask({"cmd": "key", "name": name, "frames": 3, "id": 2})["ok"], "key " + name)
+    time.sleep(0.4)
+
+
+def tap(client, name):
+    """One key-down and key-up in one frame: a single press for the menu and
+    the panel, which read key events."""
+    check(client.ask({"cmd": "key", "name": name, "frames": 1, "id": 2})["ok"], "key " + name)
+    time.sleep(0.1)
+
+
+def nav(client, *moves):
+    for move in moves:
+        reply = client.ask({"cmd": "menu", "nav": move, "id": 3})
+        check(reply["ok"], "menu nav %s: %s" % (move, reply))
+
+
+def menu_and_slots(folder):
+    config = os.path.join(folder, "config.ini")
+    open(config, "w").write("[Rewind]\nEnabled = 1\n")
+    replays = os.path.join(folder, "replays")
+    # Slots sit in the saves folder beside the program: a cartridge name of
+    # this test's own keeps them apart from other runs.
+    cartridge = os.path.join(folder, "menu_slots_demo.nes")
+    shutil.copy(DEMO_NES, cartridge)
+    slots = os.path.join(os.path.dirname(ICEBRAND), "saves", "menu_slots_demo.slot")
+    for old in glob.glob(slots + "*"):
+        os.remove(old)
+    with Game(cartridge, folder, env={"CORVANE_REPLAY_RECORD": "1", "CORVANE_REPLAY_DIR": replays}) as game:
+        client = game.connect()
+        client.wait_frame(30)
+        press(client, "Escape")
+        check(state(client)["menu_open"], "Escape opens the menu")
+        first = client.frame()
+        time.sleep(0.3)
+        check_equal(client.frame(), first, "the game pauses under the menu")
+        nav(client, "accept", "down", "right")  # Display > Window scale, one step up
+        time.sleep(0.1)
+        check("WindowScale = 4\n" in open(config).read(), "the menu's window scale reached config.ini")
+        check_equal(client.ask({"cmd": "menu", "nav": "sideways", "id": 4}),
+                    {"id": 4, "ok": False, "err": "menu: nav is toggle, back, up, down, left, right or accept"},
+                    "a bad nav word")
+        check_equal(client.ask({"cmd": "menu", "open": False, "id": 5}), {"id": 5, "ok": True, "open": False},
+                    "the QA server closes the menu")
+        client.wait_frame(first + 10)
+
+        # The save-state browser: save into slot 1, asked before overwriting.
+        press(client, "F7")
+        check_equal(state(client)["state_panel"], "states", "F7 opens the browser")
+        tap(client, "S")
+        tap(client, "S")
+        tap(client, "Return")
+        check_equal(state(client)["state_panel"], "closed", "loading the slot closes the browser")
+
+        # Rewind: three moments back, then resume there.
+        client.wait_frame(220)
+        press(client, "F8")
+        panel = state(client)
+        check_equal((panel["state_panel"], panel["rewind_enabled"]), ("rewind", True), "F8 opens the rewind view")
+        check(panel["rewind_count"] > 10, "the history holds moments: %s" % panel)
+        for _ in range(3):
+            tap(client, "Left")
+        chosen = state(client)["rewind_frame"]
+        check_equal(chosen, panel["rewind_frame"] - 12, "Left steps back one moment (4 frames) at a time")
+        tap(client, "Return")
+        check_equal(state(client)["state_panel"], "closed", "resuming closes the view")
+        client.wait_frame(chosen + 40)
+        client.ask({"cmd": "quit", "id": 9})
+        game.proc.wait(timeout=20)
+    out = game.out
+    opened = re.findall(r"\[cyc ui\] f=(\d+) menu open", out)
+    check(len(opened) == 1 and int(opened[0]) >= 30, "one menu open line: " + out[-2000:])
+    statuses = re.findall(r"\[cyc states\] f=(-?\d+) (.*)", out)
+    texts = [text for _, text in statuses]
+    check_equal(texts[:6], ["Save-state browser opened", "State saved", "Press again to overwrite",
+                            "State loaded", "Rewind opened", "Resumed from rewind"], "the panel's status lines")
+    resumed = [int(f) for f, text in statuses if text == "Resumed from rewind"]
+    check_equal(resumed, [chosen], "resumed at the chosen frame")
+    thumb = slots + "01.cycstate.thumb"
+    check(os.path.exists(thumb) and os.path.getsize(thumb) == 82964, "slot 1 has its thumbnail")
+    for written in glob.glob(slots + "*"):
+        os.remove(written)
+
+    # Every hash line, those after the rewind included, is the headless run's
+    # line for the same frame: the game went on from the chosen moment.
+    window = [(int(l[1]), l[2], l[3], int(l[10])) for l in replay_lines(replays, "H")]
+    frames = [w[0] for w in window]
+    check(frames.count(chosen + 5) == 2, "frames after the chosen moment ran twice")
+    expected = {h["frame"]: (h["frame"], h["mem"], h["hw"], h["cycles"])
+                for h in headless_hashes(folder, cartridge, max(frames) + 2)}
+    mismatched = [w for w in window if expected.get(w[0]) != w]
+    check_equal(mismatched[:3], [], "window hash lines against the headless run")
+
+
+def connect(port):
+    """A client of the QA server, which listens shortly after the window shows."""
+    deadline = time.monotonic() + 30
+    while True:
+        try:
+            return Client(socket.create_connection(("127.0.0.1", port), timeout=10))
+        except OSError:
+            if time.monotonic() > deadline:
+                raise
+            time.sleep(0.05)
+
+
+def menu_on_x(folder):
+    xvfb, display = start_xvfb()
+    env = dict(os.environ)
+    env.update({"DISPLAY": display, "CORVANE_REPLAY_RECORD": "0", "CORVANE_NO_LAUNCHER": "1"})
+    env.pop("SDL_VIDEODRIVER", None)
+    port = free_port()
+    try:
+        game = subprocess.Popen([ICEBRAND, DEMO_NES, "--exit-after", "400", "--tcp", str(port), "--config",
+                                 os.path.join(folder, "config.ini")], cwd=folder, env=env,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        window_id = wait_for_window(game.pid, env)
+        check(window_id is not None, "the window appears on the X screen")
+        if window_id:
+            # The demo's picture is up after its first frames.
+            client = connect(port)
+            client.wait_frame(60)
+            client.close()
+            x_tool(["xdotool", "windowfocus", "--sync", window_id], env)
+            x_tool(["xdotool", "keydown", "Escape"], env)
+            time.sleep(0.3)
+            x_tool(["xdotool", "keyup", "Escape"], env)
+            time.sleep(0.7)
+            x, y, width, height = window_geometry(window_id, env)
+            rgb = screen_picture(env, folder, x, y, width, height)
+            if os.environ.get("ICEBRAND_WRITE_GOLDEN") == "1":
+                write_png_rgb(GOLDEN, width, height, rgb)
+            golden_w, golden_h, golden = png_rgb(GOLDEN)
+            check_equal((width, height), (golden_w, golden_h), "window size")
+            if (width, height) == (golden_w, golden_h):
+                far, mean = picture_difference(rgb, golden)
+                check(far < 0.03 and mean < 6, "the menu as drawn matches the golden picture: %.4f of the pixels "
+                      "differ, mean difference %.2f (screen in %s)" % (far, mean, folder))
+            x_tool(["xdotool", "keydown", "Escape"], env)
+            time.sleep(0.3)
+            x_tool(["xdotool", "keyup", "Escape"], env)
+        out, err = game.communicate(timeout=120)
+        check_equal(game.returncode, 0, "exit status (%s)" % err[-500:])
+    finally:
+        xvfb.terminate()
+        xvfb.wait(timeout=20)
+    check(re.search(r"\[cyc ui\] f=\d+ menu open\n", out) is not None, "Escape on X opens the menu: " + out[-500:])
+    check(re.search(r"\[cyc ui\] f=\d+ menu closed\n", out) is not None, "Escape again closes it")
+
+
+menu_and_slots(scratch("menu_dummy"))
+menu_on_x(scratch("menu_x"))
+finish()
