@@ -6,12 +6,12 @@
 #include <cstring>
 #include <vector>
 
-#include "cartridge/cart.h"
 #include "cartridge/fds_state.h"
 #include "core/clock.h"
 #include "core/cpu.h"
 #include "core/frame_runner.h"
 #include "fds_test_disk.h"
+#include "records/cart.h"
 #include "runtime/snapshot.h"
 #include "test_machine.h"
 #include "video_audio/ppu.h"

@@ -17,7 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cartridge/machine.h"
+#include "machine/machine.h"
 #include "runtime/game_adapter.h"
 #include "runtime/runtime_main.h"
 
