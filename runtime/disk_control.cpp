@@ -176,6 +176,15 @@ bool disk_insert(long frame, int side) {
     return true;
 }
 
+void disk_steps_before_frame(int64_t frame, uint64_t now_ms, bool controller_step) {
+    if (disk_events_pending()) disk_events_run(frame);
+    if (controller_step) disk_auto_step(now_ms, long(frame));
+}
+
+void disk_steps_after_frame(int64_t frames_done) {
+    if (fds_is_loaded()) save_disk_policy_step(long(frames_done));
+}
+
 int disk_last_side() { return control.remembered_side; }
 
 bool disk_drive_status(uint64_t now_ms, DiskDriveStatus& out) {

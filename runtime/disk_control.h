@@ -20,6 +20,13 @@ bool disk_insert(long frame, int side);
 int disk_last_side();
 bool disk_drive_status(uint64_t now_ms, DiskDriveStatus& out);
 
+// The disk steps every frame loop, headless or in the window, runs around
+// one emulated frame: before it the scheduled disk events and the swap
+// controller's step (left out when a replay must add no automatic action),
+// after it the disk-save policy with the count of frames done.
+void disk_steps_before_frame(int64_t frame, uint64_t now_ms, bool controller_step);
+void disk_steps_after_frame(int64_t frames_done);
+
 // A disk side word: "1A".."9B", "A", "B", or a number below 256; -1 otherwise.
 int cli_disk_side(const char* text);
 // Side texts as cli_disk_side reads them. Words: eject / DISK_EJECT [side], insert / DISK_INSERT [side],

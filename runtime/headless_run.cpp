@@ -333,8 +333,7 @@ void run_frame(HeadlessRun& run) {
         const ZapperStep& step = run.zapper[run.zapper_next];
         machine_zapper_aim(step.x, step.y, step.trigger != 0);
     }
-    if (disk_events_pending()) disk_events_run(f);
-    if (!o.replay_exact) disk_auto_step(uint64_t(double(f) * 1000 / ntsc_frames_per_second), long(f));
+    disk_steps_before_frame(f, frame_time_ms(f), !o.replay_exact);
     frame_log_set_frame(f);
     const double frame_start = now_seconds();
     cheat_run_frame(f);
@@ -342,7 +341,7 @@ void run_frame(HeadlessRun& run) {
     cpu_run_frame();
     vek_post_frame();
     const bool disk_loading = fds_is_loaded() && fds_hle_loading();
-    if (fds_is_loaded()) save_disk_policy_step(long(f + 1));
+    disk_steps_after_frame(f + 1);
     if (o.realtime) pace(run);
     if (disk_loading) {
         run.load_frames += 1;

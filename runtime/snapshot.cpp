@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cartridge/board_vrc7.h"
+#include "cartridge/fds_state.h"
 #include "core/bus.h"
 #include "core/frame_runner.h"
 #include "core/perf_counters.h"
@@ -46,6 +47,8 @@ void capture(MachineSnapshot* s, bool compact) {
     std::memcpy(s->ppu, &ppu, sizeof ppu);
     std::memcpy(s->apu, apu_state_block(nullptr), sizeof(ApuState));
     apu_output_state_save(s->audio_output, s->audio_output_size);
+    fds_disk_record_save(s->fds_disk_record);
+    s->fds_hle = fds_hle;
     if (s->fm_core_size) board_fm_state_save(s->fm_core, s->fm_core_size);
     s->leave_native = leave_native;
     s->mid_frame_mark = mid_frame_mark;
@@ -65,9 +68,11 @@ MachineSnapshot* machine_snapshot_new() {
     s->apu = static_cast<uint8_t*>(std::malloc(sizeof(ApuState)));
     s->audio_output_size = apu_output_state_save(nullptr, 0);
     s->audio_output = static_cast<uint8_t*>(std::malloc(s->audio_output_size ? s->audio_output_size : 1));
+    s->fds_disk_record = static_cast<uint8_t*>(std::malloc(fds_disk_record_size()));
     s->fm_core_size = board_fm_state_size();
     s->fm_core = static_cast<uint8_t*>(std::malloc(s->fm_core_size ? s->fm_core_size : 1));
-    if (!s->cartridge || !s->chr_ram || !s->ppu || !s->apu || !s->audio_output || !s->fm_core) {
+    if (!s->cartridge || !s->chr_ram || !s->ppu || !s->apu || !s->audio_output || !s->fds_disk_record ||
+        !s->fm_core) {
         machine_snapshot_free(s);
         return nullptr;
     }
@@ -81,6 +86,7 @@ void machine_snapshot_free(MachineSnapshot* s) {
     std::free(s->ppu);
     std::free(s->apu);
     std::free(s->audio_output);
+    std::free(s->fds_disk_record);
     std::free(s->fm_core);
     std::free(s);
 }
@@ -118,6 +124,8 @@ void machine_snapshot_restore(const MachineSnapshot* s) {
     std::memcpy(&ppu, s->ppu, sizeof ppu);
     apu_state_block_load(s->apu, sizeof(ApuState), true);
     apu_output_state_load(s->audio_output, s->audio_output_size, true);
+    fds_disk_record_load(s->fds_disk_record);
+    fds_hle = s->fds_hle;
     if (s->fm_core_size) board_fm_state_load(s->fm_core, s->fm_core_size);
     leave_native = s->leave_native;
     mid_frame_mark = s->mid_frame_mark;

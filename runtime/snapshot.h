@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "cartridge/fds_hle.h"
 #include "core/clock.h"
 #include "core/cpu.h"
 #include "records/cart.h"
@@ -28,6 +29,10 @@ struct MachineSnapshot {
     uint8_t* apu;
     uint8_t* audio_output;
     size_t audio_output_size;  // the output stage's block size at creation
+    // The disk record (without the side buffers) and the HLE block: a disk
+    // program's drive resumes on the side, head run and swap it left.
+    uint8_t* fds_disk_record;
+    FdsHleState fds_hle;
     uint8_t* fm_core;          // the VRC7 FM core's state block
     size_t fm_core_size;       // its size at creation, 0 without a core
     // Bookkeeping of the frame runner and the bus.

@@ -6,6 +6,7 @@
 
 #include "cartridge/zapper.h"
 #include "core/frame_runner.h"
+#include "window/pacing_detail_log.h"
 #include "window/thread_pin.h"
 #include "window/window_pacing.h"
 #include "window/window_present.h"
@@ -65,9 +66,15 @@ void present_pending(uint64_t limit, bool thread_mode) {
         uint64_t target = s.base + offset;
         if (s.average_cost < target) target -= s.average_cost;
         const uint64_t now = pacing_now();
-        if ((now > target ? now : target) >= limit) return;  // the rest shows later
+        if ((now > target ? now : target) >= limit) {
+            pacing_detail_later(s.next_index);
+            return;  // the rest shows later
+        }
         if (now < target) {
-            if (thread_mode && SDL_SemValue(emulation.done) > 0) break;  // the frame is done: drop the rest
+            if (thread_mode && SDL_SemValue(emulation.done) > 0) {
+                pacing_detail_dropped(s.next_index);
+                break;  // the frame is done: drop the rest
+            }
             const uint64_t ms = (target - now) * 1000 / frequency;
             if (ms > 1) SDL_Delay(Uint32(ms - 1));
             while (pacing_now() < target) {
@@ -77,7 +84,10 @@ void present_pending(uint64_t limit, bool thread_mode) {
         hooks->set_subframe_phase(hooks->user_data, double(offset) / double(s.period));
         window_draw_frame();
         SDL_RenderPresent(window_state.renderer);
-        const uint64_t cost = pacing_now() - waited;
+        const uint64_t shown = pacing_now();
+        pacing_detail_shown(s.next_index, pacing_ms_between(s.base, waited, frequency),
+                            pacing_ms_between(s.base, shown, frequency));
+        const uint64_t cost = shown - waited;
         const uint64_t c = cost < s.interval / 2 ? cost : s.interval / 2;
         s.average_cost = s.average_cost == 0 ? c : (7 * s.average_cost + c) / 8;
         s.next_index += 1;

@@ -1,11 +1,14 @@
 // QA commands that act as input: keys, controller buttons, actions, the
 // Zapper, and the drive, menu and HLE controls a player reaches from the
 // menu.
+#include <SDL.h>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "cartridge/fds.h"
 #include "cartridge/zapper.h"
+#include "runtime/disk_control.h"
 #include "runtime/present.h"
 #include "window/controllers.h"
 #include "window/nes_menu.h"
@@ -155,16 +158,33 @@ void tcp_action(int32_t id, const char* line) {
     tcp_reply_ok(id, nullptr);
 }
 
-// The drive and its HLE settings are reached through the disk-system
-// runtime, which this build does not offer to the window yet: a disk
-// program gets a clear refusal rather than a success that did nothing.
 void tcp_disk(int32_t id, const char* line) {
     char action[16] = "press";
     json_get_string(line, "do", action, sizeof action);
-    if (!window_state.disk_program) tcp_reply_error(id, "disk: not a disk program");
-    else if (index_of(disk_actions, 4, action) < 0)
+    int64_t side = -1;
+    bool bad = false;
+    tcp_int_arg(line, "side", side, bad);
+    const int which = index_of(disk_actions, 4, action);
+    if (!window_state.disk_program) {
+        tcp_reply_error(id, "disk: not a disk program");
+        return;
+    }
+    if (which < 0) {
         tcp_reply_error(id, "disk: do is press, choose, eject or insert");
-    else tcp_reply_error(id, "disk: the drive controls are not available in this build");
+        return;
+    }
+    const uint64_t now = SDL_GetTicks64();
+    const long frame = long(window_state.frame);
+    const bool side_given = !bad && side >= 0 && side <= INT32_MAX;
+    bool done = false;
+    switch (which) {
+    case 0: done = disk_action(now, frame) != disk_action_none; break;
+    case 1: done = side_given && disk_select_side(now, frame, int(side)) != 0; break;
+    case 2: done = disk_eject(frame); break;
+    default: done = side_given && disk_insert(frame, int(side)); break;
+    }
+    if (done) tcp_reply_ok(id, nullptr);
+    else tcp_reply_error(id, "disk: refused (see the drive state)");
 }
 
 void tcp_menu(int32_t id, const char* line) {
@@ -197,12 +217,17 @@ void tcp_hle(int32_t id, const char* line) {
         tcp_reply_error(id, "hle: unknown axis");
         return;
     }
-    if (window_state.disk_program) {
-        tcp_reply_error(id, "hle: the disk-system HLE settings are not available in this build");
-        return;
-    }
     const int8_t setting = std::strcmp(value, "on") == 0 ? 1 : std::strcmp(value, "off") == 0 ? 0 : -1;
     (auto_swap ? window_state.settings.fds_auto_swap : window_state.settings.fds_fast_load) = setting;
     window_save_settings();
-    tcp_reply_ok(id, "\"hle\":\"\"");  // no disk program: no HLE status
+    if (!window_state.disk_program) {
+        tcp_reply_ok(id, "\"hle\":\"\"");  // no disk program: no HLE status
+        return;
+    }
+    // The default (-1) reaches the HLE as "not given": the next source decides.
+    fds_hle_set_setting(auto_swap ? 0 : 1, setting < 0 ? fds_hle_not_given : uint8_t(setting));
+    char quoted[128], fragment[140];
+    json_quote(fds_hle_status_text(), quoted, sizeof quoted);
+    std::snprintf(fragment, sizeof fragment, "\"hle\":%s", quoted);
+    tcp_reply_ok(id, fragment);
 }

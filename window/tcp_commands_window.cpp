@@ -7,9 +7,11 @@
 #include <cstring>
 #include <string>
 
+#include "cartridge/fds.h"
 #include "core/frame_runner.h"
 #include "core/perf_counters.h"
 #include "machine/machine.h"
+#include "runtime/disk_save.h"
 #include "runtime/hook_sites.h"
 #include "runtime/mod_calls.h"
 #include "runtime/present.h"
@@ -81,14 +83,21 @@ void tcp_state(int32_t id, const char*) {
     SDL_RendererInfo info = {};
     if (ws.renderer) SDL_GetRendererInfo(ws.renderer, &info);
     const CurrentPicture picture = window_current_picture();
-    char head[1600];
     // Without a disk program the drive fields read as no drive.
+    const bool disk = ws.disk_program;
+    char hle[128], disk_save[128];
+    json_quote(disk ? fds_hle_status_text() : "", hle, sizeof hle);
+    json_quote(disk ? save_disk_status_text() : "", disk_save, sizeof disk_save);
+    char head[1600];
     std::snprintf(head, sizeof head,
-                  "\"frame\":%ld,\"menu_open\":%s,\"fds\":%s,\"side\":-1,\"sides\":0,\"motor\":false,"
-                  "\"writing\":false,\"toast\":{\"visible\":%s,\"title\":%s,\"body\":%s},\"hle\":\"\","
-                  "\"disk_save\":\"\",\"disk_binding\":%s,\"picture\":[%d,%d],\"dev_ui\":false,\"plinth_ui\":true,"
+                  "\"frame\":%ld,\"menu_open\":%s,\"fds\":%s,\"side\":%d,\"sides\":%u,\"motor\":%s,"
+                  "\"writing\":%s,\"toast\":{\"visible\":%s,\"title\":%s,\"body\":%s},\"hle\":%s,"
+                  "\"disk_save\":%s,\"disk_binding\":%s,\"picture\":[%d,%d],\"dev_ui\":false,\"plinth_ui\":true,"
                   "\"native\":%s,\"vsync_requested\":%s,\"vsync_active\":%s,\"audio_synthesis\":\"%s\"",
-                  long(ws.frame), json_bool(ws.overlay_started && nes_menu_captures_input()), json_bool(ws.disk_program), json_bool(notice_up), title, body, quoted_binding,
+                  long(ws.frame), json_bool(ws.overlay_started && nes_menu_captures_input()), json_bool(disk),
+                  disk ? fds_current_side() : -1, disk ? fds_side_count() : 0u,
+                  json_bool(disk && fds_motor_on()), json_bool(disk && fds_write_in_progress()), json_bool(notice_up),
+                  title, body, hle, disk_save, quoted_binding,
                   picture.width, picture.height, json_bool(native_enabled), json_bool(ws.settings.vsync),
                   json_bool(info.flags & SDL_RENDERER_PRESENTVSYNC),
                   machine_audio_synthesis() ? "band-limited" : "legacy");

@@ -14,6 +14,7 @@
 #include "records/evring.h"
 #include "runtime/cheats.h"
 #include "runtime/diagnostics_log.h"
+#include "runtime/disk_control.h"
 #include "runtime/game_adapter.h"
 #include "runtime/input_script.h"
 #include "runtime/present.h"
@@ -26,6 +27,7 @@
 #include "window/inbetween.h"
 #include "window/nes_menu.h"
 #include "window/overlay_host.h"
+#include "window/pacing_detail_log.h"
 #include "window/qa_holds.h"
 #include "window/quick_state.h"
 #include "window/tcp_commands.h"
@@ -56,6 +58,7 @@ struct FrameLoop {
     int64_t loop_count;
     uint64_t produced_samples, queued_samples;
     FILE* pacing_log;
+    FramePacingTimes times;  // of the frame being run, for the detailed pacing log
     uint64_t start_counter;
     int64_t start_frame;
 };
@@ -334,6 +337,7 @@ void act_on_shortcuts(FrameLoop& loop, const BindingResult& input, bool menu_mod
         std::printf("[cyc ui] f=%ld menu %s\n", long(ws.frame), runtime_menu_is_open(nes_menu_get()) ? "open" : "closed");
         std::fflush(stdout);
     }
+    if (pressed(shortcut_disk) && ws.disk_program) disk_action(SDL_GetTicks64(), long(ws.frame));
     if (pressed(shortcut_fullscreen)) {
         ws.settings.fullscreen = ws.settings.fullscreen == 0 ? 1 : 0;
         window_apply_settings();
@@ -384,6 +388,7 @@ void capture_rewind() {
 
 void emulate_frame(FrameLoop& loop, const BindingResult& input, bool fast_forward) {
     WindowState& ws = window_state;
+    FramePacingTimes& times = loop.times;
     uint8_t pads[2] = {input.pads[0], input.pads[1]};
     uint32_t words[2] = {input.game[0], input.game[1]};
     const bool scripted = cli_input_script_step(ws.frame, pads, 2);
@@ -395,6 +400,7 @@ void emulate_frame(FrameLoop& loop, const BindingResult& input, bool fast_forwar
         pads[0] = pads[1] = 0;
     }
     pads[0] = chat_filter_pad(pads[0]);
+    disk_steps_before_frame(ws.frame, SDL_GetTicks64(), true);
     vek_set_pad_bytes(evaluated, 2);
     vek_set_ext_words(words, 2);
     const uint8_t aux[4] = {scripted ? pads[0] : uint8_t(0), scripted ? pads[1] : uint8_t(0), 0, 0};
@@ -406,15 +412,20 @@ void emulate_frame(FrameLoop& loop, const BindingResult& input, bool fast_forwar
     const GameHooks* hooks = ws.hooks;
     replay_set_policy(hooks && hooks->get_view_mode ? uint32_t(hooks->get_view_mode(hooks->user_data)) : 0);
     replay_record_input(input.pads, aux, pads);
+    times.emulation_start = pacing_now();
     vek_pre_frame();
     inbetween_run_frame(fast_forward);
+    times.emulation_end = pacing_now();
+    times.thread_ran = inbetween_thread_ran(&times.thread_start, &times.thread_end);
     vek_post_frame();
+    times.post_frame_end = pacing_now();
     replay_record_hash();
     ws.frame += 1;
+    disk_steps_after_frame(ws.frame);
     capture_rewind();
 }
 
-void present(FrameLoop& loop, bool fast, bool paused) {
+void present(FrameLoop& loop, bool fast, bool paused, bool fast_load) {
     WindowState& ws = window_state;
     bool show;
     if (!fast) {
@@ -424,6 +435,8 @@ void present(FrameLoop& loop, bool fast, bool paused) {
     } else {
         if (ws.vsync_active) set_vsync(false);
         show = !ws.vsync_active;
+        // A fast disk load still shows a picture a period, not one a frame.
+        if (fast_load && pacing_now() - loop.last_present_end < loop.period) show = false;
     }
     if (!show) return;
     window_draw_frame();
@@ -439,14 +452,18 @@ void present(FrameLoop& loop, bool fast, bool paused) {
         const uint64_t now = pacing_now();
         if (loop.hold && loop.hold < loop.deadline + loop.period && loop.hold > now && loop.hold - now < loop.period / 2)
             pacing_delay_until(loop.hold);
-        const uint64_t start = pacing_now();
+        loop.times.present_start = pacing_now();
         SDL_RenderPresent(ws.renderer);
-        loop.hold = start + loop.period - loop.frequency / 5000;
+        loop.hold = loop.times.present_start + loop.period - loop.frequency / 5000;
     } else {
+        loop.times.present_start = pacing_now();
         SDL_RenderPresent(ws.renderer);
         loop.hold = 0;
     }
-    loop.last_present_end = pacing_now();
+    loop.last_present_end = loop.times.present_end = pacing_now();
+    loop.times.deadline = loop.deadline;
+    loop.times.vsync = ws.vsync_active;
+    pacing_detail_frame(long(ws.frame), loop.times);
     present_apply_pending();
 }
 
@@ -469,10 +486,18 @@ void run_frame(FrameLoop& loop) {
     pass_notice();
     update_period(loop);
     const bool fast_forward = !paused && input.shortcuts[shortcut_fast_forward];
-    if (!paused) emulate_frame(loop, input, fast_forward);
-    const bool fast = fast_forward || window_options.uncapped;
-    window_audio_frame(paused || fast_forward, loop.pacing_ratio, loop.produced_samples, loop.queued_samples);
-    present(loop, fast, paused);
+    if (!paused) {
+        emulate_frame(loop, input, fast_forward);
+    } else {
+        loop.times.emulation_start = loop.times.emulation_end = loop.times.post_frame_end = pacing_now();
+        loop.times.thread_ran = false;
+    }
+    // While the disk is read the frames run at full speed and silent.
+    const bool fast_load = !paused && ws.disk_program && fds_fast_load_active();
+    const bool fast = fast_forward || fast_load || window_options.uncapped;
+    window_audio_frame(paused || fast_forward || fast_load, loop.pacing_ratio, loop.produced_samples,
+                       loop.queued_samples);
+    present(loop, fast, paused, fast_load);
     loop.loop_count += 1;
     if (window_options.exit_after >= 0 && ws.frame >= window_options.exit_after) ws.running = 0;
     const uint64_t now = pacing_now();

@@ -1,12 +1,16 @@
 // In-memory machine snapshots: the compact and full cartridge forms, the
-// work-RAM view a commit reads, and what a restore puts back.
+// work-RAM view a commit reads, and what a restore puts back (the disk
+// record and HLE block of a disk program included).
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
+#include "cartridge/fds_state.h"
 #include "core/clock.h"
 #include "core/cpu.h"
 #include "core/frame_runner.h"
+#include "fds_test_disk.h"
 #include "records/cart.h"
 #include "runtime/snapshot.h"
 #include "test_machine.h"
@@ -108,4 +112,41 @@ TEST_F(Snapshot, ChrRamTravelsWithTheSnapshot) {
     machine_snapshot_free(with_chr);
     cart.chr = nullptr;
     machine_snapshot_free(nullptr);
+}
+
+// A disk program's snapshot carries the disk record and the HLE block: after
+// an eject and a changed swap, the restored drive reads the same bytes from
+// the same side as the run it was taken from.
+TEST(SnapshotDisk, DriveResumesOnTheSameSide) {
+    ASSERT_TRUE(fds_test::load_disk(fds_test::two_sided_image()));
+    fds_test::step(1);
+    fds_cpu_write(0x4025, 0x65);  // motor on, read mode, transfers on
+    fds_test::step(60000);        // spun up and over the first block
+    MachineSnapshot* snapshot = machine_snapshot_new();
+    ASSERT_NE(snapshot, nullptr);
+    fds_hle.swap_state = 2;
+    fds_hle.target_side = 1;
+    machine_snapshot_capture_full(snapshot);
+    const uint64_t disk_hash = fds_disk_hash(0);
+
+    auto read_bytes = [] {
+        std::vector<uint8_t> bytes;
+        for (int i = 0; i < 40; ++i) {
+            fds_test::step(151);
+            bytes.push_back(fds_test::read_register(0x4031));
+        }
+        return bytes;
+    };
+    const std::vector<uint8_t> first = read_bytes();
+    ASSERT_TRUE(fds_eject());
+    fds_hle.swap_state = 0;
+    fds_hle.target_side = 0;
+    machine_snapshot_restore(snapshot);
+    EXPECT_EQ(fds_current_side(), 0);
+    EXPECT_EQ(fds_disk_hash(0), disk_hash);
+    EXPECT_EQ(fds_hle.swap_state, 2);
+    EXPECT_EQ(fds_hle.target_side, 1);
+    EXPECT_EQ(fds_side_count(), 2u) << "the live sides stay";
+    EXPECT_EQ(read_bytes(), first);
+    machine_snapshot_free(snapshot);
 }

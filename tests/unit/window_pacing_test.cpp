@@ -1,10 +1,12 @@
-// Frame pacing arithmetic, the audio stretch, and the names screenshots and
+// Frame pacing arithmetic, the detailed pacing log's frame line, the audio
+// stretch, and the names screenshots and
 // quick states are written under.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "atomic_file_test_support.h"
+#include "window/pacing_detail_log.h"
 #include "window/window_audio.h"
 #include "window/window_pacing.h"
 #include "window/window_screenshot.h"
@@ -75,6 +77,35 @@ TEST(WindowScreenshots, NamesNeverOverwrite) {
     ASSERT_TRUE(screenshot_next_free_name(dir.path().c_str(), &counter, name, sizeof name));
     EXPECT_EQ(std::string(name), dir.file("cyc_shot_0004.png"));
     EXPECT_FALSE(screenshot_next_free_name(dir.path().c_str(), &counter, name, 8)) << "a name that does not fit";
+}
+
+TEST(WindowPacing, DetailedLogFrameLine) {
+    // A 1 MHz counter: one tick is a microsecond.
+    FramePacingTimes t = {};
+    t.deadline = 10000;
+    t.emulation_start = 10250;
+    t.emulation_end = 14250;
+    t.post_frame_end = 14500;
+    t.present_start = 15000;
+    t.present_end = 16130;
+    t.vsync = true;
+    char text[256];
+    size_t n = pacing_frame_text(text, sizeof text, 42, t, 1000000);
+    EXPECT_EQ(std::string(text, n),
+              "\n42 frame: work 5.00 present 1.13 vsync 1 (late 0.25 emu+ib 4.00 extras 0.25 draw+hold 0.50) |");
+
+    // A frame run on the emulation thread, and one whose present began
+    // before its deadline (negative times stay signed).
+    t.vsync = false;
+    t.thread_ran = true;
+    t.thread_start = 10200;
+    t.thread_end = 13200;
+    t.present_start = 9000;
+    n = pacing_frame_text(text, sizeof text, 43, t, 1000000);
+    EXPECT_EQ(std::string(text, n), "\n43 frame: work -1.00 present 7.13 vsync 0 (late 0.25 emu+ib 4.00 extras 0.25 "
+                                    "draw+hold -5.50) | thread start -0.05 run 3.00");
+    EXPECT_EQ(pacing_frame_text(text, 20, 43, t, 1000000), 19u) << "cut to the buffer";
+    EXPECT_EQ(text[19], '\0');
 }
 
 }  // namespace

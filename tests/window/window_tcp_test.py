@@ -1,13 +1,16 @@
 """The QA command server from a real client over loopback: every command of
-the table, a scripted session equal to a headless run, and the server's
-safety: cross-protocol refusal, a client that never reads, replaced "ui"
+the table, the drive and HLE commands in a disk program (whose window runs
+the same per-frame disk steps as a headless run), a scripted session equal
+to a headless run, and the server's safety: cross-protocol refusal, a client that never reads, replaced "ui"
 requests, ROM writes, number forms, client paths and malformed lines."""
 import json
 import os
 import socket
 import time
 
+import fds_images as images
 from cli_support import check, check_equal, finish, memory_rows, run, scratch
+from fds_support import bios_copy, swap_sides, write_image, write_sides
 from tcp_support import Game, TIMEOUT
 from window_support import DEMO_NES, PAD_ECHO_NES, png_rgb
 
@@ -156,6 +159,91 @@ def every_command():
         reply = client.ask({"cmd": "quit", "id": 9})
         check_equal(reply, {"id": 9, "ok": True}, "quit replies")
         check_equal(game.proc.wait(timeout=TIMEOUT), 0, "quit ends the program with status 0")
+
+
+def disk_program():
+    """The drive and HLE commands of a disk program, and the window's disk
+    steps: the swap controller inserts the chosen side after its settle
+    time, auto-swap answers the program's disk-ID check, and the idle-motor
+    policy writes the disk save while the game runs."""
+    folder = scratch("tcp_disk")
+    bios = bios_copy(folder)
+    image = write_image(folder, "swap.fds", images.fwnes(swap_sides()))
+
+    def side_b_code_ran(client):
+        return client.ask({"cmd": "read_ram", "addr": 0x301})["hex"] == "B2"
+
+    with Game(image, folder, ["--fds-bios", bios, "--no-save"]) as game:
+        client = game.connect()
+        client.wait_frame(90)
+        check_equal(client.ask({"cmd": "read_ram", "addr": 0x300})["hex"], "A1", "side A's code ran in the window")
+        rows = [
+            ({"cmd": "state"}, lambda r: r["ok"] and r["fds"] is True and r["side"] == 0 and r["sides"] == 2 and
+             r["hle"] == "HLE OFF" and r["disk_save"] == "SAVING OFF", "state of a disk program"),
+            ({"cmd": "disk", "do": "spin"}, fails("disk: do is press, choose, eject or insert"), "unknown disk action"),
+            ({"cmd": "disk", "do": "insert", "side": 1}, fails("disk: refused (see the drive state)"),
+             "insert into a full drive"),
+            ({"cmd": "disk", "do": "eject"}, ok(), "eject"),
+            ({"cmd": "state"}, lambda r: r["side"] == -1 and r["motor"] is False, "the drive is empty"),
+            ({"cmd": "disk", "do": "eject"}, fails("disk: refused (see the drive state)"), "eject an empty drive"),
+            ({"cmd": "disk", "do": "insert"}, fails("disk: refused (see the drive state)"), "insert without a side"),
+            ({"cmd": "disk", "do": "insert", "side": 2}, fails("disk: refused (see the drive state)"), "no side 2"),
+            ({"cmd": "disk", "do": "insert", "side": 0}, ok(), "insert side 0"),
+            ({"cmd": "disk", "do": "choose", "side": 7}, fails("disk: refused (see the drive state)"), "choose side 7"),
+            ({"cmd": "hle", "axis": "fast-load", "value": "on"}, ok(hle="HLE FAST"), "hle fast-load on"),
+            ({"cmd": "hle", "axis": "fast-load", "value": "default"}, ok(hle="HLE OFF"), "hle fast-load default"),
+            ({"cmd": "hle", "axis": "auto-swap", "value": "off"}, ok(hle="HLE OFF"), "hle auto-swap off"),
+            ({"cmd": "state"}, lambda r: r["hle"] == "HLE OFF", "state shows the HLE text"),
+        ]
+        for request, test, what in rows:
+            reply = client.ask(request)
+            check(reply is not None and test(reply), "%s: %s -> %s" % (what, request, reply))
+        check(not side_b_code_ran(client), "side B's code has not run yet")
+        # The first press only shows the panel; the second ejects and
+        # targets side B, which the controller's step inserts 30 frames on.
+        check(client.ask({"cmd": "disk", "do": "press"})["ok"], "press: peek")
+        check(client.ask({"cmd": "disk", "do": "press"})["ok"], "press: swap")
+        check_equal(client.ask({"cmd": "state"})["side"], -1, "the press ejected the disk")
+        start = client.frame()
+        client.wait_frame(start + 150)
+        check_equal(client.ask({"cmd": "state"})["side"], 1, "the controller's step put side B in")
+        check(side_b_code_ran(client), "side B's code ran after the press")
+        client.ask({"cmd": "quit"})
+        check_equal(game.proc.wait(timeout=TIMEOUT), 0, "quit in a disk program")
+        game.end()
+        check("disk action: peek" in game.out and "disk action: swap" in game.out and
+              "insert side 1 (disk action)" in game.out, "the controller's log lines: " + game.out)
+
+    # Auto-swap from config.ini: the window answers the disk-ID check.
+    config = os.path.join(folder, "config.ini")
+    text = open(config).read()
+    check("AutoSwap = off" in text and "FastLoad = default" in text, "hle settings written to config.ini")
+    open(config, "w").write(text.replace("AutoSwap = off", "AutoSwap = on"))
+    with Game(image, folder, ["--fds-bios", bios, "--no-save"]) as game:
+        client = game.connect()
+        check_equal(client.ask({"cmd": "state"})["hle"], "HLE SWAP", "auto-swap from config.ini")
+        for _ in range(100):
+            if side_b_code_ran(client):
+                break
+            client.wait_frame(client.frame() + 10)
+        check(side_b_code_ran(client), "auto-swap reaches side B in the window without input")
+        client.ask({"cmd": "quit"})
+        game.proc.wait(timeout=TIMEOUT)
+
+    # The save policy runs in the window: the file appears during the run.
+    write_image(folder, "write.fds", images.fwnes(write_sides()))
+    save = os.path.join(folder, "write.fdssave")
+    with Game(os.path.join(folder, "write.fds"), folder, ["--fds-bios", bios, "--save-file", save]) as game:
+        client = game.connect()
+        for _ in range(100):
+            if os.path.exists(save):
+                break
+            client.wait_frame(client.frame() + 10)
+        check(os.path.exists(save) and open(save, "rb").read(8) == b"QVFDSAV\x1a",
+              "the idle-motor policy wrote the disk save while the window ran")
+        check(game.proc.poll() is None, "the game still runs")
+        client.ask({"cmd": "quit"})
+        game.proc.wait(timeout=TIMEOUT)
 
 
 def scripted_session():
@@ -378,6 +466,7 @@ def safety():
 
 
 every_command()
+disk_program()
 scripted_session()
 holds_reach_the_game()
 cross_protocol()
