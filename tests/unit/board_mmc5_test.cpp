@@ -10,6 +10,9 @@
 #include "board_case_table.h"
 #include "cartridge/mmc5_sound.h"
 #include "cartridge/mmc5_state.h"
+#include "core/cpu.h"
+#include "core/frame_runner.h"
+#include "video_audio/ppu.h"
 
 namespace {
 
@@ -279,6 +282,45 @@ TEST(Mmc5, ScanlineDetectionAndIrq) {
         board_ppu_read_strobe(0);
         FrameFetches::idle(3);
         EXPECT_EQ(read(0x5204), 0x00) << "three idle cycles leave the frame";
+    }
+}
+
+// The same counter fed by the machine's own PPU: a program that only loops
+// (interrupts masked) with rendering on; the IRQ flag rises on the PPU line
+// that $5203 names, early in the line.
+TEST(Mmc5, ScanlineIrqOnThePpusLine) {
+    for (int target : {1, 50, 239}) {
+        SCOPED_TRACE(target);
+        std::vector<uint8_t> image = build_image(mmc5());
+        const size_t last_bank = 16 + 128 * 1024 - 8192;  // at $E000
+        const uint8_t loop[] = {0x4C, 0x10, 0xE0};       // $E010: JMP $E010
+        std::copy(std::begin(loop), std::end(loop), image.begin() + long(last_bank + 0x10));
+        image[last_bank + 0x1FFC] = 0x10;  // reset vector $E010
+        image[last_bank + 0x1FFD] = 0xE0;
+        char message[200] = "";
+        ASSERT_TRUE(cart_load_image(image.data(), image.size(), message, sizeof message)) << message;
+        machine_power_on(0);
+        cpu_reset_sequence();
+        bus_write(0x5203, uint8_t(target));
+        bus_write(0x5204, 0x80);
+        bus_write(0x2001, 0x18);
+        int frames = 0, raised_line = -1, raised_dot = -1;
+        bool was_high = false;
+        while (frames < 3) {
+            const unsigned line_before = ppu.scanline;
+            cpu_interpret_one();
+            if (ppu.scanline < line_before) ++frames;
+            const bool high = board_irq_line();
+            if (high && !was_high && frames >= 1) {
+                raised_line = int(ppu.scanline);
+                raised_dot = int(ppu.dot);
+                break;
+            }
+            was_high = high;
+            if (high) bus_read(0x5204);  // acknowledge the first frame's
+        }
+        EXPECT_EQ(raised_line, target);
+        EXPECT_LT(raised_dot, 20);
     }
 }
 
