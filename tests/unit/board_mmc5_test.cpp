@@ -10,6 +10,7 @@
 #include "board_case_table.h"
 #include "cartridge/mmc5_sound.h"
 #include "cartridge/mmc5_state.h"
+#include "cartridge/save_regions.h"
 #include "core/cpu.h"
 #include "core/frame_runner.h"
 #include "video_audio/ppu.h"
@@ -379,6 +380,36 @@ TEST(Mmc5, VerticalSplit) {
     EXPECT_EQ(fetch(FrameFetches::nametable(2, 33)), 0xEE);
     fetch(FrameFetches::attribute(2, 33));
     EXPECT_EQ(fetch(0x0400), 1) << "the normal set again";
+}
+
+// With a battery, the save holds the PRG-NVRAM and then ExRAM; both outlive
+// a power cycle and come back through the board's own windows.
+TEST(Mmc5, BatterySaveHoldsNvRamThenExram) {
+    TestImage t = mmc5(128, 512, 0, 9);  // 32 KB of PRG-NVRAM
+    t.battery = true;
+    load_and_power_on(t);
+    write(0x5102, 2);
+    write(0x5103, 1);
+    write(0x5113, 2);
+    write(0x6005, 0x77);
+    write(0x5104, 2);
+    write(0x5C07, 0x99);
+    std::vector<uint8_t> bytes(cart_save_size(0));
+    ASSERT_EQ(bytes.size(), 32768u + 1024u);
+    ASSERT_TRUE(cart_save_export(0, bytes.data(), bytes.size()));
+    EXPECT_EQ(bytes[16384 + 5], 0x77);
+    EXPECT_EQ(bytes[32768 + 7], 0x99);
+
+    machine_power_on(0);
+    EXPECT_EQ(cart.prg_ram[16384 + 5], 0x77);
+    EXPECT_EQ(cart.exram[7], 0x99);
+    bytes[16384 + 6] = 0x12;
+    bytes[32768 + 8] = 0x34;
+    ASSERT_TRUE(cart_save_import(0, bytes.data(), bytes.size()));
+    write(0x5113, 2);
+    EXPECT_EQ(read(0x6006), 0x12);
+    write(0x5104, 2);
+    EXPECT_EQ(read(0x5C08), 0x34);
 }
 
 TEST(Mmc5, MultiplierAndTimer) {
