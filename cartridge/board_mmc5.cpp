@@ -1,10 +1,10 @@
 #include "cartridge/board_mmc5.h"
 
 #include "cartridge/board_maps.h"
-#include "cartridge/cart.h"
+#include "records/cart.h"
 #include "cartridge/mmc5_sound.h"
 #include "cartridge/mmc5_state.h"
-#include "core/clock.h"
+#include "records/clock_bus_state.h"
 
 namespace {
 

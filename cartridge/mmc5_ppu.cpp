@@ -7,7 +7,7 @@
 
 #include "cartridge/board_maps.h"
 #include "cartridge/board_mmc5.h"
-#include "cartridge/cart.h"
+#include "records/cart.h"
 #include "cartridge/mmc5_state.h"
 
 namespace {

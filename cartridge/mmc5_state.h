@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "cartridge/cart.h"
+#include "records/cart.h"
 
 #pragma pack(push, 1)
 // One pulse channel: the same layout for both.
