@@ -11,6 +11,7 @@
 #include "cartridge/board_maps.h"
 #include "cartridge/board_mmc1.h"
 #include "cartridge/board_mmc3.h"
+#include "cartridge/board_mmc5.h"
 #include "cartridge/board_rambo1.h"
 #include "cartridge/board_regfile.h"
 #include "cartridge/board_taito_tc.h"
@@ -115,6 +116,7 @@ void board_power_on() {
     case BoardFamily::taito_tc: taito_tc_power_on(); break;
     case BoardFamily::pattern_latch: latch_power_on(); break;
     case BoardFamily::register_file: regfile_power_on(); break;
+    case BoardFamily::mmc5: mmc5_power_on(); break;
     default: break;
     }
 }
@@ -122,6 +124,7 @@ void board_power_on() {
 void board_cpu_write(uint16_t address, uint8_t value) {
     switch (traits().family) {
     case BoardFamily::disk_system: fds_cpu_write(address, value); return;
+    case BoardFamily::mmc5: mmc5_cpu_write(address, value); return;
     case BoardFamily::mmc1:
         if (address >= 0x8000) mmc1_write(address, value);
         break;
@@ -161,6 +164,7 @@ bool board_cpu_read(uint16_t address, uint8_t& value) {
     }
     switch (cart.board) {
     case board_fds: return fds_cpu_read(address, value, value);
+    case board_mmc5: return mmc5_cpu_read(address, value);
     case board_ntdec_2722: return discrete_ntdec_read(address, value);
     case board_x1_005:
     case board_x1_005_chr_mirroring:
@@ -170,13 +174,15 @@ bool board_cpu_read(uint16_t address, uint8_t& value) {
     }
 }
 
-void board_cpu_read_snoop(uint16_t address, uint8_t) {
+void board_cpu_read_snoop(uint16_t address, uint8_t value) {
     if (cart.board == board_fds) fds_hle_id_check(address);
+    else if (cart.board == board_mmc5) mmc5_read_snoop(address, value);
 }
 
 void board_cpu_cycle() {
     if (traits().family == BoardFamily::vrc) return vrc_family_cycle();
     switch (cart.board) {
+    case board_mmc5: mmc5_cpu_cycle(); break;
     case board_ntdec_2722: discrete_ntdec_cycle(); break;
     case board_rambo1:
     case board_rambo1_chr_mirroring: rambo1_cpu_cycle(); break;
@@ -189,7 +195,13 @@ void board_cpu_cycle() {
 
 void board_drive_tick() { fds_drive_step(); }
 
-bool board_irq_line() { return cart.board == board_fds ? fds_irq_pending() : regs.irq_out != 0; }
+bool board_irq_line() {
+    switch (cart.board) {
+    case board_fds: return fds_irq_pending();
+    case board_mmc5: return mmc5_irq_line();
+    default: return regs.irq_out != 0;
+    }
+}
 
 void board_ppu_addr_watch(uint16_t ppu_address) {
     switch (traits().family) {
@@ -214,13 +226,18 @@ uint8_t board_chr_read(uint16_t ppu_address) {
         break;
     case board_mmc2:
     case board_mmc4: return latch_chr_read(ppu_address);
+    case board_mmc5: return mmc5_chr_read(ppu_address);
     default: break;
     }
     return chr_map_read(ppu_address);
 }
 
 void board_ppu_read_strobe(uint8_t level) {
-    if (traits().family == BoardFamily::pattern_latch) latch_read_strobe(level);
+    switch (traits().family) {
+    case BoardFamily::pattern_latch: latch_read_strobe(level); break;
+    case BoardFamily::mmc5: mmc5_read_strobe(level); break;
+    default: break;
+    }
 }
 
 void board_note_ppudata_read() {
@@ -242,6 +259,7 @@ uint16_t page_by_mirroring(uint16_t ppu_address) {
 
 uint16_t board_nametable_page(uint16_t ppu_address) {
     switch (cart.board) {
+    case board_mmc5: return mmc5_nametable_page(ppu_address);
     case board_txsrom: return mmc3_txsrom_nametable_page(ppu_address);
     case board_namco118_ciram: return namco108_nametable_page(ppu_address);
     case board_rambo1_chr_mirroring: return rambo1_nametable_page(ppu_address);
@@ -257,6 +275,7 @@ uint16_t board_nametable_page(uint16_t ppu_address) {
 bool board_nametable_read(uint16_t ppu_address, bool read_strobe, uint8_t& value) {
     switch (traits().family) {
     case BoardFamily::vrc: return vrc_family_nametable_read(ppu_address, read_strobe, value);
+    case BoardFamily::mmc5: return mmc5_nametable_read(ppu_address, read_strobe, value);
     default: return false;
     }
 }
@@ -264,18 +283,18 @@ bool board_nametable_read(uint16_t ppu_address, bool read_strobe, uint8_t& value
 bool board_nametable_write(uint16_t ppu_address, uint8_t value) {
     switch (traits().family) {
     case BoardFamily::vrc: return vrc_family_nametable_write(ppu_address, value);
+    case BoardFamily::mmc5: return mmc5_nametable_write(ppu_address, value);
     default: return false;
     }
 }
 
-uint32_t board_mmc5_chr_offset(uint16_t ppu_address) {
-    return cart.chr_map[(ppu_address >> 10) & 7] | (ppu_address & 0x3FFu);
-}
+uint32_t board_mmc5_chr_offset(uint16_t ppu_address) { return mmc5_chr_offset(ppu_address); }
 
 double board_mix_expansion_audio() {
     switch (traits().family) {
     case BoardFamily::disk_system: return fds_audio_level();
     case BoardFamily::vrc: return vrc_family_mix();
+    case BoardFamily::mmc5: return mmc5_mix();
     default: return 0.0;
     }
 }

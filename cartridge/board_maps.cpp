@@ -61,12 +61,16 @@ void chr_map_ram_1k(unsigned slot, uint32_t page) {
 }
 
 uint8_t chr_map_read(uint16_t ppu_address) {
+    uint32_t offset = cart.chr_map[(ppu_address >> 10) & 7] + (ppu_address & 0x3FFu);
+    if (cart.chr_is_ram && cart.chr_size) offset %= cart.chr_size;
+    return chr_buffer_read(offset);
+}
+
+uint8_t chr_buffer_read(uint32_t offset) {
     // Maps come from board registers and save states: whatever they hold,
     // the read stays inside the buffer (CHR ROM, then any extra CHR-RAM).
     const uint32_t buffer = std::max(cart.chr_pages_1k << 10, cart.chr_ram_offset + cart.chr_ram_size);
     if (!cart.chr || buffer == 0) return 0;
-    uint32_t offset = cart.chr_map[(ppu_address >> 10) & 7] + (ppu_address & 0x3FFu);
-    if (cart.chr_is_ram && cart.chr_size) offset %= cart.chr_size;
     if (offset >= buffer) offset %= buffer;
     return cart.chr[offset];
 }

@@ -28,6 +28,9 @@ void chr_map_ram_1k(unsigned slot, uint32_t page);
 // A pattern byte through the CHR map; CHR-RAM wraps at its size, and no
 // offset leaves the CHR buffer.
 uint8_t chr_map_read(uint16_t ppu_address);
+// The byte at a CHR buffer offset a board computed itself; an offset past
+// the buffer wraps inside it.
+uint8_t chr_buffer_read(uint32_t offset);
 
 // PRG slots 0-7 = pages 0-7 and CHR slots 0-7 = pages 0-7.
 void board_default_maps();

@@ -6,7 +6,7 @@ constexpr BoardInfo board_table[board_table_size] = {
     {.number = board_fds, .name = "FDS RAM Adapter", .default_prg_ram_8k = 1, .family = BoardFamily::disk_system,
      .famicom_by_default = 1},
     {.number = board_mmc5, .name = "MMC5", .default_prg_ram_8k = 1, .family = BoardFamily::mmc5,
-     .clocked = BoardClocking::always, .exram_bytes = 1024, .sees_every_write = 1},
+     .clocked = BoardClocking::always, .picks_nametable_page = 1, .exram_bytes = 1024, .sees_every_write = 1},
     {.number = board_fme7, .name = "Sunsoft FME-7 / 5B", .default_prg_ram_8k = 1, .family = BoardFamily::sunsoft,
      .clocked = BoardClocking::always},
     {.number = board_namco163, .name = "Namco 163", .family = BoardFamily::namco, .clocked = BoardClocking::always,

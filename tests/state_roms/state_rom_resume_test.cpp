@@ -110,6 +110,7 @@ struct OwnProgram {
 
 constexpr OwnProgram own_programs[] = {
     {"Mmc2LatchesBanksAndScroll", "state_mmc2.nes"},
+    {"Mmc5SplitIrqsBanksAndSound", "state_mmc5.nes"},
 };
 
 class StateResumeOwn : public testing::TestWithParam<OwnProgram> {};

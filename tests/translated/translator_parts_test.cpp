@@ -77,6 +77,24 @@ TEST(TranslatorBoardModel, Mmc3SwitchesEightKilobyteWindows) {
     EXPECT_EQ(bank_reached(p, 6, 2, 7), 15);
 }
 
+// MMC5, 64 KB: its PRG registers sit at $5113-$5117, below $8000, and its
+// windows are 8 KB at the finest: every page sees the banks of its half of
+// an 8 KB bank, pages pair up, and no window follows another.
+TEST(TranslatorBoardModel, Mmc5SwitchesThroughRegistersBelow8000) {
+    const PrgPlacements p = load_and_explore(5, 65536, 8192);
+    for (uint32_t page = 0; page < 8; page += 2) {
+        EXPECT_EQ(banks_seen_text(p, page), "0, 2, 4, 6, 8, 10, 12, 14");
+        EXPECT_EQ(banks_seen_text(p, page + 1), "1, 3, 5, 7, 9, 11, 13, 15");
+        EXPECT_TRUE(p.linked[page][page + 1]);
+    }
+    EXPECT_FALSE(p.linked[0][2]);
+    EXPECT_FALSE(p.linked[4][6]);
+    const int power_on[8] = {0, 1, 2, 3, 4, 5, 14, 15};
+    for (int page = 0; page < 8; ++page) EXPECT_EQ(p.power_on_bank[page], power_on[page]) << page;
+    EXPECT_EQ(bank_reached(p, 6, 2, 3), 7);
+    EXPECT_EQ(bank_reached(p, 14, 6, 0), -1);
+}
+
 TEST(TranslatorMissLog, ReadsTheRuntimesLinesAndSkipsTheRest) {
     const std::string path = std::string(::testing::TempDir()) + "translator.miss";
     FILE* file = std::fopen(path.c_str(), "w");

@@ -119,7 +119,9 @@ TEST(BoardTable, DefaultConsoleKind) {
         ASSERT_TRUE(load(t)) << mapper;
         EXPECT_TRUE(board_default_famicom()) << mapper;
     }
+    // MMC5 stays a "nes" board, and its sound is mixed all the same: the
+    // PCM's power-on level.
     ASSERT_TRUE(load(TestImage{.mapper = 5, .nes2 = true}));
     EXPECT_FALSE(board_default_famicom());
-    EXPECT_EQ(board_mix_expansion_audio(), 0.0);
+    EXPECT_DOUBLE_EQ(board_mix_expansion_audio(), -(0xFF * 0.004420049150665695));
 }

@@ -59,16 +59,22 @@ PrgPlacements explore_prg_placements(uint32_t bank_count) {
     Observer observer{out};
     observer.observe();
     Lcg random;
-    for (int i = 0; i < exploration_writes; ++i) {
-        const uint32_t r = random.next();
-        const uint16_t address = uint16_t(0x4020 + r % (0x10000 - 0x4020));
-        const uint8_t value = uint8_t(random.next() >> 8);
-        // Boards that ignore writes in consecutive cycles (MMC1) see each
-        // write as a separate instruction's.
+    // Boards that ignore writes in consecutive cycles (MMC1) see each write
+    // as a separate instruction's.
+    const auto drive = [&observer](uint16_t address, uint8_t value) {
         clock_bus.hw.cycles += 4;
         board_cpu_write(address, value);
         observer.observe();
+    };
+    for (int i = 0; i < exploration_writes; ++i) {
+        const uint32_t r = random.next();
+        drive(uint16_t(0x4020 + r % (0x10000 - 0x4020)), uint8_t(random.next() >> 8));
     }
+    // Registers below $8000 (MMC5's $5113-$5117, NINA-001's $7FFD) are a
+    // few addresses among thousands: random writes reach each of them only a
+    // handful of times, so every one of those addresses also takes every value.
+    for (uint32_t address = 0x4020; address < 0x8000; ++address)
+        for (uint32_t value = 0; value < 256; ++value) drive(uint16_t(address), uint8_t(value));
     for (int p = 0; p < 8; ++p)
         for (int q = 0; q < 8; ++q) out.linked[p][q] = observer.both_seen[p][q] && !observer.unlinked[p][q];
     board_power_on();

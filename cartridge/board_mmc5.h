@@ -1,0 +1,27 @@
+// MMC5 (board 5): four PRG modes over ROM and up to 128 KB of PRG-RAM, four
+// CHR modes with a separate background set for 8x16 sprites, 1 KB of
+// expansion RAM (name table, extended attributes or plain RAM), fill mode,
+// a vertical split, a scanline IRQ that watches the PPU's name-table
+// fetches, a multiplier, a CPU-cycle timer and its sound unit.
+#pragma once
+
+#include <cstdint>
+
+// CPU side (board_mmc5.cpp). Writes come for every CPU address.
+void mmc5_power_on();
+void mmc5_cpu_write(uint16_t address, uint8_t value);
+bool mmc5_cpu_read(uint16_t address, uint8_t& value);  // $4020-$7FFF
+void mmc5_read_snoop(uint16_t address, uint8_t value);  // reads of $8000-$FFFF
+void mmc5_cpu_cycle();
+bool mmc5_irq_line();
+double mmc5_mix();
+
+// PPU side (mmc5_ppu.cpp).
+void mmc5_restart_frame();  // $2001 turning rendering on, or an NMI vector read
+void mmc5_leave_frame();    // the PPU has stopped reading
+void mmc5_read_strobe(uint8_t level);
+uint8_t mmc5_chr_read(uint16_t ppu_address);
+uint32_t mmc5_chr_offset(uint16_t ppu_address);
+uint16_t mmc5_nametable_page(uint16_t ppu_address);
+bool mmc5_nametable_read(uint16_t ppu_address, bool read_strobe, uint8_t& value);
+bool mmc5_nametable_write(uint16_t ppu_address, uint8_t value);
