@@ -118,7 +118,7 @@ void machine_snapshot_restore(const MachineSnapshot* s) {
     std::memcpy(&ppu, s->ppu, sizeof ppu);
     apu_state_block_load(s->apu, sizeof(ApuState), true);
     apu_output_state_load(s->audio_output, s->audio_output_size, true);
-    if (s->fm_core_size) board_fm_state_load(s->fm_core, s->fm_core_size);
+    if (s->fm_core_size) board_fm_state_load(s->fm_core, s->fm_core_size, true);
     leave_native = s->leave_native;
     mid_frame_mark = s->mid_frame_mark;
     frame_done = s->frame_done;
