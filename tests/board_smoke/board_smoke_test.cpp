@@ -1,7 +1,7 @@
 // A smoke run of every board-table row: an image of the board whose every
 // 4 KB PRG page ends in the same small program (so whatever bank a board
 // maps at $F000 on power-on runs it), rendering on and NMIs counted. It runs
-// 300 frames; a state saved half-way and loaded into a machine that has run
+// 300 frames (fewer under the sanitizers); a state saved half-way and loaded into a machine that has run
 // elsewhere meanwhile gives the same hash lines to the end.
 #include <gtest/gtest.h>
 
@@ -27,8 +27,12 @@ namespace {
 // Rows whose board is not built yet; they join the table when it lands.
 constexpr uint32_t pending_boards[] = {board_mmc5};
 
+#ifdef ICEBRAND_SMOKE_FRAMES
+constexpr int run_frames = ICEBRAND_SMOKE_FRAMES;
+#else
 constexpr int run_frames = 300;
-constexpr int save_frame = 150;
+#endif
+constexpr int save_frame = run_frames / 2;
 
 // At $FF00: NMI on, rendering on, count in $00 forever; the NMI counts in $01.
 constexpr uint8_t program[] = {
