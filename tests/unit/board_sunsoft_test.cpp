@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "board_case_table.h"
@@ -193,4 +196,24 @@ TEST(SunsoftBoards, Fme7SoundThroughItsPorts) {
     EXPECT_EQ(toggles, 8);  // a level change every 16 x 16 CPU cycles
     EXPECT_NEAR(peak, sunsoft5b_volume(31) * 0.1488, 1e-12);  // positive: the 5B adds to the mix
     EXPECT_FALSE(board_default_famicom());
+}
+
+TEST(SunsoftBoards, Fme7DumpLines) {
+    load_and_power_on(sunsoft(69));
+    write(0x8000, 9);
+    write(0xA000, 0x21);  // bank 33 of 32: the map wraps to bank 1
+    write(0xC000, 13);
+    write(0xE000, 0x0E);
+    char* text = nullptr;
+    size_t length = 0;
+    FILE* out = open_memstream(&text, &length);
+    ASSERT_NE(out, nullptr);
+    board_state_text(out);
+    std::fclose(out);
+    const std::string dump(text, length);
+    std::free(text);
+    for (const char* line : {"cart.fme7.command 9\n", "cart.fme7.prg 00 21 00 00\n", "cart.fme7.counter 0000\n",
+                             "cart.5b.address 0D\n", "cart.5b.env 0 up=1 hold=0 count=0\n", "cart.5b.lfsr 00001\n",
+                             "cart.5b.regD 0E\n", "cart.prg_off[0] 002000\n"})
+        EXPECT_NE(dump.find(line), std::string::npos) << line;
 }
