@@ -3,9 +3,9 @@
 #include "cartridge/barcode.h"
 #include "cartridge/board.h"
 #include "cartridge/board_maps.h"
-#include "cartridge/cart.h"
+#include "records/cart.h"
 #include "cartridge/serial_eeprom.h"
-#include "core/clock.h"
+#include "records/clock_bus_state.h"
 
 namespace {
 

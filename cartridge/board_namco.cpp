@@ -4,7 +4,7 @@
 
 #include "cartridge/board.h"
 #include "cartridge/board_maps.h"
-#include "cartridge/cart.h"
+#include "records/cart.h"
 #include "cartridge/namco163_sound.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "cartridge/board.h"
 #include "cartridge/board_maps.h"
-#include "cartridge/cart.h"
+#include "records/cart.h"
 #include "cartridge/sunsoft5b_sound.h"
 
 namespace {

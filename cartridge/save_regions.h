@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "cartridge/cart.h"
+#include "records/cart.h"
 
 // The expansion RAM bytes a board's region 0 holds with this header: board
 // power-on keeps them, since a save is loaded before it.

@@ -5,14 +5,14 @@
 #include <cstring>
 
 #include "cartridge/board.h"
-#include "cartridge/cart.h"
-#include "cartridge/machine.h"
-#include "core/byte_hash.h"
-#include "core/cpu_interp_exec.h"
-#include "core/evring.h"
+#include "core/bus.h"
+#include "core/cpu_execute.h"
 #include "core/ramview.h"
-#include "runtime/atomic_file.h"
-#include "runtime/input_file.h"
+#include "records/atomic_file.h"
+#include "records/byte_hash.h"
+#include "records/cart.h"
+#include "records/evring.h"
+#include "records/input_file.h"
 
 namespace {
 
@@ -216,9 +216,9 @@ void capture_note(uint16_t pc) {
     evring_record(ring_ram_interp, pc, pc & 0xFC00u);
     if (!instructions || !capturable(pc)) return;
     uint8_t bytes[3] = {};
-    if (!machine_peek(pc, bytes[0])) return;
+    if (!bus_peek(pc, bytes[0])) return;
     const int length = opcode_length(bytes[0]);
-    for (int i = 1; i < length; ++i) machine_peek(uint16_t(pc + i), bytes[i]);
+    for (int i = 1; i < length; ++i) bus_peek(uint16_t(pc + i), bytes[i]);
     const uint32_t index = capture_index_of(pc);
     capture_add_insn(index, bytes, length, 1);
     capture_add_snapshot(index >> 10, pc, nullptr, bytes, length, 1);
@@ -286,7 +286,7 @@ void capture_add_snapshot(uint32_t chunk, uint16_t pc, const uint8_t* image, con
     if (image) {
         std::memcpy(added.bytes, image, capture_image_bytes);
     } else {
-        for (uint32_t i = 0; i < capture_image_bytes; ++i) machine_peek(uint16_t(base + i), added.bytes[i]);
+        for (uint32_t i = 0; i < capture_image_bytes; ++i) bus_peek(uint16_t(base + i), added.bytes[i]);
     }
     added.entries[d >> 3] |= uint8_t(1u << (d & 7));
     added.count = count;
@@ -314,20 +314,10 @@ void capture_add_volatile(uint16_t address, uint8_t value, uint32_t image_hash, 
 }
 
 bool capture_read_line(FILE* file, std::string& line) {
-    line.clear();
-    bool read_any = false;
-    bool too_long = false;
-    int c;
-    while ((c = std::fgetc(file)) != EOF) {
-        read_any = true;
-        if (c == '\n') break;
-        if (c == '\r') continue;
-        if (line.size() < capture_line_limit) line.push_back(char(c));
-        else too_long = true;
-    }
+    const LineRead read = input_read_line(file, line, capture_line_limit);
     // No line this log writes is that long: it merges nothing.
-    if (too_long) line.clear();
-    return read_any;
+    if (read == LineRead::too_long) line.clear();
+    return read != LineRead::end;
 }
 
 void capture_merge_file(const char* path) {

@@ -16,10 +16,11 @@
 #include "cartridge/board.h"
 #include "cartridge/cart_loader.h"
 #include "cartridge/fds.h"
-#include "cartridge/machine.h"
+#include "core/bus.h"
+#include "machine/machine.h"
 #include "core/cpu.h"
 #include "core/frame_runner.h"
-#include "core/trace.h"
+#include "records/trace.h"
 #include "runtime/cyc_state.h"
 
 namespace {
@@ -147,7 +148,7 @@ TEST_P(BoardSmoke, RunsAndResumesFromAState) {
         std::free(data);
     }
     uint8_t nmis = 0;
-    ASSERT_TRUE(machine_peek(0x0001, nmis));
+    ASSERT_TRUE(bus_peek(0x0001, nmis));
     EXPECT_NE(nmis, 0) << "the program never saw an NMI";
 
     ASSERT_TRUE(power_on(uint16_t(row.number), error)) << error;

@@ -16,9 +16,9 @@
 #include "cartridge/board_vrc7.h"
 #include "cartridge/cart_loader.h"
 #include "cartridge/fm_core.h"
-#include "cartridge/machine.h"
+#include "machine/machine.h"
 #include "core/frame_runner.h"
-#include "core/trace.h"
+#include "records/trace.h"
 #include "runtime/cyc_state.h"
 #include "video_audio/audio_output.h"
 
