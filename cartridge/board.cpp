@@ -6,18 +6,22 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "cartridge/board_bandai.h"
 #include "cartridge/board_discrete.h"
 #include "cartridge/board_latch.h"
 #include "cartridge/board_maps.h"
 #include "cartridge/board_mmc1.h"
 #include "cartridge/board_mmc3.h"
 #include "cartridge/board_mmc5.h"
+#include "cartridge/board_namco.h"
 #include "cartridge/board_rambo1.h"
 #include "cartridge/board_regfile.h"
+#include "cartridge/board_sunsoft.h"
 #include "cartridge/board_taito_tc.h"
 #include "cartridge/board_vrc7.h"
 #include "cartridge/board_vrc_family.h"
 #include "cartridge/fds.h"
+#include "cartridge/save_regions.h"
 #include "records/bus_signals.h"
 #include "records/cart.h"
 #include "records/trace.h"
@@ -42,13 +46,18 @@ bool wram_read(uint16_t address, uint8_t& value) {
     return true;
 }
 
-void wram_write(uint16_t address, uint8_t value) {
-    if (!regs.wram_enabled || !regs.wram_writable || !cart.prg_ram_size) return;
+// A store the board has already allowed.
+void wram_store(uint16_t address, uint8_t value) {
+    if (!cart.prg_ram_size) return;
     const uint32_t index = board_wram_index(address);
     // Code copied into work RAM is watched like code in CPU RAM (RAM views).
     if (index < 32768 && bus_watch_map[2048 + index] && cart.prg_ram[index] != value) [[unlikely]]
         bus_code_watch(2048 + index, value);
     cart.prg_ram[index] = value;
+}
+
+void wram_write(uint16_t address, uint8_t value) {
+    if (regs.wram_enabled && regs.wram_writable) wram_store(address, value);
 }
 
 // The RAM adapter: $8000-$DFFF are adapter RAM (after the 8 KB at
@@ -68,7 +77,8 @@ uint32_t board_wram_index(uint16_t address) {
 void board_power_on() {
     std::memset(reinterpret_cast<uint8_t*>(&regs) + offsetof(BoardRegs, shift), 0,
                 sizeof(BoardRegs) - offsetof(BoardRegs, shift));
-    if (!cart.header.battery && !cart.header.prg_nvram_size) std::memset(cart.exram, 0, sizeof cart.exram);
+    // Expansion RAM that a save region holds was loaded before power-on.
+    if (!cart_exram_saved_bytes(cart.header, cart.board)) std::memset(cart.exram, 0, sizeof cart.exram);
     std::memset(cart.chr_slot_writable, cart.chr_is_ram, sizeof cart.chr_slot_writable);
     cart.n163_ciram_slots = 0;
     std::memset(cart.prg_map, 0, sizeof cart.prg_map);
@@ -117,6 +127,9 @@ void board_power_on() {
     case BoardFamily::pattern_latch: latch_power_on(); break;
     case BoardFamily::register_file: regfile_power_on(); break;
     case BoardFamily::mmc5: mmc5_power_on(); break;
+    case BoardFamily::namco: namco_power_on(); break;
+    case BoardFamily::sunsoft: sunsoft_power_on(); break;
+    case BoardFamily::bandai: bandai_power_on(); break;
     default: break;
     }
 }
@@ -151,16 +164,40 @@ void board_cpu_write(uint16_t address, uint8_t value) {
         regfile_cpu_write(address, value);
         if (regfile_is_taito_x1()) return;
         break;
+    case BoardFamily::namco:
+        if (cart.board == board_namco163 && (address & 0xE000) == 0x6000) {
+            if (namco163_wram_write_allowed(address)) wram_store(address, value);
+            return;
+        }
+        namco_write(address, value);
+        break;
+    case BoardFamily::sunsoft: sunsoft_write(address, value); break;
+    case BoardFamily::bandai:
+        bandai_write(address, value);
+        if (cart.board != board_ba_jump2) return;  // $6000-$7FFF are registers and the EEPROM port
+        break;
     default: break;
     }
     if ((address & 0xE000) == 0x6000) wram_write(address, value);
 }
 
 bool board_cpu_read(uint16_t address, uint8_t& value) {
-    if (traits().family == BoardFamily::vrc) {
-        bool handled = false;
+    bool handled = false;
+    switch (traits().family) {
+    case BoardFamily::vrc: {
         const bool driven = vrc_family_read(address, value, handled);
         return handled ? driven : wram_read(address, value);
+    }
+    case BoardFamily::namco: {
+        const bool driven = namco_read(address, value, handled);
+        return handled ? driven : wram_read(address, value);
+    }
+    case BoardFamily::sunsoft: {
+        const bool driven = sunsoft_read(address, value, handled);
+        return handled ? driven : wram_read(address, value);
+    }
+    case BoardFamily::bandai: return bandai_read(address, value);
+    default: break;
     }
     switch (cart.board) {
     case board_fds: return fds_cpu_read(address, value, value);
@@ -180,9 +217,15 @@ void board_cpu_read_snoop(uint16_t address, uint8_t value) {
 }
 
 void board_cpu_cycle() {
-    if (traits().family == BoardFamily::vrc) return vrc_family_cycle();
+    switch (traits().family) {
+    case BoardFamily::vrc: return vrc_family_cycle();
+    case BoardFamily::sunsoft: return sunsoft_cycle();
+    case BoardFamily::bandai: return bandai_cycle();
+    default: break;
+    }
     switch (cart.board) {
     case board_mmc5: mmc5_cpu_cycle(); break;
+    case board_namco163: namco163_cycle(); break;
     case board_ntdec_2722: discrete_ntdec_cycle(); break;
     case board_rambo1:
     case board_rambo1_chr_mirroring: rambo1_cpu_cycle(); break;
@@ -212,6 +255,7 @@ void board_ppu_addr_watch(uint16_t ppu_address) {
     case BoardFamily::mmc3:
     case BoardFamily::taito_tc: mmc3_ppu_addr_watch(ppu_address); break;
     case BoardFamily::rambo1: rambo1_ppu_addr_watch(ppu_address); break;
+    case BoardFamily::bandai: bandai_ppu_addr_watch(ppu_address); break;
     default: break;
     }
 }
@@ -264,6 +308,7 @@ uint16_t board_nametable_page(uint16_t ppu_address) {
     case board_namco118_ciram: return namco108_nametable_page(ppu_address);
     case board_rambo1_chr_mirroring: return rambo1_nametable_page(ppu_address);
     case board_x1_005_chr_mirroring: return regfile_nametable_page(ppu_address);
+    case board_namco163: return namco163_nametable_page(ppu_address);
     default: break;
     }
     switch (traits().family) {
@@ -273,6 +318,11 @@ uint16_t board_nametable_page(uint16_t ppu_address) {
 }
 
 bool board_nametable_read(uint16_t ppu_address, bool read_strobe, uint8_t& value) {
+    switch (cart.board) {
+    case board_namco163: return namco163_nametable_read(ppu_address, read_strobe, value);
+    case board_sunsoft4: return sunsoft4_nametable_read(ppu_address, read_strobe, value);
+    default: break;
+    }
     switch (traits().family) {
     case BoardFamily::vrc: return vrc_family_nametable_read(ppu_address, read_strobe, value);
     case BoardFamily::mmc5: return mmc5_nametable_read(ppu_address, read_strobe, value);
@@ -280,7 +330,13 @@ bool board_nametable_read(uint16_t ppu_address, bool read_strobe, uint8_t& value
     }
 }
 
+// True when the board takes the write (name tables in CHR memory swallow it).
 bool board_nametable_write(uint16_t ppu_address, uint8_t value) {
+    switch (cart.board) {
+    case board_namco163: return namco163_nametable_write(ppu_address);
+    case board_sunsoft4: return sunsoft4_nametable_write();
+    default: break;
+    }
     switch (traits().family) {
     case BoardFamily::vrc: return vrc_family_nametable_write(ppu_address, value);
     case BoardFamily::mmc5: return mmc5_nametable_write(ppu_address, value);
@@ -295,6 +351,8 @@ double board_mix_expansion_audio() {
     case BoardFamily::disk_system: return fds_audio_level();
     case BoardFamily::vrc: return vrc_family_mix();
     case BoardFamily::mmc5: return mmc5_mix();
+    case BoardFamily::namco: return namco163_mix();
+    case BoardFamily::sunsoft: return sunsoft_mix();
     default: return 0.0;
     }
 }
@@ -357,6 +415,7 @@ void board_state_text(FILE* out) {
         fds_state_text(out);
         fds_audio_state_text(out);
     }
+    if (cart.board == board_fme7) fme7_state_text(out);
     if (row.family == BoardFamily::vrc) vrc_family_state_text(out);
     if (row.counter_fields == BoardFields::hashed_and_dumped) {
         for (int i = 0; i < 8; ++i) std::fprintf(out, "cart.vrc_chr[%d] %03X\n", i, regs.vrc_chr[i]);
@@ -386,7 +445,11 @@ bool board_addr_is_prg_rom(uint16_t address) {
 }
 
 bool board_prg_outer_bank_settled() {
-    return traits().family == BoardFamily::mmc1 ? mmc1_prg_outer_bank_settled() : true;
+    switch (traits().family) {
+    case BoardFamily::mmc1: return mmc1_prg_outer_bank_settled();
+    case BoardFamily::bandai: return bandai_prg_outer_bank_settled();
+    default: return true;
+    }
 }
 
 bool board_mmc1_plain_wram() { return mmc1_plain_wram(); }

@@ -189,9 +189,12 @@ bool board_fm_state_save(uint8_t* out, size_t size) {
     return true;
 }
 
-bool board_fm_state_load(const uint8_t* data, size_t size) {
+bool board_fm_state_load(const uint8_t* data, size_t size, bool apply) {
     if (!fm || size != sizeof(FmCoreState)) return false;
-    std::memcpy(&fm->state, data, sizeof(FmCoreState));
+    FmCoreState staged;
+    std::memcpy(&staged, data, sizeof staged);
+    if (!fm_core_state_fits(fm, staged)) return false;
+    if (apply) fm->state = staged;
     return true;
 }
 

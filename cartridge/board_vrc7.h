@@ -1,6 +1,7 @@
 // VRC7 (board 85): 8 KB PRG banks, 1 KB CHR banks, the VRC IRQ counter and
-// an FM sound core. The core lives outside the cartridge record: save-state
-// files rebuild it from the register mirror, in-memory snapshots copy it.
+// an FM sound core. The core lives outside the cartridge record: snapshots
+// and save-state files carry its block beside the record; a file without
+// that block rebuilds it from the register mirror.
 #pragma once
 
 #include <cstddef>
@@ -32,5 +33,6 @@ void vrc7_state_text(FILE* out);
 
 size_t board_fm_state_size();               // 3640 while a core exists, else 0
 bool board_fm_state_save(uint8_t* out, size_t size);
-bool board_fm_state_load(const uint8_t* data, size_t size);
+// Refuses (apply or not) a block of another size or one the core cannot run.
+bool board_fm_state_load(const uint8_t* data, size_t size, bool apply);
 void board_vrc7_rebuild_core();             // after a save-state file load

@@ -474,6 +474,42 @@ OpllCore* fm_core_create(int clock, int rate) {
     return core;
 }
 
+namespace {
+
+bool patch_fits(const FmPatch& p) {
+    return p.TL < 64 && p.FB < 8 && p.EG < 2 && p.ML < 16 && p.AR < 16 && p.DR < 16 && p.SL < 16 && p.RR < 16 &&
+           p.KR < 2 && p.KL < 4 && p.AM < 2 && p.PM < 2 && p.WS < 2;
+}
+
+bool operator_fits(const FmOperator& op, unsigned index) {
+    return op.number == index && op.kind < 4 && op.patch < 38 && op.half_sine < 2 && op.phase < (1u << 19) &&
+           op.phase_out < 1024 && op.block_fnumber < 4096 && op.fnumber < 512 && op.block < 8 &&
+           op.envelope_state <= fm_damp && op.rks < 16 && op.rate_high < 16 && op.rate_low < 4 &&
+           op.envelope_shift < 14 && op.envelope_out < 128 && op.volume <= 60;
+}
+
+}  // namespace
+
+bool fm_core_state_fits(const OpllCore* core, const FmCoreState& c) {
+    if (!core) return false;
+    const FmCoreState& live = core->state;
+    if (c.clock != live.clock || c.rate != live.rate || c.chip_kind != live.chip_kind ||
+        c.input_step != live.input_step || c.output_step != live.output_step)
+        return false;
+    // The sample loop runs while the output step is ahead of this time.
+    if (!std::isfinite(c.output_time) || std::fabs(c.output_time) > c.output_step + c.input_step) return false;
+    if (c.am_phase < 0 || c.am_level > 13) return false;
+    for (int32_t instrument : c.instrument)
+        if (instrument < 0 || instrument > 18) return false;  // 16-18: the rhythm instruments
+    for (const auto& gains : c.pan_gain)
+        if (!std::isfinite(gains[0]) || !std::isfinite(gains[1])) return false;
+    for (const FmPatch& p : c.patches)
+        if (!patch_fits(p)) return false;
+    for (unsigned i = 0; i < 18; ++i)
+        if (!operator_fits(c.operators[i], i)) return false;
+    return true;
+}
+
 void fm_core_destroy(OpllCore* core) {
     if (!core) return;
     fm_resampler_destroy(core->resampler);

@@ -133,6 +133,10 @@ void fm_core_set_output_rate(OpllCore* core, int rate);
 void fm_core_set_pan(OpllCore* core, uint32_t output, uint8_t pan);
 void fm_core_set_pan_gains(OpllCore* core, uint32_t output, float left, float right);
 void fm_core_refresh(OpllCore* core);
+// A state block from outside (a save-state file) that this core can run:
+// the same clock, rates and chip kind, and every field that indexes a table
+// or bounds a loop inside its range.
+bool fm_core_state_fits(const OpllCore* core, const FmCoreState& candidate);
 
 void fm_patch_decode(const uint8_t dump[8], FmPatch patch[2]);
 void fm_patch_encode(const FmPatch patch[2], uint8_t dump[8]);

@@ -26,14 +26,6 @@ SavePiece nonvolatile_part(uint8_t* buffer, size_t buffer_size, size_t volatile_
     return {buffer + volatile_size, nonvolatile_size < room ? nonvolatile_size : room};
 }
 
-// MMC5 ExRAM with the battery or NV-RAM; Namco 163 sound RAM with the
-// battery or on submapper 1.
-size_t expansion_ram_kept(const NesHeaderInfo& header, uint16_t board) {
-    const bool kept = board == board_namco163 ? header.battery || header.submapper == 1
-                                              : header.battery || header.prg_nvram_size;
-    return kept ? board_traits(board).exram_bytes : 0;
-}
-
 SavePieces region_pieces(unsigned region) {
     SavePieces pieces = {};
     auto add = [&](SavePiece piece) {
@@ -56,7 +48,7 @@ SavePieces region_pieces(unsigned region) {
     size_t chr_ram_size = 0;
     uint8_t* chr_ram = cart_chr_ram(chr_ram_size);
     add(nonvolatile_part(chr_ram, chr_ram_size, header.chr_ram_size, header.chr_nvram_size));
-    add({cart.exram, expansion_ram_kept(header, board)});
+    add({cart.exram, cart_exram_saved_bytes(header, board)});
     return pieces;
 }
 
@@ -67,6 +59,12 @@ size_t pieces_size(const SavePieces& pieces) {
 }
 
 }  // namespace
+
+size_t cart_exram_saved_bytes(const NesHeaderInfo& header, uint16_t board) {
+    const bool kept = board == board_namco163 ? header.battery || header.submapper == 1
+                                              : header.battery || header.prg_nvram_size;
+    return kept ? board_traits(board).exram_bytes : 0;
+}
 
 size_t cart_save_size(unsigned region) { return pieces_size(region_pieces(region)); }
 

@@ -8,6 +8,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "records/cart.h"
+
+// The expansion RAM bytes a board's region 0 holds with this header: board
+// power-on keeps them, since a save is loaded before it.
+size_t cart_exram_saved_bytes(const NesHeaderInfo& header, uint16_t board);
+
 size_t cart_save_size(unsigned region);  // 0 when the region is absent
 // Both refuse (copying nothing) unless size is exactly the region's size
 // and the buffer is non-null for a non-zero size.

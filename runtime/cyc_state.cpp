@@ -49,6 +49,7 @@ constexpr uint32_t tag_mask = state_tag("PICB");
 constexpr uint32_t tag_apu = state_tag("APU ");
 constexpr uint32_t tag_audio_output = state_tag("AOUT");
 constexpr uint32_t tag_trace = state_tag("TRAC");
+constexpr uint32_t tag_fm_core = state_tag("OPLL");
 constexpr uint32_t tag_fds = state_tag("FDSM");
 constexpr uint32_t tag_fds_hle = state_tag("FDSH");
 constexpr uint32_t tag_host = state_tag("HOST");
@@ -214,6 +215,7 @@ struct StagedState {
     RegionState region;
     const SectionRef* cart;
     const SectionRef* chr_ram;
+    const SectionRef* fm_core;  // absent in older files and on boards without the FM core
     const SectionRef* ppu;
     const SectionRef* picture;
     const SectionRef* lines;
@@ -259,6 +261,7 @@ const char* check_fixed_sections(const SectionIndex& index, StagedState& st) {
     st.trace = index.find(tag_trace);
     st.audio_output = index.find(tag_audio_output);
     st.chr_ram = index.find(tag_chr_ram);
+    st.fm_core = index.find(tag_fm_core);
     if (!has_length(cpu_section, sizeof(CpuRegisters)) || !has_length(hw_section, sizeof(HwState)) ||
         !has_length(st.cart, cart_block_size) || !has_length(st.ppu, ppu_state_block_size) ||
         !has_length(st.picture, ppu_picture_block_size) || !has_length(st.lines, ppu_lines_block_size) ||
@@ -354,7 +357,8 @@ const char* check_unit_blocks(const StagedState& st) {
                     ppu_lines_block_load(st.lines->data, st.lines->length, false) &&
                     ppu_mask_block_load(st.mask->data, st.mask->length, false) &&
                     apu_state_block_load(st.apu->data, st.apu->length, false) &&
-                    trace_block_load(st.trace->data, st.trace->length, false);
+                    trace_block_load(st.trace->data, st.trace->length, false) &&
+                    (!st.fm_core || board_fm_state_load(st.fm_core->data, st.fm_core->length, false));
     return ok ? nullptr : sections_mismatch;
 }
 
@@ -422,7 +426,10 @@ void apply_image(const SectionIndex& index, const StagedState& st, size_t size) 
     clock_bus.zapper = st.zapper;
     clock_bus.region = st.region;
     cart_block_load(st.cart->data, st.cart->length, true);
-    board_vrc7_rebuild_core();  // the FM core is not in the file: rebuilt from the register mirror
+    // Files written before the FM core had its own section rebuild it from
+    // the register mirror (its envelopes restart).
+    board_vrc7_rebuild_core();
+    if (st.fm_core) board_fm_state_load(st.fm_core->data, st.fm_core->length, true);
     if (st.chr_ram) std::memcpy(cart.chr + cart.chr_ram_offset, st.chr_ram->data, st.chr_ram->length);
     ppu_state_block_load(st.ppu->data, st.ppu->length, true);
     ppu_picture_block_load(st.picture->data, st.picture->length, true);
@@ -500,6 +507,8 @@ bool state_save_memory(uint8_t** data, size_t* size, char* error, size_t capacit
     if (clock_bus.zapper.port != 0) append(b, tag_zapper, &clock_bus.zapper, sizeof clock_bus.zapper);
     if (uint8_t* body = open_section(b, tag_cart, cart_block_size)) cart_block_save(body);
     if (cart.chr && cart.chr_ram_size) append(b, tag_chr_ram, cart.chr + cart.chr_ram_offset, cart.chr_ram_size);
+    if (const size_t fm_size = board_fm_state_size())
+        if (uint8_t* body = open_section(b, tag_fm_core, fm_size)) board_fm_state_save(body, fm_size);
     if (uint8_t* body = open_section(b, tag_ppu, ppu_state_block_size)) ppu_state_block_save(body);
     if (uint8_t* body = open_section(b, tag_picture, ppu_picture_block_size)) ppu_picture_block_save(body);
     if (uint8_t* body = open_section(b, tag_lines, ppu_lines_block_size)) ppu_lines_block_save(body);

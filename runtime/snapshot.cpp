@@ -126,7 +126,7 @@ void machine_snapshot_restore(const MachineSnapshot* s) {
     apu_output_state_load(s->audio_output, s->audio_output_size, true);
     fds_disk_record_load(s->fds_disk_record);
     fds_hle = s->fds_hle;
-    if (s->fm_core_size) board_fm_state_load(s->fm_core, s->fm_core_size);
+    if (s->fm_core_size) board_fm_state_load(s->fm_core, s->fm_core_size, true);
     leave_native = s->leave_native;
     mid_frame_mark = s->mid_frame_mark;
     frame_done = s->frame_done;

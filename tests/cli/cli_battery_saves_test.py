@@ -75,4 +75,25 @@ r = run([rom, "--frames", "2", "--save-file", save, "--miss-log", os.path.join(f
          "--mem-out", os.path.join(folder, "no", "m.txt")])
 check_equal((r.status, count()[1]), (2, before + 2), "failed miss log and memory dump: saved all the same")
 
+# A Bandai board's EEPROM is the save, byte for byte: the program counts its
+# starts in EEPROM byte $10 through the chip's serial lines.
+EEPROM_COUNTER_NES = os.environ["EEPROM_COUNTER_NES"]
+eeprom_rom = os.path.join(folder, "eeprom.nes")
+shutil.copy(EEPROM_COUNTER_NES, eeprom_rom)
+eeprom_save = os.path.join(folder, "eeprom.sav")
+r = run([eeprom_rom, "--frames", "10", "--save-file", eeprom_save])
+check_equal(r.status, 0, "EEPROM run: status")
+check_equal(open(eeprom_save, "rb").read(), b"\xFF" * 16 + b"\x00" + b"\xFF" * 239, "a fresh EEPROM counted once")
+pattern = bytes((i * 37 + 5) & 0xFF for i in range(256))
+open(eeprom_save, "wb").write(pattern)
+r = run([eeprom_rom, "--frames", "10", "--save-file", eeprom_save])
+expected = bytearray(pattern)
+expected[0x10] = (pattern[0x10] + 1) & 0xFF
+check_equal(open(eeprom_save, "rb").read(), bytes(expected), "the loaded EEPROM is stored back with one byte counted")
+open(eeprom_save, "wb").write(pattern[:255])
+r = run([eeprom_rom, "--frames", "10", "--save-file", eeprom_save])
+check_equal((r.status, r.err), (2, "invalid save %s: expected exactly 256 bytes\n" % eeprom_save),
+            "a short EEPROM save is refused")
+check_equal(open(eeprom_save, "rb").read(), pattern[:255], "the refused EEPROM save is not written over")
+
 finish()

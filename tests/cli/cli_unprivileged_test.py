@@ -3,6 +3,7 @@ on a copy of the programs and images in a temporary folder: as root every
 permission check passes, so a permission error that is hidden instead of
 reported only shows here. Dropping rights needs root: without it the test
 is skipped (exit status 77)."""
+import glob
 import os
 import pwd
 import shutil
@@ -12,7 +13,9 @@ import tempfile
 
 SKIPPED = 77
 HERE = os.path.dirname(os.path.abspath(__file__))
-PROGRAMS = ["ICEBRAND", "ICEBRAND_TEST_GAME", "DEMO_NES", "BATTERY_COUNTER_NES", "RAM_ROUTINE_NES"]
+PROGRAMS = ["ICEBRAND", "ICEBRAND_TEST_GAME", "DEMO_NES", "BATTERY_COUNTER_NES", "EEPROM_COUNTER_NES",
+            "RAM_ROUTINE_NES"]
+IMAGE_FOLDERS = ["EXPANSION_TONES_DIR"]  # copied as their .nes images only
 groups = sys.argv[1:]
 
 setpriv = shutil.which("setpriv")
@@ -29,6 +32,11 @@ try:
            "TESTROMS": os.environ["TESTROMS"], "LANG": "C.UTF-8"}
     for name in PROGRAMS:
         env[name] = shutil.copy2(os.environ[name], os.path.join(copy, os.path.basename(os.environ[name])))
+    for name in IMAGE_FOLDERS:
+        env[name] = os.path.join(copy, name.lower())
+        os.makedirs(env[name])
+        for image in glob.glob(os.path.join(os.environ[name], "*.nes")):
+            shutil.copy2(image, env[name])
     tests = shutil.copytree(HERE, os.path.join(copy, "cli"))
     # A window run reads config.ini beside the program first and writes it
     # when it cannot read it; the folder is root's, so give nobody the file,

@@ -277,7 +277,7 @@ TEST(VrcBoards, Vrc7NoteSoundsAndResumesFromItsStateBlock) {
     // An in-memory snapshot copies the core: the same samples as running on.
     clock_bus.hw.cycles = at;
     ASSERT_TRUE(cart_block_load(block.data(), block.size(), true));
-    ASSERT_TRUE(board_fm_state_load(fm.data(), fm.size()));
+    ASSERT_TRUE(board_fm_state_load(fm.data(), fm.size(), true));
     EXPECT_EQ(vrc7_run(40000), straight);
 
     // A file load rebuilds the core from the register mirror; two loads of

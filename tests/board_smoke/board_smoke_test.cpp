@@ -1,0 +1,160 @@
+// A smoke run of every board-table row: an image of the board whose every
+// 4 KB PRG page ends in the same small program (so whatever bank a board
+// maps at $F000 on power-on runs it), rendering on and NMIs counted. It runs
+// 300 frames (fewer under the sanitizers); a state saved half-way and loaded into a machine that has run
+// elsewhere meanwhile gives the same hash lines to the end.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "board_case_table.h"
+#include "cart_test_image.h"
+#include "fds_test_disk.h"
+#include "cartridge/board.h"
+#include "cartridge/cart_loader.h"
+#include "cartridge/fds.h"
+#include "core/bus.h"
+#include "machine/machine.h"
+#include "core/cpu.h"
+#include "core/frame_runner.h"
+#include "records/trace.h"
+#include "runtime/cyc_state.h"
+
+namespace {
+
+#ifdef ICEBRAND_SMOKE_FRAMES
+constexpr int run_frames = ICEBRAND_SMOKE_FRAMES;
+#else
+constexpr int run_frames = 300;
+#endif
+constexpr int save_frame = run_frames / 2;
+
+// At $FF00: NMI on, rendering on, count in $00 forever; the NMI counts in $01.
+constexpr uint8_t program[] = {
+    0x78, 0xD8, 0xA2, 0xFF, 0x9A,        // sei, cld, ldx #$FF, txs
+    0xA9, 0x80, 0x8D, 0x00, 0x20,        // lda #$80, sta $2000
+    0xA9, 0x1E, 0x8D, 0x01, 0x20,        // lda #$1E, sta $2001
+    0xE6, 0x00, 0x4C, 0x0F, 0xFF,        // loop: inc $00, jmp loop
+    0xE6, 0x01, 0x40,                    // nmi: inc $01, rti
+    0x40,                                // irq: rti
+};
+constexpr uint16_t program_at = 0x0F00;  // inside each 4 KB page
+constexpr uint8_t vectors[] = {0x14, 0xFF, 0x00, 0xFF, 0x17, 0xFF};
+
+void put_program(uint8_t* page) {
+    std::copy(std::begin(program), std::end(program), page + program_at);
+    std::copy(std::begin(vectors), std::end(vectors), page + 0xFFA);
+}
+
+// The image of a board: 256 KB of PRG, 128 KB of CHR ROM and 8 KB of
+// PRG-RAM, except where the board's header rules ask for other memories.
+struct ImageShape {
+    uint16_t board;
+    uint32_t prg_kb = 256, chr_kb = 128;
+    uint8_t submapper = 0, prg_ram_shift = 7, prg_nvram_shift = 0, chr_ram_shift = 0;
+    bool four_screen = false;
+};
+
+const ImageShape shapes[] = {
+    {.board = board_namco175, .submapper = 1},
+    {.board = board_cnrom_protected, .prg_kb = 32, .chr_kb = 8, .prg_ram_shift = 0},
+    {.board = board_bandai_fcg, .prg_ram_shift = 0, .prg_nvram_shift = 2},     // a 24C02
+    {.board = board_lz93d50_24c01, .prg_ram_shift = 0, .prg_nvram_shift = 1},  // a 24C01
+    {.board = board_datach, .chr_kb = 0, .prg_ram_shift = 0, .prg_nvram_shift = 1, .chr_ram_shift = 7},
+    {.board = board_ba_jump2, .chr_kb = 0, .prg_ram_shift = 0, .prg_nvram_shift = 7, .chr_ram_shift = 7},
+    {.board = board_ntdec_2722, .prg_kb = 64, .chr_kb = 8, .prg_ram_shift = 0},
+    {.board = board_lrog017, .chr_kb = 32, .chr_ram_shift = 7, .four_screen = true},
+    {.board = board_oeka_kids, .prg_kb = 128, .chr_kb = 0, .chr_ram_shift = 9},
+    {.board = board_tqrom, .chr_kb = 64, .chr_ram_shift = 7},
+};
+
+std::vector<uint8_t> cartridge_image(uint16_t number) {
+    ImageShape shape{.board = number};
+    for (const ImageShape& s : shapes)
+        if (s.board == number) shape = s;
+    TestImage t = board(number, shape.prg_kb, shape.chr_kb, shape.submapper);
+    t.prg_ram_shift = shape.prg_ram_shift;
+    t.prg_nvram_shift = shape.prg_nvram_shift;
+    t.chr_ram_shift = shape.chr_ram_shift;
+    t.four_screen = shape.four_screen;
+    std::vector<uint8_t> image = build_image(t);
+    for (uint32_t page = 0; page < t.prg_bytes / 4096; ++page) put_program(image.data() + 16 + page * 4096);
+    return image;
+}
+
+bool power_on(uint16_t number, std::string& error) {
+    char message[256] = "";
+    bool loaded;
+    if (number == board_fds) {
+        std::vector<uint8_t> bios(fds_bios_size, 0xEA);
+        put_program(bios.data() + fds_bios_size - 4096);
+        const std::vector<uint8_t> disk = fds_test::two_sided_image();
+        loaded = cart_load_disk_system(bios.data(), bios.size(), disk.data(), disk.size(), nullptr);
+    } else {
+        const std::vector<uint8_t> image = cartridge_image(number);
+        loaded = cart_load_image(image.data(), image.size(), message, sizeof message);
+    }
+    if (!loaded) {
+        error = message;
+        return false;
+    }
+    machine_power_on(0);
+    trace_enabled = 1;
+    return true;
+}
+
+std::string hash_line(int frame) {
+    CpuSnapshot c;
+    cpu_snapshot(c);
+    char line[256];
+    std::snprintf(line, sizeof line, "%d trace=%016llX mem=%016llX PC=%04X cycles=%llu hw=%016llX", frame,
+                  static_cast<unsigned long long>(trace_state.hash),
+                  static_cast<unsigned long long>(machine_memory_hash()), c.pc,
+                  static_cast<unsigned long long>(machine_cycles()),
+                  static_cast<unsigned long long>(machine_state_hash()));
+    return line;
+}
+
+class BoardSmoke : public testing::TestWithParam<BoardInfo> {};
+
+TEST_P(BoardSmoke, RunsAndResumesFromAState) {
+    const BoardInfo& row = GetParam();
+    std::string error;
+    ASSERT_TRUE(power_on(uint16_t(row.number), error)) << error;
+    std::vector<std::string> lines;
+    std::vector<uint8_t> saved;
+    for (int f = 0; f < run_frames; ++f) {
+        cpu_run_frame();
+        lines.push_back(hash_line(f));
+        if (f != save_frame) continue;
+        uint8_t* data = nullptr;
+        size_t size = 0;
+        char message[128] = "";
+        ASSERT_TRUE(state_save_memory(&data, &size, message, sizeof message)) << message;
+        saved.assign(data, data + size);
+        std::free(data);
+    }
+    uint8_t nmis = 0;
+    ASSERT_TRUE(bus_peek(0x0001, nmis));
+    EXPECT_NE(nmis, 0) << "the program never saw an NMI";
+
+    ASSERT_TRUE(power_on(uint16_t(row.number), error)) << error;
+    for (int f = 0; f < 9; ++f) cpu_run_frame();
+    char message[128] = "";
+    ASSERT_TRUE(state_load_memory(saved.data(), saved.size(), message, sizeof message)) << message;
+    for (int f = save_frame + 1; f < run_frames; ++f) {
+        cpu_run_frame();
+        ASSERT_EQ(hash_line(f), lines[size_t(f)]);
+    }
+    trace_enabled = 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, BoardSmoke, testing::ValuesIn(board_table),
+                         [](const testing::TestParamInfo<BoardInfo>& info) {
+                             return "board_" + std::to_string(info.param.number);
+                         });
+
+}  // namespace
