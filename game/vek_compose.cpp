@@ -18,25 +18,37 @@ std::vector<uint8_t> owned;
 
 int floor_div(int a, int d) { return a >= 0 ? a / d : -((-a + d - 1) / d); }
 
-void compose_plain(const FrameCapture& c, const Crops& k, int scale, int width, int height) {
+// Output rows that come from the same native row are equal: each is built
+// once and copied.
+template <typename BuildRow>
+void scaled_rows(const Crops& k, int scale, int width, int height, BuildRow build_row) {
     for (int y = 0; y < height; ++y) {
-        const uint32_t* row = c.native + ((scale * k.top + y) / scale) * vek_width;
         uint32_t* out = &picture[size_t(y) * width];
-        for (int x = 0; x < width; ++x) out[x] = row[(scale * k.left + x) / scale];
+        const int line = (scale * k.top + y) / scale;
+        if (y > 0 && (scale * k.top + y - 1) / scale == line) {
+            std::copy(out - width, out, out);
+            continue;
+        }
+        build_row(line, out);
     }
 }
 
+void compose_plain(const FrameCapture& c, const Crops& k, int scale, int width, int height) {
+    scaled_rows(k, scale, width, height, [&](int line, uint32_t* out) {
+        const uint32_t* row = c.native + line * vek_width;
+        for (int x = 0; x < width; ++x) out[x] = row[(scale * k.left + x) / scale];
+    });
+}
+
 void compose_layer(const FrameCapture& c, const Crops& k, int scale, int width, int height) {
-    for (int y = 0; y < height; ++y) {
-        const int line = (scale * k.top + y) / scale;
-        uint32_t* out = &picture[size_t(y) * width];
+    scaled_rows(k, scale, width, height, [&](int line, uint32_t* out) {
         for (int x = 0; x < width; ++x) {
             const int at = line * vek_width + (scale * k.left + x) / scale;
             const uint8_t marker = c.sprite_marker[at];
             const bool sprite = marker == marker_front || (marker == marker_behind && !c.opaque[at]);
             out[x] = sprite ? c.sprite_colour[at] : c.background[at];
         }
-    }
+    });
 }
 
 // The background moved by the camera; columns beyond the console's picture
