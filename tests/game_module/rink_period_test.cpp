@@ -169,6 +169,21 @@ TEST_F(RinkTest, PendingLearningIsSavedBeforeAResetForgetsIt) {
     EXPECT_GT(learned(), 0);
 }
 
+TEST_F(RinkTest, PendingLearningIsSavedAtExit) {
+    EXPECT_EXIT(
+        {
+            vek_on_start(0);
+            in_play(100);
+            paint(0xFF203040u);
+            learn_frames(3);
+            std::exit(vek_rink.pending > 0 && !fs::exists(file()) ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    ASSERT_TRUE(fs::exists(file()));
+    vek_rink_load();
+    EXPECT_EQ(vek_rink.colour[100][120], 0xFF203040u);
+}
+
 TEST_F(RinkTest, EnvironmentSwitchesLogChecksAndSaves) {
     in_play(100);
     paint(0xFF203040u);
