@@ -232,6 +232,10 @@ bool vek_postprocess_frame() {
 
 const FrameCapture* vek_current_capture() {
     if (vek_capture.frame == vek_state.frame) return &vek_capture;
+    // An in-between picture may be asked for while the next frame is being
+    // emulated on another thread: it uses only what the frame end prepared
+    // and never reads the machine.
+    if (vek_state.phase > 0.0) return nullptr;
     return vek_postprocess_frame() ? &vek_capture : nullptr;
 }
 

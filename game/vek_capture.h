@@ -49,7 +49,8 @@ extern FlashState vek_flash;
 // Fills the capture from the machine for the current module frame; false
 // when the presented picture is not 256 x 240.
 bool vek_postprocess_frame();
-// The capture, rebuilt when stale; null without a 256 x 240 picture.
+// The capture, rebuilt when stale; null without a 256 x 240 picture, and
+// for an in-between picture (phase above 0) whose frame end prepared none.
 const FrameCapture* vek_current_capture();
 uint32_t vek_sprite_colour(int slot, uint8_t attribute, int index);
 // The sprite pixels (colour index 0..3) of one row of a sprite.

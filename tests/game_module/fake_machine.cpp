@@ -17,12 +17,19 @@ FakeMachine fake;
 namespace {
 
 const uint32_t* present(int* width, int* height) {
+    ++fake.machine_reads;
     *width = fake.width;
     *height = fake.height;
     return fake.picture;
 }
-uint8_t line_mask(int line) { return fake.mask[std::clamp(line, 0, 239)]; }
-int line_sprite16(int line) { return fake.sprite16[std::clamp(line, 0, 239)]; }
+uint8_t line_mask(int line) {
+    ++fake.machine_reads;
+    return fake.mask[std::clamp(line, 0, 239)];
+}
+int line_sprite16(int line) {
+    ++fake.machine_reads;
+    return fake.sprite16[std::clamp(line, 0, 239)];
+}
 uint16_t line_sprite_table(int line) { return fake.sprite_table[std::clamp(line, 0, 239)]; }
 uint16_t line_bg_table(int line) { return fake.bg_table[std::clamp(line, 0, 239)]; }
 unsigned line_scroll_x(int line) { return fake.scroll_x[std::clamp(line, 0, 239)]; }
@@ -81,6 +88,7 @@ void fake_reset() {
     fake.background_enabled = false;
     std::memset(fake.ram, 0, sizeof fake.ram);
     fake.prg.assign(128 * 1024, 0);
+    fake.machine_reads = 0;
 }
 
 const VekMachine* fake_machine() { return &fake_services; }

@@ -25,6 +25,7 @@ struct FakeMachine {
     bool background_enabled;
     uint8_t ram[2048];
     std::vector<uint8_t> prg;
+    int machine_reads;  // calls of the picture and per-line services
 };
 extern FakeMachine fake;
 

@@ -242,3 +242,39 @@ TEST_F(SceneTest, PaintedLayersMatchTheComposedPictureWithoutTheWideView) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SceneOwnership, MapCellsOutsideTheMapAreRefused) {
+    struct Case {
+        int x, y;
+        bool inside;
+    };
+    const Case cases[] = {{-32, -33, true}, {287, 270, true}, {-33, 0, false}, {288, 0, false},
+                          {0, -34, false},  {0, 271, false},  {320, 313, false}, {-1000, 1000, false}};
+    for (const Case& c : cases) {
+        int* cell = nullptr;
+        EXPECT_EQ(vek_scene_owner_cell(c.x, c.y, &cell), c.inside) << c.x << "," << c.y;
+    }
+}
+
+// Between frames the picture uses only what the frame end prepared.
+TEST(InBetweenPictures, NeverCaptureTheMachine) {
+    module_reset();
+    ASSERT_TRUE(vek_apply_option(0, "--present-rate", "240"));
+    vek_frame_end(0);
+    PictureLayer layers[64];
+    int32_t width = 0, height = 0;
+    fake.machine_reads = 0;
+    for (double phase : {0.25, 0.5, 0.75}) {
+        vek_set_subframe_phase(0, phase);
+        EXPECT_GT(vek_get_layers(0, layers, 64, &width, &height), 0);
+        EXPECT_NE(vek_get_picture(0, &width, &height), nullptr);
+    }
+    EXPECT_EQ(fake.machine_reads, 0);
+    vek_mark_stale();  // nothing prepared for this frame
+    EXPECT_EQ(vek_get_layers(0, layers, 64, &width, &height), 0);
+    EXPECT_EQ(fake.machine_reads, 0);
+}
+
+}  // namespace
