@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "fake_machine.h"
@@ -275,6 +279,61 @@ TEST(InBetweenPictures, NeverCaptureTheMachine) {
     vek_mark_stale();  // nothing prepared for this frame
     EXPECT_EQ(vek_get_layers(0, layers, 64, &width, &height), 0);
     EXPECT_EQ(fake.machine_reads, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The switches are read once per process: the case runs in a freshly
+// started child (the threadsafe style runs the test program again), which
+// leaves its files in a folder of its own.
+TEST_F(SceneTest, EnvironmentSwitchesWritePicturesAndTraces) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string folder = ::testing::TempDir() + "/vek_switches";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const auto child = [&] {
+            if (chdir(folder.c_str()) != 0) std::exit(3);
+            setenv("VEK_WIDE_SHOT", "2", 1);
+            setenv("VEK_MOTION_TRACE", "motion.txt", 1);
+            setenv("VEK_RINK_DUMP", "1x", 1);
+            setenv("VEK_LAYER_CHECK", "1", 1);
+            vek_apply_option(0, "--present-rate", "120");
+            object(1, 300 + 100, 60, 1);
+            for (int f = 0; f < 4; ++f) vek_frame_end(0);  // wide shots at frames 2 and 4
+            vek_state.frame = 599;
+            vek_frame_end(0);  // learns the rink at frame 600 and dumps it
+            vek_apply_option(0, "--wide", "0");
+            vek_apply_option(0, "--present-rate", "0");
+            PictureLayer layers[64];
+            int32_t width = 0, height = 0;
+            for (int check = 1; check <= 10; ++check) {
+                vek_state.frame = 60 * check;
+                vek_get_layers(0, layers, 64, &width, &height);
+            }
+            std::fflush(nullptr);
+            std::exit(0);
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0),
+        "\\[vek wide\\] shot 2 mode 6: 0 OAM sprites not claimed by an object\n"
+        "\\[vek wide\\] shot 4 mode 6: 0 OAM sprites not claimed by an object\n"
+        "(.|\n)*\\[vek layers\\] 10 checks, 0 with differences\n");
+    namespace fs = std::filesystem;
+    EXPECT_TRUE(fs::exists(folder + "/wide_00002.png"));
+    EXPECT_TRUE(fs::exists(folder + "/wide_00004.png"));
+    EXPECT_TRUE(fs::exists(folder + "/rink_memory.png"));
+    std::ifstream trace(folder + "/motion.txt");
+    std::string line;
+    int lines = 0;
+    while (std::getline(trace, line)) {
+        ++lines;
+        if (lines == 6) {
+            EXPECT_EQ(line, "2 0.25 6 236.000 1:400.000,60.000");
+        }
+    }
+    EXPECT_EQ(lines, 4 * 5);  // four phases a frame end
+    EXPECT_TRUE(fs::exists(folder + "/wide_00600.png"));
 }
 
 }  // namespace
