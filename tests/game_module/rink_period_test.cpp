@@ -25,7 +25,9 @@ namespace {
 class RinkTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        home = fs::path(::testing::TempDir()) / "rink_home";
+        // CTest runs the tests side by side: a data folder per test.
+        home = fs::path(::testing::TempDir()) /
+               (std::string("rink_home_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(home);
         fs::create_directories(home);
         setenv("XDG_DATA_HOME", home.c_str(), 1);
