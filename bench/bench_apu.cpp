@@ -11,9 +11,9 @@
 #include "cartridge/cart_loader.h"
 #include "core/frame_runner.h"
 
-#include "cartridge/machine.h"
 #include "core/clock.h"
 #include "core/cpu.h"
+#include "machine/machine.h"
 #include "video_audio/apu.h"
 #include "video_audio/audio_output.h"
 

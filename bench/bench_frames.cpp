@@ -30,12 +30,12 @@
 #include <vector>
 
 #include "cartridge/cart_loader.h"
-#include "cartridge/machine.h"
 #include "core/clock.h"
 #include "core/cpu.h"
 #include "core/frame_runner.h"
 #include "core/perf_counters.h"
-#include "core/trace.h"
+#include "machine/machine.h"
+#include "records/trace.h"
 #include "video_audio/ppu.h"
 
 namespace {

@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "cartridge/cart_loader.h"
-#include "cartridge/machine.h"
+#include "machine/machine.h"
 #include "core/frame_runner.h"
 #include "game/vek_frame_end.h"
 #include "game/vek_hooks.h"
 #include "game/vek_layers.h"
 #include "game/vek_lifecycle.h"
 #include "game/vek_machine.h"
-#include "video_audio/present.h"
+#include "runtime/present.h"
 
 namespace {
 

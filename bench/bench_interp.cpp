@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "cartridge/cart.h"
-#include "cartridge/machine.h"
 #include "core/clock.h"
 #include "core/cpu.h"
 #include "core/frame_runner.h"
+#include "machine/machine.h"
+#include "records/cart.h"
 
 namespace {
 

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "cartridge/cart.h"
 #include "cartridge/cart_loader.h"
-#include "cartridge/machine.h"
 #include "core/clock.h"
 #include "core/cpu.h"
 #include "core/frame_runner.h"
-#include "core/trace.h"
+#include "machine/machine.h"
+#include "records/cart.h"
+#include "records/trace.h"
 #include "video_audio/palette.h"
 #include "video_audio/ppu.h"
 

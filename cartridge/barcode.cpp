@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/clock.h"
+#include "records/clock_bus_state.h"
 
 namespace {
 

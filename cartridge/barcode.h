@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "cartridge/cart.h"
+#include "records/cart.h"
 
 constexpr uint32_t barcode_max_module_cycles = 1000000;
 

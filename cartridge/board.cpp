@@ -16,10 +16,10 @@
 #include "cartridge/board_taito_tc.h"
 #include "cartridge/board_vrc7.h"
 #include "cartridge/board_vrc_family.h"
-#include "cartridge/cart.h"
 #include "cartridge/fds.h"
-#include "core/bus.h"
-#include "core/trace.h"
+#include "records/bus_signals.h"
+#include "records/cart.h"
+#include "records/trace.h"
 
 namespace {
 
@@ -35,19 +35,15 @@ bool is_clocked(const BoardInfo& row, uint8_t submapper) {
     }
 }
 
-uint32_t wram_index(uint16_t address) {
-    return (((address & 0x1FFFu) + cart.prg_ram_window) % cart.prg_ram_size) & (prg_ram_capacity - 1);
-}
-
 bool wram_read(uint16_t address, uint8_t& value) {
     if (address < 0x6000 || !regs.wram_enabled || !regs.wram_readable || !cart.prg_ram_size) return false;
-    value = cart.prg_ram[wram_index(address)];
+    value = cart.prg_ram[board_wram_index(address)];
     return true;
 }
 
 void wram_write(uint16_t address, uint8_t value) {
     if (!regs.wram_enabled || !regs.wram_writable || !cart.prg_ram_size) return;
-    const uint32_t index = wram_index(address);
+    const uint32_t index = board_wram_index(address);
     // Code copied into work RAM is watched like code in CPU RAM (RAM views).
     if (index < 32768 && bus_watch_map[2048 + index] && cart.prg_ram[index] != value) [[unlikely]]
         bus_code_watch(2048 + index, value);
@@ -63,6 +59,10 @@ void disk_system_power_on() {
 }
 
 }  // namespace
+
+uint32_t board_wram_index(uint16_t address) {
+    return (((address & 0x1FFFu) + cart.prg_ram_window) % cart.prg_ram_size) & (prg_ram_capacity - 1);
+}
 
 void board_power_on() {
     std::memset(reinterpret_cast<uint8_t*>(&regs) + offsetof(BoardRegs, shift), 0,

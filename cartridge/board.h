@@ -196,3 +196,5 @@ bool board_addr_is_prg_rom(uint16_t address);
 bool board_prg_outer_bank_settled();
 bool board_mmc1_plain_wram();
 bool board_mmc1_wram_open();
+// The PRG-RAM index of a $6000-$7FFF access through the work RAM window.
+uint32_t board_wram_index(uint16_t address);

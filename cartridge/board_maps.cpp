@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "cartridge/cart.h"
-#include "core/clock.h"
+#include "records/cart.h"
+#include "records/clock_bus_state.h"
 
 namespace {
 

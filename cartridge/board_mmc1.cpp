@@ -2,8 +2,8 @@
 
 #include "cartridge/board.h"
 #include "cartridge/board_maps.h"
-#include "cartridge/cart.h"
-#include "core/clock.h"
+#include "records/cart.h"
+#include "records/clock_bus_state.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include "cartridge/board.h"
 #include "cartridge/board_maps.h"
-#include "cartridge/cart.h"
-#include "core/clock.h"
-#include "core/trace.h"
+#include "records/cart.h"
+#include "records/clock_bus_state.h"
+#include "records/trace.h"
 #include "video_audio/ppu.h"
 
 namespace {

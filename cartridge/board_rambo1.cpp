@@ -5,7 +5,7 @@
 #include "cartridge/board.h"
 #include "cartridge/board_maps.h"
 #include "cartridge/board_mmc3.h"
-#include "cartridge/cart.h"
+#include "records/cart.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "cartridge/board.h"
 #include "cartridge/board_maps.h"
-#include "cartridge/cart.h"
+#include "records/cart.h"
 
 namespace {
 

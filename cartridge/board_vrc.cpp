@@ -1,9 +1,9 @@
 #include "cartridge/board_vrc.h"
 
 #include "cartridge/board_maps.h"
-#include "cartridge/cart.h"
 #include "cartridge/vrc_irq.h"
-#include "core/clock.h"
+#include "records/cart.h"
+#include "records/clock_bus_state.h"
 
 namespace {
 

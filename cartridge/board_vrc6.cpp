@@ -1,9 +1,9 @@
 #include "cartridge/board_vrc6.h"
 
 #include "cartridge/board_maps.h"
-#include "cartridge/cart.h"
 #include "cartridge/vrc6_sound.h"
 #include "cartridge/vrc_irq.h"
+#include "records/cart.h"
 
 namespace {
 

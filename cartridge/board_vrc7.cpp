@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "cartridge/board_maps.h"
-#include "cartridge/cart.h"
 #include "cartridge/fm_core.h"
 #include "cartridge/vrc_irq.h"
-#include "core/clock.h"
+#include "records/cart.h"
+#include "records/clock_bus_state.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "cartridge/board_vrc.h"
 #include "cartridge/board_vrc6.h"
 #include "cartridge/board_vrc7.h"
-#include "cartridge/cart.h"
+#include "records/cart.h"
 
 namespace {
 

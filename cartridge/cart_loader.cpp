@@ -10,10 +10,6 @@
 #include "cartridge/board.h"
 #include "cartridge/fds_disk.h"
 #include "cartridge/romdb.h"
-#include "core/frame_runner.h"
-
-CartDescriptor cart;
-uint8_t cart_prg_hash_cached;
 
 namespace {
 
@@ -383,7 +379,6 @@ void cart_install_buffers(uint8_t* prg, uint8_t* chr) {
     owned_prg = prg;
     owned_chr = chr;
     std::memset(&cart, 0, sizeof cart);
-    code_patched = 0;
     cart_prg_hash_cached = 0;
 }
 

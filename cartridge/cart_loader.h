@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "cartridge/cart.h"
 #include "cartridge/fds_disk.h"
+#include "records/cart.h"
 
 // Decodes the 16-byte header into `out`: the board number, the sizes (NES 2.0
 // exponent form included), the board's PRG-RAM and CHR-RAM defaults of an
@@ -24,8 +24,8 @@ bool cart_decode_header(const uint8_t* data, size_t size, NesHeaderInfo& out, ch
 bool cart_load_image(const uint8_t* data, size_t size, char* msg = nullptr, size_t msg_cap = 0);
 
 // The last step of every load, once all checks have passed: frees the
-// previous cartridge's buffers, clears the record and the run-time patch
-// and PRG-hash flags, and takes ownership of prg and chr (malloc'd). The
+// previous cartridge's buffers, clears the record and the PRG-hash flag,
+// and takes ownership of prg and chr (malloc'd). The
 // caller then fills the record and powers the board on.
 void cart_install_buffers(uint8_t* prg, uint8_t* chr);
 

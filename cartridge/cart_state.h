@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "cartridge/cart.h"
+#include "records/cart.h"
 
 constexpr size_t cart_block_size = sizeof(CartDescriptor);
 

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "cartridge/cart.h"
 #include "cartridge/fds_disk.h"
-#include "core/evring.h"
+#include "records/cart.h"
+#include "records/evring.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <new>
 #include <vector>
 
-#include "cartridge/cart.h"
 #include "cartridge/fds_crc.h"
 #include "cartridge/fds_drive.h"
 #include "cartridge/fds_hle.h"
 #include "cartridge/fds_track.h"
-#include "core/byte_hash.h"
-#include "core/evring.h"
+#include "records/byte_hash.h"
+#include "records/cart.h"
+#include "records/evring.h"
 
 FdsDisk fds_disk = {};
 

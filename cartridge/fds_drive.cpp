@@ -2,13 +2,13 @@
 
 #include <cstring>
 
-#include "cartridge/cart.h"
 #include "cartridge/fds_audio.h"
 #include "cartridge/fds_crc.h"
 #include "cartridge/fds_disk.h"
 #include "cartridge/fds_hle.h"
-#include "core/bus.h"
-#include "core/evring.h"
+#include "records/bus_signals.h"
+#include "records/cart.h"
+#include "records/evring.h"
 
 namespace {
 

@@ -6,8 +6,10 @@
 #include <cstring>
 
 #include "cartridge/fds_disk.h"
-#include "cartridge/machine.h"
-#include "core/evring.h"
+#include "records/bus_signals.h"
+#include "records/clock_bus_state.h"
+#include "records/evring.h"
+#include "records/frame_signals.h"
 
 FdsHleState fds_hle = {};
 
@@ -74,7 +76,7 @@ void eject_for_swap() {
 
 uint8_t peek(uint16_t address) {
     uint8_t value = 0;
-    return machine_peek(address, value) ? value : 0;
+    return bus_peek_for_chips && bus_peek_for_chips(address, value) ? value : 0;
 }
 
 void account_loading(bool loading) {
@@ -285,12 +287,12 @@ void fds_hle_id_check(uint16_t address) {
     if (!fds_hle.check_address) return;
     if (address == fds_hle.check_address) {
         fds_hle.check_armed = 1;
-        fds_hle.check_cycle = machine_cycles();
+        fds_hle.check_cycle = clock_bus.hw.cycles;
         return;
     }
     if (address != uint16_t(fds_hle.check_address + 1) || !fds_hle.check_armed) return;
     fds_hle.check_armed = 0;
-    if (machine_cycles() != fds_hle.check_cycle + 1) return;
+    if (clock_bus.hw.cycles != fds_hle.check_cycle + 1) return;
 
     const uint8_t zp = uint8_t(fds_hle.pointer_address);
     const uint16_t pointer = uint16_t(peek(zp) | peek(uint8_t(zp + 1)) << 8);

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "cartridge/fds_disk.h"
-#include "core/byte_hash.h"
-#include "core/trace.h"
+#include "records/byte_hash.h"
+#include "records/trace.h"
 
 namespace {
 

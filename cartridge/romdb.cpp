@@ -1,6 +1,6 @@
 #include "cartridge/romdb.h"
 
-#include "core/byte_hash.h"
+#include "records/byte_hash.h"
 
 const RomDbEntry rom_db_rows[] = {
 #include "romdb_rows.inc"

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "cartridge/board.h"
-#include "cartridge/cart.h"
-#include "cartridge/machine.h"
+#include "cartridge/cart_access.h"
+#include "records/cart.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "cartridge/cart.h"
+#include "records/cart.h"
 
 #pragma pack(push, 1)
 struct EepromInterface {

@@ -1,7 +1,7 @@
 #include "cartridge/vrc_irq.h"
 
-#include "cartridge/cart.h"
-#include "core/clock.h"
+#include "records/cart.h"
+#include "records/clock_bus_state.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/clock.h"
+#include "records/clock_bus_state.h"
 
 // Light stays sensed for this many PPU dots after a bright pixel near the
 // aim (about 20 scanlines).

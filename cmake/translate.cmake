@@ -5,7 +5,7 @@
 #   sources: one unit per 4 KB bank (empty for banks without code), the
 #   dispatch tables and the build identity. A target that adds them to its
 #   own sources runs that image's translated code and accepts that image
-#   only: its definitions are linked ahead of those of icebrand_core (the
+#   only: its definitions are linked ahead of those of icebrand_all (the
 #   empty tables of core/native_tables_empty.cpp and the default identity of
 #   game/build_identity.cpp), which then stay out of the link. Everything
 #   else keeps the empty tables and interprets. Game executables also carry
@@ -22,7 +22,7 @@
 
 file(GLOB translator_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/translator/*.cpp)
 add_executable(icebrand_translate ${translator_sources})
-target_link_libraries(icebrand_translate PRIVATE icebrand_core)
+target_link_libraries(icebrand_translate PRIVATE icebrand_all)
 
 # Generated units are large straight-line functions: variable tracking for
 # their debug information costs more than the code itself, and a debugger
@@ -68,7 +68,7 @@ function(icebrand_add_game target image)
     cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "MISS_LOGS")
     icebrand_translate(units ${image} ${CMAKE_CURRENT_BINARY_DIR}/${target}_generated MISS_LOGS ${arg_MISS_LOGS})
     add_executable(${target} ${CMAKE_SOURCE_DIR}/main.cpp ${ICEBRAND_GAME_RECORD} ${units})
-    target_link_libraries(${target} PRIVATE icebrand_core)
+    target_link_libraries(${target} PRIVATE icebrand_all)
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 endfunction()
 

@@ -1,13 +1,13 @@
 #include "core/bus.h"
 
 #include "cartridge/board.h"
-#include "cartridge/cart.h"
 #include "cartridge/zapper.h"
 #include "core/clock.h"
 #include "core/frame_runner.h"
 #include "core/perf_counters.h"
-#include "core/trace.h"
-#include "runtime/rom_patches.h"
+#include "records/cart.h"
+#include "records/rom_patches.h"
+#include "records/trace.h"
 #include "video_audio/apu.h"
 #include "video_audio/ppu.h"
 
@@ -15,15 +15,17 @@ const char* const bus_site_class_names[bus_site_class_count] = {
     "none", "ram_r", "ram_w", "rom_fold", "fetch_rom", "code_ram", "io_r", "io_w", "watch_w", "fetch_interp",
 };
 
-uint8_t bus_watch_map[bus_watch_map_size];
 RamReadHook bus_ram_read_hook;
 ReturnHook bus_return_hook;
-CodeWatchHook bus_code_watch = code_watch_noop;
+
+// The PPU's register accesses run the clock through this; installed before
+// main, so no access can find it empty.
+[[maybe_unused]] const bool ppu_clock_installed = (ppu_clock_ticks = clock_run_ticks, true);
+[[maybe_unused]] const bool peek_installed = (bus_peek_for_chips = bus_peek, true);
 
 uint8_t bus_cycle_is_opcode_fetch;
 uint32_t bus_dma_halt_count;
 
-uint8_t bus_budget_only;
 uint64_t bus_budget_limit;
 uint64_t bus_budget_count;
 uint64_t bus_budget_device_writes;
@@ -160,8 +162,6 @@ bool register_step(uint16_t address, uint8_t& value) {
 
 }  // namespace
 
-void code_watch_noop(uint32_t, uint8_t) {}
-
 void bus_power_on() {
     bus_cycle_is_opcode_fetch = 0;
     bus_dma_halt_count = 0;
@@ -269,6 +269,22 @@ bool cpu_irq_line() { return hw.irq_line != 0; }
 
 uint32_t bus_prg_bank_of(uint16_t address) { return cart.prg_map[(address >> 12) & 7] >> 12; }
 uint32_t bus_prg_bank8_of(uint16_t address) { return cart.prg_map[(address >> 12) & 7] >> 13; }
+
+// CPU RAM, the PRG map as the bus reads it, and work RAM as the board maps
+// it; never a device register.
+bool bus_peek(uint16_t address, uint8_t& value) {
+    if (address < 0x2000) {
+        value = hw.ram[address & 0x7FF];
+        return true;
+    }
+    if (address >= 0x8000) return read_prg_map(address, value);
+    if (address >= 0x6000 && cart.prg_ram_size) {
+        // The disk system's RAM fills $6000-$DFFF in one piece, without a window.
+        value = cart.prg_ram[cart.board == board_fds ? (address - 0x6000u) & (prg_ram_capacity - 1) : board_wram_index(address)];
+        return true;
+    }
+    return false;
+}
 
 uint8_t bus_drive_data(uint16_t address, uint8_t value) {
     hw.data_driven = 1;

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "records/bus_signals.h"
+
 // Access kind handed to every begin step: bit 0 = read, low two bits 3 =
 // opcode fetch, kind >> 2 = the BusSiteClass of the code site.
 namespace BusKind {
@@ -36,26 +38,18 @@ enum BusSiteClass : uint8_t {
 constexpr int bus_site_class_count = 10;
 extern const char* const bus_site_class_names[bus_site_class_count];
 
-// One entry per CPU RAM byte, then one per byte of the first 32 KB of work
-// RAM (index 2048 + offset); non-zero marks a byte watched as code.
-constexpr int bus_watch_map_size = 2048 + 32768;
-extern uint8_t bus_watch_map[bus_watch_map_size];
-
 // Hooks that mods and RAM views attach; null (or the no-op) by default.
 using RamReadHook = uint8_t (*)(uint16_t pc, uint16_t ram_offset, uint8_t value);
 using ReturnHook = void (*)();
-using CodeWatchHook = void (*)(uint32_t ram_offset, uint8_t value);
 extern RamReadHook bus_ram_read_hook;
 extern ReturnHook bus_return_hook;
-extern CodeWatchHook bus_code_watch;
-void code_watch_noop(uint32_t ram_offset, uint8_t value);
 
 // Per-cycle bus state that is not saved.
 extern uint8_t bus_cycle_is_opcode_fetch;
 extern uint32_t bus_dma_halt_count;  // DMA cycles inserted before the current access
 
-// Budget-only mode: isolated mod calls count cycles without letting time pass.
-extern uint8_t bus_budget_only;
+// Budget-only mode (its flag is in records/bus_signals.h): isolated mod calls
+// count cycles without letting time pass.
 extern uint64_t bus_budget_limit;
 extern uint64_t bus_budget_count;
 extern uint64_t bus_budget_device_writes;
@@ -74,6 +68,9 @@ bool cpu_irq_line();
 uint32_t bus_prg_bank_of(uint16_t address);
 uint32_t bus_prg_bank8_of(uint16_t address);
 uint8_t bus_drive_data(uint16_t address, uint8_t value);
+// Reads without side effects; false where a read would touch a device or
+// find nothing (open bus).
+bool bus_peek(uint16_t address, uint8_t& value);
 
 // Clears the hooks, the watch map and the budget mode (machine power-on).
 void bus_power_on();

@@ -5,14 +5,14 @@
 #include <cstring>
 
 #include "cartridge/board.h"
-#include "cartridge/cart.h"
-#include "cartridge/machine.h"
-#include "core/byte_hash.h"
-#include "core/cpu_interp_exec.h"
-#include "core/evring.h"
+#include "core/bus.h"
+#include "core/cpu_execute.h"
 #include "core/ramview.h"
-#include "runtime/atomic_file.h"
-#include "runtime/input_file.h"
+#include "records/atomic_file.h"
+#include "records/byte_hash.h"
+#include "records/cart.h"
+#include "records/evring.h"
+#include "records/input_file.h"
 
 namespace {
 
@@ -216,9 +216,9 @@ void capture_note(uint16_t pc) {
     evring_record(ring_ram_interp, pc, pc & 0xFC00u);
     if (!instructions || !capturable(pc)) return;
     uint8_t bytes[3] = {};
-    if (!machine_peek(pc, bytes[0])) return;
+    if (!bus_peek(pc, bytes[0])) return;
     const int length = opcode_length(bytes[0]);
-    for (int i = 1; i < length; ++i) machine_peek(uint16_t(pc + i), bytes[i]);
+    for (int i = 1; i < length; ++i) bus_peek(uint16_t(pc + i), bytes[i]);
     const uint32_t index = capture_index_of(pc);
     capture_add_insn(index, bytes, length, 1);
     capture_add_snapshot(index >> 10, pc, nullptr, bytes, length, 1);
@@ -286,7 +286,7 @@ void capture_add_snapshot(uint32_t chunk, uint16_t pc, const uint8_t* image, con
     if (image) {
         std::memcpy(added.bytes, image, capture_image_bytes);
     } else {
-        for (uint32_t i = 0; i < capture_image_bytes; ++i) machine_peek(uint16_t(base + i), added.bytes[i]);
+        for (uint32_t i = 0; i < capture_image_bytes; ++i) bus_peek(uint16_t(base + i), added.bytes[i]);
     }
     added.entries[d >> 3] |= uint8_t(1u << (d & 7));
     added.count = count;

@@ -5,15 +5,14 @@
 #include <utility>
 
 #include "cartridge/board.h"
-#include "cartridge/cart.h"
 #include "core/bus.h"
 #include "core/cpu.h"
-#include "core/ntsc_schedule.h"
 #include "core/perf_counters.h"
+#include "records/cart.h"
+#include "records/ntsc_schedule.h"
 #include "video_audio/apu.h"
 #include "video_audio/ppu.h"
 
-ClockBusState clock_bus;
 NativeIntervalState native_interval;
 
 namespace {

@@ -4,8 +4,6 @@
 
 #include "core/perf_counters.h"
 
-CpuRegisters cpu;
-
 void cpu_power_on() {
     hr_start();
     cpu = {};

@@ -1,13 +1,13 @@
 // The cycle-exact 6502 interpreter: one instruction (or the pending
 // interrupt entry) per call, every cycle of the published cycle tables a
 // bus cycle, dummy reads and writes included. The cycles of each pattern are
-// in core/cpu_interp_exec.h, shared with the translated code.
+// in core/cpu_execute.h, shared with the translated code.
 #include "core/cpu.h"
-#include "core/cpu_interp_decode.h"
-#include "core/cpu_interp_exec.h"
+#include "core/cpu_decode.h"
+#include "core/cpu_execute.h"
 #include "core/frame_runner.h"
 #include "core/perf_counters.h"
-#include "core/trace.h"
+#include "records/trace.h"
 
 void cpu_interpret_one() {
     const uint16_t pc = cpu.pc;

@@ -1,27 +1,21 @@
 #include "core/frame_runner.h"
 
 #include "cartridge/board.h"
-#include "cartridge/cart.h"
 #include "cartridge/fds.h"
-#include "cartridge/machine.h"
+#include "core/bus.h"
 #include "core/capture_log.h"
 #include "core/clock.h"
 #include "core/cpu.h"
-#include "core/evring.h"
 #include "core/native_dispatch.h"
 #include "core/perf_counters.h"
 #include "core/ramview.h"
-#include "runtime/hook_sites.h"
-#include "runtime/mod_calls.h"
+#include "records/cart.h"
+#include "records/evring.h"
 
-uint8_t leave_native;
-uint8_t frame_done;
-uint8_t mid_frame_mark;
-int32_t mark_line = -1;
 MidFrameCallback mid_frame_callback;
+FrameRunnerHooks frame_runner_hooks;
 
 uint8_t native_enabled = 1;
-uint8_t code_patched;
 uint8_t fetch_real_rom;
 uint8_t pc_histogram_on;
 uint8_t dispatch_stop;
@@ -40,8 +34,8 @@ enum CycleRegion { region_ram = 0, region_io = 1, region_other = 2, region_prg_r
 bool run_hook_site() {
     dispatch_stop = 0;
     const uint16_t pc = cpu.pc;
-    if (!hook_armed_at(pc)) return false;
-    hook_run_site(pc);
+    if (!frame_runner_hooks.site_armed_at(pc)) return false;
+    frame_runner_hooks.run_site(pc);
     if (cpu.pc == pc) last_handled_site = pc;
     return true;
 }
@@ -70,7 +64,7 @@ void note_interpreted_pc(uint16_t pc) {
     if (exec_accounting.address_counts) {
         exec_accounting.address_counts[pc] += 1;
         uint8_t opcode;
-        if (exec_accounting.opcode_seen && machine_peek(pc, opcode))
+        if (exec_accounting.opcode_seen && bus_peek(pc, opcode))
             exec_accounting.opcode_seen[uint32_t(pc) * 32 + (opcode >> 3)] |= uint8_t(1u << (opcode & 7));
     }
     capture_note(pc);
@@ -130,8 +124,8 @@ void cpu_run_frame() {
         leave_native = 0;
     }
     ramview_end_frame();
-    hook_flush_frame_events();
-    cyc_mod_flush_events();
+    if (frame_runner_hooks.flush_site_events) frame_runner_hooks.flush_site_events();
+    if (frame_runner_hooks.flush_mod_events) frame_runner_hooks.flush_mod_events();
     if (fds_is_loaded()) {
         fds_audio_end_frame();
         fds_hle_end_frame();

@@ -1,21 +1,28 @@
 // The frame runner: runs CPU steps until the PPU signals the end of the video
 // frame, choosing for each step translated code, a RAM view or the
-// interpreter. Also owns the native-exit flag and the CPU snapshot.
+// interpreter. Also owns the CPU snapshot and the frame number; the native-exit
+// flag and the PPU's frame signals are in records/frame_signals.h.
 #pragma once
 
 #include <cstdint>
 
-// The native-exit flag: translated code stores pc and returns at its next
-// instruction start; every run loop stops at its next test.
-extern uint8_t leave_native;
-extern uint8_t frame_done;         // the PPU started line 241
-extern uint8_t mid_frame_mark;     // the PPU reached mark_line
-extern int32_t mark_line;          // -1 = never
+#include "records/frame_signals.h"
+
+// The runtime's hook sites and mod calls, reached at the frame runner's
+// points through this record: the runtime installs its functions before it
+// arms a site or counts a call, and a null entry is skipped.
+struct FrameRunnerHooks {
+    bool (*site_armed_at)(uint16_t pc);
+    void (*run_site)(uint16_t pc);
+    void (*flush_site_events)();  // end of frame
+    void (*flush_mod_events)();   // end of frame, after the sites'
+};
+extern FrameRunnerHooks frame_runner_hooks;
+
 using MidFrameCallback = void (*)();
 extern MidFrameCallback mid_frame_callback;
 
 extern uint8_t native_enabled;     // translated code and RAM views may run
-extern uint8_t code_patched;       // PRG code patched at run time: interpreter only
 extern uint8_t fetch_real_rom;     // translated fetches re-read the real ROM bytes
 extern uint8_t pc_histogram_on;
 extern uint8_t dispatch_stop;
@@ -43,8 +50,6 @@ int cpu_run_until_return(uint16_t pc, uint8_t s);
 void cpu_interp_step();
 void cpu_exec_power_on();
 void cpu_snapshot(CpuSnapshot& out);
-// The interpreter: one instruction at pc, or the pending interrupt entry.
-void cpu_interpret_one();
 
 uint32_t native_miss_slot_count();
 uint32_t native_miss_slot_of(uint16_t address);

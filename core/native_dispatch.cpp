@@ -1,12 +1,12 @@
 #include "core/native_dispatch.h"
 
 #include "cartridge/board.h"
-#include "cartridge/cart.h"
 #include "core/bus.h"
 #include "core/clock.h"
 #include "core/cpu.h"
 #include "core/frame_runner.h"
-#include "runtime/rom_patches.h"
+#include "records/cart.h"
+#include "records/rom_patches.h"
 
 namespace {
 

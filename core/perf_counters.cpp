@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cartridge/cart.h"
 #include "core/frame_runner.h"
-#include "core/report_printer.h"
-#include "runtime/output_file.h"
+#include "records/cart.h"
+#include "records/output_file.h"
+#include "records/report_printer.h"
 #include "video_audio/apu.h"
 
 HrCounters hr;

@@ -8,6 +8,7 @@
 
 #include "core/bus.h"
 #include "core/clock.h"
+#include "records/report_printer.h"
 #include "video_audio/ppu.h"
 
 constexpr int hr_reason_count = 20;

@@ -4,14 +4,13 @@
 #include <cstring>
 
 #include "cartridge/board.h"
-#include "cartridge/cart.h"
-#include "cartridge/machine.h"
 #include "core/bus.h"
 #include "core/capture_log.h"
 #include "core/clock.h"
 #include "core/cpu.h"
-#include "core/evring.h"
 #include "core/frame_runner.h"
+#include "records/cart.h"
+#include "records/evring.h"
 
 RamViewStats ramview_stats;
 uint8_t ramview_left_early;
@@ -135,7 +134,7 @@ bool view_matches(const RamView& view) {
     for (uint32_t r = 0; r < view.run_count; ++r)
         for (uint32_t b = 0; b < view.runs[r].length; ++b) {
             uint8_t value;
-            if (!machine_peek(uint16_t(view.runs[r].address + b), value) || value != *expected++) return false;
+            if (!bus_peek(uint16_t(view.runs[r].address + b), value) || value != *expected++) return false;
         }
     return true;
 }

@@ -1,7 +1,7 @@
 // The default build carries no game module: its hooks record is empty, so
 // the runtime runs every cartridge with its own defaults. The game build
 // replaces this file with the game's own record.
-#include "game/game_hooks.h"
+#include "runtime/game_hooks.h"
 
 namespace {
 const GameHooks empty_game_hooks = {};

@@ -1,7 +1,7 @@
 // The game build's hooks record: the game module on the runtime's machine.
 // Only game executables link this unit; the default build keeps the empty
 // record of game_hooks_default.cpp.
-#include "game/game_hooks.h"
+#include "runtime/game_hooks.h"
 #include "game/vek_hooks.h"
 #include "game/vek_machine.h"
 

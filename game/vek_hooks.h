@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "game/game_hooks.h"
+#include "runtime/game_hooks.h"
 
 // The filled record (its present_rate slot follows the active setting).
 GameHooks* vek_module_hooks();

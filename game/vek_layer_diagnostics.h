@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "game/game_hooks.h"
+#include "runtime/game_hooks.h"
 
 // Paints layers in order onto an opaque black width x height picture,
 // copying every pixel whose alpha is not 0 within each layer's clip.

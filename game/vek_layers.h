@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "game/game_hooks.h"
+#include "runtime/game_hooks.h"
 
 // Builds the frame's scene once (and again when the margin changes),
 // logging it to the flicker log; true when it was built now.

@@ -1,11 +1,11 @@
 // The runtime's services behind the module's machine record.
-#include "cartridge/cart.h"
-#include "cartridge/machine.h"
+#include "records/cart.h"
+#include "machine/machine.h"
 #include "game/vek_machine.h"
 #include "runtime/mod_api.h"
 #include "video_audio/ppu.h"
 #include "video_audio/ppu_lines.h"
-#include "video_audio/present.h"
+#include "runtime/present.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "game/game_hooks.h"
+#include "runtime/game_hooks.h"
 #include "game/vek_hooks.h"
 #include "game/vek_logs.h"
 #include "game/vek_settings.h"

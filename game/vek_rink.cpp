@@ -13,7 +13,7 @@
 #include "game/vek_machine.h"
 #include "game/vek_settings.h"
 #include "game/vek_tracking.h"
-#include "runtime/atomic_file.h"
+#include "records/atomic_file.h"
 #include "video_audio/png_writer.h"
 
 RinkMemory vek_rink;

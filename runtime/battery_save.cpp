@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 #include "cartridge/save_regions.h"
-#include "runtime/atomic_file.h"
-#include "runtime/input_file.h"
+#include "records/atomic_file.h"
+#include "records/input_file.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/evring.h"
+#include "records/evring.h"
 #include "runtime/mod_api.h"
 
 CheatWriteObserver cheat_write_observer;

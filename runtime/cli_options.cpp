@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "runtime/disk_control.h"
 #include "runtime/game_adapter.h"
 #include "window/window_ops.h"
 
@@ -423,19 +424,6 @@ int refuse(const std::string& message) {
 }
 
 }  // namespace
-
-int cli_disk_side(const char* text) {
-    if (!text) return -1;
-    const size_t length = std::strlen(text);
-    if (length == 2 && text[0] >= '1' && text[0] <= '9') {
-        const char letter = char(std::toupper(static_cast<unsigned char>(text[1])));
-        if (letter == 'A' || letter == 'B') return (text[0] - '1') * 2 + (letter == 'B' ? 1 : 0);
-    }
-    if (length == 1 && (text[0] == 'A' || text[0] == 'a')) return 0;
-    if (length == 1 && (text[0] == 'B' || text[0] == 'b')) return 1;
-    if (all_digits(text) && length <= 9 && std::atoi(text) < 256) return std::atoi(text);
-    return -1;
-}
 
 int cli_parse(int argc, char** argv, RuntimeOptions& o) {
     for (int i = 1; i < argc; ++i) {

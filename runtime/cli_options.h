@@ -107,5 +107,3 @@ struct RuntimeOptions {
 // window, unknown ones are offered to the game module.
 int cli_parse(int argc, char** argv, RuntimeOptions& options);
 void cli_print_usage(FILE* stream, const char* program);
-// A disk side word: "1A".."9B", "A", "B", or a number below 256; -1 otherwise.
-int cli_disk_side(const char* text);

@@ -1,15 +1,16 @@
+#include "records/frame_signals.h"
 #include "runtime/disk_control.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "cartridge/fds_disk.h"
-#include "cartridge/machine.h"
-#include "core/evring.h"
-#include "runtime/cli_options.h"
+#include "machine/machine.h"
+#include "records/evring.h"
 #include "runtime/disk_save.h"
 
 namespace {
@@ -109,6 +110,20 @@ void run_event(const DiskEvent& event) {
 }
 
 }  // namespace
+
+int cli_disk_side(const char* text) {
+    if (!text) return -1;
+    const size_t length = std::strlen(text);
+    if (length == 2 && text[0] >= '1' && text[0] <= '9') {
+        const char letter = char(std::toupper(static_cast<unsigned char>(text[1])));
+        if (letter == 'A' || letter == 'B') return (text[0] - '1') * 2 + (letter == 'B' ? 1 : 0);
+    }
+    if (length == 1 && (text[0] == 'A' || text[0] == 'a')) return 0;
+    if (length == 1 && (text[0] == 'B' || text[0] == 'b')) return 1;
+    const bool digits = length > 0 && length <= 9 && std::strspn(text, "0123456789") == length;
+    if (digits && std::atoi(text) < 256) return std::atoi(text);
+    return -1;
+}
 
 DiskSwap& disk_swap_controller() {
     if (!control.created) {

@@ -20,6 +20,8 @@ bool disk_insert(long frame, int side);
 int disk_last_side();
 bool disk_drive_status(uint64_t now_ms, DiskDriveStatus& out);
 
+// A disk side word: "1A".."9B", "A", "B", or a number below 256; -1 otherwise.
+int cli_disk_side(const char* text);
 // Side texts as cli_disk_side reads them. Words: eject / DISK_EJECT [side], insert / DISK_INSERT [side],
 // select / DISK_SELECT side, action / DISK_ACTION.
 bool disk_event_add(int64_t frame, const char* word, const char* side_text);

@@ -6,13 +6,14 @@
 
 #include "cartridge/cart_loader.h"
 #include "cartridge/fds.h"
-#include "cartridge/machine.h"
+#include "core/bus.h"
+#include "machine/machine.h"
+#include "records/input_file.h"
 #include "runtime/battery_save.h"
 #include "runtime/build_identity.h"
 #include "runtime/disk_control.h"
 #include "runtime/disk_save.h"
 #include "runtime/fds_bios.h"
-#include "runtime/input_file.h"
 #include "runtime/rom_image.h"
 #include "runtime/runtime_session.h"
 #include "window/window_ops.h"
@@ -99,7 +100,7 @@ void read_image_sidecar(const char* image_path, uint16_t& check, uint8_t& pointe
 
 bool is_jsr(uint16_t address) {
     uint8_t opcode = 0;
-    return machine_peek(address, opcode) && opcode == jsr_opcode;
+    return bus_peek(address, opcode) && opcode == jsr_opcode;
 }
 
 FdsHleAnchor find_anchor(const RuntimeSession& session, uint32_t bios_crc) {

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "cartridge/fds_track.h"
-#include "core/byte_hash.h"
-#include "core/evring.h"
-#include "runtime/atomic_file.h"
+#include "records/atomic_file.h"
+#include "records/byte_hash.h"
+#include "records/evring.h"
+#include "records/input_file.h"
 #include "runtime/battery_save.h"
-#include "runtime/input_file.h"
 #include "runtime/ips_patch.h"
 #include "runtime/rom_image.h"
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/byte_hash.h"
-#include "runtime/input_file.h"
+#include "records/byte_hash.h"
+#include "records/input_file.h"
 
 namespace {
 

@@ -2,8 +2,9 @@
 
 #include <cstring>
 
-#include "cartridge/machine.h"
+#include "cartridge/cart_access.h"
 #include "core/frame_runner.h"
+#include "machine/machine.h"
 
 namespace {
 

@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "core/cpu.h"
-#include "core/evring.h"
-#include "cartridge/machine.h"
+#include "core/frame_runner.h"
+#include "machine/machine.h"
+#include "records/evring.h"
 #include "runtime/diagnostics_log.h"
 #include "runtime/hook_sites.h"
 #include "runtime/mod_calls.h"
-#include "video_audio/present.h"
+#include "runtime/present.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "game/game_hooks.h"
+#include "runtime/game_hooks.h"
 
 // The game's record, fetched once and cached (null included).
 const GameHooks* vek_hooks();

@@ -4,13 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cartridge/machine.h"
+#include "cartridge/romdb.h"
 #include "core/bus.h"
-#include "core/byte_hash.h"
 #include "core/clock.h"
 #include "core/cpu.h"
-#include "core/evring.h"
 #include "core/frame_runner.h"
+#include "machine/machine.h"
+#include "records/byte_hash.h"
+#include "records/evring.h"
 
 namespace {
 
@@ -56,7 +57,15 @@ HookRegistration* find(const char* name) {
 
 bool site_bit(uint16_t pc) { return (site_bitmap[pc >> 6] >> (pc & 63)) & 1; }
 
+// The frame runner reaches the sites through its hook record.
+void install_frame_hooks() {
+    frame_runner_hooks.site_armed_at = hook_armed_at;
+    frame_runner_hooks.run_site = hook_run_site;
+    frame_runner_hooks.flush_site_events = hook_flush_frame_events;
+}
+
 void rearm() {
+    install_frame_hooks();
     hooks_present = registrations_matched && !hooks_suspended && site_count > 0 && enabled_total > 0;
     if (!hooks_present) last_handled_site = -1;
 }
@@ -71,7 +80,7 @@ bool content_matches(const HookSite& site) {
     if (site.check_length > hook_check_length_limit) return false;
     uint8_t bytes[hook_check_length_limit];
     for (unsigned i = 0; i < site.check_length; ++i)
-        if (!machine_peek(uint16_t(site.address + i), bytes[i])) return false;
+        if (!bus_peek(uint16_t(site.address + i), bytes[i])) return false;
     return crc32_of(bytes, site.check_length) == site.check_crc;
 }
 
@@ -219,6 +228,7 @@ bool hook_armed_at(uint16_t pc) {
 }
 
 void hook_run_site(uint16_t pc) {
+    install_frame_hooks();
     for (uint32_t s = 0; s < site_count; ++s) {
         const HookSite& site = site_table[s];
         HookSiteRecord& record = site_records[s];

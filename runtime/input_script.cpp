@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "records/input_file.h"
 #include "runtime/cheats.h"
 #include "runtime/disk_control.h"
-#include "runtime/input_file.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "core/bus.h"
 #include "core/frame_runner.h"
-#include "runtime/input_file.h"
+#include "records/input_file.h"
 
 namespace {
 

@@ -5,11 +5,12 @@
 #include <cstring>
 
 #include "cartridge/board.h"
-#include "cartridge/cart.h"
-#include "cartridge/machine.h"
+#include "core/bus.h"
 #include "core/clock.h"
 #include "core/cpu.h"
 #include "core/frame_runner.h"
+#include "machine/machine.h"
+#include "records/cart.h"
 #include "runtime/mod_states.h"
 #include "video_audio/apu.h"
 #include "video_audio/palette.h"
@@ -92,10 +93,10 @@ void cyc_set_ram_read_hook(RamReadHook fn) { bus_ram_read_hook = fn; }
 
 uint8_t cyc_peek(uint16_t address) {
     uint8_t value = 0;
-    return machine_peek(address, value) ? value : 0;
+    return bus_peek(address, value) ? value : 0;
 }
 
-bool cyc_peek_checked(uint16_t address, uint8_t& value) { return machine_peek(address, value); }
+bool cyc_peek_checked(uint16_t address, uint8_t& value) { return bus_peek(address, value); }
 
 bool cyc_poke_ram(uint16_t address, uint8_t value) {
     if (address < 0x2000) {

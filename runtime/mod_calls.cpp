@@ -4,15 +4,15 @@
 #include <cstring>
 
 #include "cartridge/board.h"
-#include "cartridge/cart.h"
 #include "core/bus.h"
 #include "core/clock.h"
 #include "core/cpu.h"
-#include "core/evring.h"
 #include "core/frame_runner.h"
-#include "core/trace.h"
+#include "records/cart.h"
+#include "records/evring.h"
+#include "records/rom_patches.h"
+#include "records/trace.h"
 #include "runtime/hook_sites.h"
-#include "runtime/rom_patches.h"
 #include "runtime/snapshot.h"
 
 namespace {
@@ -43,6 +43,7 @@ uint8_t committed_cpu_ram[2048];
 uint32_t saturating_add(uint32_t a, uint64_t b) { return b >= 0xFFFFFFFFu - a ? 0xFFFFFFFFu : uint32_t(a + b); }
 
 void tally_call(uint16_t address, uint64_t cycles) {
+    frame_runner_hooks.flush_mod_events = cyc_mod_flush_events;  // the frame runner flushes the tally
     for (int i = 0; i < tally_count; ++i) {
         if (tally[i].address != address) continue;
         tally[i].calls = saturating_add(tally[i].calls, 1);

@@ -8,8 +8,8 @@
 #include "runtime/disk_control.h"
 #include "runtime/game_adapter.h"
 #include "runtime/output_paths.h"
+#include "runtime/present.h"
 #include "video_audio/png_writer.h"
-#include "video_audio/present.h"
 #include "video_audio/text_overlay.h"
 
 namespace {

@@ -14,17 +14,17 @@
 #include <unistd.h>
 
 #include "cartridge/fds.h"
-#include "cartridge/machine.h"
 #include "cartridge/zapper.h"
-#include "core/evring.h"
 #include "core/frame_runner.h"
+#include "machine/machine.h"
+#include "records/evring.h"
 #include "runtime/build_identity.h"
 #include "runtime/cheats.h"
 #include "runtime/cyc_state.h"
 #include "runtime/diagnostics_log.h"
 #include "runtime/game_adapter.h"
+#include "runtime/present.h"
 #include "runtime/replay_writer.h"
-#include "video_audio/present.h"
 
 namespace {
 

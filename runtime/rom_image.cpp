@@ -4,7 +4,7 @@
 
 #include "cartridge/cart_loader.h"
 #include "cartridge/fds_crc.h"
-#include "core/byte_hash.h"
+#include "records/byte_hash.h"
 
 namespace {
 

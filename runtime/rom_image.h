@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "cartridge/cart.h"
+#include "records/cart.h"
+#include "records/input_file.h"
 #include "runtime/build_identity.h"
-#include "runtime/input_file.h"
 
 struct FdsImageInfo {
     const uint8_t* data;

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "runtime/input_file.h"
-#include "runtime/output_file.h"
+#include "records/input_file.h"
+#include "records/output_file.h"
 
 bool run_files_check(const RuntimeOptions& o, const char* cart_save, const char* datach_save) {
     using K = FileUseKind;

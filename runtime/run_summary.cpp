@@ -2,14 +2,14 @@
 
 #include <cstdio>
 
-#include "cartridge/machine.h"
 #include "core/clock.h"
 #include "core/frame_runner.h"
 #include "core/ramview.h"
-#include "core/report_printer.h"
+#include "machine/machine.h"
+#include "records/report_printer.h"
+#include "runtime/present.h"
 #include "video_audio/apu.h"
 #include "video_audio/ppu.h"
-#include "video_audio/present.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "cartridge/fds_hle.h"
-#include "core/evring.h"
 #include "core/frame_runner.h"
+#include "records/evring.h"
 #include "runtime/build_identity.h"
 #include "runtime/diagnostics_log.h"
 #include "runtime/disk_save.h"

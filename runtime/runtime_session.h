@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "cartridge/cart.h"
+#include "records/cart.h"
 #include "runtime/battery_save.h"
 #include "runtime/cli_options.h"
 

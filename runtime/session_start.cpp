@@ -5,21 +5,22 @@
 #include <cstring>
 
 #include "cartridge/barcode.h"
+#include "cartridge/cart_access.h"
 #include "cartridge/cart_loader.h"
-#include "cartridge/machine.h"
 #include "cartridge/save_regions.h"
 #include "cartridge/zapper.h"
 #include "core/frame_runner.h"
+#include "machine/machine.h"
 #include "runtime/build_identity.h"
 #include "runtime/cyc_state.h"
+#include "runtime/diagnostics_log.h"
 #include "runtime/disk_control.h"
 #include "runtime/disk_save.h"
-#include "runtime/diagnostics_log.h"
 #include "runtime/game_adapter.h"
+#include "runtime/present.h"
 #include "runtime/rom_image.h"
 #include "runtime/runtime_session.h"
 #include "video_audio/ppu.h"
-#include "video_audio/present.h"
 #include "window/window_ops.h"
 
 namespace {
@@ -174,7 +175,7 @@ int session_load_and_start(RuntimeSession& session) {
         const int disk_start = session_load_disk_program(session);
         if (disk_start != run_on) return disk_start;
     } else {
-        if (!cart_load_image(data, size, message, sizeof message))
+        if (!machine_load_cartridge(data, size, message, sizeof message))
             return load_failure(session, *message ? message : "the cartridge loader refused it");
         if (o.fds.bios) diag_warn("warning: --fds-bios does nothing for a cartridge (it is for disk images)\n");
     }

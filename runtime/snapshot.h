@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "cartridge/cart.h"
 #include "core/clock.h"
 #include "core/cpu.h"
+#include "records/cart.h"
 
 // The cartridge buffer's work-RAM length for a full copy of the record.
 constexpr uint32_t snapshot_full_cartridge = prg_ram_capacity;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "cartridge/machine.h"
+#include "machine/machine.h"
 #include "runtime/game_adapter.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <new>
 #include <string>
 
-#include "runtime/input_file.h"
+#include "records/input_file.h"
 
 namespace {
 

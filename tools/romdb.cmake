@@ -15,4 +15,4 @@ add_custom_command(
     DEPENDS ${CMAKE_SOURCE_DIR}/tools/romdb_gen.py ${ICEBRAND_ROMDB_XML}
     COMMENT "Generating the ROM database rows"
     VERBATIM)
-target_sources(icebrand_core PRIVATE ${romdb_rows})
+target_sources(icebrand_chips PRIVATE ${romdb_rows})

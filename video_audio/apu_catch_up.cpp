@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "cartridge/board.h"
-#include "cartridge/cart.h"
+#include "records/cart.h"
 #include "video_audio/apu.h"
 #include "video_audio/apu_internal.h"
 #include "video_audio/apu_tables.h"

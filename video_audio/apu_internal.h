@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "core/clock.h"
+#include "records/clock_bus_state.h"
 #include "video_audio/apu.h"
 
 // Index into the region tables: 0 NTSC, 1 PAL.

@@ -2,9 +2,9 @@
 // hash, the raw save block, the HR line and the inspection accessors.
 #include <cstring>
 
-#include "core/report_printer.h"
-#include "core/state_fields.h"
-#include "core/trace.h"
+#include "records/report_printer.h"
+#include "records/state_fields.h"
+#include "records/trace.h"
 #include "video_audio/apu.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "cartridge/board.h"
-#include "cartridge/machine.h"
+#include "records/clock_bus_state.h"
 #include "video_audio/apu.h"
 
 AudioOutputStage audio_output;
@@ -38,7 +38,7 @@ void apu_output_enable(bool enable, int sample_rate) {
     apu_mark_pending();  // quiet APU steps are for output off only
     s.enabled = enable && sample_rate > 0;
     if (!s.enabled) return;
-    s.cycles_per_sample = machine_cpu_hz() / sample_rate;
+    s.cycles_per_sample = region_cpu_hz(clock_bus.region.pal) / sample_rate;
     audio_synthesis_reset_legacy();
     s.stage = requested_stage;
     if (s.stage == synthesis_band_limited) {

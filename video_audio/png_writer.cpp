@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/byte_hash.h"
-#include "runtime/atomic_file.h"
+#include "records/atomic_file.h"
+#include "records/byte_hash.h"
 
 namespace {
 

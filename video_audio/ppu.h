@@ -38,6 +38,12 @@ const char* ppu_implementation_name();
 using PpuWriteObserver = void (*)(int reg, uint16_t address, uint8_t value, int increment);
 void ppu_set_write_observer(PpuWriteObserver observer);
 
+// Register accesses run the master clock partway through (the PPU sees the
+// access some ticks into the CPU cycle). The clock sits above the PPU and
+// installs its tick runner here.
+using PpuClockTicks = void (*)(int ticks);
+extern PpuClockTicks ppu_clock_ticks;
+
 // Diagnostics: the named fields of PpuState (OAM, palette RAM and CIRAM are
 // left to the memory hash and dump).
 uint64_t ppu_state_hash(uint64_t seed);

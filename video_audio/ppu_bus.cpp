@@ -2,7 +2,7 @@
 // external octal latch, and the memories behind them (CIRAM, the cartridge's
 // CHR, palette RAM inside the chip).
 #include "cartridge/board.h"
-#include "cartridge/cart.h"
+#include "records/cart.h"
 #include "video_audio/ppu_steps.h"
 
 uint32_t ppu_chr_buffer_size() {

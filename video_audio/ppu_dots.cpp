@@ -3,7 +3,7 @@
 // frame events. The cheaper paths of ppu_fast.cpp reuse these steps.
 #include <cstring>
 
-#include "core/frame_runner.h"
+#include "records/frame_signals.h"
 #include "video_audio/ppu_steps.h"
 
 namespace {

@@ -4,10 +4,9 @@
 // same state, picture and board calls as the general path would. Any
 // register access drops the class, so a write's delays always run general.
 #include <utility>
-
-#include "core/cpu.h"
-#include "core/ntsc_schedule.h"
-#include "core/report_printer.h"
+#include "records/cpu_registers.h"
+#include "records/ntsc_schedule.h"
+#include "records/report_printer.h"
 #include "video_audio/apu.h"
 #include "video_audio/ppu_steps.h"
 

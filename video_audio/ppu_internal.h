@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "cartridge/board.h"
-#include "cartridge/cart.h"
-#include "core/clock.h"
+#include "records/cart.h"
+#include "records/clock_bus_state.h"
 #include "video_audio/ppu.h"
 
 // 1786830 dots is twenty NTSC frames of 89341.5 dots: the time an I/O latch

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "cartridge/board.h"
-#include "core/bus.h"
-#include "core/clock.h"
+#include "records/bus_signals.h"
+#include "records/clock_bus_state.h"
 #include "video_audio/ppu_steps.h"
 
 PpuState ppu;
@@ -15,6 +15,7 @@ PpuLineChrMap ppu_line_chr_maps;
 BgOpaqueMask ppu_bg_mask;
 uint8_t ppu_interface_idle;
 PpuWriteObserver ppu_write_observer;
+PpuClockTicks ppu_clock_ticks;
 
 namespace {
 
@@ -123,7 +124,7 @@ void write_2006(uint8_t value) {
 uint8_t read_2002() {
     uint8_t result = uint8_t(ppu.vblank << 7);
     ppu.read2002 = 1;
-    clock_run_ticks(7);
+    ppu_clock_ticks(7);
     result = uint8_t(result | ppu.s0hit_late << 6 | ppu.overflow_late << 5 | (ppu.io_bus & 0x1F));
     ppu.addr_latch = 0;
     ppu.io_bus = result;
@@ -132,7 +133,7 @@ uint8_t read_2002() {
 }
 
 uint8_t read_2004() {
-    clock_run_ticks(7);
+    ppu_clock_ticks(7);
     const bool latched = (ppu_rendering() && ppu.scanline <= 239) || ppu_pal_oam_refresh_line();
     const uint8_t value = latched ? ppu.oam_latch : ppu.oam[ppu.oam_addr];
     ppu.io_bus = value;
@@ -152,7 +153,7 @@ uint8_t read_2007() {
     }
     ppu.io_bus = value;
     refresh_io_bits(0xFF);
-    clock_run_ticks(7);
+    ppu_clock_ticks(7);
     ppu.rd_sr = 1;
     ppu_interface_idle = 0;
     return value;
@@ -204,7 +205,7 @@ void ppu_write_register(uint16_t address, uint8_t value) {
     case 0:
         // For two ticks the name-table bits follow the old CPU bus value.
         ppu.t = uint16_t((ppu.t & ~0x0C00u) | (previous_cpu_bus() & 3u) << 10);
-        clock_run_ticks(2);
+        ppu_clock_ticks(2);
         ppu.nmi_enable = (value >> 7) & 1;
         ppu.inc32 = (value >> 2) & 1;
         ppu.sprite16 = (value >> 5) & 1;
@@ -224,7 +225,7 @@ void ppu_write_register(uint16_t address, uint8_t value) {
     case 7:
         tell_observer(7, uint16_t(ppu.v & 0x3FFF), value);
         ppu.write_data = value;
-        clock_run_ticks(7);
+        ppu_clock_ticks(7);
         ppu.wr_sr = 1;
         ppu_interface_idle = 0;
         break;

@@ -3,8 +3,8 @@
 #include <bit>
 #include <cstring>
 
-#include "core/state_fields.h"
-#include "core/trace.h"
+#include "records/state_fields.h"
+#include "records/trace.h"
 #include "video_audio/palette.h"
 #include "video_audio/ppu_internal.h"
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/atomic_file.h"
+#include "records/atomic_file.h"
 #include "window/window_settings.h"
 
 namespace {

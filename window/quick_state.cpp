@@ -1,10 +1,11 @@
+#include "records/frame_signals.h"
 #include "window/quick_state.h"
 
 #include <SDL.h>
 #include <cstdio>
 #include <cstring>
 
-#include "core/evring.h"
+#include "records/evring.h"
 #include "runtime/battery_save.h"
 #include "runtime/cyc_state.h"
 #include "runtime/game_adapter.h"

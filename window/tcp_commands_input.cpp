@@ -6,7 +6,7 @@
 
 #include "cartridge/fds.h"
 #include "cartridge/zapper.h"
-#include "video_audio/present.h"
+#include "runtime/present.h"
 #include "window/controllers.h"
 #include "window/qa_holds.h"
 #include "window/tcp_commands.h"

@@ -5,9 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "cartridge/machine.h"
-#include "core/evring.h"
-#include "runtime/atomic_file.h"
+#include "core/bus.h"
+#include "machine/machine.h"
+#include "records/atomic_file.h"
+#include "records/evring.h"
+#include "records/frame_signals.h"
 #include "runtime/cheats.h"
 #include "runtime/cyc_state.h"
 #include "runtime/game_adapter.h"
@@ -56,7 +58,7 @@ void tcp_read_ram(int32_t id, const char* line) {
     std::string fragment = "\"hex\":\"";
     for (int64_t a = addr; a < addr + len; ++a) {
         uint8_t value = 0;
-        if (!machine_peek(uint16_t(a), value)) value = 0;
+        if (!bus_peek(uint16_t(a), value)) value = 0;
         fragment += digits[value >> 4];
         fragment += digits[value & 15];
     }

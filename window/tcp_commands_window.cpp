@@ -7,12 +7,12 @@
 #include <cstring>
 #include <string>
 
-#include "cartridge/machine.h"
 #include "core/frame_runner.h"
 #include "core/perf_counters.h"
+#include "machine/machine.h"
 #include "runtime/hook_sites.h"
 #include "runtime/mod_calls.h"
-#include "video_audio/present.h"
+#include "runtime/present.h"
 #include "window/controllers.h"
 #include "window/tcp_commands.h"
 #include "window/window_present.h"

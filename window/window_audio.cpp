@@ -3,7 +3,7 @@
 #include <SDL.h>
 #include <cmath>
 
-#include "cartridge/machine.h"
+#include "machine/machine.h"
 #include "runtime/diagnostics_log.h"
 #include "runtime/game_adapter.h"
 #include "window/window_state.h"

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "cartridge/machine.h"
 #include "cartridge/zapper.h"
-#include "video_audio/present.h"
+#include "machine/machine.h"
+#include "runtime/present.h"
 #include "window/qa_holds.h"
 #include "window/window_state.h"
 

@@ -6,7 +6,7 @@
 #include <SDL.h>
 #include <cstdint>
 
-#include "game/game_hooks.h"
+#include "runtime/game_hooks.h"
 #include "window/window_ops.h"
 #include "window/window_settings.h"
 

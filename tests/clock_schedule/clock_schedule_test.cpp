@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "cartridge/cart.h"
 #include "core/bus.h"
 #include "core/clock.h"
 #include "recording_units.h"
+#include "records/cart.h"
 
 namespace {
 

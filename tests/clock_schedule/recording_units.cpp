@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
-#include "cartridge/cart.h"
 #include "core/bus.h"
 #include "core/cpu.h"
 #include "core/perf_counters.h"
+#include "records/cart.h"
 
 std::string unit_events;
 bool fast_path_accepts;

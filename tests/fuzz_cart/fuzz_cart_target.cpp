@@ -8,10 +8,11 @@
 #include <cstdlib>
 
 #include "cartridge/board.h"
-#include "cartridge/cart.h"
 #include "cartridge/cart_loader.h"
-#include "cartridge/machine.h"
+#include "core/bus.h"
 #include "core/clock.h"
+#include "machine/machine.h"
+#include "records/cart.h"
 
 volatile uint8_t fuzz_cart_sink;  // keeps the reads from being optimised away
 unsigned long long fuzz_cart_loaded;  // inputs that loaded as a cartridge
@@ -43,7 +44,7 @@ void check_maps() {
 void touch_everything(uint8_t& sink) {
     uint8_t value = 0;
     for (uint32_t address = 0x6000; address < 0x10000; address += 0x3F1)
-        if (machine_peek(uint16_t(address), value)) sink ^= value;
+        if (bus_peek(uint16_t(address), value)) sink ^= value;
     for (uint16_t address = 0; address < 0x2000; address += 0x1F3) sink ^= board_chr_read(address);
     for (uint16_t address = 0x4020; address < 0x8000; address += 0x1FD) {
         value = 0;

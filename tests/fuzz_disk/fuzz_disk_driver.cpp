@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cartridge/fds_disk.h"
-#include "core/byte_hash.h"
+#include "records/byte_hash.h"
 #include "tests/fuzz_driver/fuzz_driver.h"
 
 extern unsigned long long fuzz_disk_loaded;

@@ -2,9 +2,11 @@
 // disk image, loaded with options taken from the first byte, whose raw
 // tracks are then read end to end. Odd: the rest is a disk save file for a
 // fixed two-sided image, checked and, when it is accepted, put back.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 #include "cartridge/cart_loader.h"
@@ -19,8 +21,9 @@ namespace {
 const std::vector<uint8_t> bios(fds_bios_size, 0);
 
 std::vector<uint8_t> save_target_image() {
-    std::vector<uint8_t> image = {'F', 'D', 'S', 0x1A, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    image.resize(16 + 2 * fds_side_size, 0);
+    std::vector<uint8_t> image(16 + 2 * fds_side_size, 0);
+    const uint8_t header[] = {'F', 'D', 'S', 0x1A, 2};
+    std::copy(std::begin(header), std::end(header), image.begin());
     for (size_t side = 0; side < 2; ++side) {
         uint8_t* s = image.data() + 16 + side * fds_side_size;
         s[0] = 1;

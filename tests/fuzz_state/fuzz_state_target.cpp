@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "cartridge/cart_loader.h"
-#include "cartridge/machine.h"
-#include "core/evring.h"
 #include "core/frame_runner.h"
-#include "core/trace.h"
 #include "fuzz_state.h"
+#include "machine/machine.h"
+#include "records/evring.h"
+#include "records/trace.h"
 #include "runtime/cyc_state.h"
 
 unsigned long long fuzz_state_loaded;  // inputs the loader accepted

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fake_machine.h"
-#include "game/game_hooks.h"
+#include "runtime/game_hooks.h"
 #include "game/vek_hooks.h"
 #include "game/vek_logs.h"
 #include "game/vek_options.h"

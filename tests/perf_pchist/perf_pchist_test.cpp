@@ -6,10 +6,10 @@
 #include <sstream>
 #include <string>
 
-#include "cartridge/cart.h"
 #include "core/clock.h"
 #include "core/frame_runner.h"
 #include "core/perf_counters.h"
+#include "records/cart.h"
 
 namespace {
 

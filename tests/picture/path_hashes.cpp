@@ -14,10 +14,10 @@
 #include <cstring>
 #include <string>
 
-#include "cartridge/machine.h"
 #include "core/frame_runner.h"
-#include "core/trace.h"
+#include "machine/machine.h"
 #include "picture_cartridge.h"
+#include "records/trace.h"
 #include "video_audio/ppu.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "cartridge/cart_loader.h"
-#include "cartridge/machine.h"
 #include "core/frame_runner.h"
+#include "machine/machine.h"
 
 namespace {
 

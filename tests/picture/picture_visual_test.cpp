@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "cartridge/cart.h"
-#include "cartridge/machine.h"
+#include "machine/machine.h"
 #include "picture_cartridge.h"
 #include "png_decoder_client.h"
+#include "records/cart.h"
 #include "video_audio/png_writer.h"
 #include "video_audio/ppu.h"
 

@@ -3,7 +3,8 @@
 #include <cstdlib>
 
 #include "core/clock.h"
-#include "core/evring.h"
+#include "core/frame_runner.h"
+#include "records/evring.h"
 
 int main() {
     evring_arm_exit_dump();

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "cartridge/cart_loader.h"
-#include "cartridge/machine.h"
 #include "core/frame_runner.h"
+#include "machine/machine.h"
 #include "rom_verdict.h"
 #include "rom_watch.h"
 

@@ -4,7 +4,8 @@
 #include <iterator>
 #include <sstream>
 
-#include "cartridge/machine.h"
+#include "cartridge/cart_access.h"
+#include "machine/machine.h"
 
 std::string rom_testroms_path(const char* relative) { return std::string(ICEBRAND_TESTROMS) + "/" + relative; }
 

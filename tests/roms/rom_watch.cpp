@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "cartridge/machine.h"
 #include "core/cpu.h"
 #include "core/frame_runner.h"
+#include "machine/machine.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "cartridge/cart_loader.h"
-#include "cartridge/machine.h"
 #include "core/cpu.h"
 #include "core/frame_runner.h"
-#include "core/trace.h"
+#include "machine/machine.h"
+#include "records/trace.h"
 #include "rom_cases.h"
 #include "rom_verdict.h"
 #include "runtime/cyc_state.h"

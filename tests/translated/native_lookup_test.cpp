@@ -5,12 +5,12 @@
 
 #include <array>
 
-#include "cartridge/cart.h"
+#include "../unit/test_machine.h"
 #include "core/clock.h"
 #include "core/cpu.h"
 #include "core/frame_runner.h"
 #include "core/native_dispatch.h"
-#include "../unit/test_machine.h"
+#include "records/cart.h"
 
 namespace {
 

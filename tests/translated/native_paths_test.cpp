@@ -8,14 +8,14 @@
 #include <cstring>
 #include <ostream>
 
-#include "cartridge/cart.h"
-#include "cartridge/machine.h"
 #include "core/bus.h"
 #include "core/clock.h"
 #include "core/cpu.h"
 #include "core/frame_runner.h"
 #include "core/native_dispatch.h"
-#include "runtime/rom_patches.h"
+#include "machine/machine.h"
+#include "records/cart.h"
+#include "records/rom_patches.h"
 #include "translated_harness.h"
 
 namespace {

@@ -10,13 +10,13 @@
 #include <cstring>
 #include <string>
 
-#include "cartridge/machine.h"
 #include "core/bus.h"
 #include "core/capture_log.h"
 #include "core/cpu.h"
-#include "core/evring.h"
 #include "core/frame_runner.h"
 #include "core/ramview.h"
+#include "machine/machine.h"
+#include "records/evring.h"
 #include "translated_harness.h"
 
 namespace {

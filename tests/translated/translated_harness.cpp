@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "cartridge/cart.h"
 #include "cartridge/cart_loader.h"
-#include "cartridge/machine.h"
 #include "core/clock.h"
 #include "core/frame_runner.h"
-#include "core/trace.h"
-#include "runtime/rom_patches.h"
+#include "machine/machine.h"
+#include "records/cart.h"
+#include "records/rom_patches.h"
+#include "records/trace.h"
 
 namespace {
 

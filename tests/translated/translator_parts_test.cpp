@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "cartridge/cart.h"
 #include "cartridge/cart_loader.h"
+#include "records/cart.h"
 #include "tools/translator/board_model.h"
 #include "tools/translator/code_finder.h"
 #include "tools/translator/miss_log.h"

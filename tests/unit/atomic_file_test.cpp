@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "atomic_file_test_support.h"
-#include "runtime/atomic_file.h"
+#include "records/atomic_file.h"
 
 namespace {
 

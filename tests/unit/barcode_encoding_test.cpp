@@ -6,8 +6,8 @@
 #include <string>
 
 #include "cartridge/barcode.h"
-#include "cartridge/cart.h"
 #include "core/clock.h"
+#include "records/cart.h"
 #include "test_machine.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/byte_hash.h"
+#include "records/byte_hash.h"
 
 TEST(ByteHash, Crc32IsTheStandardOne) {
     const uint8_t text[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};

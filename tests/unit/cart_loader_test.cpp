@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cart_test_image.h"
+#include "cartridge/cart_access.h"
 #include "core/frame_runner.h"
 
 namespace {

@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "cartridge/board.h"
-#include "cartridge/cart.h"
 #include "cartridge/cart_loader.h"
-#include "cartridge/machine.h"
 #include "cartridge/romdb.h"
-#include "core/byte_hash.h"
+#include "core/bus.h"
+#include "machine/machine.h"
+#include "records/byte_hash.h"
+#include "records/cart.h"
 
 struct TestImage {
     uint16_t mapper = 0;
@@ -70,14 +71,14 @@ inline std::vector<uint8_t> build_image(const TestImage& t) {
     return image;
 }
 
-inline bool load(const std::vector<uint8_t>& image) { return cart_load_image(image.data(), image.size()); }
+inline bool load(const std::vector<uint8_t>& image) { return machine_load_cartridge(image.data(), image.size()); }
 
 inline bool load(const TestImage& t) { return load(build_image(t)); }
 
 // The stamp of the 4 KB page a CPU slot shows, -1 for open bus.
 inline int prg_page_at(uint16_t address) {
     uint8_t lo = 0, hi = 0;
-    if (!machine_peek(address & 0xF000, lo) || !machine_peek((address & 0xF000) + 1, hi)) return -1;
+    if (!bus_peek(address & 0xF000, lo) || !bus_peek((address & 0xF000) + 1, hi)) return -1;
     return lo | hi << 8;
 }
 

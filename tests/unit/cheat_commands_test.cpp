@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "cartridge/cart.h"
 #include "core/clock.h"
-#include "core/evring.h"
+#include "records/cart.h"
+#include "records/evring.h"
 #include "runtime/cheats.h"
 #include "test_machine.h"
 

@@ -13,7 +13,7 @@
 #include "core/clock.h"
 #include "core/cpu.h"
 #include "core/frame_runner.h"
-#include "core/trace.h"
+#include "records/trace.h"
 #include "test_machine.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <ostream>
 #include <vector>
 
-#include "cartridge/cart.h"
 #include "core/clock.h"
 #include "core/cpu.h"
 #include "core/frame_runner.h"
+#include "records/cart.h"
 #include "test_machine.h"
 
 namespace {

@@ -7,7 +7,8 @@
 #include <string>
 
 #include "core/clock.h"
-#include "core/evring.h"
+#include "core/frame_runner.h"
+#include "records/evring.h"
 
 namespace {
 

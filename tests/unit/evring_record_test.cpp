@@ -3,7 +3,8 @@
 #include <vector>
 
 #include "core/clock.h"
-#include "core/evring.h"
+#include "core/frame_runner.h"
+#include "records/evring.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include "core/clock.h"
 #include "core/cpu.h"
-#include "core/evring.h"
 #include "core/frame_runner.h"
 #include "fresh_process.h"
+#include "records/evring.h"
 #include "runtime/hook_sites.h"
 #include "test_machine.h"
 

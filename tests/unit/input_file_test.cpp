@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "atomic_file_test_support.h"
-#include "runtime/input_file.h"
+#include "records/input_file.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cart_test_image.h"
+#include "cartridge/cart_access.h"
 #include "core/bus.h"
 #include "core/clock.h"
 #include "core/frame_runner.h"
@@ -143,26 +144,26 @@ TEST(Machine, PeeksHaveNoSideEffects) {
     machine_power_on(0);
     uint8_t value = 0;
     machine_cpu_ram()[0x123] = 0x77;
-    ASSERT_TRUE(machine_peek(0x1923, value));
+    ASSERT_TRUE(bus_peek(0x1923, value));
     EXPECT_EQ(value, 0x77);
-    EXPECT_FALSE(machine_peek(0x4016, value));
-    EXPECT_FALSE(machine_peek(0x2002, value));
-    EXPECT_FALSE(machine_peek(0x5000, value));
+    EXPECT_FALSE(bus_peek(0x4016, value));
+    EXPECT_FALSE(bus_peek(0x2002, value));
+    EXPECT_FALSE(bus_peek(0x5000, value));
     cart.prg_ram[0x10] = 0x31;
-    ASSERT_TRUE(machine_peek(0x6010, value));
+    ASSERT_TRUE(bus_peek(0x6010, value));
     EXPECT_EQ(value, 0x31);
-    ASSERT_TRUE(machine_peek(0xC000, value));
+    ASSERT_TRUE(bus_peek(0xC000, value));
     EXPECT_EQ(value, 28);  // page 28 of 32: the last 16 KB
 
     cart.prg_map[2] = prg_map_open_bus;
-    EXPECT_FALSE(machine_peek(0xA000, value));
+    EXPECT_FALSE(bus_peek(0xA000, value));
     cart.prg_map[3] = prg_map_ram_bit | 0x1000;
     cart.prg_ram[0x1004] = 0x99;
-    ASSERT_TRUE(machine_peek(0xB004, value));
+    ASSERT_TRUE(bus_peek(0xB004, value));
     EXPECT_EQ(value, 0x99);
 
     ASSERT_TRUE(load(nes2_board(0, 32, 8)));
-    EXPECT_FALSE(machine_peek(0x6000, value));  // no PRG-RAM
+    EXPECT_FALSE(bus_peek(0x6000, value));  // no PRG-RAM
 }
 
 // FNV-1a 32 over the PRG ROM, cached until the code is patched at run time.

@@ -4,16 +4,16 @@
 
 #include <vector>
 
-#include "cartridge/cart.h"
+#include "cart_test_image.h"
 #include "core/bus.h"
 #include "core/clock.h"
 #include "core/cpu.h"
+#include "core/frame_runner.h"
+#include "fresh_process.h"
+#include "records/cart.h"
+#include "records/rom_patches.h"
 #include "runtime/mod_api.h"
 #include "runtime/mod_states.h"
-#include "runtime/rom_patches.h"
-#include "cart_test_image.h"
-#include "fresh_process.h"
-#include "core/frame_runner.h"
 #include "test_machine.h"
 #include "video_audio/palette.h"
 

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "cartridge/cart.h"
 #include "cartridge/cart_loader.h"
-#include "cartridge/machine.h"
 #include "core/bus.h"
 #include "core/clock.h"
 #include "core/cpu.h"
-#include "core/evring.h"
 #include "core/frame_runner.h"
+#include "machine/machine.h"
+#include "records/cart.h"
+#include "records/evring.h"
 #include "runtime/mod_calls.h"
 #include "video_audio/apu.h"
 #include "video_audio/ppu.h"

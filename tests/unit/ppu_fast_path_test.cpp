@@ -5,9 +5,9 @@
 #include <random>
 #include <string>
 
-#include "core/state_fields.h"
-#include "core/trace.h"
 #include "ppu_fixture.h"
+#include "records/state_fields.h"
+#include "records/trace.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "cartridge/cart.h"
-#include "cartridge/machine.h"
 #include "core/clock.h"
 #include "core/cpu.h"
 #include "core/frame_runner.h"
+#include "machine/machine.h"
+#include "records/cart.h"
 #include "test_machine.h"
 #include "video_audio/palette.h"
 #include "video_audio/ppu.h"

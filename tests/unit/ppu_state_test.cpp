@@ -4,8 +4,8 @@
 #include <random>
 #include <string>
 
-#include "core/state_fields.h"
 #include "ppu_fixture.h"
+#include "records/state_fields.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <vector>
 
-#include "cartridge/cart.h"
+#include "records/cart.h"
+#include "runtime/present.h"
 #include "video_audio/palette.h"
 #include "video_audio/ppu.h"
-#include "video_audio/present.h"
 
 namespace {
 

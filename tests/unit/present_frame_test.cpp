@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "cartridge/machine.h"
+#include "machine/machine.h"
+#include "runtime/present.h"
 #include "video_audio/palette.h"
 #include "video_audio/ppu.h"
-#include "video_audio/present.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/evring.h"
-#include "video_audio/present.h"
+#include "records/evring.h"
+#include "runtime/present.h"
 
 namespace {
 

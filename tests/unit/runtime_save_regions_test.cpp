@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "cartridge/cart.h"
 #include "cartridge/save_regions.h"
+#include "records/cart.h"
 
 namespace {
 

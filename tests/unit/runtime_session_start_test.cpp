@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "cartridge/cart.h"
+#include "records/cart.h"
 #include "runtime/game_adapter.h"
 #include "runtime/runtime_session.h"
 

@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "cartridge/cart.h"
 #include "core/clock.h"
 #include "core/cpu.h"
 #include "core/frame_runner.h"
+#include "records/cart.h"
 #include "runtime/snapshot.h"
 #include "test_machine.h"
 #include "video_audio/ppu.h"

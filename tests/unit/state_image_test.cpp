@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "cartridge/cart.h"
+#include "cartridge/cart_access.h"
 #include "core/clock.h"
+#include "core/frame_runner.h"
+#include "records/cart.h"
 #include "runtime/cyc_state.h"
 #include "state_test_support.h"
 

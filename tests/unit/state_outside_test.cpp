@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/frame_runner.h"
 #include "fresh_process.h"
 #include "runtime/cyc_state.h"
 #include "runtime/mod_api.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "cartridge/cart.h"
 #include "core/clock.h"
+#include "records/cart.h"
 #include "runtime/cyc_state.h"
 #include "state_test_support.h"
 

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "cartridge/cart_loader.h"
-#include "cartridge/machine.h"
 #include "core/clock.h"
 #include "core/cpu.h"
-#include "core/evring.h"
 #include "core/frame_runner.h"
-#include "core/trace.h"
+#include "machine/machine.h"
+#include "records/evring.h"
+#include "records/trace.h"
 #include "runtime/cyc_state.h"
 
 inline std::vector<uint8_t> read_test_program(const char* name) {

@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "cartridge/board.h"
-#include "cartridge/cart.h"
-#include "cartridge/machine.h"
 #include "core/cpu.h"
+#include "machine/machine.h"
+#include "records/cart.h"
 
 namespace {
 std::vector<uint8_t> program_storage;

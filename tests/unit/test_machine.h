@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/trace.h"
+#include "records/trace.h"
 
 // Installs prg (padded to 32 KB, vectors at its end) as an NROM cartridge
 // and powers the machine on at alignment 0.

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/trace.h"
+#include "records/trace.h"
 
 TEST(TraceHash, CombineMatchesReferenceValuesWithWrapping) {
     struct Row {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cartridge/machine.h"
+#include "machine/machine.h"
 #include "runtime/game_adapter.h"
 #include "runtime/runtime_main.h"
 

@@ -1,9 +1,8 @@
 #include "tools/translator/board_model.h"
 
-
 #include "cartridge/board.h"
-#include "cartridge/cart.h"
 #include "core/clock.h"
+#include "records/cart.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "tools/translator/code_finder.h"
 
-#include "core/cpu_interp_decode.h"
-#include "core/cpu_interp_exec.h"
+#include "core/cpu_decode.h"
+#include "core/cpu_execute.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/cpu_interp_decode.h"
+#include "core/cpu_decode.h"
 #include "core/native_dispatch.h"
-#include "runtime/atomic_file.h"
+#include "records/atomic_file.h"
 
 namespace {
 
@@ -205,7 +205,7 @@ std::string unit_text(const CodeMap& code, uint32_t bank, EmitStats& stats) {
                 "// translator from the cartridge image. Not part of the sources.\n",
            bank, bank * chunk_size, bank * chunk_size + chunk_size - 1);
     if (body.empty()) return out + "// The bank holds no code the translator found.\n";
-    out += "#include \"core/cpu_interp_native.h\"\n\nnamespace {\n\n"
+    out += "#include \"core/cpu_translated.h\"\n\nnamespace {\n\n"
            "using native_code::instruction_start;\nusing native_code::step;\n\n";
     out += body;
     out += "}  // namespace\n\n";

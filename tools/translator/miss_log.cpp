@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "runtime/input_file.h"
+#include "records/input_file.h"
 
 bool read_miss_log(const std::string& path, uint32_t bank_count, std::vector<EntryPoint>& out, std::string& error) {
     InputProblem problem;

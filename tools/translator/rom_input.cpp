@@ -2,9 +2,10 @@
 
 #include <vector>
 
-#include "cartridge/cart.h"
+#include "cartridge/cart_access.h"
 #include "cartridge/cart_loader.h"
-#include "cartridge/machine.h"
+#include "machine/machine.h"
+#include "records/cart.h"
 #include "runtime/rom_image.h"
 
 bool rom_input_load(const std::string& path, RomInput& out, std::string& error) {

@@ -1,5 +1,5 @@
 // What translated code is made of besides the shared executor
-// (core/cpu_interp_exec.h): the fetch cycles of its opcodes and operands,
+// (core/cpu_execute.h): the fetch cycles of its opcodes and operands,
 // which pass the bytes known when the code was built to cpu_fetch_prg (ROM
 // read patches and real-ROM fetches still reach the bus, and an immediate
 // operand takes the byte the fetch returns), the fetch policy that feeds
@@ -11,11 +11,11 @@
 
 #include "core/bus.h"
 #include "core/cpu.h"
-#include "core/cpu_interp_exec.h"
+#include "core/cpu_execute.h"
 #include "core/frame_runner.h"
 #include "core/native_dispatch.h"
 #include "core/perf_counters.h"
-#include "core/trace.h"
+#include "records/trace.h"
 
 namespace native_code {
 

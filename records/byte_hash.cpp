@@ -1,4 +1,4 @@
-#include "core/byte_hash.h"
+#include "records/byte_hash.h"
 
 #include <array>
 

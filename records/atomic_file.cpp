@@ -1,4 +1,4 @@
-#include "runtime/atomic_file.h"
+#include "records/atomic_file.h"
 
 #include <cerrno>
 #include <climits>

@@ -6,7 +6,7 @@
 // The bytes of the instruction itself come through a fetch policy, so the
 // interpreter and the translated code share every sequence: the interpreter
 // reads them from the bus (InterpFetch below); translated code fetches them
-// with the bytes known when it was built (NativeInsn, core/cpu_interp_native.h).
+// with the bytes known when it was built (NativeInsn, core/cpu_translated.h).
 // A policy offers:
 //   pc                      the instruction's address
 //   operand1(), operand2()  the bytes at pc+1 and pc+2, plain cycles

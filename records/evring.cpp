@@ -1,12 +1,12 @@
-#include "core/evring.h"
+#include "records/evring.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "core/clock.h"
-#include "runtime/output_file.h"
+#include "records/clock_bus_state.h"
+#include "records/frame_signals.h"
+#include "records/output_file.h"
 
-uint32_t machine_frame_number;
 uint8_t evring_suppress;
 
 namespace {

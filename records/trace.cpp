@@ -1,4 +1,4 @@
-#include "core/trace.h"
+#include "records/trace.h"
 
 #include <cstring>
 

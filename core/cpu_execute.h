@@ -9,9 +9,9 @@
 #include <cstdint>
 
 #include "core/cpu.h"
-#include "core/cpu_interp_alu.h"
-#include "core/cpu_interp_decode.h"
-#include "core/cpu_interp_modes.h"
+#include "core/cpu_alu.h"
+#include "core/cpu_decode.h"
+#include "core/cpu_addressing.h"
 #include "core/perf_counters.h"
 
 namespace cpu_exec {

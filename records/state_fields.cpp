@@ -1,4 +1,4 @@
-#include "core/state_fields.h"
+#include "records/state_fields.h"
 
 void state_fields_text(FILE* out, const char* prefix, const StateFieldInfo* fields, size_t count,
                        const void* record) {

@@ -1,4 +1,4 @@
-#include "video_audio/present.h"
+#include "runtime/present.h"
 
 #include "video_audio/palette.h"
 #include "video_audio/ppu.h"

@@ -4,7 +4,7 @@
 // reads on get cycles and writes on put cycles.
 #include "core/bus.h"
 #include "core/clock.h"
-#include "core/trace.h"
+#include "records/trace.h"
 #include "video_audio/apu.h"
 
 namespace {

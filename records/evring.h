@@ -56,9 +56,6 @@ struct RingEvent {
 };
 static_assert(sizeof(RingEvent) == 24);
 
-// Frames completed since power-on; stamped on ring events, state headers and
-// replay lines.
-extern uint32_t machine_frame_number;
 // While set, recording does nothing (isolated mod calls leave no trace).
 extern uint8_t evring_suppress;
 

@@ -1,4 +1,4 @@
-#include "runtime/input_file.h"
+#include "records/input_file.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "core/report_printer.h"
+#include "records/report_printer.h"
 
 #include <cstdarg>
 #include <cstdio>

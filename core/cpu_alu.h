@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/cpu.h"
-#include "core/cpu_interp_decode.h"
+#include "core/cpu_decode.h"
 
 namespace cpu_alu {
 

@@ -1,8 +1,8 @@
-#include "runtime/rom_patches.h"
+#include "records/rom_patches.h"
 
 #include <cstring>
 
-#include "cartridge/cart.h"
+#include "records/cart.h"
 
 RomReadPatch rom_patches[rom_patch_capacity];
 int rom_patch_total;

@@ -1,4 +1,4 @@
-#include "runtime/output_file.h"
+#include "records/output_file.h"
 
 #include <cerrno>
 #include <climits>
@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "runtime/input_file.h"
+#include "records/input_file.h"
 
 namespace {
 

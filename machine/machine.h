@@ -18,6 +18,10 @@ void machine_set_ram_init(RamInitMode mode);
 // The byte power-on writes at CPU RAM index i in the given mode.
 uint8_t machine_power_on_ram_byte(RamInitMode mode, unsigned index);
 
+// Loads a cartridge image (cart_load_image, same arguments and result); a
+// new ROM starts unpatched, so the run-time patch flag is cleared with it.
+bool machine_load_cartridge(const uint8_t* data, size_t size, char* msg = nullptr, size_t msg_cap = 0);
+
 void machine_power_on(unsigned alignment);
 // The console's reset button: RAM and the cartridge keep their contents.
 void machine_soft_reset();
@@ -38,16 +42,6 @@ uint8_t* machine_cpu_ram();
 uint8_t* machine_ciram(size_t& size);  // 4096 bytes with a four-screen header, else 2048
 uint8_t* machine_palette_ram();
 uint8_t* machine_oam();
-uint8_t* cart_prg_ram(size_t& size);  // null and 0 without PRG-RAM
-uint8_t* cart_chr_ram(size_t& size);  // null and 0 without CHR-RAM
-
-// Reads without side effects; false where a read would touch a device or
-// find nothing (open bus).
-bool machine_peek(uint16_t address, uint8_t& value);
-
-// FNV-1a 32 over the PRG ROM; cached until the ROM is patched at run time.
-uint32_t cart_prg_hash();
-bool cart_header_pal();
 
 const uint16_t* machine_frame_indices();  // PpuPixelBuffer
 const uint32_t* machine_frame_rgb();      // 256 x 240 colours through PaletteRgbTable

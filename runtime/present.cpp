@@ -1,11 +1,11 @@
-#include "video_audio/present.h"
+#include "runtime/present.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "cartridge/machine.h"
-#include "core/evring.h"
+#include "machine/machine.h"
+#include "records/evring.h"
 
 namespace {
 

@@ -1,0 +1,95 @@
+// The whole-machine hashes and text dumps: every memory, then every chip's
+// state fields.
+#include "machine/machine.h"
+
+#include <initializer_list>
+
+#include "cartridge/board.h"
+#include "cartridge/cart_access.h"
+#include "cartridge/fds.h"
+#include "cartridge/fds_state.h"
+#include "core/clock.h"
+#include "records/cart.h"
+#include "records/trace.h"
+#include "video_audio/apu.h"
+#include "video_audio/ppu.h"
+
+namespace {
+
+// Expansion RAM that belongs to the machine's memory: MMC5's ExRAM, and
+// the Namco 163's sound RAM.
+size_t exram_bytes() { return board_traits(cart.board).exram_bytes; }
+
+}  // namespace
+
+uint64_t machine_memory_hash() {
+    size_t chr_ram_size = 0, prg_ram_size = 0, ciram_size = 0;
+    const uint8_t* ciram = machine_ciram(ciram_size);
+    const uint8_t* chr_ram = cart_chr_ram(chr_ram_size);
+    const uint8_t* prg_ram = cart_prg_ram(prg_ram_size);
+    uint64_t h = trace_hash_memories(clock_bus.hw.cycles, clock_bus.hw.ram, ciram, ciram_size, ppu_oam_ram(),
+                                     ppu_palette_ram(), chr_ram, chr_ram_size, prg_ram, prg_ram_size,
+                                     ppu_pixel_buffer());
+    for (const SerialEeprom* eeprom : {&cart.eeprom_a, &cart.eeprom_b}) {
+        const size_t bytes = eeprom->size < sizeof eeprom->data ? eeprom->size : sizeof eeprom->data;
+        for (size_t i = 0; i < bytes; ++i) h = trace_hash_combine(h, eeprom->data[i]);
+    }
+    for (size_t i = 0; i < exram_bytes(); ++i) h = trace_hash_combine(h, cart.exram[i]);
+    if (fds_is_loaded()) h = fds_disk_hash(h);
+    return h;
+}
+
+uint64_t machine_state_hash() {
+    const HwState& hw = clock_bus.hw;
+    const uint64_t seed = uint64_t(hw.tick) << 32 | uint64_t(hw.align) << 40 | ppu_scanline() |
+                          uint64_t(ppu_dot()) << 16;
+    uint64_t value = hw.cpu_addr;
+    for (uint8_t field : {hw.cpu_reading, hw.data_bus, hw.internal_bus, hw.data_driven, hw.irq_line})
+        value = value * 131 + field;
+    uint64_t h = trace_hash_combine(seed, value);
+    const ExtraScanlineState& extra = clock_bus.extra;
+    if (extra.scanlines || extra.active)
+        h = trace_hash_combine(h, extra.scanlines | uint64_t(extra.line) << 16 | uint64_t(extra.active) << 32);
+    const ZapperState& zapper = clock_bus.zapper;
+    if (zapper.port) {
+        h = trace_hash_combine(h, zapper.dot_clock);
+        h = trace_hash_combine(h, zapper.light_until);
+        h = trace_hash_combine(h, uint64_t(uint16_t(zapper.aim_x)) | uint64_t(uint16_t(zapper.aim_y)) << 16 |
+                                      uint64_t(zapper.port) << 32 | uint64_t(zapper.trigger) << 40);
+    }
+    if (clock_bus.region.pal) h = trace_hash_combine(h, uint64_t(clock_bus.region.phase) << 8 | 1);
+    h = board_state_hash(h);
+    h = ppu_state_hash(h);
+    return apu_state_hash(h);
+}
+
+void machine_dump_memory(FILE* out) {
+    size_t chr_ram_size = 0, prg_ram_size = 0, ciram_size = 0;
+    const uint8_t* ciram = machine_ciram(ciram_size);
+    const uint8_t* chr_ram = cart_chr_ram(chr_ram_size);
+    const uint8_t* prg_ram = cart_prg_ram(prg_ram_size);
+    trace_dump_memories(out, clock_bus.hw.cycles, clock_bus.hw.ram, ciram, ciram_size, ppu_oam_ram(),
+                        ppu_palette_ram(), chr_ram, chr_ram_size, prg_ram, prg_ram_size, ppu_pixel_buffer());
+    const size_t exram = exram_bytes();
+    for (size_t i = 0; i < exram; ++i) {
+        const bool row_start = i % 32 == 0;
+        if (row_start) std::fputs(i ? "\nexram " : "exram ", out);
+        std::fprintf(out, row_start ? "%02X" : " %02X", cart.exram[i]);
+    }
+    if (exram) std::fputc('\n', out);
+}
+
+void machine_dump_state(FILE* out) {
+    const HwState& hw = clock_bus.hw;
+    std::fprintf(out,
+                 "hw.tick %02X\nhw.align %02X\nhw.cycles %llu\nhw.cpu_addr %04X\nhw.cpu_reading %02X\n"
+                 "hw.data_bus %02X\nhw.internal_bus %02X\nhw.data_driven %02X\nhw.irq_line %02X\n",
+                 hw.tick, hw.align, static_cast<unsigned long long>(hw.cycles), hw.cpu_addr, hw.cpu_reading,
+                 hw.data_bus, hw.internal_bus, hw.data_driven, hw.irq_line);
+    if (clock_bus.region.pal) std::fprintf(out, "region.pal 1\nregion.phase %u\n", clock_bus.region.phase);
+    board_state_text(out);
+    std::fprintf(out, "extra.scanlines %u\nextra.line %u\nextra.active %u\n", clock_bus.extra.scanlines,
+                 clock_bus.extra.line, clock_bus.extra.active);
+    ppu_state_text(out);
+    apu_state_text(out);
+}

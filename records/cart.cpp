@@ -1,0 +1,4 @@
+#include "records/cart.h"
+
+CartDescriptor cart;
+uint8_t cart_prg_hash_cached;

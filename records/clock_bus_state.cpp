@@ -1,0 +1,3 @@
+#include "records/clock_bus_state.h"
+
+ClockBusState clock_bus;

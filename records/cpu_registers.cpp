@@ -1,0 +1,3 @@
+#include "records/cpu_registers.h"
+
+CpuRegisters cpu;
