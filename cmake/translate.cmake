@@ -8,7 +8,9 @@
 #   only: its definitions are linked ahead of those of icebrand_all (the
 #   empty tables of core/native_tables_empty.cpp and the default identity of
 #   game/build_identity.cpp), which then stay out of the link. Everything
-#   else keeps the empty tables and interprets.
+#   else keeps the empty tables and interprets. Game executables also carry
+#   the game module's hooks record (game/game_hooks_vek.cpp), ahead of the
+#   empty record of game/game_hooks_default.cpp.
 #
 # The game build: configure with -DGAME_ROM=path/to/image.nes (and, for a
 # second round, -DGAME_MISS_LOG=file written by an earlier run's --miss-log)
@@ -65,7 +67,7 @@ set(GAME_MISS_LOG "" CACHE STRING "Miss logs (--miss-log files of earlier runs, 
 function(icebrand_add_game target image)
     cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "MISS_LOGS")
     icebrand_translate(units ${image} ${CMAKE_CURRENT_BINARY_DIR}/${target}_generated MISS_LOGS ${arg_MISS_LOGS})
-    add_executable(${target} ${CMAKE_SOURCE_DIR}/main.cpp ${units})
+    add_executable(${target} ${CMAKE_SOURCE_DIR}/main.cpp ${ICEBRAND_GAME_RECORD} ${units})
     target_link_libraries(${target} PRIVATE icebrand_all)
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 endfunction()
@@ -91,5 +93,5 @@ if(GAME_ROM)
         list(APPEND game_miss_logs ${log_path})
     endforeach()
     icebrand_translate(game_units ${game_rom_path} ${CMAKE_BINARY_DIR}/generated MISS_LOGS ${game_miss_logs})
-    target_sources(icebrand PRIVATE ${game_units})
+    target_sources(icebrand PRIVATE ${game_units} ${ICEBRAND_GAME_RECORD})
 endif()

@@ -117,3 +117,20 @@ status=0
 [ "$status" = 2 ] && grep -q "PRG ROM does not match the ROM 'game' was recompiled from (hash " "$work/patched.out" ||
     fail "another image's PRG: status $status, $(cat "$work/patched.out")"
 echo "identity: the game build takes its own image and refuses others"
+
+# The game module runs in every game build: on the homebrew game's RAM (which
+# means nothing to it) every option on for 3600 frames, pictures written,
+# must end cleanly.
+module=$work/module
+rm -rf "$module" && mkdir -p "$module"
+(cd "$module" && XDG_DATA_HOME="$module" VEK_RINK_DUMP=1 VEK_WIDE_SHOT=600 VEK_MOTION_TRACE="$module/motion.txt" \
+    "$falling" "$roms/homebrew/falling/falling.nes" --headless --frames 3600 --input "$input" \
+    --present-out "$module/p.png" --present-every 600 --screenshot "$module/s.png" --shot-every 900 \
+    --scroll-log "$module/scroll.log" --oam-log "$module/oam.log" --flicker-log "$module/flicker.log" \
+    --ram-log "$module/ram.bin" --scroll-line 100 --overscan 4,4,4,4 --smooth 3 --smooth-margin 12 \
+    --no-sprite-limit 1 --sprite-order 1 --flash-soften 3 --flash-colour 5 --char-glide 1 --present-rate 240 \
+    --present-scale 2 --wide 128 --period 10 >"$module/run.out" 2>&1) ||
+    fail "the game module with every option on: status $?: $(tail -3 "$module/run.out")"
+[ "$(ls "$module"/p_*.png | wc -l)" = 6 ] || fail "the game module run wrote $(ls "$module"/p_*.png | wc -l) pictures, not 6"
+[ "$(wc -l <"$module/scroll.log")" = 3602 ] || fail "the game module's scroll log has $(wc -l <"$module/scroll.log") lines"
+echo "game module: every option on for 3600 frames in the falling build"
