@@ -314,20 +314,10 @@ void capture_add_volatile(uint16_t address, uint8_t value, uint32_t image_hash, 
 }
 
 bool capture_read_line(FILE* file, std::string& line) {
-    line.clear();
-    bool read_any = false;
-    bool too_long = false;
-    int c;
-    while ((c = std::fgetc(file)) != EOF) {
-        read_any = true;
-        if (c == '\n') break;
-        if (c == '\r') continue;
-        if (line.size() < capture_line_limit) line.push_back(char(c));
-        else too_long = true;
-    }
+    const LineRead read = input_read_line(file, line, capture_line_limit);
     // No line this log writes is that long: it merges nothing.
-    if (too_long) line.clear();
-    return read_any;
+    if (read == LineRead::too_long) line.clear();
+    return read != LineRead::end;
 }
 
 void capture_merge_file(const char* path) {

@@ -2,7 +2,9 @@
 // state fields.
 #include "machine/machine.h"
 
+#include <cstddef>
 #include <initializer_list>
+#include <iterator>
 
 #include "cartridge/board.h"
 #include "cartridge/cart_access.h"
@@ -10,6 +12,8 @@
 #include "cartridge/fds_state.h"
 #include "core/clock.h"
 #include "records/cart.h"
+#include "records/clock_bus_state.h"
+#include "records/state_fields.h"
 #include "records/trace.h"
 #include "video_audio/apu.h"
 #include "video_audio/ppu.h"
@@ -19,6 +23,31 @@ namespace {
 // Expansion RAM that belongs to the machine's memory: MMC5's ExRAM, and
 // the Namco 163's sound RAM.
 size_t exram_bytes() { return board_traits(cart.board).exram_bytes; }
+
+// The clock's position in the CPU cycle (hashed with the PPU's position).
+constexpr StateValueField hw_clock_fields[] = {
+    {"tick", offsetof(HwState, tick), 1, false},
+    {"align", offsetof(HwState, align), 1, false},
+    {"cycles", offsetof(HwState, cycles), 8, true},
+};
+// The bus of the current cycle, hashed as one value.
+constexpr StateValueField hw_bus_fields[] = {
+    {"cpu_addr", offsetof(HwState, cpu_addr), 2, false},
+    {"cpu_reading", offsetof(HwState, cpu_reading), 1, false},
+    {"data_bus", offsetof(HwState, data_bus), 1, false},
+    {"internal_bus", offsetof(HwState, internal_bus), 1, false},
+    {"data_driven", offsetof(HwState, data_driven), 1, false},
+    {"irq_line", offsetof(HwState, irq_line), 1, false},
+};
+constexpr StateValueField region_fields[] = {
+    {"pal", offsetof(RegionState, pal), 1, true},
+    {"phase", offsetof(RegionState, phase), 1, true},
+};
+constexpr StateValueField extra_fields[] = {
+    {"scanlines", offsetof(ExtraScanlineState, scanlines), 2, true},
+    {"line", offsetof(ExtraScanlineState, line), 2, true},
+    {"active", offsetof(ExtraScanlineState, active), 1, true},
+};
 
 }  // namespace
 
@@ -43,10 +72,7 @@ uint64_t machine_state_hash() {
     const HwState& hw = clock_bus.hw;
     const uint64_t seed = uint64_t(hw.tick) << 32 | uint64_t(hw.align) << 40 | ppu_scanline() |
                           uint64_t(ppu_dot()) << 16;
-    uint64_t value = hw.cpu_addr;
-    for (uint8_t field : {hw.cpu_reading, hw.data_bus, hw.internal_bus, hw.data_driven, hw.irq_line})
-        value = value * 131 + field;
-    uint64_t h = trace_hash_combine(seed, value);
+    uint64_t h = trace_hash_combine(seed, state_values_sum(hw_bus_fields, std::size(hw_bus_fields), &hw));
     const ExtraScanlineState& extra = clock_bus.extra;
     if (extra.scanlines || extra.active)
         h = trace_hash_combine(h, extra.scanlines | uint64_t(extra.line) << 16 | uint64_t(extra.active) << 32);
@@ -80,16 +106,12 @@ void machine_dump_memory(FILE* out) {
 }
 
 void machine_dump_state(FILE* out) {
-    const HwState& hw = clock_bus.hw;
-    std::fprintf(out,
-                 "hw.tick %02X\nhw.align %02X\nhw.cycles %llu\nhw.cpu_addr %04X\nhw.cpu_reading %02X\n"
-                 "hw.data_bus %02X\nhw.internal_bus %02X\nhw.data_driven %02X\nhw.irq_line %02X\n",
-                 hw.tick, hw.align, static_cast<unsigned long long>(hw.cycles), hw.cpu_addr, hw.cpu_reading,
-                 hw.data_bus, hw.internal_bus, hw.data_driven, hw.irq_line);
-    if (clock_bus.region.pal) std::fprintf(out, "region.pal 1\nregion.phase %u\n", clock_bus.region.phase);
+    state_values_text(out, "hw", hw_clock_fields, std::size(hw_clock_fields), &clock_bus.hw);
+    state_values_text(out, "hw", hw_bus_fields, std::size(hw_bus_fields), &clock_bus.hw);
+    if (clock_bus.region.pal)
+        state_values_text(out, "region", region_fields, std::size(region_fields), &clock_bus.region);
     board_state_text(out);
-    std::fprintf(out, "extra.scanlines %u\nextra.line %u\nextra.active %u\n", clock_bus.extra.scanlines,
-                 clock_bus.extra.line, clock_bus.extra.active);
+    state_values_text(out, "extra", extra_fields, std::size(extra_fields), &clock_bus.extra);
     ppu_state_text(out);
     apu_state_text(out);
 }

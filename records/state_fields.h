@@ -19,3 +19,19 @@ void state_fields_text(FILE* out, const char* prefix, const StateFieldInfo* fiel
 
 // h := h * 131 + byte over every byte of every row in order, from 0, wrapping.
 uint64_t state_fields_sum(const StateFieldInfo* fields, size_t count, const void* record);
+
+// A field read as one little-endian number, for records whose dumps show
+// values rather than bytes.
+struct StateValueField {
+    const char* name;
+    uint32_t offset;  // bytes from the start of the record
+    uint8_t size;     // 1, 2, 4 or 8 bytes
+    bool decimal;     // shown in decimal; else in hex, two digits a byte
+};
+
+// One line per row: "<prefix>.<name> <value>".
+void state_values_text(FILE* out, const char* prefix, const StateValueField* fields, size_t count,
+                       const void* record);
+
+// h := h * 131 + value over the rows in order, from 0, wrapping.
+uint64_t state_values_sum(const StateValueField* fields, size_t count, const void* record);

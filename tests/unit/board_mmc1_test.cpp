@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "board_case_table.h"
 #include "cart_test_image.h"
 #include "core/bus.h"
 #include "core/clock.h"
@@ -15,10 +16,7 @@ void load_mmc1(uint16_t mapper, uint32_t prg_kb, uint32_t chr_kb, uint8_t prg_ra
     t.chr_bytes = chr_kb * 1024;
     t.chr_ram_shift = chr_kb ? 0 : 7;
     t.prg_ram_shift = prg_ram_shift;
-    const std::vector<uint8_t> image = build_image(t);
-    char message[200] = "";
-    ASSERT_TRUE(cart_load_image(image.data(), image.size(), message, sizeof message)) << message;
-    machine_power_on(0);
+    load_and_power_on(t);
     clock_bus.hw.cycles = 1000;
 }
 
