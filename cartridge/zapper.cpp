@@ -1,6 +1,7 @@
 #include "cartridge/zapper.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "video_audio/palette.h"
 
@@ -11,6 +12,19 @@ bool machine_set_zapper_port(int port) {
     zapper.aim_x = -1;
     zapper.aim_y = -1;
     zapper.port = uint8_t(port);
+    return true;
+}
+
+bool zapper_block_load(const uint8_t* data, size_t size, bool apply) {
+    if (!data || size != sizeof(ZapperState)) return false;
+    ZapperState staged;
+    std::memcpy(&staged, data, sizeof staged);
+    const ZapperState& z = staged;
+    if ((z.port != 1 && z.port != 2) || z.trigger > 1 || z.zero[0] || z.zero[1]) return false;
+    const bool off_screen = z.aim_x == -1 && z.aim_y == -1;
+    if (!off_screen && (z.aim_x < 0 || z.aim_x > 255 || z.aim_y < 0 || z.aim_y > 239)) return false;
+    if (z.light_until > z.dot_clock && z.light_until - z.dot_clock > zapper_light_dots) return false;
+    if (apply) clock_bus.zapper = staged;
     return true;
 }
 

@@ -25,6 +25,9 @@ struct ZapperStatus {
 // Ports above 2 are refused; otherwise the Zapper is cleared (aim off
 // screen, trigger released, both clocks 0) and put on the port.
 bool machine_set_zapper_port(int port);
+// The "ZAPP" save block of a connected Zapper: a port, a trigger of 0/1, an
+// aim on screen or off it, and no light pulse longer than one can be.
+bool zapper_block_load(const uint8_t* data, size_t size, bool apply);
 // x below 256 and y below 240 aim at that pixel; anything else is off screen.
 void machine_zapper_aim(int x, int y, bool trigger);
 void machine_zapper_status(ZapperStatus& out);

@@ -239,3 +239,15 @@ bool clock_time_block_load(const uint8_t* data, size_t size, bool apply) {
     if (apply) clock_bus.extra = staged;
     return true;
 }
+
+bool clock_region_block_load(const uint8_t* data, size_t size, bool pal_machine, bool apply) {
+    if (!data || size != sizeof(RegionState)) return false;
+    RegionState staged;
+    std::memcpy(&staged, data, sizeof staged);
+    if (staged.pal != uint8_t(pal_machine)) return false;
+    if (staged.pal ? staged.phase > 4 : staged.phase != 0) return false;
+    for (uint8_t byte : staged.zero)
+        if (byte) return false;
+    if (apply) clock_bus.region = staged;
+    return true;
+}

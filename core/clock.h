@@ -47,3 +47,6 @@ void clock_interval_clear_counters();
 // that would later index out of range.
 bool clock_hw_block_load(const uint8_t* data, size_t size, bool apply);
 bool clock_time_block_load(const uint8_t* data, size_t size, bool apply);
+// The region record must name the machine's region (pal_machine) with a
+// clock phase that region can be in.
+bool clock_region_block_load(const uint8_t* data, size_t size, bool pal_machine, bool apply);

@@ -1,5 +1,6 @@
 #include "core/cpu.h"
 
+#include <cstring>
 #include <initializer_list>
 
 #include "core/perf_counters.h"
@@ -102,4 +103,17 @@ void cpu_jammed_cycle() {
     cpu_begin_cycle(0xFFFF, BusKind::io_r);
     cpu_read(0xFFFF);
     cpu_end_cycle(false);
+}
+
+bool cpu_block_load(const uint8_t* data, size_t size, bool apply) {
+    if (!data || size != sizeof(CpuRegisters)) return false;
+    CpuRegisters staged;
+    std::memcpy(&staged, data, sizeof staged);
+    const CpuRegisters& c = staged;
+    for (uint8_t flag : {c.c, c.z, c.i, c.d, c.v, c.n, c.nmi_line_prev, c.nmi_edge, c.nmi_pending, c.irq_pending,
+                         c.reset_pending, c.jammed, c.reset_sequence_due})
+        if (flag > 1) return false;
+    if (c.zero != 0) return false;
+    if (apply) cpu = staged;
+    return true;
 }

@@ -11,6 +11,9 @@
 #include "records/cpu_registers.h"
 
 void cpu_power_on();
+// The "CPU " save block: refuses flags that are not 0/1 and a non-zero pad
+// byte; replaces the registers only when apply is set.
+bool cpu_block_load(const uint8_t* data, size_t size, bool apply);
 void cpu_interrupt_sequence(bool brk);
 void cpu_reset_sequence();
 void cpu_jam();

@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "cartridge/board_vrc7.h"
 #include "cartridge/cart_access.h"
 #include "cartridge/cart_state.h"
 #include "cartridge/fds.h"
 #include "cartridge/fds_state.h"
+#include "cartridge/zapper.h"
 #include "cartridge/romdb.h"
 #include "core/clock.h"
 #include "core/cpu.h"
@@ -35,33 +37,16 @@ namespace {
 
 constexpr char state_magic[8] = {'C', 'Y', 'C', 'S', 'T', 'A', 'T', 'E'};
 
-constexpr uint32_t tag_cpu = state_tag("CPU ");
-constexpr uint32_t tag_hw = state_tag("HW  ");
-constexpr uint32_t tag_time = state_tag("TIME");
-constexpr uint32_t tag_region = state_tag("REGN");
-constexpr uint32_t tag_zapper = state_tag("ZAPP");
-constexpr uint32_t tag_cart = state_tag("CART");
-constexpr uint32_t tag_chr_ram = state_tag("CHRR");
-constexpr uint32_t tag_ppu = state_tag("PPU ");
-constexpr uint32_t tag_picture = state_tag("PICI");
-constexpr uint32_t tag_lines = state_tag("PICL");
-constexpr uint32_t tag_mask = state_tag("PICB");
-constexpr uint32_t tag_apu = state_tag("APU ");
-constexpr uint32_t tag_audio_output = state_tag("AOUT");
-constexpr uint32_t tag_trace = state_tag("TRAC");
-constexpr uint32_t tag_fm_core = state_tag("OPLL");
-constexpr uint32_t tag_fds = state_tag("FDSM");
-constexpr uint32_t tag_fds_hle = state_tag("FDSH");
 constexpr uint32_t tag_host = state_tag("HOST");
 constexpr uint32_t tag_mod = state_tag("MOD ");
 constexpr uint32_t tag_end = state_tag("END ");
 
-// The disk system's high-level-emulation block, a section of disk programs.
-constexpr uint32_t fds_hle_block_size = sizeof(FdsHleState);
+// The disk system's high-level-emulation settings lead its block; a load
+// keeps the running ones.
+constexpr size_t fds_hle_settings_size = 6;
 // RAM views compiled into this build (the per-view states the layout counts).
 constexpr uint32_t build_ram_view_count = 0;
 
-constexpr uint32_t zapper_light_span_limit = 6820;  // dots; the longest light pulse a frame can give
 constexpr size_t first_capacity = 1u << 20;
 
 const char* const not_a_state = "not a save state";
@@ -86,11 +71,111 @@ uint32_t program_name_crc() {
     return name && *name ? crc32_of(reinterpret_cast<const uint8_t*>(name), std::strlen(name)) : 0;
 }
 
-size_t apu_block_size() {
-    size_t size = 0;
-    apu_state_block(&size);
-    return size;
+// ---------------------------------------------------------------- sections
+
+// Which machines carry a section (and so write it and require it).
+bool always() { return true; }
+bool pal_machine() { return clock_bus.region.pal != 0; }
+bool zapper_connected() { return clock_bus.zapper.port != 0; }
+bool has_chr_ram() { return cart.chr && cart.chr_ram_size; }
+bool has_fm_core() { return board_fm_state_size() != 0; }
+
+// How a reader checks a section: against this machine's rows, by the
+// image's version, as a disk program's, or only when the image has it
+// (a section older files lack).
+enum class SectionRule { machine, versioned, disk, optional };
+
+// One section of the image. size answers the bytes this machine writes;
+// load checks a block (and replaces the unit's state when apply is set).
+struct StateSection {
+    uint32_t tag;
+    bool (*present)();
+    SectionRule rule;
+    bool fixed_length;  // the reader compares lengths; otherwise load alone judges them
+    size_t (*size)();
+    void (*save)(uint8_t* out, size_t size);
+    bool (*load)(const uint8_t* data, size_t size, bool apply);
+};
+
+bool chr_ram_load(const uint8_t* data, size_t size, bool apply) {
+    if (apply) std::memcpy(cart.chr + cart.chr_ram_offset, data, size);
+    return true;
 }
+
+// Files written before the FM core had its own section rebuild it from the
+// register mirror (its envelopes restart); its section, when there, follows.
+bool cart_load_rebuilding_fm(const uint8_t* data, size_t size, bool apply) {
+    if (!cart_block_load(data, size, apply)) return false;
+    if (apply) board_vrc7_rebuild_core();
+    return true;
+}
+
+bool fds_hle_load(const uint8_t* data, size_t size, bool apply) {
+    if (size != sizeof(FdsHleState)) return false;
+    if (apply)
+        std::memcpy(reinterpret_cast<uint8_t*>(&fds_hle) + fds_hle_settings_size, data + fds_hle_settings_size,
+                    sizeof(FdsHleState) - fds_hle_settings_size);
+    return true;
+}
+
+template <typename Record, Record& record>
+constexpr StateSection record_section(const char (&tag)[5], bool (*present)(), SectionRule rule,
+                                      bool (*load)(const uint8_t*, size_t, bool)) {
+    return {state_tag(tag), present, rule, true, [] { return sizeof(Record); },
+            [](uint8_t* out, size_t size) { std::memcpy(out, &record, size); }, load};
+}
+
+template <size_t Size, void (*Save)(uint8_t*)>
+constexpr StateSection block_section(const char (&tag)[5], bool (*load)(const uint8_t*, size_t, bool)) {
+    return {state_tag(tag), always, SectionRule::machine, true, [] { return Size; },
+            [](uint8_t* out, size_t) { Save(out); }, load};
+}
+
+// File order. Sections a reader does not find here (HOST, MOD, END) follow.
+const StateSection state_sections[] = {
+    record_section<CpuRegisters, cpu>("CPU ", always, SectionRule::machine, cpu_block_load),
+    record_section<HwState, clock_bus.hw>("HW  ", always, SectionRule::machine, clock_hw_block_load),
+    record_section<ExtraScanlineState, clock_bus.extra>("TIME", always, SectionRule::versioned,
+                                                        clock_time_block_load),
+    record_section<RegionState, clock_bus.region>(
+        "REGN", pal_machine, SectionRule::versioned,
+        [](const uint8_t* data, size_t size, bool apply) {
+            return clock_region_block_load(data, size, machine_region() != 0, apply);
+        }),
+    record_section<ZapperState, clock_bus.zapper>("ZAPP", zapper_connected, SectionRule::versioned,
+                                                  zapper_block_load),
+    block_section<cart_block_size, cart_block_save>("CART", cart_load_rebuilding_fm),
+    {state_tag("CHRR"), has_chr_ram, SectionRule::machine, true, [] { return size_t(cart.chr_ram_size); },
+     [](uint8_t* out, size_t size) { std::memcpy(out, cart.chr + cart.chr_ram_offset, size); }, chr_ram_load},
+    {state_tag("OPLL"), has_fm_core, SectionRule::optional, false, board_fm_state_size,
+     [](uint8_t* out, size_t size) { board_fm_state_save(out, size); }, board_fm_state_load},
+    block_section<ppu_state_block_size, ppu_state_block_save>("PPU ", ppu_state_block_load),
+    block_section<ppu_picture_block_size, ppu_picture_block_save>("PICI", ppu_picture_block_load),
+    block_section<ppu_lines_block_size, ppu_lines_block_save>("PICL", ppu_lines_block_load),
+    block_section<ppu_mask_block_size, ppu_mask_block_save>("PICB", ppu_mask_block_load),
+    {state_tag("APU "), always, SectionRule::machine, true,
+     [] {
+         size_t size = 0;
+         apu_state_block(&size);
+         return size;
+     },
+     [](uint8_t* out, size_t size) { std::memcpy(out, apu_state_block(nullptr), size); }, apu_state_block_load},
+    {state_tag("AOUT"), always, SectionRule::machine, false, [] { return apu_output_state_save(nullptr, 0); },
+     [](uint8_t* out, size_t size) { apu_output_state_save(out, size); }, apu_output_state_load},
+    block_section<trace_block_size, trace_block_save>("TRAC", trace_block_load),
+    {state_tag("FDSM"), fds_is_loaded, SectionRule::disk, false, [] { return fds_state_save(nullptr, 0); },
+     [](uint8_t* out, size_t size) { fds_state_save(out, size); }, fds_state_load},
+    record_section<FdsHleState, fds_hle>("FDSH", fds_is_loaded, SectionRule::disk, fds_hle_load),
+};
+constexpr size_t state_section_count = std::size(state_sections);
+
+size_t section_row(uint32_t tag) {
+    for (size_t row = 0; row < state_section_count; ++row)
+        if (state_sections[row].tag == tag) return row;
+    std::abort();  // every caller names a row of the table
+}
+
+size_t section_size(const char (&tag)[5]) { return state_sections[section_row(state_tag(tag))].size(); }
 
 // ---------------------------------------------------------------- writing
 
@@ -205,27 +290,14 @@ struct SectionIndex {
     }
 };
 
-// Everything the load applies, staged so that the checks never touch the machine.
+// The image's sections by table row, found and checked before anything applies.
+// A versioned row left null applies as absent.
 struct StagedState {
     CycStateHeader header;
-    CpuRegisters cpu;
-    HwState hw;
-    ExtraScanlineState extra;
-    ZapperState zapper;
-    RegionState region;
-    const SectionRef* cart;
-    const SectionRef* chr_ram;
-    const SectionRef* fm_core;  // absent in older files and on boards without the FM core
-    const SectionRef* ppu;
-    const SectionRef* picture;
-    const SectionRef* lines;
-    const SectionRef* mask;
-    const SectionRef* apu;
-    const SectionRef* audio_output;
-    const SectionRef* trace;
+    const SectionRef* rows[state_section_count];
     const SectionRef* host;
-    const SectionRef* fds;
-    const SectionRef* fds_hle;
+
+    const SectionRef* row(const char (&tag)[5]) const { return rows[section_row(state_tag(tag))]; }
 };
 
 bool has_length(const SectionRef* s, size_t length) { return s && s->length == length; }
@@ -248,131 +320,100 @@ const char* walk_sections(const uint8_t* data, size_t size, SectionIndex& index)
     return nullptr;
 }
 
-// Check 9: the sections every machine carries, in their lengths.
-const char* check_fixed_sections(const SectionIndex& index, StagedState& st) {
-    const SectionRef* cpu_section = index.find(tag_cpu);
-    const SectionRef* hw_section = index.find(tag_hw);
-    st.cart = index.find(tag_cart);
-    st.ppu = index.find(tag_ppu);
-    st.picture = index.find(tag_picture);
-    st.lines = index.find(tag_lines);
-    st.mask = index.find(tag_mask);
-    st.apu = index.find(tag_apu);
-    st.trace = index.find(tag_trace);
-    st.audio_output = index.find(tag_audio_output);
-    st.chr_ram = index.find(tag_chr_ram);
-    st.fm_core = index.find(tag_fm_core);
-    if (!has_length(cpu_section, sizeof(CpuRegisters)) || !has_length(hw_section, sizeof(HwState)) ||
-        !has_length(st.cart, cart_block_size) || !has_length(st.ppu, ppu_state_block_size) ||
-        !has_length(st.picture, ppu_picture_block_size) || !has_length(st.lines, ppu_lines_block_size) ||
-        !has_length(st.mask, ppu_mask_block_size) || !has_length(st.apu, apu_block_size()) ||
-        !has_length(st.trace, trace_block_size) || !st.audio_output)
-        return sections_mismatch;
-    if (!apu_output_state_load(st.audio_output->data, st.audio_output->length, false)) return sections_mismatch;
-    const uint32_t chr_ram_size = cart.chr ? cart.chr_ram_size : 0;
-    if (chr_ram_size ? !has_length(st.chr_ram, chr_ram_size) : st.chr_ram != nullptr) return sections_mismatch;
-    std::memcpy(&st.cpu, cpu_section->data, sizeof st.cpu);
-    std::memcpy(&st.hw, hw_section->data, sizeof st.hw);
+// Check 9: this machine's sections, in their lengths, and no section it does not carry.
+const char* check_machine_sections(const SectionIndex& index, StagedState& st) {
+    for (size_t row = 0; row < state_section_count; ++row) {
+        const StateSection& section = state_sections[row];
+        st.rows[row] = index.find(section.tag);
+        if (section.rule != SectionRule::machine) continue;
+        const SectionRef* found = st.rows[row];
+        if (!section.present()) {
+            if (found) return sections_mismatch;
+            continue;
+        }
+        const bool fits = section.fixed_length ? has_length(found, section.size())
+                                               : found && section.load(found->data, found->length, false);
+        if (!fits) return sections_mismatch;
+    }
     return nullptr;
 }
 
-// Check 10: the extra-scanline record.
-const char* check_time(const SectionIndex& index, StagedState& st) {
+// Check 10: the extra-scanline record, in every version after the first.
+const char* check_time(StagedState& st) {
     const char* const invalid = "invalid CPU budget enhancement state";
-    const SectionRef* time = index.find(tag_time);
-    st.extra = {};
+    const SectionRef* time = st.row("TIME");
     if (st.header.version == 1) return time ? invalid : nullptr;
-    if (!has_length(time, sizeof st.extra)) return invalid;
-    std::memcpy(&st.extra, time->data, sizeof st.extra);
-    const ExtraScanlineState& e = st.extra;
-    if (e.scanlines > 262 || e.line > 262 || e.active > 1) return invalid;
-    if (e.scanlines && !machine_extra_scanlines_supported()) return invalid;
-    if (e.active != (e.line != 0) || e.zero[0] || e.zero[1] || e.zero[2]) return invalid;
+    if (!time || !clock_time_block_load(time->data, time->length, false)) return invalid;
+    ExtraScanlineState extra;
+    std::memcpy(&extra, time->data, sizeof extra);
+    if (extra.scanlines && !machine_extra_scanlines_supported()) return invalid;
     return nullptr;
 }
 
-// Check 11: the Zapper.
-const char* check_zapper(const SectionIndex& index, StagedState& st) {
+// Check 11: the Zapper: never before version 3, always in it, as the
+// machine has it in version 4.
+const char* check_zapper(const StagedState& st) {
     const char* const invalid = "invalid Zapper state";
-    const SectionRef* zapper = index.find(tag_zapper);
+    const SectionRef* zapper = st.row("ZAPP");
     const uint32_t version = st.header.version;
     if ((version <= 2 && zapper) || (version == 3 && !zapper)) return invalid;
-    st.zapper = {};
-    st.zapper.aim_x = -1;
-    st.zapper.aim_y = -1;
-    if (!zapper) return nullptr;
-    if (zapper->length != sizeof st.zapper) return invalid;
-    std::memcpy(&st.zapper, zapper->data, sizeof st.zapper);
-    const ZapperState& z = st.zapper;
-    if ((z.port != 1 && z.port != 2) || z.trigger > 1 || z.zero[0] || z.zero[1]) return invalid;
-    const bool off_screen = z.aim_x == -1 && z.aim_y == -1;
-    if (!off_screen && (z.aim_x < 0 || z.aim_x > 255 || z.aim_y < 0 || z.aim_y > 239)) return invalid;
-    if (z.light_until > z.dot_clock && z.light_until - z.dot_clock > zapper_light_span_limit) return invalid;
+    if (zapper && !zapper_block_load(zapper->data, zapper->length, false)) return invalid;
     return nullptr;
 }
 
-// Check 12: region and clock phase. The clock and PPU position bounds hold
-// for images of every version: they index the tick schedule and the PPU's
-// line and dot tables.
-const char* check_region(const SectionIndex& index, StagedState& st) {
-    const SectionRef* region = index.find(tag_region);
-    const uint32_t version = st.header.version;
-    st.region = {};
-    if (version <= 3) {
-        if (region) return region_mismatch;
-    } else {
-        if (!has_length(region, sizeof st.region)) return region_mismatch;
-        std::memcpy(&st.region, region->data, sizeof st.region);
-        if (st.region.pal != 1) return region_mismatch;
-    }
-    const RegionState& r = st.region;
-    if (r.pal != uint8_t(machine_region())) return region_mismatch;
-    if (r.pal ? r.phase > 4 : r.phase != 0) return region_mismatch;
-    for (uint8_t byte : r.zero)
-        if (byte) return region_mismatch;
+// Check 12: region and clock phase. Only version 4 is a PAL image and
+// carries the region. The clock and PPU position bounds hold for images of
+// every version: they index the tick schedule and the PPU's line and dot
+// tables.
+const char* check_region(const StagedState& st) {
+    const SectionRef* region = st.row("REGN");
+    const bool pal_image = st.header.version >= 4;
+    const bool pal = machine_region() != 0;
+    if (pal_image != pal || (region != nullptr) != pal_image) return region_mismatch;
+    if (region && !clock_region_block_load(region->data, region->length, pal, false)) return region_mismatch;
+    HwState staged_hw;
+    std::memcpy(&staged_hw, st.row("HW  ")->data, sizeof staged_hw);
     PpuState staged_ppu;
-    std::memcpy(&staged_ppu, st.ppu->data, sizeof staged_ppu);
-    if (st.hw.tick > pal_ticks_per_cycle || st.hw.align > 3 || staged_ppu.scanline > ppu_pal_prerender_line ||
+    std::memcpy(&staged_ppu, st.row("PPU ")->data, sizeof staged_ppu);
+    if (staged_hw.tick > pal_ticks_per_cycle || staged_hw.align > 3 || staged_ppu.scanline > ppu_pal_prerender_line ||
         staged_ppu.dot > ppu_last_dot)
         return region_mismatch;
     return nullptr;
 }
 
-bool flags_are_booleans(const CpuRegisters& c) {
-    const uint8_t flags[] = {c.c, c.z, c.i, c.d, c.v, c.n, c.nmi_line_prev, c.nmi_edge, c.nmi_pending,
-                             c.irq_pending, c.reset_pending, c.jammed, c.reset_sequence_due};
-    for (uint8_t flag : flags)
-        if (flag > 1) return false;
-    return c.zero == 0;
-}
-
 // Every unit checks its own block: sizes, offsets, bank maps and indexes
 // against the machine that is running.
 const char* check_unit_blocks(const StagedState& st) {
-    const bool ok = flags_are_booleans(st.cpu) &&
-                    clock_hw_block_load(reinterpret_cast<const uint8_t*>(&st.hw), sizeof st.hw, false) &&
-                    cart_block_load(st.cart->data, st.cart->length, false) &&
-                    ppu_state_block_load(st.ppu->data, st.ppu->length, false) &&
-                    ppu_picture_block_load(st.picture->data, st.picture->length, false) &&
-                    ppu_lines_block_load(st.lines->data, st.lines->length, false) &&
-                    ppu_mask_block_load(st.mask->data, st.mask->length, false) &&
-                    apu_state_block_load(st.apu->data, st.apu->length, false) &&
-                    trace_block_load(st.trace->data, st.trace->length, false) &&
-                    (!st.fm_core || board_fm_state_load(st.fm_core->data, st.fm_core->length, false));
-    return ok ? nullptr : sections_mismatch;
+    for (size_t row = 0; row < state_section_count; ++row) {
+        const SectionRef* found = st.rows[row];
+        const SectionRule rule = state_sections[row].rule;
+        if ((rule != SectionRule::machine && rule != SectionRule::optional) || !found) continue;
+        if (!state_sections[row].load(found->data, found->length, false)) return sections_mismatch;
+    }
+    return nullptr;
+}
+
+// A disk program's sections, all of them and only for one.
+const char* check_disk_sections(const StagedState& st) {
+    const bool disk_program = fds_is_loaded();
+    for (size_t row = 0; row < state_section_count; ++row) {
+        const StateSection& section = state_sections[row];
+        const SectionRef* found = st.rows[row];
+        if (section.rule != SectionRule::disk) continue;
+        if (!disk_program) {
+            if (found) return "save state of a disk program";
+            continue;
+        }
+        const bool fits = found && (!section.fixed_length || found->length == section.size()) &&
+                          section.load(found->data, found->length, false);
+        if (!fits) return "save state of another disk image or FDS options";
+    }
+    return nullptr;
 }
 
 // Checks 13 to 15: disk program, host section, mod states.
 const char* check_outside_sections(const SectionIndex& index, StagedState& st, char* error, size_t capacity) {
-    st.fds = index.find(tag_fds);
-    st.fds_hle = index.find(tag_fds_hle);
-    if (fds_is_loaded()) {
-        if (!st.fds || !has_length(st.fds_hle, fds_hle_block_size) ||
-            !fds_state_load(st.fds->data, st.fds->length, false))
-            return "save state of another disk image or FDS options";
-    } else if (st.fds || st.fds_hle) {
-        return "save state of a disk program";
-    }
+    if (const char* refusal = check_disk_sections(st)) return refusal;
     // States written before the host section existed still load: the host
     // keeps its own state then.
     st.host = index.find(tag_host);
@@ -406,12 +447,26 @@ const char* check_image(const uint8_t* data, size_t size, SectionIndex& index, S
     if (st.header.layout_hash != state_layout_hash()) return "save state of another build";
     if (size - sizeof(CycStateHeader) < sizeof(CycStateSection)) return truncated;
     if (const char* refusal = walk_sections(data, size, index)) return refusal;
-    if (const char* refusal = check_fixed_sections(index, st)) return refusal;
-    if (const char* refusal = check_time(index, st)) return refusal;
-    if (const char* refusal = check_zapper(index, st)) return refusal;
-    if (const char* refusal = check_region(index, st)) return refusal;
+    if (const char* refusal = check_machine_sections(index, st)) return refusal;
+    if (const char* refusal = check_time(st)) return refusal;
+    if (const char* refusal = check_zapper(st)) return refusal;
+    if (const char* refusal = check_region(st)) return refusal;
     if (const char* refusal = check_unit_blocks(st)) return refusal;
     return check_outside_sections(index, st, error, capacity);
+}
+
+// Every checked section replaces its unit's state, in file order; a versioned
+// section the image lacks leaves its record as a machine without it has it.
+void apply_sections(const StagedState& st, bool disk) {
+    for (size_t row = 0; row < state_section_count; ++row) {
+        const StateSection& section = state_sections[row];
+        if ((section.rule == SectionRule::disk) != disk) continue;
+        if (const SectionRef* found = st.rows[row]) section.load(found->data, found->length, true);
+    }
+    if (disk) return;
+    if (!st.row("TIME")) clock_bus.extra = {};
+    if (!st.row("REGN")) clock_bus.region = {};
+    if (!st.row("ZAPP")) machine_set_zapper_port(0);
 }
 
 void apply_image(const SectionIndex& index, const StagedState& st, size_t size) {
@@ -420,25 +475,7 @@ void apply_image(const SectionIndex& index, const StagedState& st, size_t size) 
     native_interval.kind = 0;
     native_interval.active = 0;
 
-    cpu = st.cpu;
-    clock_hw_block_load(reinterpret_cast<const uint8_t*>(&st.hw), sizeof st.hw, true);
-    clock_bus.extra = st.extra;
-    clock_bus.zapper = st.zapper;
-    clock_bus.region = st.region;
-    cart_block_load(st.cart->data, st.cart->length, true);
-    // Files written before the FM core had its own section rebuild it from
-    // the register mirror (its envelopes restart).
-    board_vrc7_rebuild_core();
-    if (st.fm_core) board_fm_state_load(st.fm_core->data, st.fm_core->length, true);
-    if (st.chr_ram) std::memcpy(cart.chr + cart.chr_ram_offset, st.chr_ram->data, st.chr_ram->length);
-    ppu_state_block_load(st.ppu->data, st.ppu->length, true);
-    ppu_picture_block_load(st.picture->data, st.picture->length, true);
-    ppu_lines_block_load(st.lines->data, st.lines->length, true);
-    ppu_mask_block_load(st.mask->data, st.mask->length, true);
-    apu_state_block_load(st.apu->data, st.apu->length, true);
-    apu_output_state_load(st.audio_output->data, st.audio_output->length, true);
-    trace_block_load(st.trace->data, st.trace->length, true);
-
+    apply_sections(st, false);
     ppu_reset_fast_state();
     hr_rebase();
     ramview_state_reset();
@@ -450,11 +487,7 @@ void apply_image(const SectionIndex& index, const StagedState& st, size_t size) 
     machine_frame_number = st.header.frame;
     dispatch_stop = 0;
 
-    if (st.fds) {
-        fds_state_load(st.fds->data, st.fds->length, true);
-        // The HLE settings (the first six bytes) keep their running values.
-        std::memcpy(reinterpret_cast<uint8_t*>(&fds_hle) + 6, st.fds_hle->data + 6, fds_hle_block_size - 6);
-    }
+    apply_sections(st, true);
     if (host_handlers.load && st.host) host_handlers.load(st.host->data, st.host->length, true);
     for (int i = 0; i < mod_state_count(); ++i) {
         const char* name = mod_state_name(i);
@@ -472,9 +505,10 @@ void apply_image(const SectionIndex& index, const StagedState& st, size_t size) 
 }  // namespace
 
 uint32_t state_layout_hash() {
-    const uint64_t values[] = {sizeof(CpuRegisters), sizeof(HwState), cart_block_size, ppu_state_block_size,
-                               apu_block_size(),     fds_hle_block_size, 6, build_ram_view_count,
-                               apu_output_state_save(nullptr, 0)};
+    // The order of the first builds' hash, not the file's.
+    const uint64_t values[] = {section_size("CPU "), section_size("HW  "),  section_size("CART"),
+                               section_size("PPU "), section_size("APU "),  section_size("FDSH"),
+                               fds_hle_settings_size, build_ram_view_count, section_size("AOUT")};
     uint32_t hash = fnv1a32_offset;
     for (uint64_t value : values) hash = fnv1a32_le(hash, value, 8);
     return hash;
@@ -500,29 +534,10 @@ bool state_save_memory(uint8_t** data, size_t* size, char* error, size_t capacit
         std::memcpy(b.data, &header, sizeof header);
         b.size = sizeof header;
     }
-    append(b, tag_cpu, &cpu, sizeof cpu);
-    append(b, tag_hw, &clock_bus.hw, sizeof clock_bus.hw);
-    append(b, tag_time, &clock_bus.extra, sizeof clock_bus.extra);
-    if (clock_bus.region.pal) append(b, tag_region, &clock_bus.region, sizeof clock_bus.region);
-    if (clock_bus.zapper.port != 0) append(b, tag_zapper, &clock_bus.zapper, sizeof clock_bus.zapper);
-    if (uint8_t* body = open_section(b, tag_cart, cart_block_size)) cart_block_save(body);
-    if (cart.chr && cart.chr_ram_size) append(b, tag_chr_ram, cart.chr + cart.chr_ram_offset, cart.chr_ram_size);
-    if (const size_t fm_size = board_fm_state_size())
-        if (uint8_t* body = open_section(b, tag_fm_core, fm_size)) board_fm_state_save(body, fm_size);
-    if (uint8_t* body = open_section(b, tag_ppu, ppu_state_block_size)) ppu_state_block_save(body);
-    if (uint8_t* body = open_section(b, tag_picture, ppu_picture_block_size)) ppu_picture_block_save(body);
-    if (uint8_t* body = open_section(b, tag_lines, ppu_lines_block_size)) ppu_lines_block_save(body);
-    if (uint8_t* body = open_section(b, tag_mask, ppu_mask_block_size)) ppu_mask_block_save(body);
-    size_t apu_size = 0;
-    const ApuState* apu_block = apu_state_block(&apu_size);
-    append(b, tag_apu, apu_block, apu_size);
-    const size_t output_size = apu_output_state_save(nullptr, 0);
-    if (uint8_t* body = open_section(b, tag_audio_output, output_size)) apu_output_state_save(body, output_size);
-    if (uint8_t* body = open_section(b, tag_trace, trace_block_size)) trace_block_save(body);
-    if (fds_is_loaded()) {
-        const size_t fds_size = fds_state_save(nullptr, 0);
-        if (uint8_t* body = open_section(b, tag_fds, fds_size)) fds_state_save(body, fds_size);
-        append(b, tag_fds_hle, &fds_hle, sizeof fds_hle);
+    for (const StateSection& section : state_sections) {
+        if (!section.present()) continue;
+        const size_t length = section.size();
+        if (uint8_t* body = open_section(b, section.tag, length)) section.save(body, length);
     }
 
     const bool sections_ok = append_host(b, error, capacity) && append_mod_states(b, error, capacity);

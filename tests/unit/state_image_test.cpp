@@ -76,6 +76,9 @@ TEST_F(StateImage, HeaderAndSections) {
     EXPECT_EQ(p.header.version, 2u);
     EXPECT_EQ(p.header.prg_hash, cart_prg_hash());
     EXPECT_EQ(p.header.layout_hash, state_layout_hash());
+    // Files written by earlier builds carry this value; a layout change must
+    // change it on purpose, never by reordering the section table.
+    EXPECT_EQ(state_layout_hash(), 0x36E67330u);
     EXPECT_EQ(p.header.frame, 3u);
     const std::vector<std::string> fixed = {"CPU ", "HW  ", "TIME", "CART", "CHRR", "PPU ", "PICI",
                                             "PICL", "PICB", "APU ", "AOUT", "TRAC"};
