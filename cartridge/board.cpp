@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 
 #include "cartridge/board_bandai.h"
 #include "cartridge/board_discrete.h"
@@ -24,11 +25,29 @@
 #include "cartridge/save_regions.h"
 #include "records/bus_signals.h"
 #include "records/cart.h"
+#include "records/state_fields.h"
 #include "records/trace.h"
 
 namespace {
 
 BoardRegs& regs = cart.regs;
+
+// The register fields every board has, in the order of the state dump and
+// hash (after the bank maps, which are dumped and hashed on their own).
+constexpr StateValueField mirroring_field[] = {{"mirroring", offsetof(CartDescriptor, mirroring), 1, false}};
+#define BOARD_FIELD(name) {#name, offsetof(BoardRegs, name), 1, false}
+#define BOARD_REG(i) {"reg[" #i "]", offsetof(BoardRegs, reg) + i, 1, false}
+constexpr StateValueField common_register_fields[] = {
+    BOARD_FIELD(wram_readable), BOARD_FIELD(wram_writable), BOARD_FIELD(shift),      BOARD_FIELD(shift_count),
+    BOARD_FIELD(ctrl),          BOARD_FIELD(chr0),          BOARD_FIELD(chr1),       BOARD_FIELD(prg),
+    BOARD_FIELD(bank_select),   BOARD_REG(0),               BOARD_REG(1),            BOARD_REG(2),
+    BOARD_REG(3),               BOARD_REG(4),               BOARD_REG(5),            BOARD_REG(6),
+    BOARD_REG(7),               BOARD_FIELD(mirror_reg),    BOARD_FIELD(ram_protect), BOARD_FIELD(irq_latch),
+    BOARD_FIELD(irq_counter),   BOARD_FIELD(irq_reload),    BOARD_FIELD(irq_enable), BOARD_FIELD(irq_out),
+    BOARD_FIELD(a12),           BOARD_FIELD(latch),
+};
+#undef BOARD_FIELD
+#undef BOARD_REG
 
 const BoardInfo& traits() { return board_traits(cart.board); }
 
@@ -364,13 +383,8 @@ uint64_t board_state_hash(uint64_t seed) {
     const auto add = [&h](uint64_t field) { h = h * 131 + field; };
     for (uint32_t entry : cart.prg_map) add(uint64_t(int64_t(int32_t(entry))));  // signed entries
     for (uint32_t entry : cart.chr_map) add(entry);
-    for (uint8_t field : {cart.mirroring, regs.wram_readable, regs.wram_writable, regs.shift, regs.shift_count,
-                          regs.ctrl, regs.chr0, regs.chr1, regs.prg, regs.bank_select})
-        add(field);
-    for (uint8_t r : regs.reg) add(r);
-    for (uint8_t field : {regs.mirror_reg, regs.ram_protect, regs.irq_latch, regs.irq_counter, regs.irq_reload,
-                          regs.irq_enable, regs.irq_out, regs.a12, regs.latch})
-        add(field);
+    h = state_values_sum(mirroring_field, std::size(mirroring_field), &cart, h);
+    h = state_values_sum(common_register_fields, std::size(common_register_fields), &regs, h);
     const uint16_t board = cart.board;
     const BoardInfo& row = traits();
     if (row.pattern_fields != BoardFields::none) {
@@ -426,18 +440,8 @@ void board_state_text(FILE* out) {
         std::fprintf(out, "cart.pattern_pending %u\ncart.pattern_addr %04X\n", regs.pattern_pending, regs.pattern_addr);
     for (int i = 0; i < 8; ++i) std::fprintf(out, "cart.prg_off[%d] %06X\n", i, cart.prg_map[i]);
     for (int i = 0; i < 8; ++i) std::fprintf(out, "cart.chr_off[%d] %06X\n", i, cart.chr_map[i]);
-    std::fprintf(out,
-                 "cart.mirroring %02X\ncart.wram_readable %02X\ncart.wram_writable %02X\ncart.shift %02X\n"
-                 "cart.shift_count %02X\ncart.ctrl %02X\ncart.chr0 %02X\ncart.chr1 %02X\ncart.prg %02X\n"
-                 "cart.bank_select %02X\n",
-                 cart.mirroring, regs.wram_readable, regs.wram_writable, regs.shift, regs.shift_count, regs.ctrl,
-                 regs.chr0, regs.chr1, regs.prg, regs.bank_select);
-    for (int i = 0; i < 8; ++i) std::fprintf(out, "cart.reg[%d] %02X\n", i, regs.reg[i]);
-    std::fprintf(out,
-                 "cart.mirror_reg %02X\ncart.ram_protect %02X\ncart.irq_latch %02X\ncart.irq_counter %02X\n"
-                 "cart.irq_reload %02X\ncart.irq_enable %02X\ncart.irq_out %02X\ncart.a12 %02X\ncart.latch %02X\n",
-                 regs.mirror_reg, regs.ram_protect, regs.irq_latch, regs.irq_counter, regs.irq_reload,
-                 regs.irq_enable, regs.irq_out, regs.a12, regs.latch);
+    state_values_text(out, "cart", mirroring_field, std::size(mirroring_field), &cart);
+    state_values_text(out, "cart", common_register_fields, std::size(common_register_fields), &regs);
 }
 
 bool board_addr_is_prg_rom(uint16_t address) {

@@ -44,8 +44,7 @@ void state_values_text(FILE* out, const char* prefix, const StateValueField* fie
     }
 }
 
-uint64_t state_values_sum(const StateValueField* fields, size_t count, const void* record) {
-    uint64_t h = 0;
+uint64_t state_values_sum(const StateValueField* fields, size_t count, const void* record, uint64_t h) {
     for (size_t row = 0; row < count; ++row) h = h * 131 + value_of(fields[row], record);
     return h;
 }

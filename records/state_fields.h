@@ -33,5 +33,5 @@ struct StateValueField {
 void state_values_text(FILE* out, const char* prefix, const StateValueField* fields, size_t count,
                        const void* record);
 
-// h := h * 131 + value over the rows in order, from 0, wrapping.
-uint64_t state_values_sum(const StateValueField* fields, size_t count, const void* record);
+// h := h * 131 + value over the rows in order, from h (0 to start), wrapping.
+uint64_t state_values_sum(const StateValueField* fields, size_t count, const void* record, uint64_t h = 0);
