@@ -307,7 +307,14 @@ bool start_segment(const char* why, uint32_t first_frame) {
     rec.checkpoint_sum += size;
     static ReplayOpenSegment open;
     std::memset(&open, 0, sizeof open);
-    std::snprintf(rec.segment_file, sizeof rec.segment_file, "%s-%06u.cycreplay", rec.base, number);
+    const int path_length =
+        std::snprintf(rec.segment_file, sizeof rec.segment_file, "%s-%06u.cycreplay", rec.base, number);
+    if (path_length < 0 || size_t(path_length) >= sizeof rec.segment_file) {
+        // A cut name would write another file's segment.
+        std::free(image);
+        stop_recording("the replay file name is too long");
+        return false;
+    }
     std::snprintf(open.segment_path, sizeof open.segment_path, "%s", rec.segment_file);
     std::snprintf(open.settings_source, sizeof open.settings_source, "%s", rec.config_path);
     std::snprintf(open.header, sizeof open.header, "%s", build_header(why, first_frame).c_str());

@@ -32,7 +32,7 @@ std::string local_date(const std::string& path) {
 
 std::string states_slot_path(int slot) {
     const std::filesystem::path base(states_module.base_path);
-    char suffix[16];
+    char suffix[24];  // room for any int
     std::snprintf(suffix, sizeof suffix, ".slot%02d", slot + 1);
     const std::string name = base.stem().string() + suffix + base.extension().string();
     return (base.parent_path() / name).string();
