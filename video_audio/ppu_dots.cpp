@@ -112,6 +112,11 @@ void ppu_general_first_half() {
     ppu_apply_2005_delay();
 
     const bool rendering = ppu_rendering();
+    // NTSC odd frames with the background on lose dot 0 of line 0. The chip
+    // decides as it leaves dot 339 of the pre-render line, on the background
+    // enable alone (sprites alone do not shorten the frame); skipped_dot
+    // carries the decision to line 0.
+    const bool skip_armed = ppu.dot == 339 && ppu.show_bg && ppu.odd_frame && ppu_prerender() && !ppu_is_pal();
     if (rendering && ppu.render_count && ppu_render_line()) {
         if (ppu.dot == 256) ppu_vertical_increment();
         else if (ppu.dot == 257) ppu.v = uint16_t((ppu.v & ~0x041Fu) | (ppu.t & 0x041Fu));
@@ -120,14 +125,10 @@ void ppu_general_first_half() {
     }
     ppu_dot_preamble<ppu_dot_may_end_line | ppu_dot_may_latch_vblank>();
 
-    // Odd frames with rendering on skip dot 0 of line 0 (NTSC only).
-    if (ppu.scanline == 0 && !ppu_is_pal()) {
-        if (ppu.dot == 0 && ppu.odd_frame && rendering) {
-            ppu.skipped_dot = 1;
-            ppu.dot = 1;
-        } else if (ppu.dot == 2) {
-            ppu.skipped_dot = 0;
-        }
+    if (skip_armed) ppu.skipped_dot = 1;
+    if (ppu.scanline == 0 && ppu.skipped_dot) {
+        if (ppu.dot == 0) ppu.dot = 1;
+        else if (ppu.dot == 2) ppu.skipped_dot = 0;
     }
     const unsigned dot = ppu.dot;
     const bool visible = ppu_visible_line();

@@ -20,7 +20,7 @@ struct PpuState {
     uint16_t scanline;            // 0-239 visible, 240 post-render, 241.. vblank, pre-render 261 (PAL 311)
     uint16_t dot;                 // 0-340
     uint8_t odd_frame;            // frame parity, 1 after power-on
-    uint8_t skipped_dot;          // set by the odd-frame skip until the dot reaches 2
+    uint8_t skipped_dot;          // odd-frame skip: set leaving pre-render dot 339, clear at line 0 dot 2
     uint8_t nmi_enable;           // $2000 bit 7
     uint8_t inc32;                // $2000 bit 2
     uint8_t sprite16;             // $2000 bit 5

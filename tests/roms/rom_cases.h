@@ -15,6 +15,10 @@ enum class Report {
 
 enum class Expect { pass, fail };
 
+// Where the cartridge comes from: the shared set, or our own programs
+// assembled at build time (tests/asm).
+enum class RomSource { shared, own };
+
 struct RomCase {
     const char* path;     // below the shared testroms folder
     Report report;
@@ -23,6 +27,7 @@ struct RomCase {
     const char* text;     // screen_text: text that must appear on screen ("a|b": either)
     const char* why;      // Expect::fail: what the cartridge is waiting for
     bool zeroed_ram = false;  // power on with zeroed RAM (--ram-init zeros)
+    RomSource source = RomSource::shared;
 };
 
 inline constexpr RomCase rom_cases[] = {
@@ -123,6 +128,13 @@ inline constexpr RomCase rom_cases[] = {
     {"mmc3_irq_tests/5.MMC3_rev_A.nes", Report::zp_f8, 300, Expect::fail, nullptr,
      "rev A only: expects the revision A counter (no IRQ after a reload to 0), not the revision B one built"},
     {"mmc3_irq_tests/6.MMC3_rev_B.nes", Report::zp_f8, 300, Expect::pass, nullptr, nullptr},
+};
+
+// Our own timing programs, each pinning a hardware behaviour the shared set
+// does not reach (their sources say what they check).
+inline constexpr RomCase own_rom_cases[] = {
+    {"odd_frame_skip.nes", Report::zp_f8, 400, Expect::pass, nullptr, nullptr, false, RomSource::own},
+    {"sprite_overflow.nes", Report::zp_f8, 60, Expect::pass, nullptr, nullptr, false, RomSource::own},
 };
 
 // The row's path as a test name: letters and digits, everything else '_'.

@@ -123,5 +123,7 @@ TEST_P(TestCartridge, ReachesItsVerdict) {
 
 INSTANTIATE_TEST_SUITE_P(Shared, TestCartridge, testing::ValuesIn(rom_cases),
                          [](const testing::TestParamInfo<RomCase>& info) { return rom_case_test_name(info.param); });
+INSTANTIATE_TEST_SUITE_P(Own, TestCartridge, testing::ValuesIn(own_rom_cases),
+                         [](const testing::TestParamInfo<RomCase>& info) { return rom_case_test_name(info.param); });
 
 }  // namespace

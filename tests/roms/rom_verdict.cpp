@@ -93,7 +93,8 @@ bool rom_reset_button_step(RomResetButton& button, VerdictState state) {
 }
 
 std::vector<uint8_t> rom_image_for_test(const RomCase& rom, std::string& error) {
-    const std::string path = rom_testroms_path(rom.path);
+    const std::string path =
+        rom.source == RomSource::own ? std::string(ICEBRAND_OWN_ROMS) + "/" + rom.path : rom_testroms_path(rom.path);
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "cannot read " + path;
