@@ -7,6 +7,7 @@
 #include "runtime/game_hooks.h"
 #include "runtime_ui/states.h"
 #include "window/bindings.h"
+#include "window/nes_menu_disk.h"
 #include "window/window_settings.h"
 
 namespace {
@@ -69,6 +70,7 @@ void build_items() {
     add_item(row("cyc.vsync", "Graphics", "VSync", T,
                  "Wait for the display before each picture: no tearing. Not needed with FreeSync / G-Sync below the "
                  "monitor's top rate. Never slows the game (fast-forward skips it)."));
+    if (m.host.disk_program) nes_menu_disk_build(&m.host, add_item);
     // The disk shortcut's row only means something with a disk image.
     for (int s = m.host.disk_program ? 0 : 1; s < binding_shortcut_count; ++s) {
         std::snprintf(m.shortcut_keys[s], sizeof m.shortcut_keys[s], "cyc.shortcut.%d", s);
@@ -87,6 +89,7 @@ void build_items() {
 
 void update_texts() {
     NesMenu& m = nes_menu;
+    if (m.host.disk_program) nes_menu_disk_update_texts();
     if (!m.host.settings) return;
     for (int s = 0; s < binding_shortcut_count; ++s) {
         const BindingPair& pair = m.host.settings->bindings.shortcut[s];
@@ -142,6 +145,7 @@ int get_value(void*, const RuntimeMenuItem* item, int32_t* value) {
         return ops && ops->get ? ops->get(ops->user_data, item, value) : 0;
     }
     if (!item->key) return 0;
+    if (nes_menu_disk_owns(item->key)) return nes_menu_disk_get(item, value);
     if (std::strcmp(item->key, "display.view_mode") == 0) {
         if (hooks() && hooks()->get_view_mode) *value = hooks()->get_view_mode(hooks()->user_data);
         else if (nes_menu.host.settings) *value = nes_menu.host.settings->view_mode;
@@ -160,6 +164,8 @@ int set_value(void*, const RuntimeMenuItem* item, int32_t value) {
         return ops && ops->set ? ops->set(ops->user_data, item, value) : 0;
     }
     if (!item->key) return 0;
+    // The drive is no setting: its rows act on it (and the features apply themselves).
+    if (nes_menu_disk_owns(item->key)) return nes_menu_disk_set(item, value);
     WindowSettings* settings = nes_menu.host.settings;
     if (std::strcmp(item->key, "display.view_mode") == 0) {
         if (!settings || !hooks() || !hooks()->set_view_mode || !hooks()->set_view_mode(hooks()->user_data, value))
@@ -220,6 +226,7 @@ int activate(void*, const RuntimeMenuItem* item) {
         return loaded;
     }
     if (key_is(item, "cyc.quit")) return quit_pressed();
+    if (nes_menu_disk_owns(item->key)) return nes_menu_disk_activate(item);
     return 0;
 }
 
@@ -233,6 +240,7 @@ int item_enabled(void*, const RuntimeMenuItem* item) {
         return m.host.save_to_memory && m.host.load_from_memory && (!m.host.states_allowed || m.host.states_allowed());
     if (item->key && key_starts(item->key, "cyc.shortcut.")) return 0;  // changed in the launcher only
     if (key_is(item, "display.window_scale")) return !m.host.settings || m.host.settings->fullscreen == 0;
+    if (nes_menu_disk_owns(item->key)) return nes_menu_disk_enabled(item);
     return 1;
 }
 

@@ -1,8 +1,9 @@
 // The NES runtime's in-game menu: its own rows (audio synthesis, VSync,
-// shortcut bindings, the Zapper, quit, save states and rewind) behind the
-// family's standard display, graphics, audio and system items, then the
-// game module's settings. Values are the game window's settings; every
-// change is written to config.ini at once. Main thread only.
+// the disk drive with a disk image, shortcut bindings, the Zapper, quit,
+// save states and rewind) behind the family's standard display, graphics,
+// audio and system items, then the game module's settings. Values are the
+// game window's settings; every change is written to config.ini at once.
+// Main thread only.
 #pragma once
 
 #include <cstdint>

@@ -19,6 +19,7 @@
 #include "window/controllers.h"
 #include "window/nes_menu.h"
 #include "window/tcp_commands.h"
+#include "window/window_notice.h"
 #include "window/window_present.h"
 #include "window/window_state.h"
 
@@ -74,10 +75,12 @@ void tcp_ping(int32_t id, const char*) {
 
 void tcp_state(int32_t id, const char*) {
     const WindowState& ws = window_state;
-    const bool notice_up = ws.notice.deadline_ms && SDL_GetTicks64() < ws.notice.deadline_ms;
+    char notice_title[window_notice_title_capacity], notice_body[window_notice_body_capacity];
+    const bool notice_up =
+        window_notice_text(SDL_GetTicks64(), notice_title, sizeof notice_title, notice_body, sizeof notice_body);
     char title[160], body[400], binding[64], quoted_binding[140];
-    json_quote(notice_up ? ws.notice.title : "", title, sizeof title);
-    json_quote(notice_up ? ws.notice.body : "", body, sizeof body);
+    json_quote(notice_title, title, sizeof title);
+    json_quote(notice_body, body, sizeof body);
     config_binding_text(ws.settings.bindings.shortcut[shortcut_disk], binding, sizeof binding);
     json_quote(binding, quoted_binding, sizeof quoted_binding);
     SDL_RendererInfo info = {};

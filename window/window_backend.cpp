@@ -34,6 +34,7 @@
 #include "window/virtual_pad.h"
 #include "window/window_audio.h"
 #include "window/window_input.h"
+#include "window/window_notice.h"
 #include "window/window_pacing.h"
 #include "window/window_present.h"
 #include "window/window_screenshot.h"
@@ -367,12 +368,11 @@ bool menu_pause(FrameLoop& loop) {
     return false;
 }
 
-// The drive panel is not part of this window; the timed state messages
-// are shown as the menu's notice.
+// The drive panel and the timed state messages are shown as the menu's notice.
 void pass_notice() {
     if (!window_state.overlay_started) return;
-    const WindowNotice& notice = window_state.notice;
-    if (notice.deadline_ms && SDL_GetTicks64() < notice.deadline_ms) nes_menu_set_notice(notice.title, notice.body);
+    char title[window_notice_title_capacity], body[window_notice_body_capacity];
+    if (window_notice_text(SDL_GetTicks64(), title, sizeof title, body, sizeof body)) nes_menu_set_notice(title, body);
     else nes_menu_set_notice(nullptr, nullptr);
 }
 

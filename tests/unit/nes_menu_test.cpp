@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "cartridge/zapper.h"
+#include "fds_test_disk.h"
+#include "nes_menu_test_support.h"
 #include "runtime/game_hooks.h"
 #include "runtime_ui/states.h"
 #include "window/nes_menu.h"
@@ -14,20 +16,7 @@
 
 namespace {
 
-struct HostLog {
-    int saves = 0;
-    int applies = 0;
-    int quits = 0;
-    uint64_t now_ms = 1000;
-};
-HostLog host_log;
-WindowSettings settings;
-
-void save_settings() { host_log.saves += 1; }
-void apply_settings() { host_log.applies += 1; }
-void quit() { host_log.quits += 1; }
-uint64_t clock_ms() { return host_log.now_ms; }
-int64_t frame() { return 7; }
+using namespace nes_menu_test;
 
 // One game setting, forwarded through the game's own operations.
 int32_t game_value = 0;
@@ -43,52 +32,6 @@ const RuntimeMenuItemOps game_ops = {nullptr, game_get, game_set, nullptr, nullp
 const RuntimeMenuItem game_items[] = {
     {"vek.smooth", "Smooth motion", "Smooth camera", nullptr, RUNTIME_MENU_TOGGLE, 0, 1, 1, nullptr, 0, nullptr}};
 
-WindowUiHost make_host(bool disk, const GameHooks* hooks) {
-    window_settings_defaults(settings);
-    host_log = {};
-    WindowUiHost host = {};
-    host.settings = &settings;
-    host.hooks = hooks;
-    host.disk_program = disk;
-    host.apply_settings = apply_settings;
-    host.save_settings = save_settings;
-    host.quit = quit;
-    host.frame = frame;
-    host.clock_ms = clock_ms;
-    host.title = "Icebrand";
-    return host;
-}
-
-std::vector<std::string> keys_of(const RuntimeMenu* menu) {
-    std::vector<std::string> keys;
-    for (uint64_t i = 0; i < menu->config.item_count; ++i) keys.emplace_back(menu->config.items[i].key);
-    return keys;
-}
-
-const RuntimeMenuItem* find(const RuntimeMenu* menu, const std::string& key) {
-    for (uint64_t i = 0; i < menu->config.item_count; ++i)
-        if (key == menu->config.items[i].key) return &menu->config.items[i];
-    return nullptr;
-}
-
-// Puts the cursor on the row of key in its section and adjusts it.
-void adjust(RuntimeMenu* menu, const std::string& key, int direction, int accept) {
-    runtime_menu_open(menu);
-    for (uint64_t s = 0; s < menu->section_count; ++s) {
-        runtime_menu_enter_section(menu, s);
-        for (uint64_t r = 0; r < runtime_menu_section_row_count(menu); ++r) {
-            char name[64];
-            const RuntimeMenuItem* item = runtime_menu_row(menu, r, name, sizeof name);
-            if (item && key == item->key) {
-                menu->cursor = r;
-                runtime_menu_adjust(menu, direction, accept, 0);
-                return;
-            }
-        }
-    }
-    ADD_FAILURE() << "no row " << key;
-}
-
 class NesMenu : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -103,6 +46,8 @@ TEST_F(NesMenu, RowsComeInTheirOrder) {
                                                "system.resume", "audio.synthesis", "cyc.vsync"};
     const std::vector<std::string> shortcuts = {"cyc.shortcut.1", "cyc.shortcut.2", "cyc.shortcut.3",
                                                 "cyc.shortcut.4", "cyc.shortcut.5", "cyc.shortcut.6"};
+    const std::vector<std::string> disk_rows = {"cyc.disk.side", "cyc.disk.next", "cyc.disk.eject", "cyc.hle.0",
+                                                "cyc.hle.1", "cyc.shortcut.0"};
     const std::vector<std::string> tail = {"cyc.quit", "cyc.states", "cyc.rewind"};
     GameHooks hooks = {};
     hooks.menu_items = game_items;
@@ -113,21 +58,23 @@ TEST_F(NesMenu, RowsComeInTheirOrder) {
     };
     for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}}) {
         machine_set_zapper_port(c.zapper ? 2 : 0);
+        if (c.disk) {
+            ASSERT_TRUE(fds_test::load_disk(fds_test::two_sided_image()));
+        }
         RuntimeMenu* menu = nes_menu_create(make_host(c.disk, &hooks));
         ASSERT_NE(menu, nullptr);
         std::vector<std::string> expected = standard;
-        if (c.disk) expected.push_back("cyc.shortcut.0");
+        if (c.disk) expected.insert(expected.end(), disk_rows.begin(), disk_rows.end());
         expected.insert(expected.end(), shortcuts.begin(), shortcuts.end());
         expected.push_back("vek.smooth");
         if (c.zapper) expected.insert(expected.end(), {"cyc.zapper.mouse", "cyc.zapper.crosshair"});
         expected.insert(expected.end(), tail.begin(), tail.end());
         EXPECT_EQ(keys_of(menu), expected) << c.disk << c.zapper;
         EXPECT_STREQ(menu->config.subtitle, c.disk ? "FAMICOM DISK SYSTEM" : "NES");
-        std::vector<std::string> sections;
-        for (uint64_t i = 0; i < menu->section_count; ++i) sections.emplace_back(menu->sections[i]);
         std::vector<std::string> want = {"Display", "Graphics", "Audio", "System", "Controls", "Smooth motion"};
+        if (c.disk) want.insert(want.begin() + 4, "Disk Drive");
         if (c.zapper) want.push_back("Zapper");
-        EXPECT_EQ(sections, want);
+        EXPECT_EQ(sections_of(menu), want);
         nes_menu_destroy();
     }
 }

@@ -6,9 +6,14 @@ F7 saves a slot (asking before it overwrites) and loads it, and F8 rewinds:
 the game then goes on from the chosen moment with the hash lines of a
 headless run through the same frames.
 
+In a disk program: the disk button's drive panel is the window's notice,
+the Disk Drive rows swap the side at once and set auto swap in config.ini
+and in the running drive.
+
 Under Xvfb, with keys from xdotool: Escape opens the menu and the X screen
-shows it drawn as our golden picture shows it (within a tolerance).
-ICEBRAND_WRITE_GOLDEN=1 writes the golden picture anew."""
+shows it drawn as our golden picture shows it (within a tolerance); a disk
+program's Disk Drive section is drawn likewise. ICEBRAND_WRITE_GOLDEN=1
+writes the golden pictures anew."""
 import glob
 import os
 import re
@@ -17,13 +22,19 @@ import socket
 import subprocess
 import time
 
+import fds_images as images
 from cli_support import scratch, check, check_equal, finish
+from fds_support import bios_copy, swap_sides, write_image
 from tcp_support import Client, Game, free_port
 from window_support import (DEMO_NES, ICEBRAND, headless_hashes, picture_difference, png_rgb, replay_lines,
                             write_png_rgb)
 from x_support import screen_picture, start_xvfb, wait_for_window, window_geometry, x_tool
 
-GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "golden", "menu_open.png")
+GOLDEN_FOLDER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "golden")
+GOLDEN = os.path.join(GOLDEN_FOLDER, "menu_open.png")
+GOLDEN_DISK = os.path.join(GOLDEN_FOLDER, "menu_disk.png")
+# From the section list: Display, Graphics, Audio, System, then Disk Drive.
+TO_DISK_DRIVE = ("down", "down", "down", "down", "accept")
 
 
 def state(client):
@@ -127,6 +138,40 @@ def menu_and_slots(folder):
     check_equal(mismatched[:3], [], "window hash lines against the headless run")
 
 
+def disk_program(folder):
+    bios = bios_copy(folder)
+    return write_image(folder, "swap.fds", images.fwnes(swap_sides())), bios
+
+
+def disk_rows(folder):
+    image, bios = disk_program(folder)
+    with Game(image, folder, ["--fds-bios", bios, "--no-save"]) as game:
+        client = game.connect()
+        client.wait_frame(60)
+        check(client.ask({"cmd": "disk", "do": "press", "id": 2})["ok"], "the disk button")
+        shown = state(client)
+        toast = shown["toast"]
+        check_equal((toast["visible"], toast["title"]), (True, "DISK 1 SIDE A"), "the drive panel is the notice")
+        check(toast["body"].endswith("\n%s AGAIN: DISK 1 SIDE B" % shown["disk_binding"]),
+              "the panel names the bound disk button: %s" % toast)
+
+        check(client.ask({"cmd": "menu", "open": True, "id": 3})["open"], "the menu opens")
+        nav(client, *TO_DISK_DRIVE)
+        nav(client, "down", "accept")  # Swap to the next side
+        check_equal(state(client)["side"], -1, "the swap row ejected the disk at once")
+        nav(client, "down", "down", "right")  # Auto disk swap: Game default to On
+        time.sleep(0.1)
+        check("AutoSwap = on\n" in open(game.config).read(), "the auto swap row reached config.ini")
+        check_equal(state(client)["hle"], "HLE SWAP", "the running drive swaps on its own")
+        client.ask({"cmd": "menu", "open": False, "id": 4})
+        client.wait_frame(client.frame() + 60)
+        check_equal(state(client)["side"], 1, "the drive's step put side B in")
+        client.ask({"cmd": "quit", "id": 9})
+        game.proc.wait(timeout=20)
+    check(re.search(r"disk action: swap \(side -1, target 1\)", game.out) is not None,
+          "one swap from the row: " + game.out[-1500:])
+
+
 def connect(port):
     """A client of the QA server, which listens shortly after the window shows."""
     deadline = time.monotonic() + 30
@@ -139,11 +184,30 @@ def connect(port):
             time.sleep(0.05)
 
 
-def menu_on_x(folder):
-    xvfb, display = start_xvfb()
+def compare_with_golden(env, folder, window_id, golden, what):
+    """The window's pixels on the X screen against a golden picture."""
+    x, y, width, height = window_geometry(window_id, env)
+    rgb = screen_picture(env, folder, x, y, width, height)
+    if os.environ.get("ICEBRAND_WRITE_GOLDEN") == "1":
+        write_png_rgb(golden, width, height, rgb)
+    golden_w, golden_h, expected = png_rgb(golden)
+    check_equal((width, height), (golden_w, golden_h), what + ": window size")
+    if (width, height) == (golden_w, golden_h):
+        far, mean = picture_difference(rgb, expected)
+        check(far < 0.03 and mean < 6, "%s as drawn matches the golden picture: %.4f of the pixels differ, mean "
+              "difference %.2f (screen in %s)" % (what, far, mean, folder))
+
+
+def x_env(display):
     env = dict(os.environ)
     env.update({"DISPLAY": display, "CORVANE_REPLAY_RECORD": "0", "CORVANE_NO_LAUNCHER": "1"})
     env.pop("SDL_VIDEODRIVER", None)
+    return env
+
+
+def menu_on_x(folder):
+    xvfb, display = start_xvfb()
+    env = x_env(display)
     port = free_port()
     try:
         game = subprocess.Popen([ICEBRAND, DEMO_NES, "--exit-after", "400", "--tcp", str(port), "--config",
@@ -161,16 +225,7 @@ def menu_on_x(folder):
             time.sleep(0.3)
             x_tool(["xdotool", "keyup", "Escape"], env)
             time.sleep(0.7)
-            x, y, width, height = window_geometry(window_id, env)
-            rgb = screen_picture(env, folder, x, y, width, height)
-            if os.environ.get("ICEBRAND_WRITE_GOLDEN") == "1":
-                write_png_rgb(GOLDEN, width, height, rgb)
-            golden_w, golden_h, golden = png_rgb(GOLDEN)
-            check_equal((width, height), (golden_w, golden_h), "window size")
-            if (width, height) == (golden_w, golden_h):
-                far, mean = picture_difference(rgb, golden)
-                check(far < 0.03 and mean < 6, "the menu as drawn matches the golden picture: %.4f of the pixels "
-                      "differ, mean difference %.2f (screen in %s)" % (far, mean, folder))
+            compare_with_golden(env, folder, window_id, GOLDEN, "the menu")
             x_tool(["xdotool", "keydown", "Escape"], env)
             time.sleep(0.3)
             x_tool(["xdotool", "keyup", "Escape"], env)
@@ -183,6 +238,40 @@ def menu_on_x(folder):
     check(re.search(r"\[cyc ui\] f=\d+ menu closed\n", out) is not None, "Escape again closes it")
 
 
+def disk_menu_on_x(folder):
+    image, bios = disk_program(folder)
+    xvfb, display = start_xvfb()
+    env = x_env(display)
+    port = free_port()
+    game = None
+    try:
+        game = subprocess.Popen([ICEBRAND, image, "--fds-bios", bios, "--no-save", "--exit-after", "3000", "--tcp",
+                                 str(port), "--config", os.path.join(folder, "config.ini")], cwd=folder, env=env,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        window_id = wait_for_window(game.pid, env)
+        check(window_id is not None, "the disk program's window appears on the X screen")
+        if window_id:
+            client = connect(port)
+            client.wait_frame(60)
+            # An empty drive keeps the rows' texts still while the menu is up.
+            check(client.ask({"cmd": "disk", "do": "eject", "id": 2})["ok"], "eject")
+            check(client.ask({"cmd": "menu", "open": True, "id": 3})["open"], "the menu opens")
+            nav(client, *TO_DISK_DRIVE)
+            time.sleep(0.7)
+            compare_with_golden(env, folder, window_id, GOLDEN_DISK, "the Disk Drive section")
+            client.ask({"cmd": "quit", "id": 9})
+            client.close()
+        out, err = game.communicate(timeout=120)
+        check_equal(game.returncode, 0, "exit status (%s)" % err[-500:])
+    finally:
+        if game and game.poll() is None:
+            game.kill()
+        xvfb.terminate()
+        xvfb.wait(timeout=20)
+
+
 menu_and_slots(scratch("menu_dummy"))
+disk_rows(scratch("menu_disk"))
 menu_on_x(scratch("menu_x"))
+disk_menu_on_x(scratch("menu_disk_x"))
 finish()
