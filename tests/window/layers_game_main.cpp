@@ -5,6 +5,7 @@
 // version 0), a layer that grows past its texture at frame 30 and a
 // translucent square. get_picture offers the console's own frame.
 //
+// At frame 30 it leaves a file "layers_changed" in its working folder.
 // LAYERS_BAD_STRIDE=1 gives the scaled block a stride below its width, so
 // every draw has to fall back to the single picture.
 #include <cstdio>
@@ -55,6 +56,8 @@ void frame_end(uint64_t) {
     if (frames == change_frame) {
         kept_version.fill(magenta);
         version_zero.fill(magenta);
+        // The test waits for this before it reads the screen.
+        if (FILE* marker = std::fopen("layers_changed", "w")) std::fclose(marker);
     }
 }
 

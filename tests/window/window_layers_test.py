@@ -59,7 +59,12 @@ def run_game(folder, env_extra=None, config=None, program=None, args=None):
         window_id = wait_for_window(game.pid, env)
         check(window_id is not None, "the window appears on the X screen")
         if window_id:
-            time.sleep(2.0)  # well past frame 30
+            # Past frame 30 (the layer game says when), and a few frames more.
+            marker = os.path.join(folder, "layers_changed")
+            deadline = time.time() + 60
+            while program is None and not os.path.exists(marker) and time.time() < deadline:
+                time.sleep(0.1)
+            time.sleep(1.0)
             x, y, width, height = window_geometry(window_id, env)
             size = (width, height)
             rgb = screen_picture(env, folder, x, y, width, height)
