@@ -18,7 +18,6 @@
 
 uint8_t in_isolation;
 uint8_t isolation_allows_hooks;
-BackgroundLayer cyc_background;
 
 namespace {
 
@@ -216,13 +215,6 @@ void cyc_background_enable(bool on) {
     }
     std::memset(&cyc_background, 0, sizeof cyc_background);
     cyc_background.enabled = on;
-}
-
-void cyc_background_put(uint32_t pixel_index, uint8_t emphasis, bool greyscale) {
-    if (pixel_index >= uint32_t(ppu_screen_pixels)) return;
-    const uint8_t c = cyc_background.colour[3];
-    cyc_background.pixels[pixel_index] = uint16_t((greyscale ? c & 0x30 : c) | emphasis << 6);
-    if (pixel_index == uint32_t(ppu_screen_pixels) - 1) cyc_background.complete = 1;
 }
 
 bool cyc_background_to_rgb(uint32_t* out) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/bus.h"
+#include "records/background_layer.h"
 #include "video_audio/ppu_types.h"
 
 // Set and cleared by the isolated-call scope (mod_calls.h). The CHR,
@@ -58,22 +59,12 @@ void cyc_set_channel_mask(uint8_t mask);
 void cyc_get_cpu_regs(ModCpuRegs& out);
 void cyc_set_cpu_regs(const ModCpuRegs& regs);  // PC does not change
 
-// The background layer: while enabled the PPU keeps a pipeline of the
-// background-only colour in colour[] (colour[3] is the stage it outputs)
-// and hands every output pixel to cyc_background_put.
-struct BackgroundLayer {
-    uint8_t enabled;
-    uint8_t complete;  // a whole frame has been recorded
-    uint8_t colour[4];
-    uint16_t pixels[ppu_screen_pixels];  // emphasis << 6 | palette value
-};
-extern BackgroundLayer cyc_background;
-
 constexpr char background_state_name[] = "cyc.background";
 constexpr uint32_t background_blob_size = 8 + ppu_screen_pixels * 2;
 
+// The background layer (records/background_layer.h): on or off, clearing it;
+// the first switch-on registers it with the save states.
 void cyc_background_enable(bool on);
-void cyc_background_put(uint32_t pixel_index, uint8_t emphasis, bool greyscale);
 // The recorded layer as 0xFFRRGGBB colours; false while it is off or no
 // whole frame has been recorded.
 bool cyc_background_to_rgb(uint32_t* out);

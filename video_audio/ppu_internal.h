@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "cartridge/board.h"
+#include "records/background_layer.h"
 #include "records/cart.h"
 #include "records/clock_bus_state.h"
 #include "video_audio/ppu.h"
@@ -13,6 +14,8 @@
 // 1786830 dots is twenty NTSC frames of 89341.5 dots: the time an I/O latch
 // bit holds its charge (ppu_open_bus waits about 600 ms and needs it gone).
 constexpr uint64_t ppu_io_decay_period = 1786830;
+
+static_assert(background_layer_pixels == ppu_screen_pixels, "the background layer is one picture");
 
 inline bool ppu_is_pal() { return clock_bus.region.pal != 0; }
 inline unsigned ppu_alignment() { return clock_bus.hw.align & 3u; }
@@ -109,6 +112,12 @@ inline void ppu_shift_color_pipeline() {
     ppu.color[3] = ppu.color[2];
     ppu.color[2] = ppu.color[1];
     ppu.color[1] = ppu.color[0];
+    if (cyc_background.enabled) [[unlikely]] {
+        uint8_t* colour = cyc_background.colour;
+        colour[3] = colour[2];
+        colour[2] = colour[1];
+        colour[1] = colour[0];
+    }
 }
 inline void ppu_tell_read_strobe() {
     if (ppu_board_wants_read_strobe()) [[unlikely]]

@@ -509,12 +509,18 @@ template <bool render>
         }
     }
     unsigned index = pixel ? select * 4 + pixel : 0;
+    const bool shows_backdrop = !render && !ppu.show_bg && !ppu.show_spr;
     if (!render) {
-        if (!ppu.show_bg && !ppu.show_spr) index = ppu_backdrop_index();
+        if (shows_backdrop) index = ppu_backdrop_index();
         if (ppu.palc_disabled | ppu.palc_v_left) [[unlikely]]
             ppu_palette_corruption(pixel);
     }
     ppu.color[0] = ppu.palette[index & 0x1F] & 0x3F;
+    // The background layer sees the same pixel without the sprites.
+    if (cyc_background.enabled) [[unlikely]] {
+        const unsigned bg_index = bg_pixel ? bg_select * 4 + bg_pixel : 0;
+        cyc_background.colour[0] = shows_backdrop ? ppu.color[0] : uint8_t(ppu.palette[bg_index & 0x0F] & 0x3F);
+    }
 }
 
 // Rendering off: the backdrop rule's colour, no background opacity.
@@ -522,6 +528,8 @@ inline void ppu_backdrop_compose_step() {
     const unsigned x = ppu.dot - 1u;
     ppu_bg_mask.opaque[ppu.scanline * ppu_screen_width + x] = 0;
     ppu.color[0] = ppu.palette[ppu_backdrop_index()] & 0x3F;
+    if (cyc_background.enabled) [[unlikely]]
+        cyc_background.colour[0] = ppu.color[0];
 }
 
 // Pixel x = dot - 4 leaves the four-stage colour pipeline; greyscale and
@@ -538,5 +546,7 @@ template <bool render>
     if (ppu_is_pal()) emphasis = (emphasis & 4) | (emphasis & 1) << 1 | ((emphasis >> 1) & 1);
     const uint16_t pixel = uint16_t(colour | emphasis << 6);
     ppu_picture.pixels[y * ppu_screen_width + x] = pixel;
+    if (cyc_background.enabled) [[unlikely]]
+        cyc_background_put(y * ppu_screen_width + x, uint8_t(emphasis), ppu.greyscale);
     if (clock_bus.zapper.port) machine_zapper_sense(int(x), int(y), pixel);
 }

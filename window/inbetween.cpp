@@ -8,6 +8,7 @@
 #include "core/frame_runner.h"
 #include "window/pacing_detail_log.h"
 #include "window/thread_pin.h"
+#include "window/window_layers.h"
 #include "window/window_pacing.h"
 #include "window/window_present.h"
 #include "window/window_state.h"
@@ -86,7 +87,7 @@ void present_pending(uint64_t limit, bool thread_mode) {
         SDL_RenderPresent(window_state.renderer);
         const uint64_t shown = pacing_now();
         pacing_detail_shown(s.next_index, pacing_ms_between(s.base, waited, frequency),
-                            pacing_ms_between(s.base, shown, frequency));
+                            pacing_ms_between(s.base, shown, frequency), window_layers_used());
         const uint64_t cost = shown - waited;
         const uint64_t c = cost < s.interval / 2 ? cost : s.interval / 2;
         s.average_cost = s.average_cost == 0 ? c : (7 * s.average_cost + c) / 8;

@@ -51,7 +51,8 @@ void pacing_detail_dropped(uint64_t index) {
     if (FILE* file = detail_log()) std::fprintf(file, " [%llu dropped]", static_cast<unsigned long long>(index));
 }
 
-void pacing_detail_shown(uint64_t index, double at_ms, double shown_ms) {
+void pacing_detail_shown(uint64_t index, double at_ms, double shown_ms, bool from_layers) {
     if (FILE* file = detail_log())
-        std::fprintf(file, " [%llu at %+.2f shown %+.2f]", static_cast<unsigned long long>(index), at_ms, shown_ms);
+        std::fprintf(file, " [%llu at %+.2f shown %+.2f%s]", static_cast<unsigned long long>(index), at_ms, shown_ms,
+                     from_layers ? " gpu" : "");
 }

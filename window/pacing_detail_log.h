@@ -25,6 +25,6 @@ void pacing_detail_frame(long frame, const FramePacingTimes& times);
 // end and present end after the interval's base, in milliseconds).
 void pacing_detail_later(uint64_t index);
 void pacing_detail_dropped(uint64_t index);
-void pacing_detail_shown(uint64_t index, double at_ms, double shown_ms);
+void pacing_detail_shown(uint64_t index, double at_ms, double shown_ms, bool from_layers);
 // Milliseconds from one tick count to another (negative when to is earlier).
 double pacing_ms_between(uint64_t from, uint64_t to, uint64_t frequency);

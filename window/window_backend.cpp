@@ -32,6 +32,7 @@
 #include "window/quick_state.h"
 #include "window/tcp_commands.h"
 #include "window/virtual_pad.h"
+#include "window/window_layers.h"
 #include "window/window_audio.h"
 #include "window/window_input.h"
 #include "window/window_notice.h"
@@ -561,6 +562,7 @@ void shut_down(FrameLoop& loop) {
     window_audio_close();
     window_close_controllers();
     virtual_pad_close();
+    window_layers_shutdown();
     if (ws.texture) SDL_DestroyTexture(ws.texture);
     SDL_DestroyRenderer(ws.renderer);
     SDL_DestroyWindow(ws.window);

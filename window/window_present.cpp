@@ -6,6 +6,7 @@
 #include "machine/machine.h"
 #include "runtime/present.h"
 #include "window/qa_holds.h"
+#include "window/window_layers.h"
 #include "window/window_state.h"
 
 namespace {
@@ -145,6 +146,10 @@ void window_apply_settings() {
 
 void window_draw_frame() {
     WindowState& ws = window_state;
+    if (window_draw_layers()) {
+        draw_crosshair(ws.texture_width);
+        return;
+    }
     const CurrentPicture picture = window_current_picture();
     if (!picture.pixels || !window_ensure_texture(picture.width, picture.height)) return;
     SDL_UpdateTexture(ws.texture, nullptr, picture.pixels, picture.width * 4);

@@ -1,11 +1,13 @@
 // The fast paths must change no result: the same bus cycles give the same
-// PPU record, picture, line records, background mask, CHR-RAM and CPU
-// interrupt state with the fast paths as with the general path forced.
+// PPU record, picture, line records, background mask, CHR-RAM, background
+// layer and CPU interrupt state with the fast paths as with the general
+// path forced.
 #include <cstring>
 #include <random>
 #include <string>
 
 #include "ppu_fixture.h"
+#include "records/background_layer.h"
 #include "records/state_fields.h"
 #include "records/trace.h"
 
@@ -18,6 +20,7 @@ struct FrameSnapshot {
     uint64_t lines_hash;
     uint64_t mask_hash;
     uint64_t chr_hash;
+    uint64_t layer_hash;  // the background layer, pipeline included
     CpuRegisters cpu_state;
     ZapperState zapper;
     ExtraScanlineState extra;
@@ -109,6 +112,7 @@ struct FastCase {
     MachineRegion region;
     uint16_t extra_scanlines;
     bool zapper;
+    bool background_layer;
 };
 
 class PpuFastPath : public PpuMachine {
@@ -125,6 +129,8 @@ std::vector<FrameSnapshot> PpuFastPath::run(bool force_general, const FastCase& 
         clock_bus.zapper.aim_x = 120;
         clock_bus.zapper.aim_y = 100;
     }
+    std::memset(&cyc_background, 0, sizeof cyc_background);
+    cyc_background.enabled = c.background_layer;
     ppu_counters = {};
     Workload workload(1234 + c.alignment * 7 + c.region + c.extra_scanlines);
     workload.prepare(chr_ram);
@@ -138,12 +144,14 @@ std::vector<FrameSnapshot> PpuFastPath::run(bool force_general, const FastCase& 
         s.lines_hash = bytes_hash(ppu_lines, sizeof ppu_lines);
         s.mask_hash = bytes_hash(&ppu_bg_mask, sizeof ppu_bg_mask);
         s.chr_hash = bytes_hash(chr_ram.data(), chr_ram.size());
+        s.layer_hash = bytes_hash(&cyc_background, sizeof cyc_background);
         s.cpu_state = cpu;
         s.zapper = clock_bus.zapper;
         s.extra = clock_bus.extra;
         out.push_back(s);
     }
     ppu_force_general_path = false;
+    std::memset(&cyc_background, 0, sizeof cyc_background);
     return out;
 }
 
@@ -156,15 +164,18 @@ std::string first_differing_field(const PpuState& a, const PpuState& b) {
 }
 
 TEST_F(PpuFastPath, SameResultsAsTheForcedGeneralPath) {
-    const FastCase cases[] = {{0, region_ntsc, 0, false}, {1, region_ntsc, 0, false}, {2, region_ntsc, 0, false},
-                              {3, region_ntsc, 0, false}, {0, region_pal, 0, false},    {1, region_ntsc, 20, true}};
+    const FastCase cases[] = {{0, region_ntsc, 0, false, false}, {1, region_ntsc, 0, false, false},
+                              {2, region_ntsc, 0, false, false}, {3, region_ntsc, 0, false, false},
+                              {0, region_pal, 0, false, false},  {1, region_ntsc, 20, true, false},
+                              {2, region_ntsc, 0, false, true},  {0, region_pal, 0, false, true}};
     constexpr int frames = 8;
     for (const FastCase& c : cases) {
         const std::vector<FrameSnapshot> fast = run(false, c, frames);
         const PpuCounters fast_counters = ppu_counters;
         const std::vector<FrameSnapshot> general = run(true, c, frames);
         SCOPED_TRACE("alignment " + std::to_string(c.alignment) + (c.region == region_pal ? " PAL" : " NTSC") +
-                     (c.zapper ? " zapper" : ""));
+                     (c.zapper ? " zapper" : "") +
+                     (c.background_layer ? " background layer" : ""));
         // The fast paths must actually have run for the comparison to count.
         EXPECT_GT(fast_counters.class_dots[ppu_class_render], 100000u);
         EXPECT_GT(fast_counters.class_dots[ppu_class_blank], 1000u);
@@ -181,6 +192,7 @@ TEST_F(PpuFastPath, SameResultsAsTheForcedGeneralPath) {
             ASSERT_EQ(fast[f].lines_hash, general[f].lines_hash);
             ASSERT_EQ(fast[f].mask_hash, general[f].mask_hash);
             ASSERT_EQ(fast[f].chr_hash, general[f].chr_hash);
+            ASSERT_EQ(fast[f].layer_hash, general[f].layer_hash);
             ASSERT_EQ(std::memcmp(&fast[f].cpu_state, &general[f].cpu_state, sizeof(CpuRegisters)), 0);
             ASSERT_EQ(std::memcmp(&fast[f].zapper, &general[f].zapper, sizeof(ZapperState)), 0);
             ASSERT_EQ(std::memcmp(&fast[f].extra, &general[f].extra, sizeof(ExtraScanlineState)), 0);

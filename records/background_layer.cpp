@@ -1,0 +1,3 @@
+#include "records/background_layer.h"
+
+BackgroundLayer cyc_background;
