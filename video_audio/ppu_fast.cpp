@@ -384,12 +384,42 @@ int ppu_fast_cpu_cycle(unsigned alignment) {
     return 1;
 }
 
-void ppu_run_half_dots(uint32_t halves, bool first_half_next) {
-    for (; halves > 0; --halves) {
-        if (first_half_next) ppu_first_half_dot();
-        else ppu_second_half_dot();
-        first_half_next = !first_half_next;
+// Whole dots of the render class in one go, up to `dots` and through dot
+// 252 at most: the steps ppu_first_half_dot and ppu_second_half_dot would
+// pick, without asking again each dot (nothing but a register access or
+// ppu_reset_fast_state leaves the class before dot 253, and the sprite
+// shifters are only loaded past dot 256, so whether they are empty holds).
+uint32_t ppu_render_class_run(uint32_t dots) {
+    if (ppu_force_general_path || ppu_fast_class != ppu_class_render || ppu.dot >= 252) return 0;
+    const uint32_t run = dots < 252u - ppu.dot ? dots : 252u - ppu.dot;
+    if (ppu_sprite_shifters_empty()) {
+        for (uint32_t i = 0; i < run; ++i) {
+            render_first_half(false);
+            render_second_half();
+        }
+        render_sprite_countdown(run);
+    } else {
+        for (uint32_t i = 0; i < run; ++i) {
+            render_first_half(true);
+            render_second_half();
+        }
     }
+    return run;
+}
+
+// Whole dots of the line-end class, up to `dots` and through dot 340 at
+// most, as the two half-dot steps would run them (the class holds over that
+// range until a register access drops it).
+uint32_t ppu_line_end_class_run(uint32_t dots) {
+    if (ppu_force_general_path || ppu_fast_class != ppu_class_line_end || ppu.dot < 256 || ppu.dot > 339)
+        return 0;
+    const uint32_t run = dots < 340u - ppu.dot ? dots : 340u - ppu.dot;
+    for (uint32_t i = 0; i < run; ++i) {
+        line_end_first_half();
+        line_end_second_half();
+    }
+    ppu_counters.class_dots[ppu_class_general] += run;
+    return run;
 }
 
 // Reached only from the dormant native-interval flushes: advances whole

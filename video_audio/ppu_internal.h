@@ -137,3 +137,8 @@ void ppu_sprite_late_step(unsigned dot);
 
 // ppu_fast.cpp: classification after each general half-dot.
 void ppu_classify();
+// Runs up to `dots` whole dots of the render class (first half next);
+// returns how many, 0 outside the class.
+uint32_t ppu_render_class_run(uint32_t dots);
+// The same for the settled end of a visible line (dots 256-340).
+uint32_t ppu_line_end_class_run(uint32_t dots);

@@ -532,6 +532,15 @@ inline void ppu_backdrop_compose_step() {
         cyc_background.colour[0] = ppu.color[0];
 }
 
+// The picture value of the colour leaving the pipeline: greyscale and
+// emphasis as they stand now (PAL swaps the red and green emphasis bits).
+inline uint16_t ppu_output_pixel_value() {
+    const unsigned colour = ppu.greyscale ? (ppu.color[3] & 0x30u) : (ppu.color[3] & 0x3Fu);
+    unsigned emphasis = ppu.emphasis & 7u;
+    if (ppu_is_pal()) emphasis = (emphasis & 4) | (emphasis & 1) << 1 | ((emphasis >> 1) & 1);
+    return uint16_t(colour | emphasis << 6);
+}
+
 // Pixel x = dot - 4 leaves the four-stage colour pipeline; greyscale and
 // emphasis apply here, so a change reaches pixels composed before it. In
 // the render class x is always on screen.
@@ -541,10 +550,7 @@ template <bool render>
     const unsigned y = ppu.scanline;
     if (!render && (x >= unsigned(ppu_screen_width) || y >= unsigned(ppu_screen_height))) [[unlikely]]
         return;
-    const unsigned colour = ppu.greyscale ? (ppu.color[3] & 0x30u) : (ppu.color[3] & 0x3Fu);
-    unsigned emphasis = ppu.emphasis & 7u;
-    if (ppu_is_pal()) emphasis = (emphasis & 4) | (emphasis & 1) << 1 | ((emphasis >> 1) & 1);
-    const uint16_t pixel = uint16_t(colour | emphasis << 6);
+    const uint16_t pixel = ppu_output_pixel_value();
     ppu_picture.pixels[y * ppu_screen_width + x] = pixel;
     if (cyc_background.enabled) [[unlikely]]
         cyc_background_put(y * ppu_screen_width + x, uint8_t(emphasis), ppu.greyscale);

@@ -1,0 +1,164 @@
+// Catching the picture unit up by many half-dots at once must leave what
+// stepping them one by one leaves: from states taken out of running
+// cartridges at many points of a frame, both ways run the same number of
+// half-dots and the whole machine image (PPU record, picture, line records,
+// background mask, board registers), the fast class, the counters and the
+// frame signals must match.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "cartridge/cart_loader.h"
+#include "core/clock.h"
+#include "core/cpu.h"
+#include "core/frame_runner.h"
+#include "machine/machine.h"
+#include "records/clock_bus_state.h"
+#include "records/frame_signals.h"
+#include "records/ntsc_schedule.h"
+#include "runtime/cyc_state.h"
+#include "video_audio/ppu.h"
+
+namespace {
+
+std::vector<uint8_t> read_file(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+std::vector<uint8_t> save_machine() {
+    uint8_t* data = nullptr;
+    size_t size = 0;
+    char error[128] = "";
+    if (!state_save_memory(&data, &size, error, sizeof error)) return {};
+    std::vector<uint8_t> image(data, data + size);
+    std::free(data);
+    return image;
+}
+
+// The half the clock runs next: under NTSC the ticks with (tick + align)
+// even alternate second and first halves.
+bool first_half_next() {
+    unsigned tick = clock_bus.hw.tick;
+    const unsigned align = clock_bus.hw.align & 3u;
+    if ((tick + align) & 1u) tick += 1;
+    return (tick + align) % 4 == 0;
+}
+
+struct Outcome {
+    std::vector<uint8_t> image;
+    uint8_t fast_class;
+    PpuCounters counters;
+    uint8_t frame_done, mid_frame_mark, leave_native;
+};
+
+Outcome run_from(const std::vector<uint8_t>& start, uint32_t halves, bool first, bool engine) {
+    char error[128] = "";
+    EXPECT_TRUE(state_load_memory(start.data(), start.size(), error, sizeof error)) << error;
+    frame_done = mid_frame_mark = leave_native = 0;
+    ppu_counters = {};
+    if (engine) {
+        ppu_run_half_dots(halves, first);
+    } else {
+        for (uint32_t i = 0; i < halves; ++i, first = !first) {
+            if (first) ppu_first_half_dot();
+            else ppu_second_half_dot();
+        }
+    }
+    return {save_machine(), ppu_fast_class, ppu_counters, frame_done, mid_frame_mark, leave_native};
+}
+
+size_t first_difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (a[i] != b[i]) return i;
+    return a.size() == b.size() ? size_t(-1) : std::min(a.size(), b.size());
+}
+
+struct Cartridge {
+    std::string path;
+    int warm_up_frames;
+    uint8_t buttons;  // held from the start, so games leave their title screens
+};
+
+class PpuCatchUp : public ::testing::TestWithParam<Cartridge> {
+protected:
+    void TearDown() override { machine_set_buttons(0, 0); }
+};
+
+TEST_P(PpuCatchUp, SameMachineAsSteppingEveryHalfDot) {
+    const Cartridge& c = GetParam();
+    const std::vector<uint8_t> rom = read_file(c.path);
+    ASSERT_FALSE(rom.empty()) << c.path;
+    ASSERT_TRUE(cart_load_image(rom.data(), rom.size()));
+    native_enabled = 0;
+    machine_power_on(0);
+    machine_set_buttons(0, c.buttons);
+    for (int f = 0; f < c.warm_up_frames; ++f) cpu_run_frame();
+
+    // Runs of every length that matters: within a dot, a CPU cycle, across
+    // line ends, through whole lines and past a frame end.
+    const uint32_t lengths[] = {1, 2, 5, 6, 19, 80, 341, 683, 2 * 341 * 7 + 3, 2 * 341 * 30, 2 * 89342 + 1};
+    uint64_t spread = 0x9E3779B97F4A7C15ull;
+    for (int point = 0; point < 14; ++point) {
+        // Points spread over the frame by a fixed pseudo-random walk of
+        // instructions, so mid-line and vertical-blank starts both occur.
+        spread = spread * 6364136223846793005ull + 1442695040888963407ull;
+        const unsigned instructions = 200 + unsigned((spread >> 33) % 2200);
+        for (unsigned i = 0; i < instructions; ++i) cpu_interpret_one();
+        const std::vector<uint8_t> resume = save_machine();
+        ASSERT_FALSE(resume.empty());
+        // The state as the game left it, then the same with rendering
+        // switched off and an I/O latch whose first bits drop within the runs.
+        for (bool blanked : {false, true}) {
+            char error[128] = "";
+            ASSERT_TRUE(state_load_memory(resume.data(), resume.size(), error, sizeof error)) << error;
+            if (blanked) {
+                cpu_write_cycle(0x2001, 0x00);
+                cpu_write_cycle(0x2002, 0xA5);
+                ppu.io_decay_clock = ppu.io_decay_next - (spread >> 40) % 4000;
+            }
+            const std::vector<uint8_t> start = save_machine();
+            ASSERT_FALSE(start.empty());
+            const bool first = first_half_next();
+            for (uint32_t halves : lengths) {
+                SCOPED_TRACE("line " + std::to_string(ppu_scanline()) + " dot " + std::to_string(ppu_dot()) + ", " +
+                             std::to_string(halves) + " halves" + (blanked ? ", rendering off" : ""));
+                const Outcome engine = run_from(start, halves, first, true);
+                const Outcome stepped = run_from(start, halves, first, false);
+                ASSERT_EQ(first_difference(engine.image, stepped.image), size_t(-1));
+                EXPECT_EQ(engine.fast_class, stepped.fast_class);
+                EXPECT_EQ(std::memcmp(&engine.counters, &stepped.counters, sizeof(PpuCounters)), 0);
+                EXPECT_EQ(engine.frame_done, stepped.frame_done);
+                EXPECT_EQ(engine.mid_frame_mark, stepped.mid_frame_mark);
+                EXPECT_EQ(engine.leave_native, stepped.leave_native);
+            }
+        }
+        char error[128] = "";
+        ASSERT_TRUE(state_load_memory(resume.data(), resume.size(), error, sizeof error)) << error;
+    }
+}
+
+const std::string testroms = ICEBRAND_TESTROMS;
+const std::string programs = std::string(ICEBRAND_TEST_BINARY_DIR) + "/asm/";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cartridges, PpuCatchUp,
+    ::testing::Values(Cartridge{testroms + "/homebrew/falling/falling.nes", 40, 0},
+                      Cartridge{testroms + "/homebrew/falling/falling.nes", 200, 0x10},
+                      Cartridge{testroms + "/homebrew/rhde/rhde.nes", 60, 0},
+                      Cartridge{testroms + "/homebrew/rhde/rhde.nes", 300, 0x10},
+                      Cartridge{testroms + "/mmc3_irq_tests/4.Scanline_timing.nes", 20, 0},
+                      Cartridge{testroms + "/sprite_hit_tests_2005.10.05/08.double_height.nes", 30, 0},
+                      Cartridge{testroms + "/sprite_hit_tests_2005.10.05/05.left_clip.nes", 30, 0},
+                      Cartridge{testroms + "/ppu_open_bus/ppu_open_bus.nes", 30, 0},
+                      Cartridge{testroms + "/AccuracyCoin/AccuracyCoin.nes", 30, 0},
+                      Cartridge{programs + "state_mmc5.nes", 10, 0}, Cartridge{programs + "state_mmc2.nes", 10, 0},
+                      Cartridge{programs + "state_frames.nes", 10, 0}),
+    [](const ::testing::TestParamInfo<Cartridge>& info) { return "cart" + std::to_string(info.index); });
+
+}  // namespace

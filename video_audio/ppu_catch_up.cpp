@@ -1,0 +1,173 @@
+// Catching the picture unit up by many half-dots in one call. The render
+// and line-end classes run their own steps dot after dot without asking
+// for the class again. Where a blanking or vertical-blank class has
+// settled, one dot's step leaves every latch as it found it: only the dot
+// count, the I/O decay clock, the sprite X counters and the picture
+// position move. Such runs advance in bulk, arithmetically; everything else
+// (and the first dot of each run, which proves it settled) goes through the
+// ordinary half-dot steps, so the record, picture, counters and board calls
+// are those stepping leaves.
+#include <algorithm>
+#include <cstring>
+
+#include "video_audio/ppu_steps.h"
+
+namespace {
+
+// A run of dots through which the current class repeats one step whose
+// only dot-dependent effects are the pixel position (pixels) and the
+// sprite X countdown (countdown). Dots are counted as the first half-dot
+// leaves them.
+struct UniformRun {
+    uint16_t first;
+    uint16_t last;
+    bool pixels;
+    bool countdown;
+};
+
+// Blanking on a visible line: backdrop pixels out, the OAM reads of the
+// sprite fetch dots (with the sprite 0 copy up to 320), then the reads alone.
+constexpr UniformRun visible_blank_runs[] = {
+    {4, 256, true, true}, {260, 320, false, false}, {321, 338, false, false}};
+constexpr UniformRun prerender_blank_runs[] = {
+    {2, 256, false, true}, {257, 320, false, false}, {321, 338, false, false}};
+// Between the line events of dots 1 and 340 nothing depends on the dot.
+constexpr UniformRun quiet_blank_run = {2, 339, false, false};
+// The idle class holds through dot 336 and reclassifies past it.
+constexpr UniformRun idle_run = {8, 336, false, false};
+
+// A bulk run pays for a latch comparison and a stepped dot; shorter runs step.
+constexpr uint32_t min_bulk_dots = 8;
+
+bool find_uniform_run(UniformRun& run) {
+    const unsigned next = ppu.dot + 1u;
+    auto pick = [&](const UniformRun& candidate) {
+        if (next < candidate.first || next > candidate.last) return false;
+        run = candidate;
+        return true;
+    };
+    if (ppu_fast_class == ppu_class_idle) return pick(idle_run);
+    if (ppu_visible_line()) {
+        for (const UniformRun& candidate : visible_blank_runs)
+            if (pick(candidate)) return true;
+        return false;
+    }
+    if (ppu_prerender()) {
+        for (const UniformRun& candidate : prerender_blank_runs)
+            if (pick(candidate)) return true;
+        return false;
+    }
+    return pick(quiet_blank_run);
+}
+
+// The latches a settled dot must leave unchanged: the record before OAM
+// less the dot count, the I/O latch with its decay clock, and the sprite X
+// counters, which the bulk advance moves itself.
+struct SettledLatches {
+    uint8_t bytes[offsetof(PpuState, oam)];
+};
+constexpr size_t dot_begin = offsetof(PpuState, dot);
+constexpr size_t dot_end = dot_begin + sizeof(PpuState::dot);
+constexpr size_t io_begin = offsetof(PpuState, io_bus);
+constexpr size_t io_end = offsetof(PpuState, read_buffer);
+constexpr size_t spr_x_begin = offsetof(PpuState, spr_x);
+constexpr size_t spr_x_end = spr_x_begin + sizeof(PpuState::spr_x);
+static_assert(dot_end <= io_begin && io_end <= spr_x_begin);
+
+bool same_settled_latches(const SettledLatches& before) {
+    const uint8_t* now = reinterpret_cast<const uint8_t*>(&ppu);
+    const uint8_t* then = before.bytes;
+    return std::memcmp(now, then, dot_begin) == 0 &&
+           std::memcmp(now + dot_end, then + dot_end, io_begin - dot_end) == 0 &&
+           std::memcmp(now + io_end, then + io_end, spr_x_begin - io_end) == 0 &&
+           std::memcmp(now + spr_x_end, then + spr_x_end, sizeof before.bytes - spr_x_end) == 0;
+}
+
+// io_decay_step run `steps` times: the clock moves while the latch holds a
+// bit, and each deadline reached drops its bits and finds the next one.
+void io_decay_advance(uint64_t steps) {
+    while (steps != 0 && ppu.io_bus != 0) {
+        const uint64_t to_deadline = ppu.io_decay_next - ppu.io_decay_clock;
+        if (to_deadline == 0 || to_deadline > steps) {
+            ppu.io_decay_clock += steps;
+            return;
+        }
+        ppu.io_decay_clock += to_deadline;
+        steps -= to_deadline;
+        ppu_io_decay_slow();
+    }
+}
+
+// Each X counter that is not zero counts down once a dot.
+void sprite_countdown(uint32_t dots) {
+    for (uint8_t& x : ppu.spr_x) x = x > dots ? uint8_t(x - dots) : 0;
+}
+
+// `dots` more dots of a settled run that the stepped dot just proved.
+void advance_settled(uint32_t dots, const UniformRun& run) {
+    const unsigned first_dot = ppu.dot + 1u;
+    // Boards that watch the PPU bus see the unchanging address once a dot.
+    if (cart.watches_ppu_bus) {
+        const uint16_t address = uint16_t(ppu.vbus & 0x3FFF);
+        for (uint32_t i = 0; i < dots; ++i) board_ppu_addr_watch(address);
+    }
+    if (run.pixels) {
+        const uint16_t pixel = ppu_output_pixel_value();
+        const unsigned row = ppu.scanline * unsigned(ppu_screen_width);
+        std::fill_n(ppu_bg_mask.opaque + row + first_dot - 1, dots, uint8_t(0));
+        std::fill_n(ppu_picture.pixels + row + first_dot - 4, dots, pixel);
+    }
+    if (run.countdown) sprite_countdown(dots);
+    io_decay_advance(dots);
+    if (clock_bus.zapper.port) clock_bus.zapper.dot_clock += dots;
+    ppu_counters.class_dots[ppu_fast_class] += dots;
+    ppu.dot = uint16_t(ppu.dot + dots);
+}
+
+// Up to `dots` whole dots (first half next); returns how many it ran, 0
+// when nothing here applies and the caller steps.
+uint32_t run_settled_dots(uint32_t dots) {
+    const uint8_t run_class = ppu_fast_class;
+    if (ppu_force_general_path || (run_class != ppu_class_blank && run_class != ppu_class_idle)) return 0;
+    // Read strobes go to the board each dot.
+    if (ppu_board_wants_read_strobe()) return 0;
+    // PAL's refresh lines take the blank test again every dot.
+    if (run_class == ppu_class_blank && ppu_is_pal() && ppu.scanline >= 264) return 0;
+    UniformRun run;
+    if (dots < min_bulk_dots || !find_uniform_run(run) || uint32_t(run.last - ppu.dot) < min_bulk_dots) return 0;
+    // The Zapper senses every pixel as it leaves.
+    if (run.pixels && clock_bus.zapper.port) return 0;
+
+    SettledLatches before;
+    std::memcpy(before.bytes, &ppu, sizeof before.bytes);
+    ppu_first_half_dot();
+    ppu_second_half_dot();
+    if (ppu_fast_class != run_class || ppu_board_wants_read_strobe() || !same_settled_latches(before)) return 1;
+    const uint32_t bulk = std::min<uint32_t>(dots - 1, run.last - ppu.dot);
+    advance_settled(bulk, run);
+    return 1 + bulk;
+}
+
+}  // namespace
+
+void ppu_run_half_dots(uint32_t halves, bool first_half_next) {
+    if (halves == 0) return;
+    if (!first_half_next) {
+        ppu_second_half_dot();
+        --halves;
+    }
+    uint32_t dots = halves / 2;
+    while (dots != 0) {
+        uint32_t done = ppu_render_class_run(dots);
+        if (done == 0) done = ppu_line_end_class_run(dots);
+        if (done == 0) done = run_settled_dots(dots);
+        if (done != 0) {
+            dots -= done;
+            continue;
+        }
+        ppu_first_half_dot();
+        ppu_second_half_dot();
+        --dots;
+    }
+    if (halves & 1) ppu_first_half_dot();
+}
