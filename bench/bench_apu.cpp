@@ -4,10 +4,9 @@
 // whole-machine frames per second of a homebrew game with music.
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
+#include "bench_image.h"
 #include "cartridge/cart_loader.h"
 #include "core/frame_runner.h"
 
@@ -65,8 +64,7 @@ void bus_cycle() { cpu_read_cycle(0x0000); }
 
 // The title music of "Falling" (MIT licence), 600 frames per stage.
 void game_frames_per_second() {
-    std::ifstream file(ICEBRAND_TESTROMS "/homebrew/falling/falling.nes", std::ios::binary);
-    const std::vector<uint8_t> image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> image = bench_read_image(ICEBRAND_TESTROMS "/homebrew/falling/falling.nes");
     if (image.empty() || !cart_load_image(image.data(), image.size())) {
         std::printf("homebrew/falling/falling.nes not found: no game figures\n");
         return;

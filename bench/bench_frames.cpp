@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_image.h"
 #include "cartridge/cart_loader.h"
 #include "core/clock.h"
 #include "core/cpu.h"
@@ -40,17 +41,6 @@
 #include "video_audio/ppu.h"
 
 namespace {
-
-std::vector<uint8_t> read_file(const std::string& path) {
-    std::vector<uint8_t> bytes;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return bytes;
-    uint8_t buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
-    std::fclose(file);
-    return bytes;
-}
 
 std::string rom_path(const char* name) {
     if (name[0] == '/' || name[0] == '.') return name;
@@ -65,7 +55,7 @@ void give_work_ram(std::vector<uint8_t>& image) {
 }
 
 bool power_on(const char* name, unsigned alignment, bool pal) {
-    std::vector<uint8_t> image = read_file(rom_path(name));
+    std::vector<uint8_t> image = bench_read_image(rom_path(name));
     if (image.empty()) {
         std::fprintf(stderr, "%s: cannot read\n", name);
         return false;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_image.h"
 #include "cartridge/cart_loader.h"
 #include "machine/machine.h"
 #include "core/frame_runner.h"
@@ -25,17 +26,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::vector<uint8_t> read_file(const std::string& path) {
-    std::vector<uint8_t> bytes;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return bytes;
-    uint8_t buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
-    std::fclose(file);
-    return bytes;
-}
-
 double micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
 void print_row(const char* what, std::vector<double> times) {
@@ -49,7 +39,7 @@ void print_row(const char* what, std::vector<double> times) {
 int main(int argc, char** argv) {
     const std::string rom = argc > 1 ? argv[1] : std::string(ICEBRAND_TESTROMS) + "/homebrew/falling/falling.nes";
     const int frames = argc > 2 ? std::max(10, std::atoi(argv[2])) : 1200;
-    std::vector<uint8_t> image = read_file(rom);
+    std::vector<uint8_t> image = bench_read_image(rom);
     char message[256] = "";
     if (image.empty() || !cart_load_image(image.data(), image.size(), message, sizeof message)) {
         std::fprintf(stderr, "%s: cannot load %s\n", rom.c_str(), message);

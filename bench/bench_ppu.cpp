@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_image.h"
 #include "cartridge/cart_loader.h"
 #include "core/clock.h"
 #include "core/cpu.h"
@@ -110,17 +111,6 @@ Result machine_frames(bool force_general, int frames) {
             trace_byte_sum(reinterpret_cast<const uint8_t*>(&ppu_picture), sizeof ppu_picture)};
 }
 
-std::vector<uint8_t> read_file(const char* path) {
-    std::vector<uint8_t> bytes;
-    FILE* file = std::fopen(path, "rb");
-    if (!file) return bytes;
-    uint8_t buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
-    std::fclose(file);
-    return bytes;
-}
-
 // A cartridge from the shared set, or false when it is not there.
 bool cartridge_frames(const std::vector<uint8_t>& image, bool force_general, int frames, Result& out) {
     if (image.empty() || !cart_load_image(image.data(), image.size())) return false;
@@ -159,7 +149,7 @@ int main(int argc, char** argv) {
     bool same = fast.picture_hash == general.picture_hash;
     for (const char* game : {"homebrew/falling/falling.nes", "homebrew/rhde/rhde.nes"}) {
         const std::string path = std::string(ICEBRAND_TESTROMS) + "/" + game;
-        const std::vector<uint8_t> image = read_file(path.c_str());
+        const std::vector<uint8_t> image = bench_read_image(path);
         Result game_fast, game_general;
         if (!cartridge_frames(image, false, frames, game_fast) || !cartridge_frames(image, true, frames, game_general)) {
             std::printf("%-28s not found\n", game);

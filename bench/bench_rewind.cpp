@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_image.h"
 #include "cartridge/cart_loader.h"
 #include "machine/machine.h"
 #include "records/frame_signals.h"
@@ -34,13 +35,7 @@ int64_t frame_number = 0;
 int64_t host_frame() { return frame_number; }
 
 bool load_rom(const std::string& path) {
-    std::vector<uint8_t> bytes;
-    if (FILE* file = std::fopen(path.c_str(), "rb")) {
-        uint8_t buffer[65536];
-        size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
-        std::fclose(file);
-    }
+    const std::vector<uint8_t> bytes = bench_read_image(path);
     if (bytes.empty() || !cart_load_image(bytes.data(), bytes.size())) return false;
     machine_power_on(0);
     return true;

@@ -50,6 +50,17 @@ inline void load_and_power_on(const TestImage& t) {
     machine_power_on(0);
 }
 
+// Powers on a NES 2.0 board image of the given sizes (no CHR size: CHR-RAM)
+// a little way into the run, so the first register write lands on an
+// ordinary cycle.
+inline void power_on_board(uint16_t mapper, uint32_t prg_kb, uint32_t chr_kb, uint8_t submapper = 0,
+                           uint8_t prg_ram_shift = 7) {
+    TestImage t = board(mapper, prg_kb, chr_kb, submapper);
+    t.prg_ram_shift = prg_ram_shift;
+    load_and_power_on(t);
+    clock_bus.hw.cycles = 1000;
+}
+
 inline void run_case(const BoardCase& c) {
     SCOPED_TRACE(c.name);
     load_and_power_on(c.image);

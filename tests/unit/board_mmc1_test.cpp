@@ -7,19 +7,6 @@
 
 namespace {
 
-void load_mmc1(uint16_t mapper, uint32_t prg_kb, uint32_t chr_kb, uint8_t prg_ram_shift = 7, uint8_t submapper = 0) {
-    TestImage t;
-    t.mapper = mapper;
-    t.nes2 = true;
-    t.submapper = submapper;
-    t.prg_bytes = prg_kb * 1024;
-    t.chr_bytes = chr_kb * 1024;
-    t.chr_ram_shift = chr_kb ? 0 : 7;
-    t.prg_ram_shift = prg_ram_shift;
-    load_and_power_on(t);
-    clock_bus.hw.cycles = 1000;
-}
-
 // One write on its own cycle (never right after the previous one).
 void write_at_next_cycle(uint16_t address, uint8_t value) {
     clock_bus.hw.cycles += 2;
@@ -35,7 +22,7 @@ enum Register : uint16_t { control = 0x8000, chr_0 = 0xA000, chr_1 = 0xC000, prg
 }  // namespace
 
 TEST(Mmc1, PowerOnFixesTheLastBankAtC000) {
-    load_mmc1(1, 256, 0);
+    power_on_board(1, 256, 0);
     EXPECT_EQ(cart.regs.ctrl, 0x0C);
     EXPECT_EQ(prg_pages(), pages_16k(0, 15));
     EXPECT_EQ(chr_map_pages(), chr_8k(0));
@@ -43,7 +30,7 @@ TEST(Mmc1, PowerOnFixesTheLastBankAtC000) {
 }
 
 TEST(Mmc1, SerialWritesReachTheRegisterOfTheFifthWrite) {
-    load_mmc1(1, 256, 128);
+    power_on_board(1, 256, 128);
     for (int bit = 0; bit < 4; ++bit) write_at_next_cycle(0x8000, (5 >> bit) & 1);
     EXPECT_EQ(cart.regs.shift_count, 4);
     EXPECT_EQ(prg_pages(), pages_16k(0, 15));
@@ -73,7 +60,7 @@ TEST(Mmc1, Modes) {
     };
     for (const ModeCase& c : cases) {
         SCOPED_TRACE(c.name);
-        load_mmc1(1, 256, 128);
+        power_on_board(1, 256, 128);
         serial_load(control, c.ctrl);
         serial_load(chr_0, c.chr0);
         serial_load(chr_1, c.chr1);
@@ -87,7 +74,7 @@ TEST(Mmc1, Modes) {
 // A read-modify-write instruction writes twice on consecutive cycles: the
 // MMC1 takes only the first.
 TEST(Mmc1, SecondOfTwoConsecutiveWritesIsIgnored) {
-    load_mmc1(1, 256, 0);
+    power_on_board(1, 256, 0);
     clock_bus.hw.cycles = 500;
     bus_write(0x8000, 1);
     clock_bus.hw.cycles = 501;
@@ -100,7 +87,7 @@ TEST(Mmc1, SecondOfTwoConsecutiveWritesIsIgnored) {
 }
 
 TEST(Mmc1, ResetBitRestartsTheSequenceAndForcesMode3) {
-    load_mmc1(1, 256, 0);
+    power_on_board(1, 256, 0);
     serial_load(control, 0x00);
     serial_load(prg_bank, 3);
     EXPECT_EQ(prg_pages(), pages_32k(1));
@@ -116,7 +103,7 @@ TEST(Mmc1, ResetBitRestartsTheSequenceAndForcesMode3) {
 // SUROM: with 4 KB CHR banking the CHR register of the pattern table the
 // PPU last fetched from picks the 256 KB half of PRG ROM.
 TEST(Mmc1, OuterPrgBankFollowsPpuA12) {
-    load_mmc1(1, 512, 0);
+    power_on_board(1, 512, 0);
     serial_load(control, 0x1C);
     serial_load(chr_0, 0x00);
     serial_load(chr_1, 0x10);
@@ -135,7 +122,7 @@ TEST(Mmc1, OuterPrgBankFollowsPpuA12) {
 // both switch the RAM off (open bus); MMC1A ignores PRG bit 4.
 TEST(Mmc1, PrgRamEnables) {
     uint8_t value = 0;
-    load_mmc1(1, 256, 0);
+    power_on_board(1, 256, 0);
     bus_write(0x6000, 0x42);
     ASSERT_TRUE(board_cpu_read(0x6000, value));
     EXPECT_EQ(value, 0x42);
@@ -153,7 +140,7 @@ TEST(Mmc1, PrgRamEnables) {
     serial_load(prg_bank, 0x10);
     EXPECT_FALSE(board_cpu_read(0x6000, value));
 
-    load_mmc1(155, 256, 0);
+    power_on_board(155, 256, 0);
     serial_load(prg_bank, 0x10);
     ASSERT_TRUE(board_cpu_read(0x6000, value));
     EXPECT_FALSE(board_mmc1_plain_wram());  // board 1 only
@@ -161,24 +148,24 @@ TEST(Mmc1, PrgRamEnables) {
 
 TEST(Mmc1, PrgRamBankWindows) {
     uint8_t value = 0;
-    load_mmc1(1, 256, 0, 9);  // SXROM: 32 KB of PRG-RAM banked by CHR bits 2-3
+    power_on_board(1, 256, 0, 0, 9);  // SXROM: 32 KB of PRG-RAM banked by CHR bits 2-3
     cart.prg_ram[0x4000] = 0xAB;
     serial_load(chr_0, 0x08);
     EXPECT_EQ(cart.prg_ram_window, 0x4000u);
     ASSERT_TRUE(board_cpu_read(0x6000, value));
     EXPECT_EQ(value, 0xAB);
 
-    load_mmc1(1, 256, 0, 8);  // SOROM: 16 KB, bank = CHR bit 3
+    power_on_board(1, 256, 0, 0, 8);  // SOROM: 16 KB, bank = CHR bit 3
     serial_load(chr_0, 0x08);
     EXPECT_EQ(cart.prg_ram_window, 0x2000u);
 
-    load_mmc1(1, 128, 32, 8);  // 16 KB with CHR ROM: bank = CHR bit 4
+    power_on_board(1, 128, 32, 0, 8);  // 16 KB with CHR ROM: bank = CHR bit 4
     serial_load(chr_0, 0x10);
     EXPECT_EQ(cart.prg_ram_window, 0x2000u);
 }
 
 TEST(Mmc1, Mmc1aFixedBankUsesPrgBit3) {
-    load_mmc1(155, 256, 0);
+    power_on_board(155, 256, 0);
     serial_load(prg_bank, 0x12);
     EXPECT_EQ(prg_pages(), pages_16k(2, 7));
     serial_load(prg_bank, 0x1A);
@@ -186,7 +173,7 @@ TEST(Mmc1, Mmc1aFixedBankUsesPrgBit3) {
 }
 
 TEST(Mmc1, Submapper5KeepsTheFirst32k) {
-    load_mmc1(1, 32, 32, 0, 5);
+    power_on_board(1, 32, 32, 5, 0);
     serial_load(prg_bank, 1);  // would map (1, 1) in mode 3
     EXPECT_EQ(prg_pages(), pages_32k(0));
 }

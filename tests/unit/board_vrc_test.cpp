@@ -13,20 +13,6 @@
 
 namespace {
 
-void load_board(uint16_t mapper, uint8_t submapper = 0, uint32_t prg_kb = 256, uint32_t chr_kb = 256,
-                uint8_t prg_ram_shift = 7) {
-    TestImage t;
-    t.mapper = mapper;
-    t.nes2 = true;
-    t.submapper = submapper;
-    t.prg_bytes = prg_kb * 1024;
-    t.chr_bytes = chr_kb * 1024;
-    t.chr_ram_shift = chr_kb ? 0 : 7;
-    t.prg_ram_shift = prg_ram_shift;
-    load_and_power_on(t);
-    clock_bus.hw.cycles = 1000;
-}
-
 void write(uint16_t address, uint8_t value) {
     clock_bus.hw.cycles += 2;
     bus_write(address, value);
@@ -65,7 +51,7 @@ TEST(VrcBoards, Vrc2And4RegisterWiringBySubmapper) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.board << "/" << int(c.submapper) << " $" << std::hex << c.address);
-        load_board(c.board, c.submapper);
+        power_on_board(c.board, 256, 256, c.submapper);
         write(c.address, 0x13);
         const bool vrc2 = c.board == 22 || (c.board != 21 && c.submapper == 3);
         const uint16_t expected = c.high ? uint16_t((vrc2 ? 0x3 : 0x13) << 4) : 0x3;
@@ -74,7 +60,7 @@ TEST(VrcBoards, Vrc2And4RegisterWiringBySubmapper) {
 }
 
 TEST(VrcBoards, Vrc4PrgModesMirroringAndChr) {
-    load_board(21, 1);
+    power_on_board(21, 256, 256, 1);
     EXPECT_EQ(prg_pages(), pages_8k(0, 1, 30, 31));
     write(0x8000, 0x23);  // masked to 5 bits
     write(0xA000, 4);
@@ -89,7 +75,7 @@ TEST(VrcBoards, Vrc4PrgModesMirroringAndChr) {
 }
 
 TEST(VrcBoards, Vrc2ChrHalvesAndItsLatchWithoutPrgRam) {
-    load_board(22, 0, 128, 128, 0);
+    power_on_board(22, 128, 128, 0, 0);
     write(0xB000, 5);
     EXPECT_EQ(chr_pages()[0], 2);  // VRC2a drops the lowest CHR line
     write(0x9000, 1);
@@ -103,7 +89,7 @@ TEST(VrcBoards, Vrc2ChrHalvesAndItsLatchWithoutPrgRam) {
 }
 
 TEST(VrcBoards, Vrc4With2KbPrgRamAnswersOnlyBelow7000) {
-    load_board(25, 1, 128, 128, 5);  // 64 << 5 = 2 KB
+    power_on_board(25, 128, 128, 1, 5);  // 64 << 5 = 2 KB
     write(0x9001, 1);  // N 2 on board 25 submapper 1 is A0: PRG-RAM on
     write(0x6001, 0xAB);
     uint8_t value = 0;
@@ -116,7 +102,7 @@ TEST(VrcBoards, Vrc4With2KbPrgRamAnswersOnlyBelow7000) {
 }
 
 TEST(VrcBoards, ScanlinePrescalerClocksAfter114114And113Cycles) {
-    load_board(21, 1);
+    power_on_board(21, 256, 256, 1);
     write(0xF000, 0x0F);  // latch 0xFF: every counter clock raises the IRQ
     write(0xF002, 0x0F);
     write(0xF004, 0x03);  // scanline mode, enabled, re-enabled by acknowledge
@@ -131,7 +117,7 @@ TEST(VrcBoards, ScanlinePrescalerClocksAfter114114And113Cycles) {
 }
 
 TEST(VrcBoards, CycleModeCountsFromTheLatch) {
-    load_board(23, 2);
+    power_on_board(23, 256, 256, 2);
     write(0xF000, 0x0C);  // latch 0xFC (A2/A3 select on submapper 2)
     write(0xF004, 0x0F);
     write(0xF008, 0x06);  // cycle mode, enabled
@@ -141,7 +127,7 @@ TEST(VrcBoards, CycleModeCountsFromTheLatch) {
 }
 
 TEST(VrcBoards, Vrc1Banks) {
-    load_board(75, 0, 128, 128);
+    power_on_board(75, 128, 128, 0);
     EXPECT_EQ(prg_pages(), pages_8k(0, 1, 2, 15));
     EXPECT_EQ(cart.mirroring, mirroring_vertical);
     write(0x8000, 0x13);
@@ -154,7 +140,7 @@ TEST(VrcBoards, Vrc1Banks) {
 }
 
 TEST(VrcBoards, Vrc3SixteenAndEightBitCounters) {
-    load_board(73, 0, 128, 8);
+    power_on_board(73, 128, 8, 0);
     write(0xF000, 0x0B);
     EXPECT_EQ(prg_pages(), pages_16k(3, 7));
     for (uint16_t a : {0x8000, 0x9000, 0xA000, 0xB000}) write(a, 0x0F);  // latch 0xFFFF
@@ -182,12 +168,12 @@ TEST(VrcBoards, Vrc6BanksAndChrModes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        load_board(24);
+        power_on_board(24, 256, 256);
         for (int i = 0; i < 8; ++i) write(uint16_t(0xD000 + (i / 4) * 0x1000 + (i & 3)), uint8_t(0x10 + i));
         write(0xB003, c.ctrl);
         EXPECT_EQ(chr_pages(), c.chr);
     }
-    load_board(26);
+    power_on_board(26, 256, 256);
     write(0x8000, 3);
     write(0xC000, 9);
     EXPECT_EQ(prg_pages(), pages_8k(6, 7, 9, 31));
@@ -196,7 +182,7 @@ TEST(VrcBoards, Vrc6BanksAndChrModes) {
 }
 
 TEST(VrcBoards, Vrc6NameTablesFromChr) {
-    load_board(24);
+    power_on_board(24, 256, 256);
     write(0xE002, 0x40);  // vrc_chr 6
     write(0xE003, 0x41);  // vrc_chr 7
     write(0xB003, 0x10);  // mode 0, CHR name tables: $2000/$2400 bank R6, $2800/$2C00 R7
@@ -214,7 +200,7 @@ TEST(VrcBoards, Vrc6NameTablesFromChr) {
 }
 
 TEST(VrcBoards, Vrc7BanksAndFmRegisterPort) {
-    load_board(85, 2);
+    power_on_board(85, 256, 256, 2);
     EXPECT_EQ(prg_pages(), pages_8k(0, 1, 2, 31));
     write(0x8000, 0x45);  // masked to 6 bits
     write(0x8010, 6);     // submapper 2: A4 selects
@@ -261,7 +247,7 @@ std::pair<uint64_t, std::vector<double>> vrc7_run(int cycles) {
 }  // namespace
 
 TEST(VrcBoards, Vrc7NoteSoundsAndResumesFromItsStateBlock) {
-    load_board(85, 0);
+    power_on_board(85, 256, 256, 0);
     vrc7_key_on();
     vrc7_run(20000);
     std::vector<uint8_t> block(cart_block_size);
