@@ -181,7 +181,7 @@ void cpu_begin_cycle(uint16_t address, uint8_t kind) {
         return;
     }
     note_cycle_start(address, kind);
-    if (clock_lags_to_access_point()) {
+    if (ppu_lag.allowed && clock_lags_to_access_point()) {
         // The PPU's column of this cycle's count is read on catch-up.
         ppu_lag.next_cell = hr_count_access_cells(kind, address);
         clock_run_lagged_to_access_point();

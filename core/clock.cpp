@@ -188,15 +188,15 @@ void clock_run_to_access_point() {
 }
 
 void clock_start_next_cycle() {
-    if (!clock_bus.region.pal && hw.tick == 0) {
+    // Nothing is owed while lagging is not allowed: the usual tick at once.
+    if (ppu_lag.allowed) {
         const unsigned align = hw.align & 3;
-        if (ppu_lag_take(owed_at_tick0[align].halves, false)) {
+        if (!clock_bus.region.pal && hw.tick == 0 && ppu_lag_take(owed_at_tick0[align].halves, false)) {
             ntsc_ticks_fixed<0, 1, true>(align);
             ppu_lag_owe(owed_at_tick0[align].halves, owed_at_tick0[align].first_is_first_half);
             hw.tick = 1;
             return;
         }
-    } else {
         ppu_lag_sync(ppu_lag_paid_stepped);
     }
     run_one_tick();

@@ -30,7 +30,7 @@ struct PpuLag {
     uint32_t samples = 0;         // tick-1 points logged since the lag began
     uint64_t* next_cell = nullptr;  // the bus-site cells (by PPU column) of the coming tick-1 point
     uint8_t first_half_next = 0;  // the first owed half-dot is a first half
-    uint8_t allowed = 0;          // the machine can lag at all (board, region, options)
+    uint8_t allowed = 0;          // the machine can lag at all (board, region, options); when 0, nothing is owed
     uint64_t paid[ppu_lag_reason_count] = {};  // payments by reason, since the process started
     uint64_t owed_halves = 0;                  // half-dots paid in them
 };
