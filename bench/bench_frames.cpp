@@ -35,6 +35,7 @@
 #include "core/cpu.h"
 #include "core/frame_runner.h"
 #include "core/perf_counters.h"
+#include "core/ppu_lag.h"
 #include "machine/machine.h"
 #include "records/trace.h"
 #include "video_audio/ppu.h"
@@ -130,13 +131,31 @@ int run_speed(int frames, int runs) {
     return 0;
 }
 
+// How often the lagging PPU was caught up in the measured frames, and why.
+void print_ppu_lag(const PpuLag& before, int frames) {
+    static const char* const reasons[ppu_lag_reason_count] = {"register", "board", "event",
+                                                              "log_full", "observer", "stepped"};
+    uint64_t payments = 0;
+    std::printf("ppu lag payments per frame:");
+    for (int r = 0; r < ppu_lag_reason_count; ++r) {
+        const uint64_t paid = ppu_lag.paid[r] - before.paid[r];
+        payments += paid;
+        std::printf(" %s %.1f", reasons[r], double(paid) / frames);
+    }
+    const uint64_t halves = ppu_lag.owed_halves - before.owed_halves;
+    std::printf("; total %.1f, %.1f half-dots each\n", double(payments) / frames,
+                payments ? double(halves) / double(payments) : 0.0);
+}
+
 int run_measure(const char* name, int warmup, int frames) {
     if (!power_on(name, 0, false)) return 1;
     run_frames(0, warmup);
+    const PpuLag lag_before = ppu_lag;
     const auto start = Clock::now();
     bench_measured_frames(warmup, frames);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     std::printf("%s: %d frames measured after %d, %.0f fps\n", name, frames, warmup, frames / seconds);
+    print_ppu_lag(lag_before, frames);
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include "core/clock.h"
 #include "core/frame_runner.h"
 #include "core/perf_counters.h"
+#include "core/ppu_lag.h"
 #include "records/cart.h"
 #include "records/rom_patches.h"
 #include "records/trace.h"
@@ -137,6 +138,7 @@ bool register_step(uint16_t address, uint8_t& value) {
     if (address < 0x2000) {
         value = read_ram(address);
     } else if (address < 0x4000) {
+        ppu_lag_sync(ppu_lag_paid_register);
         value = ppu_read_register(address);
         hw.data_driven = 1;
         hw.data_bus = value;
@@ -178,9 +180,15 @@ void cpu_begin_cycle(uint16_t address, uint8_t kind) {
         if (++bus_budget_count > bus_budget_limit) leave_native = 1;
         return;
     }
-    hr_count_access(kind, address);
     note_cycle_start(address, kind);
-    clock_run_to_access_point();
+    if (ppu_lag.allowed && clock_lags_to_access_point()) {
+        // The PPU's column of this cycle's count is read on catch-up.
+        ppu_lag.next_cell = hr_count_access_cells(kind, address);
+        clock_run_lagged_to_access_point();
+    } else {
+        hr_count_access(kind, address);
+        clock_run_exact_to_access_point();
+    }
     // Under PAL a DMA waits for the next opcode fetch.
     if ((!clock_bus.region.pal || bus_cycle_is_opcode_fetch) && apu_dma_pending()) [[unlikely]]
         run_dma_cycles();
@@ -232,6 +240,9 @@ uint8_t cpu_fetch_prg(uint16_t address, uint8_t byte) {
 
 void bus_write(uint16_t address, uint8_t value) {
     if (trace_enabled) trace_note_access(address, value, true);
+    // The PPU's registers, and boards whose registers map its memory.
+    if (address >= 0x2000 && address < 0x4000) ppu_lag_sync(ppu_lag_paid_register);
+    else if (address >= 0x4020) ppu_lag_sync(ppu_lag_paid_board);
     bool decode = true;
     const bool board_sees_every_write = board_traits(cart.board).sees_every_write;
     if (board_sees_every_write) [[unlikely]] {

@@ -1,5 +1,6 @@
 #include "core/clock.h"
 
+#include <array>
 #include <bit>
 #include <cstring>
 #include <utility>
@@ -8,6 +9,7 @@
 #include "core/bus.h"
 #include "core/cpu.h"
 #include "core/perf_counters.h"
+#include "core/ppu_lag.h"
 #include "records/cart.h"
 #include "records/ntsc_schedule.h"
 #include "video_audio/apu.h"
@@ -44,27 +46,53 @@ inline void drive_step_if_disk() {
     if (steps & ntsc_step_drive) drive_step_if_disk();
 }
 
-template <unsigned T, unsigned A>
+constexpr uint8_t ntsc_half_steps = ntsc_step_first_half | ntsc_step_second_half;
+
+// Lagging runs every step but the PPU's half-dots, which it owes instead.
+template <unsigned T, unsigned A, bool Lagging>
 [[gnu::always_inline]] inline void ntsc_tick_fixed() {
-    constexpr uint8_t steps = ntsc_schedule[A][T];
+    constexpr uint8_t steps = Lagging ? ntsc_schedule[A][T] & ~ntsc_half_steps : ntsc_schedule[A][T];
     ntsc_run_steps(steps);
 }
 
 // Count ticks from First on as one straight-line sequence per alignment.
-template <unsigned First, unsigned A, unsigned... T>
+template <unsigned First, unsigned A, bool Lagging, unsigned... T>
 [[gnu::always_inline]] inline void ntsc_ticks_in_line(std::integer_sequence<unsigned, T...>) {
-    (ntsc_tick_fixed<First + T, A>(), ...);
+    (ntsc_tick_fixed<First + T, A, Lagging>(), ...);
 }
-template <unsigned First, unsigned Count>
+template <unsigned First, unsigned Count, bool Lagging = false>
 [[gnu::always_inline]] inline void ntsc_ticks_fixed(unsigned align) {
     constexpr auto ticks = std::make_integer_sequence<unsigned, Count>{};
     switch (align) {
-    case 0: ntsc_ticks_in_line<First, 0>(ticks); break;
-    case 1: ntsc_ticks_in_line<First, 1>(ticks); break;
-    case 2: ntsc_ticks_in_line<First, 2>(ticks); break;
-    default: ntsc_ticks_in_line<First, 3>(ticks); break;
+    case 0: ntsc_ticks_in_line<First, 0, Lagging>(ticks); break;
+    case 1: ntsc_ticks_in_line<First, 1, Lagging>(ticks); break;
+    case 2: ntsc_ticks_in_line<First, 2, Lagging>(ticks); break;
+    default: ntsc_ticks_in_line<First, 3, Lagging>(ticks); break;
     }
 }
+
+// The half-dots that ticks First..Last of a cycle owe while the PPU lags,
+// and whether the first of them is a first half.
+struct OwedHalves {
+    uint8_t halves;
+    uint8_t first_is_first_half;
+};
+constexpr OwedHalves owed_halves(unsigned first, unsigned last, unsigned align) {
+    OwedHalves owed{0, 0};
+    for (unsigned tick = last + 1; tick-- > first;) {
+        const uint8_t steps = ntsc_schedule[align][tick];
+        if (steps & ntsc_half_steps) {
+            owed.halves += 1;
+            owed.first_is_first_half = (steps & ntsc_step_first_half) != 0;
+        }
+    }
+    return owed;
+}
+constexpr std::array<OwedHalves, 4> owed_at_tick0 = {owed_halves(0, 0, 0), owed_halves(0, 0, 1),
+                                                     owed_halves(0, 0, 2), owed_halves(0, 0, 3)};
+constexpr std::array<OwedHalves, 4> owed_to_access_point = {owed_halves(1, 11, 0), owed_halves(1, 11, 1),
+                                                            owed_halves(1, 11, 2), owed_halves(1, 11, 3)};
+static_assert(owed_to_access_point[1].halves + owed_at_tick0[1].halves == 6);
 
 void ntsc_tick(unsigned tick, unsigned align) { ntsc_run_steps(ntsc_schedule[align][tick]); }
 static_assert(ntsc_schedule_ticks == ntsc_ticks_per_cycle);
@@ -119,6 +147,7 @@ inline void run_one_tick() {
 }
 
 inline void ntsc_run_to_access_point() {
+    ppu_lag_sync(ppu_lag_paid_stepped);
     const unsigned align = hw.align & 3;
     if (hw.tick == 1 && ppu_fast_cpu_cycle(align)) [[likely]]
         drive_step_if_disk();
@@ -135,15 +164,47 @@ void pal_run_to_access_point() {
 
 }  // namespace
 
-void clock_run_to_access_point() {
+bool clock_lags_to_access_point() {
+    return !clock_bus.region.pal && hw.tick == 1 &&
+           ppu_lag_take(owed_to_access_point[hw.align & 3].halves, true);
+}
+
+void clock_run_lagged_to_access_point() {
+    const unsigned align = hw.align & 3;
+    ppu_lag_log_sample();
+    ntsc_ticks_fixed<1, 11, true>(align);
+    ppu_lag_owe(owed_to_access_point[align].halves, owed_to_access_point[align].first_is_first_half);
+    hw.tick = 0;
+}
+
+void clock_run_exact_to_access_point() {
     if (clock_bus.region.pal) pal_run_to_access_point();
     else ntsc_run_to_access_point();
 }
 
-void clock_start_next_cycle() { run_one_tick(); }
+void clock_run_to_access_point() {
+    if (clock_lags_to_access_point()) clock_run_lagged_to_access_point();
+    else clock_run_exact_to_access_point();
+}
+
+void clock_start_next_cycle() {
+    // Nothing is owed while lagging is not allowed: the usual tick at once.
+    if (ppu_lag.allowed) {
+        const unsigned align = hw.align & 3;
+        if (!clock_bus.region.pal && hw.tick == 0 && ppu_lag_take(owed_at_tick0[align].halves, false)) {
+            ntsc_ticks_fixed<0, 1, true>(align);
+            ppu_lag_owe(owed_at_tick0[align].halves, owed_at_tick0[align].first_is_first_half);
+            hw.tick = 1;
+            return;
+        }
+        ppu_lag_sync(ppu_lag_paid_stepped);
+    }
+    run_one_tick();
+}
 
 void clock_run_ticks(int n) {
     if (bus_budget_only || n <= 0) return;
+    ppu_lag_sync(ppu_lag_paid_stepped);
     // The PPU's register accesses complete at tick 7 of the next tick frame,
     // which under PAL's 16-tick cycle is tick 9.
     if (clock_bus.region.pal && n == 7) n = 9;
@@ -225,7 +286,10 @@ bool clock_hw_block_load(const uint8_t* data, size_t size, bool apply) {
     // The tick and the alignment select tick sequences: refuse what no
     // machine can be in rather than index past them.
     if (staged.tick > pal_ticks_per_cycle || staged.align > 3) return false;
-    if (apply) clock_bus.hw = staged;
+    if (apply) {
+        clock_bus.hw = staged;
+        ppu_lag_discard();
+    }
     return true;
 }
 

@@ -11,6 +11,12 @@
 
 // Runs the rest of the current cycle up to its access point (begin step).
 void clock_run_to_access_point();
+// The same in two parts, for a begin step that counts the cycle where the
+// PPU stands: whether the PPU keeps lagging through this begin step (when
+// not, it has been caught up), then the steps themselves.
+bool clock_lags_to_access_point();
+void clock_run_lagged_to_access_point();
+void clock_run_exact_to_access_point();
 // Runs the one tick that starts the next cycle (end step).
 void clock_start_next_cycle();
 // Runs n ticks from hw.tick without wrapping (PPU register accesses; a

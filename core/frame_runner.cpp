@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "core/cpu.h"
 #include "core/native_dispatch.h"
+#include "core/ppu_lag.h"
 #include "core/perf_counters.h"
 #include "core/ramview.h"
 #include "records/cart.h"
@@ -35,7 +36,9 @@ bool run_hook_site() {
     dispatch_stop = 0;
     const uint16_t pc = cpu.pc;
     if (!frame_runner_hooks.site_armed_at(pc)) return false;
+    ppu_lag_sync(ppu_lag_paid_observer);  // the site's code may read the machine
     frame_runner_hooks.run_site(pc);
+    ppu_lag_open();  // or change what it allows
     if (cpu.pc == pc) last_handled_site = pc;
     return true;
 }
@@ -85,6 +88,17 @@ void run_step() {
     last_handled_site = -1;
 }
 
+int run_until_return(uint16_t pc, uint8_t s) {
+    for (;;) {
+        if (cpu.pc == pc && cpu.s == s) return 0;
+        if (leave_native) return 1;
+        if (cpu.jammed) return 3;
+        if (int8_t(uint8_t(cpu.s - s)) > 0) return 2;
+        if (hooks_present && run_hook_site()) continue;
+        run_step();
+    }
+}
+
 }  // namespace
 
 void cpu_interp_step() {
@@ -111,18 +125,24 @@ void cpu_interp_step() {
 void cpu_run_frame() {
     frame_done = 0;
     leave_native = 0;
+    const bool lag_before = ppu_lag_open();
     if (cpu.reset_sequence_due) cpu_reset_sequence();
     for (;;) {
         while (!leave_native) {
             if (hooks_present && run_hook_site()) continue;
             run_step();
         }
+        // Whatever stopped the run (the frame's end, the mark line) hands
+        // the machine to readers outside.
+        ppu_lag_sync(ppu_lag_paid_observer);
         if (!mid_frame_mark) break;
         mid_frame_mark = 0;
         if (mid_frame_callback) mid_frame_callback();
         if (frame_done) break;
         leave_native = 0;
+        ppu_lag_open();  // the callback may have changed what the machine allows
     }
+    ppu_lag_close(lag_before);
     ramview_end_frame();
     if (frame_runner_hooks.flush_site_events) frame_runner_hooks.flush_site_events();
     if (frame_runner_hooks.flush_mod_events) frame_runner_hooks.flush_mod_events();
@@ -135,14 +155,10 @@ void cpu_run_frame() {
 }
 
 int cpu_run_until_return(uint16_t pc, uint8_t s) {
-    for (;;) {
-        if (cpu.pc == pc && cpu.s == s) return 0;
-        if (leave_native) return 1;
-        if (cpu.jammed) return 3;
-        if (int8_t(uint8_t(cpu.s - s)) > 0) return 2;
-        if (hooks_present && run_hook_site()) continue;
-        run_step();
-    }
+    const bool lag_before = ppu_lag_open();
+    const int result = run_until_return(pc, s);
+    ppu_lag_close(lag_before);
+    return result;
 }
 
 void cpu_exec_power_on() {

@@ -90,11 +90,19 @@ constexpr int hr_io_write_group(uint16_t address) {
     return 13 + 2 * ((address >> 13) & 3) + (address & 1);
 }
 
+// The column of the site matrix: the PPU's interval class where it stands.
+inline int hr_ppu_column() {
+    const unsigned column = unsigned(ppu_interval_class());
+    return column < unsigned(hr_ppu_column_count) ? int(column) : 2;  // "unknown"
+}
+
 // One bus cycle, counted by the begin step in normal mode. Classes 1..5 go
 // to a cell by the native-interval reason and the PPU's interval class; the
 // interpreter's data reads of PRG ROM (class 6, tested first) are the most
-// frequent of all.
-inline void hr_count_access(uint8_t kind, uint16_t address) {
+// frequent of all. Returns the cells of classes 1..5 by PPU column (null for
+// the others) and counts nothing in them: the caller counts the column
+// where the PPU stands (at once, or on catch-up while it lags).
+inline uint64_t* hr_count_access_cells(uint8_t kind, uint16_t address) {
     hr.fetch_count += (kind & 3) == 3;
     const unsigned site = kind >> 2;
     if (site == site_io_r) {
@@ -102,15 +110,17 @@ inline void hr_count_access(uint8_t kind, uint16_t address) {
     } else if (site - 1u < 5u) {
         const unsigned reason =
             native_interval.active && native_interval.reason < hr_reason_count ? native_interval.reason : 0;
-        unsigned column = unsigned(ppu_interval_class());
-        if (column >= unsigned(hr_ppu_column_count)) [[unlikely]]
-            column = 2;  // "unknown"
-        hr.site_cells[site][reason][column] += 1;
+        return hr.site_cells[site][reason];
     } else if (site == site_io_w) {
         hr.io_writes[hr_io_write_group(address)] += 1;
     } else if (site < unsigned(bus_site_class_count)) {
         hr.site_totals[site] += 1;
     }
+    return nullptr;
+}
+
+inline void hr_count_access(uint8_t kind, uint16_t address) {
+    if (uint64_t* cells = hr_count_access_cells(kind, address)) cells[hr_ppu_column()] += 1;
 }
 
 inline void hr_count_dma_cycle(bool oam) {

@@ -7,6 +7,7 @@
 #include "cartridge/fds.h"
 #include "core/bus.h"
 #include "core/clock.h"
+#include "core/ppu_lag.h"
 #include "core/cpu.h"
 #include "core/frame_runner.h"
 #include "records/cart.h"
@@ -62,6 +63,7 @@ void machine_power_on(unsigned alignment) {
         clock_bus.hw.ram[i] = machine_power_on_ram_byte(ram_init_mode, i);
     board_power_on();
     ppu_power_on();
+    ppu_lag_discard();
     apu_power_on();
     leave_native = 0;
     bus_power_on();

@@ -7,6 +7,7 @@
 
 #include "core/bus.h"
 #include "core/clock.h"
+#include "core/ppu_lag.h"
 #include "recording_units.h"
 #include "records/cart.h"
 
@@ -20,6 +21,9 @@ void reset_clock(bool pal, unsigned align_or_phase) {
     clock_bus.hw.tick = 1;  // power-on leaves tick 0 done
     cart = {};
     fast_path_accepts = false;
+    lag_admits = false;
+    ppu_lag = {};
+    ppu_lag.allowed = 1;  // the stand-in's lag_admits decides
     bus_budget_only = 0;
     unit_events.clear();
 }
@@ -86,6 +90,46 @@ TEST(ClockSchedule, FastPathReplacesTicksOneToElevenButKeepsTheDrive) {
     cart.is_disk_system = 1;
     for (int i = 0; i < 4; ++i) run_cycle();
     for (const std::string& cycle : cycles_of(unit_events)) EXPECT_EQ(cycle, "AfastD");
+}
+
+// While the PPU lags, a cycle runs every other unit at its tick, logs its
+// tick-1 point and owes the six half-dots instead of running them; the owed
+// run starts with the half the stepped schedule would have run first, and
+// each tick-1 point is logged where it falls among them.
+TEST(ClockSchedule, LaggingCycleOwesItsHalfDotsAndKeepsTheOtherUnits) {
+    struct Case {
+        unsigned align;
+        bool starts_with_first_half;
+    } cases[] = {{0, false}, {1, false}, {2, true}, {3, true}};
+    for (const Case& c : cases) {
+        reset_clock(false, c.align);
+        lag_admits = true;
+        for (int i = 0; i < 5; ++i) run_cycle();
+        for (const std::string& cycle : cycles_of(unit_events)) EXPECT_EQ(cycle, "ANI") << "align " << c.align;
+        EXPECT_EQ(ppu_lag.pending, 5u * 6u) << "align " << c.align;
+        ASSERT_EQ(ppu_lag.samples, 5u);
+        // The lag began at a tick 1, so every tick-1 point is a whole cycle on.
+        for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(ppu_lag_sample_offsets[i], i * 6) << "align " << c.align;
+        // The first cycle began at tick 1, so its owed run starts after tick 0.
+        EXPECT_EQ(ppu_lag.first_half_next != 0, c.starts_with_first_half) << "align " << c.align;
+    }
+}
+
+// The lag ends at a step the PPU may not lag through: the owed half-dots are
+// paid first, then the step runs at its ticks.
+TEST(ClockSchedule, StepThatMayNotLagPaysFirst) {
+    reset_clock(false, 0);
+    lag_admits = true;
+    run_cycle();
+    lag_admits = false;
+    run_cycle();
+    run_cycle();
+    const std::vector<std::string> cycles = cycles_of(unit_events);
+    ASSERT_EQ(cycles.size(), 2u);
+    // Tick 0 still lagged (A, its first half owed); the begin step pays.
+    EXPECT_EQ(cycles[0], "APSNFSIFS");
+    EXPECT_EQ(cycles[1], "FASNFSIFS");
+    EXPECT_EQ(ppu_lag.pending, 0u);
 }
 
 // PAL: 16 ticks, the half-dot rule shifts with the phase, which advances by

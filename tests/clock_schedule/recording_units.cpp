@@ -5,10 +5,12 @@
 #include "core/bus.h"
 #include "core/cpu.h"
 #include "core/perf_counters.h"
+#include "core/ppu_lag.h"
 #include "records/cart.h"
 
 std::string unit_events;
 bool fast_path_accepts;
+bool lag_admits;
 
 CartDescriptor cart;
 CpuRegisters cpu;
@@ -37,3 +39,17 @@ void apu_catch_up(uint32_t) {}
 void board_cpu_cycle() { unit_events += 'B'; }
 void board_drive_tick() { unit_events += 'D'; }
 bool cpu_irq_line() { return false; }
+
+PpuLag ppu_lag;
+uint32_t ppu_lag_sample_offsets[ppu_lag_sample_capacity];
+uint64_t* ppu_lag_sample_cells[ppu_lag_sample_capacity];
+// The stand-in admits or refuses every step, pending or not.
+bool ppu_lag_take_slow(uint32_t, bool) {
+    if (!lag_admits) ppu_lag_sync(ppu_lag_paid_stepped);
+    return lag_admits;
+}
+void ppu_lag_pay(PpuLagReason) {
+    unit_events += 'P';
+    ppu_lag.pending = 0;
+}
+void ppu_lag_discard() { ppu_lag.pending = 0; }

@@ -6,7 +6,9 @@
 
 extern std::string unit_events;  // one letter per call
 // F first half-dot, S second half-dot, A APU step, N NMI sample,
-// I IRQ line update, B board clock, D disk drive step, '|' cycle boundary
-// (written by the tests).
+// I IRQ line update, B board clock, D disk drive step, s tick-1 point logged
+// for a lagging PPU, P the owed half-dots paid, '|' cycle boundary (written
+// by the tests).
 
 extern bool fast_path_accepts;
+extern bool lag_admits;  // the PPU may lag (its owed half-dots are in ppu_lag)

@@ -1,0 +1,89 @@
+// The picture unit lagging behind the CPU. On plain NTSC boards the clock
+// stops running the PPU's half-dots at their ticks: it counts what it owes
+// and pays it in one ppu_run_half_dots call when anything could observe the
+// PPU (a register access, a board write, a run loop handing control to the
+// runtime) or before the PPU reaches a point where the CPU would see it
+// change on its own (the vertical-blank flag, the frame end, the mark line).
+//
+// The performance report counts, at tick 1 of every cycle, the PPU's class
+// (the fast-path tail and the bus-site matrix). Lagging cycles log where
+// that point falls; the catch-up reads the class there, so the counts come
+// out as if the PPU had kept pace.
+#pragma once
+
+#include <cstdint>
+
+// Why the owed half-dots were paid: the figures of the speed benchmarks.
+enum PpuLagReason : uint8_t {
+    ppu_lag_paid_register,  // a PPU register access (DMA's included)
+    ppu_lag_paid_board,     // a write to the board, which may map the PPU's memory
+    ppu_lag_paid_event,     // the PPU neared a point the CPU sees (vertical blank, frame end, mark line)
+    ppu_lag_paid_log_full,  // the tick-1 log was full
+    ppu_lag_paid_observer,  // a run loop handed the machine to the runtime
+    ppu_lag_paid_stepped,   // a step that always runs the PPU at its ticks
+    ppu_lag_reason_count,
+};
+
+struct PpuLag {
+    uint32_t pending = 0;         // half-dots owed
+    uint32_t horizon = 0;         // half-dots the PPU may owe before the CPU could see it change
+    uint32_t samples = 0;         // tick-1 points logged since the lag began
+    uint64_t* next_cell = nullptr;  // the bus-site cells (by PPU column) of the coming tick-1 point
+    uint8_t first_half_next = 0;  // the first owed half-dot is a first half
+    uint8_t allowed = 0;          // the machine can lag at all (board, region, options); when 0, nothing is owed
+    uint64_t paid[ppu_lag_reason_count] = {};  // payments by reason, since the process started
+    uint64_t owed_halves = 0;                  // half-dots paid in them
+};
+extern PpuLag ppu_lag;
+
+// Pays every owed half-dot: the PPU is then where the clock is. Every
+// outside observer calls this before it reads the PPU.
+void ppu_lag_pay(PpuLagReason reason);
+inline void ppu_lag_sync(PpuLagReason reason) {
+    if (ppu_lag.pending) ppu_lag_pay(reason);
+}
+// The PPU lags only inside the run loops (the frame runner, run-until-
+// return): everything outside them sees it where the clock is. Opening
+// asks whether this machine may lag (the board watches neither the PPU bus
+// nor CPU cycles, NTSC, no Zapper, no extra scanlines, neither path forced)
+// and returns what was allowed before; closing pays what is owed and
+// restores that.
+bool ppu_lag_open();
+void ppu_lag_close(bool allowed_before);
+// Drops what is owed without running it and ends the lag (power-on and
+// state loads replace the PPU record).
+void ppu_lag_discard();
+// Tests and benchmarks compare the lagging clock with the stepped one.
+extern bool ppu_lag_forbidden;
+
+constexpr uint32_t ppu_lag_sample_capacity = 4096;
+// Where each logged tick-1 point falls (in owed half-dots from the lag's
+// start), and the bus-site cell its begin step counts (null for none).
+extern uint32_t ppu_lag_sample_offsets[ppu_lag_sample_capacity];
+extern uint64_t* ppu_lag_sample_cells[ppu_lag_sample_capacity];
+
+// Whether `halves` more half-dots may be owed; when not, the PPU is synced
+// so that the caller can step it at its ticks. `sample` says the step logs
+// a tick-1 point. The common case (already lagging, far from any event)
+// stays inline.
+bool ppu_lag_take_slow(uint32_t halves, bool sample);
+inline bool ppu_lag_take(uint32_t halves, bool sample) {
+    if (ppu_lag.pending && ppu_lag.pending + halves <= ppu_lag.horizon &&
+        (!sample || ppu_lag.samples < ppu_lag_sample_capacity))
+        return true;
+    return ppu_lag.allowed && ppu_lag_take_slow(halves, sample);
+}
+// Owes the half-dots of a step that ppu_lag_take admitted; first_half says
+// whether the step's first half-dot is a first half.
+inline void ppu_lag_owe(uint32_t halves, bool first_half) {
+    if (ppu_lag.pending == 0) ppu_lag.first_half_next = first_half;
+    ppu_lag.pending += halves;
+}
+// Logs the tick-1 point of the current cycle (the next owed half-dot
+// starts tick 1), with the bus-site cell its begin step left.
+inline void ppu_lag_log_sample() {
+    ppu_lag_sample_offsets[ppu_lag.samples] = ppu_lag.pending;
+    ppu_lag_sample_cells[ppu_lag.samples] = ppu_lag.next_cell;
+    ppu_lag.samples += 1;
+    ppu_lag.next_cell = nullptr;
+}

@@ -1,0 +1,119 @@
+// The lagging PPU must leave every result as stepping it at its ticks does:
+// programs that watch the PPU from the CPU run both ways and every frame's
+// hash line, picture, performance counters and mark-line visits agree.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/perf_counters.h"
+#include "core/ppu_lag.h"
+#include "records/frame_signals.h"
+#include "state_test_support.h"
+#include "video_audio/ppu.h"
+
+namespace {
+
+uint64_t bytes_hash(const void* data, size_t size) {
+    return trace_byte_sum(static_cast<const uint8_t*>(data), size);
+}
+
+struct MarkVisit {
+    uint64_t cycles;
+    uint16_t scanline, dot;
+    bool operator==(const MarkVisit&) const = default;
+};
+std::vector<MarkVisit> mark_visits;
+void note_mark_visit() { mark_visits.push_back({machine_cycles(), ppu_scanline(), ppu_dot()}); }
+
+struct LagCase {
+    const char* program;
+    unsigned alignment;
+    int32_t mark;  // mark_line, -1 for none
+};
+
+struct LagRun {
+    std::vector<std::string> lines;
+    std::vector<MarkVisit> marks;
+    uint64_t owed_halves;
+};
+
+// The performance counters are process-wide: each run starts them from
+// zero and puts the earlier values back at its end.
+LagRun run(const LagCase& c, bool lagging, int frames) {
+    const HrCounters saved_hr = hr;
+    const PpuCounters saved_ppu_counters = ppu_counters;
+    hr = {};
+    ppu_counters = {};
+    ppu_lag_forbidden = !lagging;
+    mark_visits.clear();
+    LagRun out;
+    const std::vector<uint8_t> image = read_test_program(c.program);
+    EXPECT_FALSE(image.empty()) << c.program;
+    if (image.empty() || !cart_load_image(image.data(), image.size())) return out;
+    machine_power_on(c.alignment);
+    trace_enabled = 1;
+    mark_line = c.mark;
+    mid_frame_callback = note_mark_visit;
+    const uint64_t owed_before = ppu_lag.owed_halves;
+    for (int f = 0; f < frames; ++f) {
+        machine_set_buttons(0, uint8_t(f * 37));
+        cpu_run_frame();
+        char extra[160];
+        std::snprintf(extra, sizeof extra, " picture=%016llX hr=%016llX ppuctr=%016llX",
+                      static_cast<unsigned long long>(bytes_hash(&ppu_picture, sizeof ppu_picture)),
+                      static_cast<unsigned long long>(bytes_hash(&hr, sizeof hr)),
+                      static_cast<unsigned long long>(bytes_hash(&ppu_counters, sizeof ppu_counters)));
+        out.lines.push_back(hash_line(f) + extra);
+    }
+    out.marks = mark_visits;
+    out.owed_halves = ppu_lag.owed_halves - owed_before;
+    trace_enabled = 0;
+    mark_line = -1;
+    mid_frame_callback = nullptr;
+    ppu_lag_forbidden = false;
+    hr = saved_hr;
+    ppu_counters = saved_ppu_counters;
+    return out;
+}
+
+TEST(PpuLag, SameResultsAsSteppingThePpuAtItsTicks) {
+    const LagCase cases[] = {
+        {"lag_probe.nes", 0, -1},    {"lag_probe.nes", 1, 100},     {"lag_probe.nes", 2, 0},
+        {"lag_probe.nes", 3, 240},   {"state_frames.nes", 1, 261}, {"state_frames.nes", 2, -1},
+    };
+    constexpr int frames = 30;
+    for (const LagCase& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " alignment " + std::to_string(c.alignment) + " mark " +
+                     std::to_string(c.mark));
+        const LagRun stepped = run(c, false, frames);
+        const LagRun lagging = run(c, true, frames);
+        ASSERT_EQ(stepped.lines.size(), size_t(frames));
+        EXPECT_EQ(stepped.owed_halves, 0u);
+        // The lag must cover most of each frame for the comparison to count.
+        EXPECT_GT(lagging.owed_halves, uint64_t(frames) * 89342);
+        for (int f = 0; f < frames; ++f) ASSERT_EQ(lagging.lines[f], stepped.lines[f]) << "frame " << f;
+        EXPECT_EQ(lagging.marks, stepped.marks);
+        if (c.mark >= 0) {
+            EXPECT_GE(stepped.marks.size(), size_t(frames - 1));
+        }
+    }
+}
+
+// Outside the run loops nothing is owed: a reader after a frame, or a test
+// stepping bus cycles by hand, finds the PPU where the clock is.
+TEST(PpuLag, NothingIsOwedOutsideTheRunLoops) {
+    const std::vector<uint8_t> image = read_test_program("lag_probe.nes");
+    ASSERT_TRUE(!image.empty() && cart_load_image(image.data(), image.size()));
+    machine_power_on(0);
+    const uint64_t owed_before = ppu_lag.owed_halves;
+    for (int f = 0; f < 3; ++f) {
+        cpu_run_frame();
+        EXPECT_EQ(ppu_lag.pending, 0u);
+    }
+    EXPECT_GT(ppu_lag.owed_halves, owed_before);
+    for (int i = 0; i < 1000; ++i) cpu_read_cycle(0x0000);
+    EXPECT_EQ(ppu_lag.pending, 0u);
+}
+
+}  // namespace
