@@ -129,6 +129,8 @@ void advance_settled(uint32_t dots, const UniformRun& run) {
 uint32_t run_settled_dots(uint32_t dots) {
     const uint8_t run_class = ppu_fast_class;
     if (ppu_force_general_path || (run_class != ppu_class_blank && run_class != ppu_class_idle)) return 0;
+    // The background layer keeps a colour pipeline of its own, step by step.
+    if (cyc_background.enabled) return 0;
     // Read strobes go to the board each dot.
     if (ppu_board_wants_read_strobe()) return 0;
     // PAL's refresh lines take the blank test again every dot.

@@ -553,6 +553,6 @@ template <bool render>
     const uint16_t pixel = ppu_output_pixel_value();
     ppu_picture.pixels[y * ppu_screen_width + x] = pixel;
     if (cyc_background.enabled) [[unlikely]]
-        cyc_background_put(y * ppu_screen_width + x, uint8_t(emphasis), ppu.greyscale);
+        cyc_background_put(y * ppu_screen_width + x, uint8_t(pixel >> 6), ppu.greyscale);
     if (clock_bus.zapper.port) machine_zapper_sense(int(x), int(y), pixel);
 }
