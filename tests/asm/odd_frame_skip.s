@@ -81,14 +81,7 @@ coarse_vblank:
 .endmacro
 
 reset:
-    sei
-    cld
-    ldx #$FF
-    txs
-    lda #0
-    sta $2000
-    sta $2001
-    sta result
+    timing_program_start result
     ; The picture unit ignores writes for its first frames.
     bit $2002
 :   bit $2002

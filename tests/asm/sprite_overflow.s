@@ -113,14 +113,7 @@ clear:
 .endmacro
 
 reset:
-    sei
-    cld
-    ldx #$FF
-    txs
-    lda #0
-    sta $2000
-    sta $2001
-    sta result
+    timing_program_start result
     ; The picture unit ignores writes for its first frames.
     jsr wait_vblank
     jsr wait_vblank
