@@ -384,14 +384,6 @@ int ppu_fast_cpu_cycle(unsigned alignment) {
     return 1;
 }
 
-void ppu_run_half_dots(uint32_t halves, bool first_half_next) {
-    for (; halves > 0; --halves) {
-        if (first_half_next) ppu_first_half_dot();
-        else ppu_second_half_dot();
-        first_half_next = !first_half_next;
-    }
-}
-
 // Reached only from the dormant native-interval flushes: advances whole
 // dots through the ordinary steps (phase kinds 0 and 1 start on a second half).
 void ppu_catch_up(uint32_t cpu_cycles, unsigned phase_kind) {
