@@ -20,12 +20,7 @@
 
 .include "cycle_delay.inc"
 
-.segment "HEADER"
-    .byte "NES", $1A
-    .byte 2             ; 32 KB PRG ROM
-    .byte 0             ; CHR RAM
-    .byte 0, 0          ; mapper 0, horizontal mirroring
-    .res 8, 0
+timing_program_header
 
 result      = $F8
 lock_count  = $F9
