@@ -112,11 +112,10 @@ void ppu_general_first_half() {
     ppu_apply_2005_delay();
 
     const bool rendering = ppu_rendering();
-    // NTSC odd frames with the background on lose dot 0 of line 0. The chip
-    // decides as it leaves dot 339 of the pre-render line, on the background
-    // enable alone (sprites alone do not shorten the frame); skipped_dot
-    // carries the decision to line 0.
-    const bool skip_armed = ppu.dot == 339 && ppu.show_bg && ppu.odd_frame && ppu_prerender() && !ppu_is_pal();
+    // NTSC odd frames with rendering on lose dot 0 of line 0. The chip
+    // decides as it leaves dot 339 of the pre-render line, on the enables in
+    // effect there; skipped_dot carries the decision to line 0.
+    const bool skip_armed = ppu.dot == 339 && rendering && ppu.odd_frame && ppu_prerender() && !ppu_is_pal();
     if (rendering && ppu.render_count && ppu_render_line()) {
         if (ppu.dot == 256) ppu_vertical_increment();
         else if (ppu.dot == 257) ppu.v = uint16_t((ppu.v & ~0x041Fu) | (ppu.t & 0x041Fu));

@@ -1,8 +1,8 @@
 ; Which $2001 writes make an odd frame one dot short.
 ;
 ; The console drops one dot at the end of the pre-render line of every odd
-; frame when the background is enabled at the moment the picture unit
-; samples it, late in that line. Sprites alone do not cause the skip.
+; frame when rendering (background or sprites) is enabled at the moment the
+; picture unit samples it, late in that line.
 ;
 ; Each case: with rendering off, lock onto the vertical-blank flag to the dot
 ; (the first $2002 read that sees it set, read R). Write $2001 twice: V0 at
@@ -20,12 +20,7 @@
 
 .include "cycle_delay.inc"
 
-.segment "HEADER"
-    .byte "NES", $1A
-    .byte 2             ; 32 KB PRG ROM
-    .byte 0             ; CHR RAM
-    .byte 0, 0          ; mapper 0, horizontal mirroring
-    .res 8, 0
+timing_program_header
 
 result      = $F8
 lock_count  = $F9
@@ -81,14 +76,7 @@ coarse_vblank:
 .endmacro
 
 reset:
-    sei
-    cld
-    ldx #$FF
-    txs
-    lda #0
-    sta $2000
-    sta $2001
-    sta result
+    timing_program_start result
     ; The picture unit ignores writes for its first frames.
     bit $2002
 :   bit $2002
@@ -109,7 +97,8 @@ reset:
     skip_case $00, $08, 2300, 0
     skip_case $00, $08, 2385, 1
     skip_case $00, $08, 2386, 2
-    ; Sprites alone never shorten the frame, even with rendering on all along.
+    ; Sprites alone shorten it too; with sprites on all along the late
+    ; background write changes nothing.
     skip_case $00, $10, 2300, 3
     skip_case $00, $18, 2300, 4
     skip_case $10, $18, 2385, 5
@@ -155,7 +144,7 @@ forever:
 
 ; 1 where the frame loses its dot.
 expected:
-    .byte 1, 1, 0, 0, 1, 1, 0, 0, 1
+    .byte 1, 1, 0, 1, 1, 1, 1, 0, 1
 case_count = * - expected
 
 nmi:

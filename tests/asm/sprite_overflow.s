@@ -10,12 +10,7 @@
 
 .include "cycle_delay.inc"
 
-.segment "HEADER"
-    .byte "NES", $1A
-    .byte 2             ; 32 KB PRG ROM
-    .byte 0             ; CHR RAM
-    .byte 0, 0          ; mapper 0, horizontal mirroring
-    .res 8, 0
+timing_program_header
 
 result  = $F8
 flags   = $10
@@ -113,14 +108,7 @@ clear:
 .endmacro
 
 reset:
-    sei
-    cld
-    ldx #$FF
-    txs
-    lda #0
-    sta $2000
-    sta $2001
-    sta result
+    timing_program_start result
     ; The picture unit ignores writes for its first frames.
     jsr wait_vblank
     jsr wait_vblank
