@@ -100,6 +100,12 @@ extern PpuCounters ppu_counters;
 // Its three lines of the HR report, printed through the report printer.
 void ppu_hr_report();
 
+// Runs the next `halves` half-dot steps, starting with a first half when
+// first_half_next is set: the same record, picture and board calls as
+// calling ppu_first_half_dot and ppu_second_half_dot alternately. A clock
+// that lets the picture unit lag behind catches it up through this.
+void ppu_run_half_dots(uint32_t halves, bool first_half_next);
+
 // Native-interval support (dormant: nothing opens an interval in this build).
 void ppu_catch_up(uint32_t cpu_cycles, unsigned phase_kind);
 uint32_t ppu_interval_limit();
