@@ -10,6 +10,25 @@
 
 namespace {
 
+uint32_t banks_with_code_at(uint32_t page) {
+    uint32_t banks = 0;
+    for (uint32_t bank = 0; bank < native_bank_count; ++bank) {
+        const uint32_t index = bank * 8 + page;
+        if (native_tables.plain[index].start_bitmap || native_tables.profiling[index].start_bitmap)
+            banks |= 1u << bank;
+    }
+    return banks;
+}
+
+}  // namespace
+
+// The tables are constant-initialised, so they are complete before this runs.
+const uint32_t native_banks_with_code[8] = {banks_with_code_at(0), banks_with_code_at(1), banks_with_code_at(2),
+                                            banks_with_code_at(3), banks_with_code_at(4), banks_with_code_at(5),
+                                            banks_with_code_at(6), banks_with_code_at(7)};
+
+namespace {
+
 inline bool bit_of(const uint8_t* bitmap, uint32_t index) { return (bitmap[index >> 3] >> (index & 7)) & 1; }
 
 // A ROM read patch that gives an opcode or an address operand another byte
@@ -73,7 +92,7 @@ const NativeChunkEntry* native_lookup(uint16_t pc, uint16_t& offset) {
     return &entry;
 }
 
-bool native_can_enter(uint16_t pc) {
+bool native_can_enter_listed(uint16_t pc) {
     if (!may_run_translated_at(pc)) return false;
     uint16_t offset;
     const NativeChunkEntry* entry = native_lookup(pc, offset);

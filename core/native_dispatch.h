@@ -10,6 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "records/cart.h"
+#include "records/rom_patches.h"
+
 // Runs translated instructions from CpuRegisters.pc and returns with the
 // next pc stored.
 using PieceFunction = void (*)();
@@ -52,8 +55,24 @@ extern const NativeTables native_tables;
 // build has none or an instruction at $xFFE/$xFFF needs a following bank
 // that is not mapped.
 const NativeChunkEntry* native_lookup(uint16_t pc, uint16_t& offset);
-// Translated code can run the instruction at pc now.
-bool native_can_enter(uint16_t pc);
+// Per CPU page ((pc >> 12) AND 7), bit b set when bank b has an entry in
+// either variant of the tables. Worked out once from the constant tables;
+// all clear in a build without translated code.
+extern const uint32_t native_banks_with_code[8];
+// native_can_enter after the quick test.
+bool native_can_enter_listed(uint16_t pc);
+// Translated code can run the instruction at pc now. Most interpreted steps
+// ask where the build has no entry at all: that answer is one table test.
+// While ROM patches exist the full test runs, since it is the one that
+// notices a patch of translated code.
+inline bool native_can_enter(uint16_t pc) {
+    const uint32_t page = (pc >> 12) & 7;
+    const uint32_t bank = cart.prg_map[page] >> 12;  // bus_prg_bank_of
+    const bool listed = bank < native_bank_count && ((native_banks_with_code[page] >> bank) & 1);
+    if (!listed && cyc_rom_patch_count() == 0) [[likely]]
+        return false;
+    return native_can_enter_listed(pc);
+}
 // Runs translated pieces from the current pc until it cannot continue.
 void native_run();
 // The byte at this PRG ROM offset belongs to a translated instruction.

@@ -14,6 +14,7 @@
 
 RamViewStats ramview_stats;
 uint8_t ramview_left_early;
+uint8_t ramview_entry_pages[256];
 
 namespace {
 
@@ -48,6 +49,7 @@ void free_indexes() {
     indexes = {};
     std::free(view_states);
     view_states = nullptr;
+    std::memset(ramview_entry_pages, 0, sizeof ramview_entry_pages);
 }
 
 // The capture index of pc where views may run now, or -1.
@@ -171,10 +173,16 @@ void ramview_reset() {
     if (!build_indexes()) {
         std::free(indexes.entry_begin);
         indexes.entry_begin = nullptr;
+        return;
+    }
+    for (uint32_t v = 0; v < count; ++v) {
+        if (view_states[v] == view_unusable) continue;
+        const RamView& view = view_at(v);
+        for (uint32_t e = 0; e < view.entry_count; ++e) ramview_entry_pages[view.entries[e] >> 8] = 1;
     }
 }
 
-int ramview_lookup(uint16_t pc) {
+int ramview_lookup_listed(uint16_t pc) {
     if (!indexes.entry_begin || !view_states) return -1;
     const int32_t index = lookup_index(pc);
     if (index < 0) return -1;

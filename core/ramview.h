@@ -64,7 +64,17 @@ constexpr uint32_t capture_index_of(uint16_t address) { return address < 0x0800 
 constexpr uint16_t capture_address_of(uint32_t index) { return uint16_t(index < 0x800 ? index : index + 0x5800); }
 
 void ramview_reset();
-int ramview_lookup(uint16_t pc);
+// The CPU pages ($xx00-$xxFF) in which some usable view has an entry pc; all
+// clear without views, so the interpreter step's question "is there a view
+// here?" costs one test in the common case.
+extern uint8_t ramview_entry_pages[256];
+int ramview_lookup_listed(uint16_t pc);
+// The view to run at pc, or -1.
+inline int ramview_lookup(uint16_t pc) {
+    if (!ramview_entry_pages[pc >> 8]) [[likely]]
+        return -1;
+    return ramview_lookup_listed(pc);
+}
 void ramview_run(int view);
 void ramview_on_store(uint32_t capture_index, uint8_t value);
 void ramview_end_frame();

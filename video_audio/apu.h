@@ -150,8 +150,29 @@ struct ApuQuietCache {
     uint16_t window_last;
 };
 extern ApuQuietCache apu_quiet;
-// Makes the next step a full one (its end works out the cache again).
-inline void apu_mark_pending() { apu_quiet.pending = 1; }
+
+// The APU runs behind the CPU while only quiet steps lie ahead: the clock's
+// per-cycle call then just counts the step it owes, and the owed steps are
+// paid arithmetically (apu_sync) before anything outside reads or changes
+// the record. A step that may be observed (a frame-counter event, a DMC
+// fetch request, audio output) never becomes owed: the call that reaches
+// `limit` pays and steps at once. The DMA engine and the IRQ line update
+// read the record without a sync; owed steps change nothing they read.
+struct ApuLag {
+    uint32_t owed;   // steps counted but not yet run
+    uint32_t limit;  // how many may be owed before the next step must run
+};
+extern ApuLag apu_lag;
+void apu_pay_owed_steps();
+inline void apu_sync() {
+    if (apu_lag.owed) apu_pay_owed_steps();
+}
+// Makes the next step a full one (its end works out the cache again). The
+// caller has synced.
+inline void apu_mark_pending() {
+    apu_quiet.pending = 1;
+    apu_lag.limit = 0;
+}
 
 // Counters of the HR report ("HR_apu" line).
 struct ApuHrCounters {

@@ -102,6 +102,7 @@ void run_span(uint32_t cycles) {
 }  // namespace
 
 void apu_catch_up(uint32_t cycles) {
+    apu_sync();
     apu_hr.interval_cycles += cycles;
     uint32_t spanned = 0;
     uint32_t remaining = cycles;
@@ -128,6 +129,7 @@ void apu_catch_up(uint32_t cycles) {
 }
 
 bool apu_interval_allowed() {
+    apu_sync();
     if (apu.oam_dma || apu.dmc_dma || apu.dmc_enable_delay || apu.dmc_start_delay || apu.implicit_abort ||
         apu.implicit_abort_armed || apu.frame_irq_out || apu.dmc_irq)
         return false;
@@ -135,6 +137,7 @@ bool apu_interval_allowed() {
 }
 
 uint32_t apu_interval_limit(uint32_t cycles) {
+    apu_sync();
     if (!apu.dmc_bytes || (apu.dmc_timer & 1)) return cycles;
     if (apu.dmc_bits == 0) return 0;
     const uint32_t timer = apu.dmc_timer == 0 ? 65536u : apu.dmc_timer;
@@ -142,6 +145,7 @@ uint32_t apu_interval_limit(uint32_t cycles) {
 }
 
 int apu_interval_class() {
+    apu_sync();
     if (apu.oam_dma) return 1;
     if (apu.dmc_dma || apu.dmc_enable_delay || apu.dmc_start_delay || apu.implicit_abort ||
         apu.implicit_abort_armed || apu.dmc_irq)

@@ -14,6 +14,7 @@ ApuState apu;
 ApuMixCache apu_mix;
 ApuHrCounters apu_hr;
 ApuQuietCache apu_quiet;
+ApuLag apu_lag;
 
 namespace {
 
@@ -295,9 +296,55 @@ bool try_quiet_step() {
     return true;
 }
 
+// --- Owed steps ------------------------------------------------------------------
+
+// How many of the next steps are sure to be quiet ones that nobody outside
+// can tell from owed ones: no pending work, audio off, no DMA, and the
+// frame counter inside the quiet window. A DMC timer reload may fall among
+// them only while the reader cannot ask for a fetch then.
+uint32_t quiet_steps_ahead() {
+    if (apu_quiet.pending || apu_output_enabled() || apu.oam_dma || apu.dmc_dma || apu.implicit_abort) return 0;
+    const uint16_t next = uint16_t(apu.counter + 1);
+    if (next < apu_quiet.window_first || next > apu_quiet.window_last) return 0;
+    uint32_t steps = uint32_t(apu_quiet.window_last - apu.counter);
+    const uint32_t timer = apu.dmc_timer;
+    if ((apu.dmc_bytes || apu.implicit_abort_armed) && (timer & 1) == 0) {
+        // The timer reloads at get step k (k = timer / 2, 32768 from 0);
+        // get steps fall on odd steps when the next is a get step.
+        const uint32_t k = timer == 0 ? 32768u : timer / 2;
+        steps = std::min(steps, 2 * k - 2 + apu.put);
+    }
+    return steps;
+}
+
 }  // namespace
 
+// The owed quiet steps at once: the frame counter and the put half-cycle
+// move by the count, the DMC timer by two per get step, each reload
+// clocking the DMC output as the step would have.
+void apu_pay_owed_steps() {
+    const uint32_t steps = apu_lag.owed;
+    apu_lag.limit -= steps;
+    apu_lag.owed = 0;
+    uint32_t gets = (steps + 1 - apu.put) / 2;
+    while (gets) {
+        const uint32_t timer = apu.dmc_timer;
+        // An odd timer never meets 0 on its way down by two.
+        const uint32_t to_reload = (timer & 1) ? UINT32_MAX : timer == 0 ? 32768u : timer / 2;
+        if (gets < to_reload) {
+            apu.dmc_timer = uint16_t(timer - 2 * gets);
+            break;
+        }
+        gets -= to_reload;
+        apu.dmc_timer = apu.dmc_rate;
+        clock_dmc_output();
+    }
+    apu.counter = uint16_t(apu.counter + steps);
+    apu.put ^= uint8_t(steps & 1);
+}
+
 void apu_power_on() {
+    apu_lag = {};
     apu = {};
     apu_hr.constant_skipped_cycles = 0;
     apu_hr.constant_spans = 0;
@@ -322,6 +369,7 @@ void apu_power_on() {
 // counts from the reset as it does from power-on (apu_reset/4017_timing,
 // 4017_written, 4015_cleared, irq_flag_cleared).
 void apu_soft_reset() {
+    apu_sync();
     apu_write_register(0x4015, 0x00);
     apu.counter = 0;
     apu.reset_delay = 0xFF;
@@ -334,7 +382,13 @@ void apu_soft_reset() {
 void apu_clock_cycle() {
     apu_hr.apu_cycle_calls += 1;
     if (apu_output_enabled()) apu_hr.audio_on_cycles += 1;
+    if (apu_lag.owed < apu_lag.limit) [[likely]] {
+        apu_lag.owed += 1;
+        return;
+    }
+    apu_sync();
     apu_step();
+    apu_lag.limit = quiet_steps_ahead();
 }
 
 void apu_step() {

@@ -77,6 +77,7 @@ void write_frame_counter(uint8_t value) {
 }  // namespace
 
 void apu_write_register(uint16_t address, uint8_t value) {
+    apu_sync();
     apu_mix.levels_dirty = 1;
     apu_mark_pending();  // halt bits, length loads, delays and the strobe need full steps
     if (address <= 0x400F) apu.reg[address & 15] = value;
@@ -125,6 +126,7 @@ void apu_write_register(uint16_t address, uint8_t value) {
 }
 
 uint8_t apu_read_status() {
+    apu_sync();
     HwState& hw = clock_bus.hw;
     uint8_t status = 0;
     for (int channel = 0; channel < 4; ++channel)
@@ -142,6 +144,7 @@ uint8_t apu_read_status() {
 // A read returns the top bit; the register moves two steps later, so two
 // reads inside those steps see the same bit (read_joy3, dmc_dma_during_read4).
 uint8_t apu_read_controller(int port) {
+    apu_sync();
     port &= 1;
     apu.strobed = 0;
     apu.shift_delay[port] = 2;
@@ -149,7 +152,10 @@ uint8_t apu_read_controller(int port) {
     return (apu.shift[port] >> 7) & 1;
 }
 
-void apu_set_buttons(int port, uint8_t buttons) { apu.buttons[port & 1] = buttons; }
+void apu_set_buttons(int port, uint8_t buttons) {
+    apu_sync();
+    apu.buttons[port & 1] = buttons;
+}
 
 void apu_controller_step() {
     if (apu.strobe) {

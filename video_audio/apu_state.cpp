@@ -71,6 +71,7 @@ static_assert(apu_field_count == 49);
 }  // namespace
 
 ApuState* apu_state_block(size_t* size) {
+    apu_sync();
     if (size) *size = sizeof(ApuState);
     apu_mix.levels_dirty = 1;
     apu_mark_pending();  // the caller may change the record through the pointer
@@ -88,6 +89,7 @@ bool apu_state_block_load(const uint8_t* data, size_t size, bool apply) {
     std::memcpy(&staged, data, sizeof staged);
     if (staged.put > 1) return false;
     if (apply) {
+        apu_sync();
         apu = staged;
         apu_mix.levels_dirty = 1;
         apu_mark_pending();
@@ -96,12 +98,17 @@ bool apu_state_block_load(const uint8_t* data, size_t size, bool apply) {
 }
 
 uint64_t apu_state_hash(uint64_t seed) {
+    apu_sync();
     return trace_hash_combine(seed, state_fields_sum(apu_fields, apu_field_count, &apu));
 }
 
-void apu_state_text(FILE* out) { state_fields_text(out, "apu", apu_fields, apu_field_count, &apu); }
+void apu_state_text(FILE* out) {
+    apu_sync();
+    state_fields_text(out, "apu", apu_fields, apu_field_count, &apu);
+}
 
 void apu_hr_report() {
+    apu_sync();
     report_counts("HR_apu", {{"apu_cycle_calls", apu_hr.apu_cycle_calls},
                              {"interval_cycles", apu_hr.interval_cycles},
                              {"constant_skipped_cycles", apu_hr.constant_skipped_cycles},
@@ -112,17 +119,33 @@ void apu_hr_report() {
                              {"dmc_playing", apu.dmc_playing}});
 }
 
-bool apu_irq_pending() { return apu.frame_irq_out || apu.dmc_irq; }
-uint16_t apu_noise_shift() { return apu.noise_shift; }
-void apu_set_dmc_timer(uint16_t timer) { apu.dmc_timer = timer; }
+bool apu_irq_pending() {
+    apu_sync();
+    return apu.frame_irq_out || apu.dmc_irq;
+}
+
+uint16_t apu_noise_shift() {
+    apu_sync();
+    return apu.noise_shift;
+}
+
+// A timer set from outside may bring a reload among the steps that were
+// to be owed: the next step runs, and works out what may be owed again.
+void apu_set_dmc_timer(uint16_t timer) {
+    apu_sync();
+    apu.dmc_timer = timer;
+    apu_lag.limit = 0;
+}
 
 void apu_set_noise(uint16_t shift, uint16_t timer) {
+    apu_sync();
     apu.noise_shift = shift;
     apu.noise_timer = timer;
     apu_mix.levels_dirty = 1;
 }
 
 void apu_dmc_snapshot(ApuDmcSnapshot& out) {
+    apu_sync();
     out.bytes = apu.dmc_bytes;
     out.addr = apu.dmc_addr;
     out.timer = apu.dmc_timer;

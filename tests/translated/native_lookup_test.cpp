@@ -11,6 +11,8 @@
 #include "core/frame_runner.h"
 #include "core/native_dispatch.h"
 #include "records/cart.h"
+#include "records/frame_signals.h"
+#include "records/rom_patches.h"
 
 namespace {
 
@@ -47,6 +49,7 @@ constexpr NativeTables make_tables() {
     t.straddle[row(7, 7, 0xFFE)] = {0x8000, 1, 1, {0, 0}};
     t.straddle[row(7, 7, 0xFFF)] = {0x8000, 2, 1, {0, 0}};
     t.code_bytes[0x1FFFF >> 3] = 0x80;
+    t.folded_bytes[0] = 0x01;  // the opcode at ROM offset 0 is built into the code
     return t;
 }
 
@@ -97,6 +100,20 @@ TEST_F(NativeLookup, OnlyTheBankAndPageOfARowRunTranslated) {
     EXPECT_FALSE(native_can_enter(0x8000));
     EXPECT_FALSE(native_can_enter(0x6000));
     EXPECT_FALSE(native_can_enter(0x0000));
+}
+
+// Where the build has no entry the answer is one table test, but while ROM
+// patches exist the whole test runs: it is the one that notices a patch of
+// translated code, wherever the CPU is when the patch appears.
+TEST_F(NativeLookup, APatchOfTranslatedCodeIsNoticedAtAPcWithoutEntry) {
+    ASSERT_TRUE(cyc_rom_patch_offset(0x0000, 0xEA, 0x60));
+    EXPECT_FALSE(native_can_enter(0x9000));  // bank 1 at $9000: no row
+    EXPECT_EQ(code_patched, 1);
+    cyc_rom_patch_clear();
+    code_patched = 0;
+    EXPECT_FALSE(native_can_enter(0x9000));
+    EXPECT_EQ(code_patched, 0);
+    EXPECT_TRUE(native_can_enter(0x8000));
 }
 
 TEST_F(NativeLookup, TranslatedBytesEndAt1FFFF) {

@@ -19,8 +19,14 @@ protected:
         apu_output_enable(false, 0);
         test_machine_load(test_program({}));
     }
+    // The APU may run behind the bus: the test reads and changes its record
+    // through the state block, as every outside reader does, which brings it
+    // up to date and keeps it stepping until the next step works out again
+    // what may be owed.
+    static void settle_apu() { apu_state_block(nullptr); }
     // Makes the next cycle's first stolen cycle a put (1) or get (0).
     static void align_next_cycle_to(uint8_t put) {
+        settle_apu();
         if (apu.put != put) cpu_read_cycle(0x0000);
     }
     // Starts an OAM DMA from page 2 so that its first cycle is a put or get.
@@ -30,6 +36,7 @@ protected:
     }
     // A DMC fetch that is due now, as the reader would request it.
     static void request_dmc_fetch(uint16_t address) {
+        settle_apu();
         apu.dmc_playing = 1;
         apu.dmc_enable = 1;
         apu.dmc_bytes = 2;
@@ -140,6 +147,7 @@ TEST_F(ApuDma, ImplicitAbortRunsOneHaltCycleAndKeepsTheRequest) {
         SCOPED_TRACE(int(put));
         test_machine_load(test_program({}));
         align_next_cycle_to(put);
+        settle_apu();
         apu.dmc_dma = 1;
         apu.dmc_dma_halt = 1;
         apu.implicit_abort = 1;
@@ -153,6 +161,7 @@ TEST_F(ApuDma, ImplicitAbortRunsOneHaltCycleAndKeepsTheRequest) {
 }
 
 TEST_F(ApuDma, ImplicitAbortIsDroppedAtTheEndOfAWriteCycle) {
+    settle_apu();
     apu.dmc_dma = 1;
     apu.implicit_abort = 1;
     cpu_write_cycle(0x0000, 0);
@@ -162,6 +171,7 @@ TEST_F(ApuDma, ImplicitAbortIsDroppedAtTheEndOfAWriteCycle) {
 // The DMA's own read of $C015 while the CPU sits on $4016 lands in the
 // register decode and reads the APU status, not ROM.
 TEST_F(ApuDma, DmcFetchOfC015DuringA4016ReadReadsTheStatus) {
+    settle_apu();
     apu.len[0].length_counter = 3;
     apu.frame_irq = 1;
     request_dmc_fetch(0xC015);

@@ -49,11 +49,12 @@ struct MachineView {
     uint64_t memory_hash;
 
     static MachineView take() {
+        // The APU may run behind the bus: its state block brings it up to date.
+        const uint8_t* apu_bytes = reinterpret_cast<const uint8_t*>(apu_state_block(nullptr));
         MachineView v{cpu, clock_bus.hw, std::vector<uint8_t>(cart.prg_ram, cart.prg_ram + 8192),
                       std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(&ppu),
                                            reinterpret_cast<const uint8_t*>(&ppu) + sizeof ppu),
-                      std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(&apu),
-                                           reinterpret_cast<const uint8_t*>(&apu) + sizeof apu),
+                      std::vector<uint8_t>(apu_bytes, apu_bytes + sizeof apu),
                       machine_state_hash(), machine_memory_hash()};
         return v;
     }

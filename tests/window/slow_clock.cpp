@@ -25,7 +25,7 @@ uint64_t clock_slowdown() {
 
 void slow_clock_picture_delay() {
     static const long picture_ms = env_number("INBETWEEN_PICTURE_MS", 0);
-    if (picture_ms > 0 && picture_ms < 1000) SDL_Delay(Uint32(picture_ms));
+    if (picture_ms > 0 && picture_ms <= 10000) SDL_Delay(Uint32(picture_ms));
 }
 
 // The window's clock, slowed.

@@ -8,5 +8,5 @@
 // thread.
 #pragma once
 
-// Sleeps INBETWEEN_PICTURE_MS (0..999) milliseconds.
+// Sleeps INBETWEEN_PICTURE_MS (0..10000) milliseconds.
 void slow_clock_picture_delay();
