@@ -12,26 +12,56 @@
 
 namespace {
 
-// The four fetches of dots 1-8 of a tile: each address goes out on an odd
-// dot (and into the address latch), is read on the even dot after it, and
-// is committed at the end of that dot. The name-table commit takes the
-// byte left on the bus; the last commit loads the shifters (after their
-// shift) and moves v to the next tile.
-[[gnu::always_inline]] inline void fetch_tile() {
-    const uint16_t v = ppu.v;
-    auto read_at = [](uint16_t address) {
-        ppu.octal_latch = uint8_t(address);
+// The memories behind the tile fetches where the board lets them be read
+// directly: the CIRAM page of each name table and the CHR page of each
+// pattern slot (null: through the bus read). The board's mapping cannot
+// change within a run: only CPU writes change it, and they catch the PPU up
+// first.
+struct TileMemory {
+    const uint8_t* nametable[4];
+    const uint8_t* pattern[8];
+};
+
+TileMemory tile_memory() {
+    TileMemory memory{};
+    if (board_plain_nametables())
+        for (unsigned table = 0; table < 4; ++table)
+            memory.nametable[table] = ppu.ciram + ppu_ciram_page(uint16_t(0x2000 | table << 10));
+    for (unsigned slot = 0; slot < 8; ++slot) memory.pattern[slot] = board_plain_chr_page(slot);
+    return memory;
+}
+
+// A tile fetch read: the address goes out on an odd dot (and into the
+// address latch) and is read on the even dot after it, the byte landing on
+// the bus. Straight from the page when there is one; the write strobe is
+// down and the read strobe up, so the bus read would do the same.
+[[gnu::always_inline]] inline uint8_t fetch_read(uint16_t address, const uint8_t* page) {
+    ppu.octal_latch = uint8_t(address);
+    if (!page) {
         ppu.vbus = address;
         return ppu_bus_read();
-    };
-    const uint8_t tile = read_at(uint16_t(0x2000 | (v & 0x0FFF)));
+    }
+    const uint8_t byte = page[address & 0x03FF];
+    ppu.vbus = uint16_t((address & 0xFF00) | byte);
+    return byte;
+}
+
+// The four fetches of dots 1-8 of a tile, each committed at the end of its
+// read dot. The name-table commit takes the byte left on the bus; the last
+// commit loads the shifters (after their shift) and moves v to the next tile.
+[[gnu::always_inline]] inline void fetch_tile(const TileMemory& memory) {
+    const uint16_t v = ppu.v;
+    const uint8_t* nametable = memory.nametable[(v >> 10) & 3];
+    const uint8_t tile = fetch_read(uint16_t(0x2000 | (v & 0x0FFF)), nametable);
     ppu.par_chr = uint16_t((ppu.par_chr & 0x100F) | tile << 4);
-    const uint8_t attribute_byte = read_at(uint16_t(0x23C0 | (v & 0x0C00) | ((v >> 4) & 0x38) | ((v >> 2) & 7)));
+    const uint8_t attribute_byte =
+        fetch_read(uint16_t(0x23C0 | (v & 0x0C00) | ((v >> 4) & 0x38) | ((v >> 2) & 7)), nametable);
     ppu.attribute = (attribute_byte >> (((v >> 1) & 1) * 2 + ((v >> 6) & 1) * 4)) & 3;
     ppu.par_chr = uint16_t(ppu_background_pattern_address() & ~0x0008u);
-    ppu.lo_plane = read_at(ppu.par_chr);
+    const uint8_t* pattern = memory.pattern[(ppu.par_chr >> 10) & 7];
+    ppu.lo_plane = fetch_read(ppu.par_chr, pattern);
     ppu.par_chr = uint16_t(ppu_background_pattern_address() | 0x0008u);
-    ppu.hi_plane = ppu.fetch_data = read_at(ppu.par_chr);
+    ppu.hi_plane = ppu.fetch_data = fetch_read(ppu.par_chr, pattern);
     ppu.commit = 0;
 }
 
@@ -145,7 +175,7 @@ void compose_with_sprites(uint64_t lanes, unsigned first_x, uint8_t* opaque, uin
 
 // One tile: the dot is a multiple of 8 (first half next) and the tile's
 // dots lie in 9-252.
-void render_tile(bool sprite_pixels) {
+void render_tile(bool sprite_pixels, const TileMemory& memory) {
     const unsigned first_dot = ppu.dot + 1u;
     const unsigned first_x = first_dot - 1u;
     const unsigned row = ppu.scanline * unsigned(ppu_screen_width);
@@ -189,7 +219,7 @@ void render_tile(bool sprite_pixels) {
     ppu.ale = 0;
     ppu.wr = 0;
     ppu.copy_v = 0;
-    fetch_tile();
+    fetch_tile(memory);
     reload_shifters(lanes);
     sprite_unit_tile(first_dot);
 
@@ -214,5 +244,6 @@ bool ppu_tiles_allowed() {
 }
 
 void ppu_render_tiles(uint32_t tiles, bool sprite_pixels) {
-    for (uint32_t i = 0; i < tiles; ++i) render_tile(sprite_pixels);
+    const TileMemory memory = tile_memory();
+    for (uint32_t i = 0; i < tiles; ++i) render_tile(sprite_pixels, memory);
 }
