@@ -164,7 +164,8 @@ void compose_with_sprites(uint64_t lanes, unsigned first_x, uint8_t* opaque, uin
                     ppu.s0hit_pending1 = 1;
                     ppu.can_s0hit = 0;
                 }
-                if (!(bg_pixel && (ppu.spr_attr[slot] & 0x20))) index = (4 + (ppu.spr_attr[slot] & 3u)) * 4 + sprite_pixel;
+                if (!(bg_pixel && (ppu.spr_attr[slot] & 0x20)))
+                    index = (4 + (ppu.spr_attr[slot] & 3u)) * 4 + sprite_pixel;
             }
         }
         colours[i] = ppu.palette[index & 0x1F] & 0x3F;
