@@ -295,6 +295,29 @@ uint8_t board_chr_read(uint16_t ppu_address) {
     return chr_map_read(ppu_address);
 }
 
+const uint8_t* board_plain_chr_page(unsigned slot) {
+    switch (cart.board) {
+    case board_sunsoft2_s3r:
+    case board_cnrom_protected:
+    case board_mmc2:
+    case board_mmc4:
+    case board_mmc5: return nullptr;  // their own reads above
+    default: break;
+    }
+    if ((cart.n163_ciram_slots >> slot) & 1) return nullptr;
+    return chr_map_page(slot);
+}
+
+bool board_plain_nametables() {
+    switch (cart.board) {
+    case board_namco163:
+    case board_sunsoft4: return false;
+    default: break;
+    }
+    const BoardFamily family = traits().family;
+    return family != BoardFamily::vrc && family != BoardFamily::mmc5 && !traits().picks_nametable_page;
+}
+
 void board_ppu_read_strobe(uint8_t level) {
     switch (traits().family) {
     case BoardFamily::pattern_latch: latch_read_strobe(level); break;

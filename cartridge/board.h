@@ -174,6 +174,12 @@ bool board_irq_line();
 // PPU side.
 void board_ppu_addr_watch(uint16_t ppu_address);  // every bus change, boards with watches_ppu_bus
 uint8_t board_chr_read(uint16_t ppu_address);     // pattern reads $0000-$1FFF
+// The 1 KB of CHR behind pattern slot 0-7 when board_chr_read would read
+// it plainly through the CHR map with no wrap inside the page and no side
+// effect, else null. Valid until the board's registers change.
+const uint8_t* board_plain_chr_page(unsigned slot);
+// Name-table reads and writes go to CIRAM through the mirroring alone.
+bool board_plain_nametables();
 void board_ppu_read_strobe(uint8_t level);        // board 5, or while regs.pattern_pending
 void board_note_ppudata_read();                   // each $2007 read
 // CIRAM page bits (0 or 0x400, higher bits for boards with more) of a

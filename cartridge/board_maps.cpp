@@ -66,6 +66,15 @@ uint8_t chr_map_read(uint16_t ppu_address) {
     return chr_buffer_read(offset);
 }
 
+const uint8_t* chr_map_page(unsigned slot) {
+    const uint32_t first = cart.chr_map[slot & 7];
+    const uint32_t last = first + 0x3FFu;
+    if (last < first || !cart.chr) return nullptr;
+    if (cart.chr_is_ram && cart.chr_size && last >= cart.chr_size) return nullptr;
+    const uint32_t buffer = std::max(cart.chr_pages_1k << 10, cart.chr_ram_offset + cart.chr_ram_size);
+    return last < buffer ? cart.chr + first : nullptr;
+}
+
 uint8_t chr_buffer_read(uint32_t offset) {
     // Maps come from board registers and save states: whatever they hold,
     // the read stays inside the buffer (CHR ROM, then any extra CHR-RAM).

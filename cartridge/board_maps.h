@@ -28,6 +28,9 @@ void chr_map_ram_1k(unsigned slot, uint32_t page);
 // A pattern byte through the CHR map; CHR-RAM wraps at its size, and no
 // offset leaves the CHR buffer.
 uint8_t chr_map_read(uint16_t ppu_address);
+// The 1 KB page chr_map_read reads for slot 0-7 when all of it lies inside
+// the buffer (and inside CHR-RAM's size), so no offset wraps; else null.
+const uint8_t* chr_map_page(unsigned slot);
 // The byte at a CHR buffer offset a board computed itself; an offset past
 // the buffer wraps inside it.
 uint8_t chr_buffer_read(uint32_t offset);

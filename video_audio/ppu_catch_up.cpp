@@ -83,9 +83,11 @@ bool same_settled_latches(const SettledLatches& before) {
            std::memcmp(now + spr_x_end, then + spr_x_end, sizeof before.bytes - spr_x_end) == 0;
 }
 
-// io_decay_step run `steps` times: the clock moves while the latch holds a
-// bit, and each deadline reached drops its bits and finds the next one.
-void io_decay_advance(uint64_t steps) {
+}  // namespace
+
+// The clock moves while the latch holds a bit, and each deadline reached
+// drops its bits and finds the next one.
+void ppu_io_decay_advance(uint64_t steps) {
     while (steps != 0 && ppu.io_bus != 0) {
         const uint64_t to_deadline = ppu.io_decay_next - ppu.io_decay_clock;
         if (to_deadline == 0 || to_deadline > steps) {
@@ -97,6 +99,8 @@ void io_decay_advance(uint64_t steps) {
         ppu_io_decay_slow();
     }
 }
+
+namespace {
 
 // Each X counter that is not zero counts down once a dot.
 void sprite_countdown(uint32_t dots) {
@@ -118,7 +122,7 @@ void advance_settled(uint32_t dots, const UniformRun& run) {
         std::fill_n(ppu_picture.pixels + row + first_dot - 4, dots, pixel);
     }
     if (run.countdown) sprite_countdown(dots);
-    io_decay_advance(dots);
+    ppu_io_decay_advance(dots);
     if (clock_bus.zapper.port) clock_bus.zapper.dot_clock += dots;
     ppu_counters.class_dots[ppu_fast_class] += dots;
     ppu.dot = uint16_t(ppu.dot + dots);

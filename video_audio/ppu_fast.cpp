@@ -384,26 +384,47 @@ int ppu_fast_cpu_cycle(unsigned alignment) {
     return 1;
 }
 
+namespace {
+
+// Dots of the render class one by one; sprite_pixels as render_first_half takes it.
+void render_class_dots(uint32_t dots, bool sprite_pixels) {
+    if (sprite_pixels) {
+        for (uint32_t i = 0; i < dots; ++i) {
+            render_first_half(true);
+            render_second_half();
+        }
+    } else {
+        for (uint32_t i = 0; i < dots; ++i) {
+            render_first_half(false);
+            render_second_half();
+        }
+        render_sprite_countdown(dots);
+    }
+}
+
+}  // namespace
+
 // Whole dots of the render class in one go, up to `dots` and through dot
 // 252 at most: the steps ppu_first_half_dot and ppu_second_half_dot would
 // pick, without asking again each dot (nothing but a register access or
 // ppu_reset_fast_state leaves the class before dot 253, and the sprite
 // shifters are only loaded past dot 256, so whether they are empty holds).
+// Whole tiles go a tile at a time where the board allows; the dots before
+// the first tile boundary and after the last whole tile step, so a run
+// lands exactly wherever it ends.
 uint32_t ppu_render_class_run(uint32_t dots) {
     if (ppu_force_general_path || ppu_fast_class != ppu_class_render || ppu.dot >= 252) return 0;
     const uint32_t run = dots < 252u - ppu.dot ? dots : 252u - ppu.dot;
-    if (ppu_sprite_shifters_empty()) {
-        for (uint32_t i = 0; i < run; ++i) {
-            render_first_half(false);
-            render_second_half();
-        }
-        render_sprite_countdown(run);
-    } else {
-        for (uint32_t i = 0; i < run; ++i) {
-            render_first_half(true);
-            render_second_half();
-        }
+    const bool sprite_pixels = !ppu_sprite_shifters_empty();
+    const uint32_t lead = (8u - (ppu.dot & 7u)) & 7u;
+    if (run < lead + 8 || !ppu_tiles_allowed()) {
+        render_class_dots(run, sprite_pixels);
+        return run;
     }
+    const uint32_t tiles = (run - lead) / 8;
+    render_class_dots(lead, sprite_pixels);
+    ppu_render_tiles(tiles, sprite_pixels);
+    render_class_dots(run - lead - tiles * 8, sprite_pixels);
     return run;
 }
 

@@ -142,3 +142,13 @@ void ppu_classify();
 uint32_t ppu_render_class_run(uint32_t dots);
 // The same for the settled end of a visible line (dots 256-340).
 uint32_t ppu_line_end_class_run(uint32_t dots);
+
+// ppu_tiles.cpp: the render class a tile at a time.
+// Whether the board, the background layer and the Zapper let whole tiles run.
+bool ppu_tiles_allowed();
+// `tiles` whole tiles from a dot that is a multiple of 8 (first half next),
+// ending at dot 252 at the latest; sprite_pixels as the render steps take it.
+void ppu_render_tiles(uint32_t tiles, bool sprite_pixels);
+
+// ppu_catch_up.cpp: ppu_io_decay_step run `steps` times.
+void ppu_io_decay_advance(uint64_t steps);

@@ -61,21 +61,21 @@ template <unsigned Checks>
 
 // ---- PPU bus -------------------------------------------------------------
 
-inline uint16_t ppu_ciram_index(uint16_t bus) {
-    uint16_t page;
-    if (ppu_board_selects_nametable_page(cart.board)) [[unlikely]] {
-        page = uint16_t(board_nametable_page(bus) & 0x0C00);
-    } else if (cart.header.four_screen) {
-        page = uint16_t(bus & 0x0C00);
-    } else {
-        switch (cart.mirroring) {
-        case mirroring_horizontal: page = uint16_t((bus >> 1) & 0x0400); break;
-        case mirroring_vertical: page = uint16_t(bus & 0x0400); break;
-        case mirroring_one_screen_0: page = 0; break;
-        default: page = 0x0400; break;
-        }
+// The CIRAM page (offset of its 1 KB) a name-table address lands in.
+inline uint16_t ppu_ciram_page(uint16_t bus) {
+    if (ppu_board_selects_nametable_page(cart.board)) [[unlikely]]
+        return uint16_t(board_nametable_page(bus) & 0x0C00);
+    if (cart.header.four_screen) return uint16_t(bus & 0x0C00);
+    switch (cart.mirroring) {
+    case mirroring_horizontal: return uint16_t((bus >> 1) & 0x0400);
+    case mirroring_vertical: return uint16_t(bus & 0x0400);
+    case mirroring_one_screen_0: return 0;
+    default: return 0x0400;
     }
-    return uint16_t(ppu.octal_latch | (bus & 0x0300) | page);
+}
+
+inline uint16_t ppu_ciram_index(uint16_t bus) {
+    return uint16_t(ppu.octal_latch | (bus & 0x0300) | ppu_ciram_page(bus));
 }
 
 inline uint16_t ppu_pattern_ciram_index(uint16_t address, unsigned slot) {

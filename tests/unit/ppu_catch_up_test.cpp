@@ -18,6 +18,7 @@
 #include "core/cpu.h"
 #include "core/frame_runner.h"
 #include "machine/machine.h"
+#include "records/background_layer.h"
 #include "records/clock_bus_state.h"
 #include "records/frame_signals.h"
 #include "records/ntsc_schedule.h"
@@ -52,14 +53,20 @@ bool first_half_next() {
 
 struct Outcome {
     std::vector<uint8_t> image;
+    std::vector<uint8_t> background_layer;
     uint8_t fast_class;
     PpuCounters counters;
     uint8_t frame_done, mid_frame_mark, leave_native;
 };
 
+// The background layer lives outside the machine image; each run starts
+// from the same one.
+BackgroundLayer start_layer;
+
 Outcome run_from(const std::vector<uint8_t>& start, uint32_t halves, bool first, bool engine) {
     char error[128] = "";
     EXPECT_TRUE(state_load_memory(start.data(), start.size(), error, sizeof error)) << error;
+    cyc_background = start_layer;
     frame_done = mid_frame_mark = leave_native = 0;
     ppu_counters = {};
     if (engine) {
@@ -70,7 +77,14 @@ Outcome run_from(const std::vector<uint8_t>& start, uint32_t halves, bool first,
             else ppu_second_half_dot();
         }
     }
-    return {save_machine(), ppu_fast_class, ppu_counters, frame_done, mid_frame_mark, leave_native};
+    const uint8_t* layer = reinterpret_cast<const uint8_t*>(&cyc_background);
+    return {save_machine(),
+            {layer, layer + sizeof cyc_background},
+            ppu_fast_class,
+            ppu_counters,
+            frame_done,
+            mid_frame_mark,
+            leave_native};
 }
 
 size_t first_difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
@@ -87,8 +101,59 @@ struct Cartridge {
 
 class PpuCatchUp : public ::testing::TestWithParam<Cartridge> {
 protected:
-    void TearDown() override { machine_set_buttons(0, 0); }
+    void TearDown() override {
+        machine_set_buttons(0, 0);
+        cyc_background = {};
+    }
 };
+
+// What each run starts from, besides the state as the game left it.
+enum class Variant {
+    as_left,
+    blanked,          // rendering off, an I/O latch decaying within the runs
+    all_shown,        // greyscale, every emphasis bit, both left columns shown
+    clipped_tall,     // 8x16 sprites, both left columns clipped, one emphasis bit
+    crowded_sprites,  // OAM full of sprites: overflow, priority, flips, sprite 0 over the background
+    background_layer  // the background-only layer recording beside the picture
+};
+constexpr Variant variants[] = {Variant::as_left,      Variant::blanked,         Variant::all_shown,
+                                Variant::clipped_tall, Variant::crowded_sprites, Variant::background_layer};
+const char* const variant_names[] = {"", ", rendering off", ", all shown", ", clipped 8x16", ", crowded sprites",
+                                     ", background layer"};
+
+uint8_t control_register() {
+    return uint8_t(ppu.nmi_enable << 7 | ppu.sprite16 << 5 | ppu.bg_table << 4 | ppu.sprite_table << 3 |
+                   ppu.inc32 << 2 | ((ppu.t >> 10) & 3));
+}
+
+void apply(Variant variant, uint64_t spread) {
+    switch (variant) {
+    case Variant::as_left: break;
+    case Variant::blanked:
+        cpu_write_cycle(0x2001, 0x00);
+        cpu_write_cycle(0x2002, 0xA5);
+        ppu.io_decay_clock = ppu.io_decay_next - (spread >> 40) % 4000;
+        break;
+    case Variant::all_shown: cpu_write_cycle(0x2001, 0xFF); break;
+    case Variant::clipped_tall:
+        cpu_write_cycle(0x2000, uint8_t(control_register() | 0x20));
+        cpu_write_cycle(0x2001, 0x38);
+        break;
+    case Variant::crowded_sprites:
+        // Sprites spread over every line, several to a line, with every
+        // attribute; sprite 0 sits on the lines just ahead.
+        for (unsigned i = 0; i < 64; ++i) {
+            ppu.oam[4 * i] = uint8_t((i * 29 + (spread >> 20)) % 240);
+            ppu.oam[4 * i + 1] = uint8_t(i * 7 + (spread >> 28));
+            ppu.oam[4 * i + 2] = uint8_t(i * 13);
+            ppu.oam[4 * i + 3] = uint8_t(i * 37 + (spread >> 36));
+        }
+        ppu.oam[0] = uint8_t(ppu_scanline() + 1);
+        cpu_write_cycle(0x2001, 0x1E);
+        break;
+    case Variant::background_layer: cyc_background.enabled = 1; break;
+    }
+}
 
 TEST_P(PpuCatchUp, SameMachineAsSteppingEveryHalfDot) {
     const Cartridge& c = GetParam();
@@ -112,31 +177,28 @@ TEST_P(PpuCatchUp, SameMachineAsSteppingEveryHalfDot) {
         for (unsigned i = 0; i < instructions; ++i) cpu_interpret_one();
         const std::vector<uint8_t> resume = save_machine();
         ASSERT_FALSE(resume.empty());
-        // The state as the game left it, then the same with rendering
-        // switched off and an I/O latch whose first bits drop within the runs.
-        for (bool blanked : {false, true}) {
+        for (Variant variant : variants) {
             char error[128] = "";
             ASSERT_TRUE(state_load_memory(resume.data(), resume.size(), error, sizeof error)) << error;
-            if (blanked) {
-                cpu_write_cycle(0x2001, 0x00);
-                cpu_write_cycle(0x2002, 0xA5);
-                ppu.io_decay_clock = ppu.io_decay_next - (spread >> 40) % 4000;
-            }
+            apply(variant, spread);
+            start_layer = cyc_background;
             const std::vector<uint8_t> start = save_machine();
             ASSERT_FALSE(start.empty());
             const bool first = first_half_next();
             for (uint32_t halves : lengths) {
                 SCOPED_TRACE("line " + std::to_string(ppu_scanline()) + " dot " + std::to_string(ppu_dot()) + ", " +
-                             std::to_string(halves) + " halves" + (blanked ? ", rendering off" : ""));
+                             std::to_string(halves) + " halves" + variant_names[int(variant)]);
                 const Outcome engine = run_from(start, halves, first, true);
                 const Outcome stepped = run_from(start, halves, first, false);
                 ASSERT_EQ(first_difference(engine.image, stepped.image), size_t(-1));
+                ASSERT_EQ(first_difference(engine.background_layer, stepped.background_layer), size_t(-1));
                 EXPECT_EQ(engine.fast_class, stepped.fast_class);
                 EXPECT_EQ(std::memcmp(&engine.counters, &stepped.counters, sizeof(PpuCounters)), 0);
                 EXPECT_EQ(engine.frame_done, stepped.frame_done);
                 EXPECT_EQ(engine.mid_frame_mark, stepped.mid_frame_mark);
                 EXPECT_EQ(engine.leave_native, stepped.leave_native);
             }
+            cyc_background = {};
         }
         char error[128] = "";
         ASSERT_TRUE(state_load_memory(resume.data(), resume.size(), error, sizeof error)) << error;
