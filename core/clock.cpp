@@ -187,18 +187,17 @@ void clock_run_to_access_point() {
     else clock_run_exact_to_access_point();
 }
 
-void clock_start_next_cycle() {
-    // Nothing is owed while lagging is not allowed: the usual tick at once.
-    if (ppu_lag.allowed) {
-        const unsigned align = hw.align & 3;
-        if (!clock_bus.region.pal && hw.tick == 0 && ppu_lag_take(owed_at_tick0[align].halves, false)) {
-            ntsc_ticks_fixed<0, 1, true>(align);
-            ppu_lag_owe(owed_at_tick0[align].halves, owed_at_tick0[align].first_is_first_half);
-            hw.tick = 1;
-            return;
-        }
-        ppu_lag_sync(ppu_lag_paid_stepped);
+void clock_start_next_cycle() { run_one_tick(); }
+
+void clock_start_next_cycle_may_lag() {
+    const unsigned align = hw.align & 3;
+    if (!clock_bus.region.pal && hw.tick == 0 && ppu_lag_take(owed_at_tick0[align].halves, false)) {
+        ntsc_ticks_fixed<0, 1, true>(align);
+        ppu_lag_owe(owed_at_tick0[align].halves, owed_at_tick0[align].first_is_first_half);
+        hw.tick = 1;
+        return;
     }
+    ppu_lag_sync(ppu_lag_paid_stepped);
     run_one_tick();
 }
 

@@ -17,8 +17,12 @@ void clock_run_to_access_point();
 bool clock_lags_to_access_point();
 void clock_run_lagged_to_access_point();
 void clock_run_exact_to_access_point();
-// Runs the one tick that starts the next cycle (end step).
+// Runs the one tick that starts the next cycle (end step). While the
+// machine may lag (ppu_lag.allowed) the second one runs it, owing the PPU's
+// half-dot when it can: the first is the plain path of boards that never
+// lag, kept free of the lag's tests.
 void clock_start_next_cycle();
+void clock_start_next_cycle_may_lag();
 // Runs n ticks from hw.tick without wrapping (PPU register accesses; a
 // request of 7 runs 9 under PAL).
 void clock_run_ticks(int n);
