@@ -6,7 +6,6 @@
 // frame signals must match.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -23,6 +22,7 @@
 #include "records/frame_signals.h"
 #include "records/ntsc_schedule.h"
 #include "runtime/cyc_state.h"
+#include "state_test_support.h"
 #include "video_audio/ppu.h"
 
 namespace {
@@ -30,16 +30,6 @@ namespace {
 std::vector<uint8_t> read_file(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), {}};
-}
-
-std::vector<uint8_t> save_machine() {
-    uint8_t* data = nullptr;
-    size_t size = 0;
-    char error[128] = "";
-    if (!state_save_memory(&data, &size, error, sizeof error)) return {};
-    std::vector<uint8_t> image(data, data + size);
-    std::free(data);
-    return image;
 }
 
 // The half the clock runs next: under NTSC the ticks with (tick + align)
@@ -78,7 +68,7 @@ Outcome run_from(const std::vector<uint8_t>& start, uint32_t halves, bool first,
         }
     }
     const uint8_t* layer = reinterpret_cast<const uint8_t*>(&cyc_background);
-    return {save_machine(),
+    return {save_image(),
             {layer, layer + sizeof cyc_background},
             ppu_fast_class,
             ppu_counters,
@@ -175,14 +165,14 @@ TEST_P(PpuCatchUp, SameMachineAsSteppingEveryHalfDot) {
         spread = spread * 6364136223846793005ull + 1442695040888963407ull;
         const unsigned instructions = 200 + unsigned((spread >> 33) % 2200);
         for (unsigned i = 0; i < instructions; ++i) cpu_interpret_one();
-        const std::vector<uint8_t> resume = save_machine();
+        const std::vector<uint8_t> resume = save_image();
         ASSERT_FALSE(resume.empty());
         for (Variant variant : variants) {
             char error[128] = "";
             ASSERT_TRUE(state_load_memory(resume.data(), resume.size(), error, sizeof error)) << error;
             apply(variant, spread);
             start_layer = cyc_background;
-            const std::vector<uint8_t> start = save_machine();
+            const std::vector<uint8_t> start = save_image();
             ASSERT_FALSE(start.empty());
             const bool first = first_half_next();
             for (uint32_t halves : lengths) {
