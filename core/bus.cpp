@@ -42,11 +42,6 @@ inline void note_cycle_start(uint16_t address, uint8_t kind) {
     bus_dma_halt_count = 0;
 }
 
-inline void start_next_cycle() {
-    if (ppu_lag.allowed) clock_start_next_cycle_may_lag();
-    else clock_start_next_cycle();
-}
-
 // A DMA steals this read cycle: run it, then run the next cycle up to its
 // access point and ask again. Kept out of line: a DMA is rare, and the
 // begin step that tests for one runs every cycle.
@@ -57,7 +52,7 @@ inline void start_next_cycle() {
         apu_drop_implicit_abort();
         if (trace_enabled) trace_end_cycle(false, hw.data_bus);
         hw.cycles += 1;
-        start_next_cycle();
+        clock_start_next_cycle();
         bus_dma_halt_count += 1;
         clock_run_to_access_point();
     } while (apu_dma_pending());
@@ -205,7 +200,7 @@ void cpu_end_cycle(bool last) {
     apu_drop_implicit_abort();
     if (trace_enabled) trace_end_cycle(last, hw.data_bus);
     hw.cycles += 1;
-    start_next_cycle();
+    clock_start_next_cycle();
 }
 
 // PRG ROM and CPU RAM make up most reads; while the CPU is not on the I/O

@@ -187,7 +187,7 @@ void clock_run_to_access_point() {
     else clock_run_exact_to_access_point();
 }
 
-void clock_start_next_cycle() { run_one_tick(); }
+void clock_start_next_cycle_plain() { run_one_tick(); }
 
 void clock_start_next_cycle_may_lag() {
     const unsigned align = hw.align & 3;

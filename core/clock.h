@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/ppu_lag.h"
 #include "records/clock_bus_state.h"
 
 // Runs the rest of the current cycle up to its access point (begin step).
@@ -18,11 +19,14 @@ bool clock_lags_to_access_point();
 void clock_run_lagged_to_access_point();
 void clock_run_exact_to_access_point();
 // Runs the one tick that starts the next cycle (end step). While the
-// machine may lag (ppu_lag.allowed) the second one runs it, owing the PPU's
-// half-dot when it can: the first is the plain path of boards that never
-// lag, kept free of the lag's tests.
-void clock_start_next_cycle();
+// machine may lag (ppu_lag.allowed) it owes the PPU's half-dot when it can;
+// boards that never lag take the plain step, kept free of the lag's tests.
+void clock_start_next_cycle_plain();
 void clock_start_next_cycle_may_lag();
+inline void clock_start_next_cycle() {
+    if (ppu_lag.allowed) clock_start_next_cycle_may_lag();
+    else clock_start_next_cycle_plain();
+}
 // Runs n ticks from hw.tick without wrapping (PPU register accesses; a
 // request of 7 runs 9 under PAL).
 void clock_run_ticks(int n);
