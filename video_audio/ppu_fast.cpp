@@ -35,13 +35,28 @@ bool blank_test() {
            no_write_delays() && ppu_access_pipeline_at_rest();
 }
 
-// Plain rendering of dots 8-252 of a visible line.
+// Plain rendering of dots 8-252 of a visible line. With AllowRead a $2002
+// read that the next first half-dot has yet to see may be pending: the
+// render steps lack only its vertical-blank latch work
+// (render_read_latch_step).
+template <bool AllowRead = false>
 bool render_test() {
+    const uint8_t read = AllowRead ? 0 : ppu.read2002;
     return ppu.scanline < ppu_screen_height && ppu.dot >= 8 && ppu.dot <= 252 && ppu_rendering() &&
            ppu_interface_idle && enables_settled_on() &&
            !(ppu.skipped_dot | ppu.oamc_disabled | ppu.oamc_disabled_now | ppu.oamc_pending | ppu.palc_disabled |
-             ppu.palc_v_left | ppu.read2002 | ppu.vset | ppu.vblank_pending) &&
+             ppu.palc_v_left | read | ppu.vset | ppu.vblank_pending) &&
            no_write_delays() && ppu.vset_latch1;
+}
+
+// The vertical-blank latch step of a first half-dot where the render test
+// (less the read) holds: with no set request in flight only a $2002 read
+// since the last step acts, clearing the flag.
+inline void render_read_latch_step() {
+    if (ppu.read2002) {
+        ppu.read2002 = 0;
+        ppu.vblank = 0;
+    }
 }
 
 // Vertical blank with nothing in flight (NTSC); it runs the general path and
@@ -165,6 +180,13 @@ inline void render_sprite_countdown(unsigned first_halves) {
     ppu_store_slots(ppu.spr_x, x);
 }
 
+// A render-class first half-dot, with the sprite countdown it leaves to the caller.
+[[gnu::always_inline]] inline void render_dot_first_half() {
+    const bool sprite_pixels = !ppu_sprite_shifters_empty();
+    render_first_half(sprite_pixels);
+    if (!sprite_pixels) render_sprite_countdown(1);
+}
+
 // Idle class (NTSC vertical blank, dots 8-336, nothing in flight): of the
 // general path only the dot count, the blanking strobes, the latches that
 // follow other latches, the colour pipeline and the I/O decay move; every
@@ -232,9 +254,24 @@ void line_end_second_half() {
     rendering_second_half_end();
 }
 
-inline void resolve_unclassified() {
-    if (ppu_fast_class == ppu_class_unclassified)
-        ppu_fast_class = blank_test() ? ppu_class_blank : ppu_class_general;
+// A register access drops the class, so the half-dots after it run (and
+// count) as general until a classification succeeds. Where the state is
+// plain rendering but for the access's $2002 read, the render steps leave
+// what the general ones would; the class then becomes what the general
+// path's classification would find.
+inline bool plain_rendering_after_access() { return render_test<true>(); }
+
+void general_first_half_as_render() {
+    render_read_latch_step();
+    render_dot_first_half();
+    ppu_counters.class_dots[ppu_class_render] -= 1;
+    ppu_counters.class_dots[ppu_class_general] += 1;
+    ppu_fast_class = ppu.dot <= 252 ? ppu_class_render : ppu_class_general;
+}
+
+void general_second_half_as_render() {
+    render_second_half();
+    ppu_fast_class = ppu.read2002 ? ppu_class_general : ppu_class_render;
 }
 
 inline void sample_nmi() { cpu_sample_nmi_line(ppu_nmi_output()); }
@@ -258,13 +295,17 @@ void ppu_first_half_dot() {
         ppu_general_first_half();
         return;
     }
-    resolve_unclassified();
+    if (ppu_fast_class == ppu_class_unclassified) {
+        if (plain_rendering_after_access()) {
+            general_first_half_as_render();
+            return;
+        }
+        ppu_fast_class = blank_test() ? ppu_class_blank : ppu_class_general;
+    }
     switch (ppu_fast_class) {
     case ppu_class_render:
         if (ppu.dot <= 252) {
-            const bool sprite_pixels = !ppu_sprite_shifters_empty();
-            render_first_half(sprite_pixels);
-            if (!sprite_pixels) render_sprite_countdown(1);
+            render_dot_first_half();
             return;
         }
         ppu_counters.render_ge253 += 1;
@@ -302,6 +343,10 @@ void ppu_first_half_dot() {
             line_end_first_half();
             return;
         }
+        if (ppu.read2002 && plain_rendering_after_access()) {
+            general_first_half_as_render();
+            return;
+        }
         break;
     }
     ppu_counters.class_dots[ppu_fast_class == ppu_class_idle ? ppu_class_idle : ppu_class_general] += 1;
@@ -314,7 +359,13 @@ void ppu_second_half_dot() {
         ppu_general_second_half();
         return;
     }
-    resolve_unclassified();
+    if (ppu_fast_class == ppu_class_unclassified) {
+        if (plain_rendering_after_access()) {
+            general_second_half_as_render();
+            return;
+        }
+        ppu_fast_class = blank_test() ? ppu_class_blank : ppu_class_general;
+    }
     switch (ppu_fast_class) {
     case ppu_class_render: render_second_half(); return;
     case ppu_class_blank: blank_second_half(); return;
