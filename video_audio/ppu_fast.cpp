@@ -3,6 +3,7 @@
 // rendering the middle of a visible line, cheaper steps run that leave the
 // same state, picture and board calls as the general path would. Any
 // register access drops the class, so a write's delays always run general.
+#include <algorithm>
 #include <utility>
 #include "records/cpu_registers.h"
 #include "records/ntsc_schedule.h"
@@ -479,18 +480,41 @@ uint32_t ppu_render_class_run(uint32_t dots) {
     return run;
 }
 
-// Whole dots of the line-end class, up to `dots` and through dot 340 at
-// most, as the two half-dot steps would run them (the class holds over that
-// range until a register access drops it).
-uint32_t ppu_line_end_class_run(uint32_t dots) {
-    if (ppu_force_general_path || ppu_fast_class != ppu_class_line_end || ppu.dot < 256 || ppu.dot > 339)
-        return 0;
-    const uint32_t run = dots < 340u - ppu.dot ? dots : 340u - ppu.dot;
-    for (uint32_t i = 0; i < run; ++i) {
+namespace {
+
+void line_end_class_dots(uint32_t dots) {
+    for (uint32_t i = 0; i < dots; ++i) {
         line_end_first_half();
         line_end_second_half();
     }
-    ppu_counters.class_dots[ppu_class_general] += run;
+    ppu_counters.class_dots[ppu_class_general] += dots;
+}
+
+}  // namespace
+
+// Whole dots of the line-end class, up to `dots` and through dot 340 at
+// most, as the two half-dot steps would run them (the class holds over that
+// range until a register access drops it). A general class that the
+// first-half step would turn into the line-end class turns here. Where the
+// board lets tiles run, the whole sprite slots and prefetch tiles go eight
+// dots at a time and the dots around them step, so a run lands anywhere.
+uint32_t ppu_line_end_class_run(uint32_t dots) {
+    if (ppu_force_general_path || ppu.dot < 256 || ppu.dot > 339) return 0;
+    if (ppu_fast_class != ppu_class_line_end) {
+        const bool general = ppu_fast_class == ppu_class_general || ppu_fast_class == ppu_class_unclassified;
+        if (!general || !line_end_settled(256, 339)) return 0;
+        ppu_fast_class = ppu_class_line_end;
+    }
+    const uint32_t run = dots < 340u - ppu.dot ? dots : 340u - ppu.dot;
+    const uint32_t lead = (8u - (ppu.dot & 7u)) & 7u;
+    if (ppu.dot + lead > 328 || run < lead + 8 || !ppu_tiles_allowed()) {
+        line_end_class_dots(run);
+        return run;
+    }
+    line_end_class_dots(lead);
+    const uint32_t whole = std::min<uint32_t>((run - lead) / 8, (336u - ppu.dot) / 8);
+    const uint32_t units = ppu_line_end_units(whole);
+    line_end_class_dots(run - lead - units * 8);
     return run;
 }
 
