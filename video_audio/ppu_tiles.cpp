@@ -8,6 +8,7 @@
 // from the shifters, and the tile ends with every latch where stepping its
 // sixteen half-dots leaves it. Boards that are told of bus changes or read
 // strobes, the background layer and the Zapper stay on the dot steps.
+#include <array>
 #include <cstring>
 
 #include "video_audio/ppu_steps.h"
@@ -267,33 +268,44 @@ struct Evaluation {
     return (lanes & ~attribute_lanes) | ((((lanes << 8) & 0xFF00FF00FF00FF00ull) | entering) & attribute_lanes);
 }
 
-// Background pixel (bits 0-1) and palette select (bits 2-3) of the tile's
-// pixel i: the lane bits at 15 - fine_x - i sit at 0, 16, 32 and 48 after
-// the shift, and one multiply gathers them into bits 60-63 (the products
-// of the other terms land on distinct lower bits or past the top).
-[[gnu::always_inline]] inline unsigned background_bits(uint64_t lanes, unsigned fine, unsigned i) {
-    const uint64_t column = (lanes >> (15 - fine - i)) & 0x0001000100010001ull;
-    return unsigned((column * 0x1000200040008000ull) >> 60);
+// A byte's bits spread out, bit 7 - i going to pixel i: as nibbles (bit
+// 4i of a word) and as bytes (0 or 1).
+constexpr std::array<uint32_t, 256> nibble_spread = [] {
+    std::array<uint32_t, 256> table{};
+    for (unsigned b = 0; b < 256; ++b)
+        for (unsigned i = 0; i < 8; ++i) table[b] |= uint32_t((b >> (7 - i)) & 1) << (4 * i);
+    return table;
+}();
+constexpr std::array<std::array<uint8_t, 8>, 256> byte_spread = [] {
+    std::array<std::array<uint8_t, 8>, 256> table{};
+    for (unsigned b = 0; b < 256; ++b)
+        for (unsigned i = 0; i < 8; ++i) table[b][i] = uint8_t((b >> (7 - i)) & 1);
+    return table;
+}();
+
+// The tile's eight background palette indices, nibble i for pixel i (0
+// where the pixel is transparent), and the background mask's eight bytes.
+// Pixel i reads every lane at bit 15 - fine_x - i, so the eight bits of a
+// lane the tile reads form one byte, pixel 0 at its top.
+[[gnu::always_inline]] inline uint32_t background_indices(uint64_t lanes, uint8_t* opaque) {
+    if (!ppu.show_bg) {
+        std::memset(opaque, 0, 8);
+        return 0;
+    }
+    const uint64_t bytes = (lanes >> (8 - (ppu.fine_x & 7u))) & 0x00FF00FF00FF00FFull;
+    const unsigned lo = unsigned(bytes) & 0xFF, hi = unsigned(bytes >> 16) & 0xFF;
+    const unsigned attribute_lo = unsigned(bytes >> 32) & 0xFF, attribute_hi = unsigned(bytes >> 48);
+    std::memcpy(opaque, byte_spread[lo | hi].data(), 8);
+    const uint32_t indices = nibble_spread[lo] | nibble_spread[hi] << 1 | nibble_spread[attribute_lo] << 2 |
+                             nibble_spread[attribute_hi] << 3;
+    return indices & (nibble_spread[lo | hi] * 0xF);
 }
 
-// The eight colours the tile composes when every sprite shifter is empty:
-// the background alone (or the backdrop with the background off).
+// The eight colours the tile composes when no sprite shows in it: the
+// background alone (or the backdrop with the background off).
 [[gnu::always_inline]] inline void compose_background(uint64_t lanes, uint8_t* opaque, uint8_t colours[8]) {
-    if (!ppu.show_bg) {
-        const uint8_t backdrop = ppu.palette[0] & 0x3F;
-        for (unsigned i = 0; i < 8; ++i) {
-            opaque[i] = 0;
-            colours[i] = backdrop;
-        }
-        return;
-    }
-    const unsigned fine = ppu.fine_x & 7u;
-    for (unsigned i = 0; i < 8; ++i) {
-        const unsigned bits = background_bits(lanes, fine, i);
-        const unsigned pixel = bits & 3u;
-        opaque[i] = pixel != 0;
-        colours[i] = ppu.palette[pixel ? bits : 0] & 0x3F;
-    }
+    const uint32_t indices = background_indices(lanes, opaque);
+    for (unsigned i = 0; i < 8; ++i) colours[i] = ppu.palette[(indices >> (4 * i)) & 0xF] & 0x3F;
 }
 
 // The sprite slots that show pixels within the tile, lowest slot first.
@@ -350,13 +362,11 @@ inline void count_down_empty_slots() {
 // 0 hits (8: none).
 unsigned compose_with_sprites(uint64_t lanes, unsigned first_x, const TileSprites& sprites, uint8_t* opaque,
                               uint8_t colours[8]) {
-    const unsigned fine = ppu.fine_x & 7u;
+    const uint32_t indices = background_indices(lanes, opaque);
     unsigned hit_at = 8;
     for (unsigned i = 0; i < 8; ++i) {
-        const unsigned bits = ppu.show_bg ? background_bits(lanes, fine, i) : 0;
-        const unsigned bg_pixel = bits & 3u;
-        opaque[i] = bg_pixel != 0;
-        unsigned index = bg_pixel ? bits : 0;
+        unsigned index = (indices >> (4 * i)) & 0xF;
+        const unsigned bg_pixel = index & 3u;
         for (unsigned k = 0; k < sprites.count; ++k) {
             const unsigned sprite_pixel = ((sprites.hi[k] >> (7 - i)) & 1u) << 1 | ((sprites.lo[k] >> (7 - i)) & 1u);
             if (!sprite_pixel) continue;
@@ -437,7 +447,14 @@ void render_tile(bool sprite_pixels, const TileMemory& memory) {
     ppu.vset = ppu.vblank_pending;
     ppu.vblank_pending = 0;
     ppu.vset_latch2 = !ppu.vset_latch1;
-    ppu_io_decay_advance(8);
+    // The decay clock only moves while the latch holds a bit; a deadline
+    // within the tile takes the full advance.
+    if (ppu.io_bus) {
+        if (ppu.io_decay_next - ppu.io_decay_clock > 8)
+            ppu.io_decay_clock += 8;
+        else
+            ppu_io_decay_advance(8);
+    }
     ppu_counters.class_dots[ppu_class_render] += 8;
     ppu.dot = uint16_t(ppu.dot + 8);
 }
