@@ -8,25 +8,178 @@
 // from the shifters, and the tile ends with every latch where stepping its
 // sixteen half-dots leaves it. Boards that are told of bus changes or read
 // strobes, the background layer and the Zapper stay on the dot steps.
+#include <array>
+#include <cstring>
+
 #include "video_audio/ppu_tile_fetch.h"
 
 namespace {
 
-// The sprite unit over the tile's dots, with the OAM latches each half-dot
-// moves and the overflow flag's late copy.
-[[gnu::always_inline]] inline void sprite_unit_tile(unsigned first_dot) {
+// The sprite unit over the tile's dots one step a dot, with the OAM
+// latches each half-dot moves and the overflow flag's late copy: for the
+// tiles whose dots reset secondary OAM's address or whose state the bulk
+// steps below do not take.
+void sprite_unit_stepped(unsigned first_dot) {
     for (unsigned dot = first_dot; dot < first_dot + 8; ++dot) {
         ppu.overflow_late = ppu.overflow;
         ppu.oam_latch = ppu.oam_buffer;
         if (ppu.oam2_reset) ppu.oam2_reset = uint8_t(ppu.oam2_reset - 1);
-        if (dot <= 64) ppu_clear_step<true>(dot, false, false);
-        else ppu_evaluation_step<true>(dot, false, false);
+        if (dot <= 64)
+            ppu_clear_step<true>(dot, false, false);
+        else
+            ppu_evaluation_step<true>(dot, false, false);
         if (dot == 63) ppu.oam2_reset = 3;
         if (ppu.oam2_reset && --ppu.oam2_reset == 0) {
             ppu.oam2_addr = 0;
             ppu.oam2_full = 0;
         }
         ppu.oam_buffer = ppu.oam_buffer_in;
+    }
+}
+
+// Four dots of the clear: each odd dot puts $FF on the OAM buffer, each
+// even dot writes it to secondary OAM and moves the address on until
+// secondary OAM is full.
+[[gnu::always_inline]] inline void clear_tile() {
+    if (!ppu.oam2_full && ppu.oam2_addr <= 27) {
+        std::memset(ppu.oam2 + ppu.oam2_addr, 0xFF, 4);
+        ppu.oam2_addr = uint8_t(ppu.oam2_addr + 4);
+    } else {
+        for (unsigned i = 0; i < 4; ++i) {
+            ppu_oam2_at_addr() = 0xFF;
+            if (!ppu.oam2_full) ppu_oam2_advance();
+        }
+    }
+    ppu.oam_buffer_in = ppu.oam_buffer = ppu.oam_latch = 0xFF;
+    ppu.overflow_late = ppu.overflow;
+}
+
+// The evaluation's latches, held in locals over a tile.
+struct Evaluation {
+    unsigned oam_addr;
+    unsigned oam2_addr;
+    bool oam2_full;
+    unsigned tick;
+    bool wrapped;
+    bool nine;
+    bool overflow;
+};
+
+[[gnu::always_inline]] inline void evaluation_oam2_advance(Evaluation& e) {
+    if (e.oam2_addr >= 31) {
+        e.oam2_addr = 0;
+        e.oam2_full = true;
+    } else {
+        e.oam2_addr += 1;
+    }
+}
+
+// The even dot of an evaluation pair: the byte b read on the odd dot
+// before it is copied to secondary OAM (or, once it is full, secondary OAM
+// is read instead) and tested; the result is the OAM buffer's new byte.
+// What ppu_evaluation_step does with the views on and no corruption.
+[[gnu::always_inline]] inline uint8_t evaluation_even_dot(Evaluation& e, uint8_t b, unsigned dot, unsigned height) {
+    const unsigned a2 = e.oam2_addr & 31u;
+    unsigned n = e.oam_addr;
+    if (e.wrapped) {
+        e.oam_addr = (n + 4) & 0xFCu;
+        return ppu.oam2[a2];
+    }
+    uint8_t buffer = b;
+    const bool full = e.oam2_full;
+    if (full)
+        buffer = ppu.oam2[a2];
+    else
+        ppu.oam2[a2] = b;
+    if (e.tick == 0) {
+        ppu.sprite_row = uint16_t(ppu.scanline - b);
+        const bool in_range = !e.nine && ppu.sprite_row < height;
+        if (in_range) {
+            if (full) {
+                e.nine = true;
+                e.overflow = true;
+            } else {
+                evaluation_oam2_advance(e);
+                if (dot == 66) ppu.next_has_s0 = 1;
+            }
+            n += 1;
+            e.tick = 1;
+        } else {
+            if (dot == 66) ppu.next_has_s0 = 0;
+            if (!full || e.nine) n = (n + 4) & ~3u;
+            // After eight sprites a miss steps entry and byte together
+            // (the overflow-search defect).
+            else
+                n = (n & 3) != 3 ? n + 5 : n + 1;
+        }
+    } else if (e.tick < 3) {
+        e.tick += 1;
+        n += 1;
+        if (!full) evaluation_oam2_advance(e);
+    } else {
+        e.tick = 0;
+        const bool y_in_range = uint16_t(ppu.scanline - b) < height;
+        if (!full) {
+            n = y_in_range ? n + 1 : (n + 1) & ~3u;
+            evaluation_oam2_advance(e);
+        } else {
+            n = y_in_range ? n + 4 : (n + 1) & ~3u;
+        }
+    }
+    if (n > 255 && (n & 0xFF) < 4) e.wrapped = true;
+    e.oam_addr = n & 0xFFu;
+    return buffer;
+}
+
+// Four odd/even pairs of the evaluation (dots 65-252, first_dot odd): the
+// odd dot reads OAM at the address into the buffer, the even dot tests it.
+// Once every entry has been seen only the address moves.
+[[gnu::always_inline]] inline void evaluation_tile(unsigned first_dot) {
+    if (first_dot == 65) {
+        ppu.eval_odd_corrupt = 0;
+        ppu.eval_wrapped = 0;
+        ppu.eval_nine = 0;
+    }
+    Evaluation e{ppu.oam_addr,          ppu.oam2_addr,      ppu.oam2_full != 0, ppu.eval_tick,
+                 ppu.eval_wrapped != 0, ppu.eval_nine != 0, ppu.overflow != 0};
+    const unsigned height = ppu_sprite_height();
+    bool overflow_before_last = e.overflow;
+    uint8_t read = 0, buffer = 0;
+    if (e.wrapped) {
+        for (unsigned pair = 0; pair < 3; ++pair) e.oam_addr = (e.oam_addr + 4) & 0xFCu;
+        read = ppu.oam[e.oam_addr];
+        e.oam_addr = (e.oam_addr + 4) & 0xFCu;
+        buffer = ppu.oam2[e.oam2_addr & 31u];
+    } else {
+        for (unsigned pair = 0; pair < 4; ++pair) {
+            overflow_before_last = e.overflow;
+            read = ppu.oam[e.oam_addr];
+            buffer = evaluation_even_dot(e, read, first_dot + 2 * pair + 1, height);
+        }
+    }
+    ppu.oam_addr = uint8_t(e.oam_addr);
+    ppu.oam2_addr = uint8_t(e.oam2_addr);
+    ppu.oam2_full = e.oam2_full;
+    ppu.eval_tick = uint8_t(e.tick);
+    ppu.eval_wrapped = e.wrapped;
+    ppu.eval_nine = e.nine;
+    ppu.overflow = e.overflow;
+    ppu.overflow_late = overflow_before_last;
+    ppu.oam_latch = read;
+    ppu.oam_buffer = ppu.oam_buffer_in = buffer;
+}
+
+// The sprite unit over a tile: the clear of dots 1-64 and the evaluation
+// of dots 65-256 in bulk, the tile that resets secondary OAM's address at
+// dots 63-64 (and any state the bulk steps do not take) dot by dot.
+[[gnu::always_inline]] inline void sprite_unit_tile(unsigned first_dot) {
+    const unsigned last_dot = first_dot + 7;
+    if (ppu.oam2_reset || (first_dot <= 63 && last_dot >= 63) || ppu.eval_odd_corrupt) {
+        sprite_unit_stepped(first_dot);
+    } else if (last_dot <= 64) {
+        clear_tile();
+    } else {
+        evaluation_tile(first_dot);
     }
 }
 
@@ -49,63 +202,121 @@ namespace {
     return (lanes & ~attribute_lanes) | ((((lanes << 8) & 0xFF00FF00FF00FF00ull) | entering) & attribute_lanes);
 }
 
-// Background pixel (bits 0-1) and palette select (bits 2-3) of the tile's
-// pixel i: the lane bits at 15 - fine_x - i sit at 0, 16, 32 and 48 after
-// the shift, and one multiply gathers them into bits 60-63 (the products
-// of the other terms land on distinct lower bits or past the top).
-[[gnu::always_inline]] inline unsigned background_bits(uint64_t lanes, unsigned fine, unsigned i) {
-    const uint64_t column = (lanes >> (15 - fine - i)) & 0x0001000100010001ull;
-    return unsigned((column * 0x1000200040008000ull) >> 60);
-}
+// A byte's bits spread out, bit 7 - i going to pixel i: as nibbles (bit
+// 4i of a word) and as bytes (0 or 1).
+constexpr std::array<uint32_t, 256> nibble_spread = [] {
+    std::array<uint32_t, 256> table{};
+    for (unsigned b = 0; b < 256; ++b)
+        for (unsigned i = 0; i < 8; ++i) table[b] |= uint32_t((b >> (7 - i)) & 1) << (4 * i);
+    return table;
+}();
+constexpr std::array<std::array<uint8_t, 8>, 256> byte_spread = [] {
+    std::array<std::array<uint8_t, 8>, 256> table{};
+    for (unsigned b = 0; b < 256; ++b)
+        for (unsigned i = 0; i < 8; ++i) table[b][i] = uint8_t((b >> (7 - i)) & 1);
+    return table;
+}();
 
-// The eight colours the tile composes when every sprite shifter is empty:
-// the background alone (or the backdrop with the background off).
-[[gnu::always_inline]] inline void compose_background(uint64_t lanes, uint8_t* opaque, uint8_t colours[8]) {
+// The tile's eight background palette indices, nibble i for pixel i (0
+// where the pixel is transparent), and the background mask's eight bytes.
+// Pixel i reads every lane at bit 15 - fine_x - i, so the eight bits of a
+// lane the tile reads form one byte, pixel 0 at its top.
+[[gnu::always_inline]] inline uint32_t background_indices(uint64_t lanes, uint8_t* opaque) {
     if (!ppu.show_bg) {
-        const uint8_t backdrop = ppu.palette[0] & 0x3F;
-        for (unsigned i = 0; i < 8; ++i) {
-            opaque[i] = 0;
-            colours[i] = backdrop;
-        }
-        return;
+        std::memset(opaque, 0, 8);
+        return 0;
     }
-    const unsigned fine = ppu.fine_x & 7u;
-    for (unsigned i = 0; i < 8; ++i) {
-        const unsigned bits = background_bits(lanes, fine, i);
-        const unsigned pixel = bits & 3u;
-        opaque[i] = pixel != 0;
-        colours[i] = ppu.palette[pixel ? bits : 0] & 0x3F;
+    const uint64_t bytes = (lanes >> (8 - (ppu.fine_x & 7u))) & 0x00FF00FF00FF00FFull;
+    const unsigned lo = unsigned(bytes) & 0xFF, hi = unsigned(bytes >> 16) & 0xFF;
+    const unsigned attribute_lo = unsigned(bytes >> 32) & 0xFF, attribute_hi = unsigned(bytes >> 48);
+    std::memcpy(opaque, byte_spread[lo | hi].data(), 8);
+    const uint32_t indices = nibble_spread[lo] | nibble_spread[hi] << 1 | nibble_spread[attribute_lo] << 2 |
+                             nibble_spread[attribute_hi] << 3;
+    return indices & (nibble_spread[lo | hi] * 0xF);
+}
+
+// The eight colours the tile composes when no sprite shows in it: the
+// background alone (or the backdrop with the background off).
+[[gnu::always_inline]] inline void compose_background(uint64_t lanes, uint8_t* opaque, uint8_t colours[8]) {
+    const uint32_t indices = background_indices(lanes, opaque);
+    for (unsigned i = 0; i < 8; ++i) colours[i] = ppu.palette[(indices >> (4 * i)) & 0xF] & 0x3F;
+}
+
+// The sprite slots that show pixels within the tile, lowest slot first.
+// Slot i shows pixel j of the tile once its X counter c has run out
+// (j >= c), bit 7 - (j - c) of its planes: shifted right by c, bit 7 - j.
+struct TileSprites {
+    unsigned count;
+    uint8_t slot[8];
+    uint8_t lo[8];
+    uint8_t hi[8];
+};
+
+[[gnu::always_inline]] inline TileSprites tile_sprites() {
+    TileSprites sprites;
+    sprites.count = 0;
+    for (unsigned slot = 0; slot < 8; ++slot) {
+        const unsigned counter = ppu.spr_x[slot];
+        if (counter >= 8 || !(ppu.spr_lo[slot] | ppu.spr_hi[slot])) continue;
+        sprites.slot[sprites.count] = uint8_t(slot);
+        sprites.lo[sprites.count] = uint8_t(ppu.spr_lo[slot] >> counter);
+        sprites.hi[sprites.count] = uint8_t(ppu.spr_hi[slot] >> counter);
+        sprites.count += 1;
+    }
+    return sprites;
+}
+
+// The slots after the tile's eight shift steps: a counter above 8 counts
+// down by 8; otherwise it runs out and the planes shift out the rest.
+inline void advance_sprite_slots() {
+    for (unsigned slot = 0; slot < 8; ++slot) {
+        const unsigned counter = ppu.spr_x[slot];
+        if (counter >= 8) {
+            ppu.spr_x[slot] = uint8_t(counter - 8);
+        } else {
+            ppu.spr_x[slot] = 0;
+            ppu.spr_lo[slot] = uint8_t(unsigned(ppu.spr_lo[slot]) << (8 - counter));
+            ppu.spr_hi[slot] = uint8_t(unsigned(ppu.spr_hi[slot]) << (8 - counter));
+        }
     }
 }
 
-// The same with sprites in the shifters: priority, the lowest opaque slot
-// and sprite 0 hit, dot by dot with the shifters and the hit pipeline.
-void compose_with_sprites(uint64_t lanes, unsigned first_x, uint8_t* opaque, uint8_t colours[8]) {
-    const unsigned fine = ppu.fine_x & 7u;
+// Every X counter down by 8, stopping at 0, eight at a time: the lanes
+// holding 8 or more (a bit among 3-7) lose 8, the others end at 0.
+inline void count_down_empty_slots() {
+    constexpr uint64_t high_bits = 0x1F1F1F1F1F1F1F1Full;
+    const uint64_t x = ppu_load_slots(ppu.spr_x);
+    const uint64_t at_least_8 = ((((x >> 3) & high_bits) + ppu_every_byte_low7) & ppu_every_byte_msb) >> 7;
+    const uint64_t lanes = at_least_8 * 0xFF;
+    ppu_store_slots(ppu.spr_x, (x - 8 * at_least_8) & lanes);
+}
+
+// The tile's colours with sprites showing: priority against the
+// background and the lowest opaque slot. Returns the pixel at which sprite
+// 0 hits (8: none).
+unsigned compose_with_sprites(uint64_t lanes, unsigned first_x, const TileSprites& sprites, uint8_t* opaque,
+                              uint8_t colours[8]) {
+    const uint32_t indices = background_indices(lanes, opaque);
+    unsigned hit_at = 8;
     for (unsigned i = 0; i < 8; ++i) {
-        const unsigned bits = ppu.show_bg ? background_bits(lanes, fine, i) : 0;
-        const unsigned bg_pixel = bits & 3u;
-        opaque[i] = bg_pixel != 0;
-        unsigned index = bg_pixel ? bits : 0;
-        if (ppu.show_spr) {
-            const uint64_t lo = ppu_load_slots(ppu.spr_lo), hi = ppu_load_slots(ppu.spr_hi);
-            uint64_t candidates = (lo | hi) & ppu_every_byte_msb;
-            if (candidates) candidates &= ppu_zero_bytes(ppu_load_slots(ppu.spr_x));
-            if (candidates) {
-                const unsigned slot = unsigned(std::countr_zero(candidates)) >> 3;
-                const unsigned sprite_pixel = (ppu.spr_hi[slot] >> 7) << 1 | (ppu.spr_lo[slot] >> 7);
-                if (slot == 0 && ppu.cur_has_s0 && ppu.can_s0hit && bg_pixel && first_x + i <= 254) {
-                    ppu.s0hit_pending1 = 1;
-                    ppu.can_s0hit = 0;
-                }
-                if (!(bg_pixel && (ppu.spr_attr[slot] & 0x20)))
-                    index = (4 + (ppu.spr_attr[slot] & 3u)) * 4 + sprite_pixel;
+        unsigned index = (indices >> (4 * i)) & 0xF;
+        const unsigned bg_pixel = index & 3u;
+        for (unsigned k = 0; k < sprites.count; ++k) {
+            const unsigned sprite_pixel = ((sprites.hi[k] >> (7 - i)) & 1u) << 1 | ((sprites.lo[k] >> (7 - i)) & 1u);
+            if (!sprite_pixel) continue;
+            const unsigned slot = sprites.slot[k];
+            // Only the lowest opaque slot counts, even when it sits behind
+            // the background.
+            if (slot == 0 && ppu.cur_has_s0 && ppu.can_s0hit && bg_pixel && first_x + i <= 254) {
+                hit_at = i;
+                ppu.can_s0hit = 0;
             }
+            if (!(bg_pixel && (ppu.spr_attr[slot] & 0x20))) index = (4 + (ppu.spr_attr[slot] & 3u)) * 4 + sprite_pixel;
+            break;
         }
         colours[i] = ppu.palette[index & 0x1F] & 0x3F;
-        ppu_sprite_shift_step<true>();
-        sprite0_pipeline_step();
     }
+    return hit_at;
 }
 
 // One tile: the dot is a multiple of 8 (first half next) and the tile's
@@ -118,24 +329,32 @@ void render_tile(bool sprite_pixels, const TileMemory& memory) {
 
     uint8_t colours[8];
     uint8_t* opaque = ppu_bg_mask.opaque + row + first_x;
+    unsigned hit_at = 8;
     if (sprite_pixels) {
-        compose_with_sprites(tile_lanes(lanes), first_x, opaque, colours);
+        const TileSprites sprites = tile_sprites();
+        if (sprites.count && ppu.show_spr)
+            hit_at = compose_with_sprites(tile_lanes(lanes), first_x, sprites, opaque, colours);
+        else
+            compose_background(tile_lanes(lanes), opaque, colours);
+        advance_sprite_slots();
     } else {
         compose_background(tile_lanes(lanes), opaque, colours);
-        uint64_t x = ppu_load_slots(ppu.spr_x);
-        for (unsigned i = 0; i < 8; ++i) x -= ppu_nonzero_byte_ones(x);
-        ppu_store_slots(ppu.spr_x, x);
-        if (ppu.s0hit_pending1 | ppu.s0hit_pending2) {
-            for (unsigned i = 0; i < 8; ++i) sprite0_pipeline_step();
-        } else {
-            ppu.s0hit_late = ppu.s0hit;
+        count_down_empty_slots();
+    }
+    // The sprite 0 hit moves down its pipeline one step a dot.
+    if (ppu.s0hit_pending1 | ppu.s0hit_pending2 | (hit_at < 8)) {
+        for (unsigned i = 0; i < 8; ++i) {
+            if (i == hit_at) ppu.s0hit_pending1 = 1;
+            sprite0_pipeline_step();
         }
+    } else {
+        ppu.s0hit_late = ppu.s0hit;
     }
 
     // Pixels leave the colour pipeline three dots after their compose,
     // with greyscale and emphasis as they stand.
     const uint8_t pipeline[11] = {ppu.color[2], ppu.color[1], ppu.color[0], colours[0], colours[1], colours[2],
-                                  colours[3], colours[4], colours[5], colours[6], colours[7]};
+                                  colours[3],   colours[4],   colours[5],   colours[6], colours[7]};
     const unsigned colour_mask = ppu.greyscale ? 0x30u : 0x3Fu;
     unsigned emphasis = ppu.emphasis & 7u;
     if (ppu_is_pal()) emphasis = (emphasis & 4) | (emphasis & 1) << 1 | ((emphasis >> 1) & 1);
@@ -162,7 +381,14 @@ void render_tile(bool sprite_pixels, const TileMemory& memory) {
     ppu.vset = ppu.vblank_pending;
     ppu.vblank_pending = 0;
     ppu.vset_latch2 = !ppu.vset_latch1;
-    ppu_io_decay_advance(8);
+    // The decay clock only moves while the latch holds a bit; a deadline
+    // within the tile takes the full advance.
+    if (ppu.io_bus) {
+        if (ppu.io_decay_next - ppu.io_decay_clock > 8)
+            ppu.io_decay_clock += 8;
+        else
+            ppu_io_decay_advance(8);
+    }
     ppu_counters.class_dots[ppu_class_render] += 8;
     ppu.dot = uint16_t(ppu.dot + 8);
 }

@@ -100,23 +100,28 @@ protected:
 // What each run starts from, besides the state as the game left it.
 enum class Variant {
     as_left,
-    blanked,          // rendering off, an I/O latch decaying within the runs
-    all_shown,        // greyscale, every emphasis bit, both left columns shown
-    clipped_tall,     // 8x16 sprites, both left columns clipped, one emphasis bit
-    crowded_sprites,  // OAM full of sprites: overflow, priority, flips, sprite 0 over the background
+    blanked,           // rendering off, an I/O latch decaying within the runs
+    all_shown,         // greyscale, every emphasis bit, both left columns shown
+    clipped_tall,      // 8x16 sprites, both left columns clipped, one emphasis bit
+    crowded_sprites,   // OAM full of sprites: overflow, priority, flips, sprite 0 over the background
     background_layer,  // the background-only layer recording beside the picture
+    stacked_sprites,   // a dozen sprites a line ahead: secondary OAM full, the overflow search and its defect
+    misaligned_oam,    // OAM address moved off an entry's first byte mid-line
     line_end,          // stepped on to the end of a visible line (sprite slots, prefetch, unused reads)
     line_end_crowded   // the same with OAM crowded by 8x16 sprites, flipped and out of range
 };
-constexpr Variant variants[] = {Variant::as_left,          Variant::blanked,  Variant::all_shown,
-                                Variant::clipped_tall,     Variant::crowded_sprites,
-                                Variant::background_layer, Variant::line_end, Variant::line_end_crowded};
+constexpr Variant variants[] = {Variant::as_left,         Variant::blanked,         Variant::all_shown,
+                                Variant::clipped_tall,    Variant::crowded_sprites, Variant::background_layer,
+                                Variant::stacked_sprites, Variant::misaligned_oam,  Variant::line_end,
+                                Variant::line_end_crowded};
 const char* const variant_names[] = {"",
                                      ", rendering off",
                                      ", all shown",
                                      ", clipped 8x16",
                                      ", crowded sprites",
                                      ", background layer",
+                                     ", stacked sprites",
+                                     ", misaligned OAM",
                                      ", line end",
                                      ", line end, crowded 8x16"};
 
@@ -179,6 +184,24 @@ void apply(Variant variant, uint64_t spread) {
         cpu_write_cycle(0x2001, 0x1E);
         land_at_line_end(spread);
         break;
+    case Variant::stacked_sprites: {
+        // The first 24 entries on the next three lines, sprite 0 among
+        // them; the rest off screen, but with tile and attribute bytes the
+        // overflow search's defect reads as Y bytes in range. 8x16 on every
+        // other point.
+        const unsigned line = ppu_scanline();
+        for (unsigned i = 0; i < 64; ++i) {
+            ppu.oam[4 * i] = i < 24 ? uint8_t(line + i % 3) : uint8_t(0xF0);
+            ppu.oam[4 * i + 1] = uint8_t(line + 1 + i % 2);
+            ppu.oam[4 * i + 2] = uint8_t(i * 0x45 + line);
+            ppu.oam[4 * i + 3] = uint8_t(i * 11 + (spread >> 36));
+        }
+        const uint8_t tall = (spread >> 45) & 1 ? 0x20 : 0x00;
+        cpu_write_cycle(0x2000, uint8_t((control_register() & ~0x20) | tall));
+        cpu_write_cycle(0x2001, 0x1E);
+        break;
+    }
+    case Variant::misaligned_oam: cpu_write_cycle(0x2003, uint8_t(1 + 4 * ((spread >> 40) % 63))); break;
     }
 }
 
