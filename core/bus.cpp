@@ -46,6 +46,7 @@ inline void note_cycle_start(uint16_t address, uint8_t kind) {
 // access point and ask again. Kept out of line: a DMA is rare, and the
 // begin step that tests for one runs every cycle.
 [[gnu::noinline]] void run_dma_cycles() {
+    clock_end_quiet_stretch();
     do {
         hr_count_dma_cycle(apu_oam_dma_active());
         apu_dma_cycle();
@@ -133,6 +134,7 @@ bool register_step(uint16_t address, uint8_t& value) {
 // The devices between $2000 and $7FFF, and every read while the CPU sits
 // on the I/O registers: rarer than ROM and RAM reads, kept out of line.
 [[gnu::noinline]] uint8_t read_devices(uint16_t address) {
+    clock_end_quiet_stretch();
     hw.data_driven = 0;
     uint8_t value = hw.data_bus;
     if (address < 0x2000) {
@@ -181,10 +183,15 @@ void cpu_begin_cycle(uint16_t address, uint8_t kind) {
         return;
     }
     note_cycle_start(address, kind);
+    // While the PPU lags, the PPU's column of this cycle's count is read on
+    // catch-up. A quiet cycle starts no DMA: only a device access or a real
+    // APU step could, and those end the quiet stretch.
+    if (ppu_lag.allowed && ppu_lag.quiet_cycles) [[likely]] {
+        clock_run_quiet_to_access_point(hr_count_access_cells(kind, address));
+        return;
+    }
     if (ppu_lag.allowed && clock_lags_to_access_point()) {
-        // The PPU's column of this cycle's count is read on catch-up.
-        ppu_lag.next_cell = hr_count_access_cells(kind, address);
-        clock_run_lagged_to_access_point();
+        clock_run_lagged_to_access_point(hr_count_access_cells(kind, address));
     } else {
         hr_count_access(kind, address);
         clock_run_exact_to_access_point();
@@ -240,6 +247,7 @@ uint8_t cpu_fetch_prg(uint16_t address, uint8_t byte) {
 
 void bus_write(uint16_t address, uint8_t value) {
     if (trace_enabled) trace_note_access(address, value, true);
+    if (address >= 0x2000) clock_end_quiet_stretch();
     // The PPU's registers, and boards whose registers map its memory.
     if (address >= 0x2000 && address < 0x4000) ppu_lag_sync(ppu_lag_paid_register);
     else if (address >= 0x4020) ppu_lag_sync(ppu_lag_paid_board);
