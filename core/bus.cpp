@@ -175,21 +175,11 @@ void bus_power_on() {
     bus_budget_device_writes = 0;
 }
 
-void cpu_begin_cycle(uint16_t address, uint8_t kind) {
-    if (bus_budget_only) [[unlikely]] {
-        note_cycle_start(address, kind);
-        if ((kind & 3) == 3) hr.fetch_count += 1;
-        if (++bus_budget_count > bus_budget_limit) leave_native = 1;
-        return;
-    }
-    note_cycle_start(address, kind);
-    // While the PPU lags, the PPU's column of this cycle's count is read on
-    // catch-up. A quiet cycle starts no DMA: only a device access or a real
-    // APU step could, and those end the quiet stretch.
-    if (ppu_lag.allowed && ppu_lag.quiet_cycles) [[likely]] {
-        clock_run_quiet_to_access_point(hr_count_access_cells(kind, address));
-        return;
-    }
+namespace {
+
+// The PPU's column of a cycle's count is read where the PPU stands: at
+// once, or on catch-up while it lags.
+inline void run_to_access_point_counted(uint16_t address, uint8_t kind) {
     if (ppu_lag.allowed && clock_lags_to_access_point()) {
         clock_run_lagged_to_access_point(hr_count_access_cells(kind, address));
     } else {
@@ -199,6 +189,33 @@ void cpu_begin_cycle(uint16_t address, uint8_t kind) {
     // Under PAL a DMA waits for the next opcode fetch.
     if ((!clock_bus.region.pal || bus_cycle_is_opcode_fetch) && apu_dma_pending()) [[unlikely]]
         run_dma_cycles();
+}
+
+// Out of line, so that the quiet cycle, by far the most common while the
+// machine lags, stays small.
+[[gnu::noinline]] void run_unquiet_lagging_to_access_point(uint16_t address, uint8_t kind) {
+    run_to_access_point_counted(address, kind);
+}
+
+}  // namespace
+
+void cpu_begin_cycle(uint16_t address, uint8_t kind) {
+    if (bus_budget_only) [[unlikely]] {
+        note_cycle_start(address, kind);
+        if ((kind & 3) == 3) hr.fetch_count += 1;
+        if (++bus_budget_count > bus_budget_limit) leave_native = 1;
+        return;
+    }
+    note_cycle_start(address, kind);
+    if (!ppu_lag.allowed) {
+        run_to_access_point_counted(address, kind);
+    } else if (ppu_lag.quiet_cycles) [[likely]] {
+        // A quiet cycle starts no DMA: only a device access or a real APU
+        // step could, and those end the quiet stretch.
+        clock_run_quiet_to_access_point(hr_count_access_cells(kind, address));
+    } else {
+        run_unquiet_lagging_to_access_point(address, kind);
+    }
 }
 
 void cpu_end_cycle(bool last) {
