@@ -246,8 +246,6 @@ uint8_t bus_read(uint16_t address) {
     return value;
 }
 
-uint8_t cpu_read(uint16_t address) { return bus_read(address); }
-
 uint8_t cpu_fetch_prg(uint16_t address, uint8_t byte) {
     if (fetch_real_rom) [[unlikely]] {
         byte = hw.data_bus;

@@ -56,11 +56,11 @@ extern uint64_t bus_budget_device_writes;
 
 void cpu_begin_cycle(uint16_t address, uint8_t kind);
 void cpu_end_cycle(bool last);
-uint8_t cpu_read(uint16_t address);
 uint8_t cpu_fetch_prg(uint16_t address, uint8_t byte);
 void cpu_write(uint16_t address, uint8_t value);
 
-// Decode without begin/end and without budget counting (the DMA engine's accesses).
+// Decode without begin/end and without budget counting (the DMA engine's
+// accesses, and the CPU's reads that core/cpu_read.h does not do itself).
 uint8_t bus_read(uint16_t address);
 void bus_write(uint16_t address, uint8_t value);
 

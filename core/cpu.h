@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/bus.h"
+#include "core/cpu_read.h"
 #include "records/cpu_registers.h"
 
 void cpu_power_on();
@@ -76,6 +77,18 @@ constexpr unsigned cpu_poll_full = 1;       // the whole interrupt poll
 constexpr unsigned cpu_poll_raise_irq = 2;  // NMI poll; the IRQ part may raise irq_pending, never lower it
 constexpr unsigned cpu_cycle_last = 4;      // the cycle ends as the instruction's last
 uint8_t cpu_read_cycle_polled(uint16_t address, unsigned mode);
+
+// A read cycle of an instruction byte in plain PRG ROM, found at the opcode
+// fetch (cpu_plain_rom_at): the same cycle as cpu_read_cycle_polled without
+// the decode.
+[[gnu::always_inline]] inline uint8_t cpu_rom_read_cycle(uint16_t address, uint8_t byte, unsigned mode) {
+    cpu_begin_cycle(address, BusKind::io_r);
+    if (mode & cpu_poll_full) cpu_poll_interrupts();
+    else if (mode & cpu_poll_raise_irq) cpu_poll_interrupts_keeping_irq();
+    cpu_bus_takes(byte);
+    cpu_end_cycle((mode & cpu_cycle_last) != 0);
+    return byte;
+}
 
 // Stack cycles: reads are always ram_r, writes follow the watch map.
 inline uint8_t cpu_stack_read_cycle() { return cpu_read_cycle(uint16_t(0x100 | cpu.s)); }

@@ -27,21 +27,35 @@
 #define CPU_EXEC_INLINE [[gnu::always_inline]] inline
 
 // The interpreter's policy: every instruction byte is a read of the bus.
+// When the opcode came from plain PRG ROM with the whole instruction inside
+// its 4 KB page, rom points at it there: nothing can remap PRG or watch its
+// reads before the instruction's own writes, so the operand cycles take the
+// bytes from there without decoding the address again.
 struct InterpFetch {
     uint16_t pc;
+    const uint8_t* rom = nullptr;
 
-    CPU_EXEC_INLINE uint8_t operand1() const { return cpu_read_cycle(uint16_t(pc + 1)); }
-    CPU_EXEC_INLINE uint8_t operand2() const { return cpu_read_cycle(uint16_t(pc + 2)); }
-    CPU_EXEC_INLINE uint8_t operand1_last() const { return cpu_read_last_cycle(uint16_t(pc + 1)); }
-    CPU_EXEC_INLINE uint8_t operand2_last() const { return cpu_read_last_cycle(uint16_t(pc + 2)); }
-    CPU_EXEC_INLINE uint8_t immediate_last() const { return cpu_read_last_cycle(uint16_t(pc + 1)); }
-    CPU_EXEC_INLINE uint8_t branch_offset_polled() const {
-        return cpu_read_cycle_polled(uint16_t(pc + 1), cpu_poll_full);
+    template <unsigned Mode>
+    CPU_EXEC_INLINE uint8_t byte_cycle(int offset) const {
+        const uint16_t address = uint16_t(pc + offset);
+        if (rom) return cpu_rom_read_cycle(address, rom[offset], Mode);
+        if constexpr (Mode == 0) return cpu_read_cycle(address);
+        else if constexpr (Mode == (cpu_poll_full | cpu_cycle_last)) return cpu_read_last_cycle(address);
+        else return cpu_read_cycle_polled(address, Mode);
     }
-    CPU_EXEC_INLINE void dummy_next() const { cpu_read_cycle(uint16_t(pc + 1)); }
-    CPU_EXEC_INLINE void dummy_next_last() const { cpu_read_last_cycle(uint16_t(pc + 1)); }
-    CPU_EXEC_INLINE void branch_third(uint16_t address, bool last) const {
-        if (last) cpu_read_cycle_polled(address, cpu_cycle_last);
+    static constexpr unsigned last = cpu_poll_full | cpu_cycle_last;
+    CPU_EXEC_INLINE uint8_t operand1() const { return byte_cycle<0>(1); }
+    CPU_EXEC_INLINE uint8_t operand2() const { return byte_cycle<0>(2); }
+    CPU_EXEC_INLINE uint8_t operand1_last() const { return byte_cycle<last>(1); }
+    CPU_EXEC_INLINE uint8_t operand2_last() const { return byte_cycle<last>(2); }
+    CPU_EXEC_INLINE uint8_t immediate_last() const { return byte_cycle<last>(1); }
+    CPU_EXEC_INLINE uint8_t branch_offset_polled() const { return byte_cycle<cpu_poll_full>(1); }
+    CPU_EXEC_INLINE void dummy_next() const { byte_cycle<0>(1); }
+    CPU_EXEC_INLINE void dummy_next_last() const { byte_cycle<last>(1); }
+    // A taken branch's third cycle: address is pc+2.
+    CPU_EXEC_INLINE void branch_third(uint16_t address, bool last_cycle) const {
+        if (rom) cpu_rom_read_cycle(address, rom[2], last_cycle ? cpu_cycle_last : 0);
+        else if (last_cycle) cpu_read_cycle_polled(address, cpu_cycle_last);
         else cpu_read_cycle(address);
     }
     CPU_EXEC_INLINE void branch_fourth(uint16_t address) const {

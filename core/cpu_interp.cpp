@@ -7,6 +7,7 @@
 #include "core/cpu_execute.h"
 #include "core/frame_runner.h"
 #include "core/perf_counters.h"
+#include "records/cart.h"
 #include "records/trace.h"
 
 void cpu_interpret_one() {
@@ -17,7 +18,11 @@ void cpu_interpret_one() {
     cpu_begin_cycle(pc, BusKind::fetch_interp);
     if (trace_enabled) [[unlikely]]
         trace_instruction(pc, cpu.a, cpu.x, cpu.y, cpu.s, cpu_p_for_trace());
-    const uint8_t opcode = cpu_read(pc);
+    // The operands come from the same ROM page when the whole instruction
+    // lies in it. Boards clocked every cycle keep every read on the bus: their
+    // cycle may move a bank between the instruction's cycles.
+    const uint8_t* rom = pc >= 0x8000 && (pc & 0xFFF) <= 0xFFD && !cart.clocked ? cpu_plain_rom_at(pc) : nullptr;
+    const uint8_t opcode = rom ? cpu_bus_takes(rom[0]) : cpu_read(pc);
     cpu_end_cycle(false);
 
     // The previous instruction's last cycle decided on an interrupt: the
@@ -31,7 +36,7 @@ void cpu_interpret_one() {
     using cpu_exec::run;
     const cpu_decode::Decoded decoded = cpu_decode::decode_table[opcode];
     const cpu_decode::Op op = decoded.op;
-    const InterpFetch f{pc};
+    const InterpFetch f{pc, rom};
     switch (decoded.pattern) {
     case Pattern::read_imm: cpu.pc = run<Pattern::read_imm>(op, f).next_pc; break;
     case Pattern::read_zpg: cpu.pc = run<Pattern::read_zpg>(op, f).next_pc; break;

@@ -57,13 +57,8 @@ void run_native() {
     if (after == before && bus_budget_count == budget_before && !leave_native) cpu_interp_step();
 }
 
-void note_interpreted_pc(uint16_t pc) {
-    if (pc >= 0x2000 && pc < 0x6000) return;
-    if (board_addr_is_prg_rom(pc)) {
-        const uint32_t slot = native_miss_slot_of(pc);
-        if (exec_accounting.miss_slots && slot < native_miss_slot_count()) exec_accounting.miss_slots[slot] += 1;
-        return;
-    }
+// Interpreted code outside PRG ROM: the capture log and the per-address counts.
+[[gnu::noinline]] void note_interpreted_off_rom(uint16_t pc) {
     if (exec_accounting.address_counts) {
         exec_accounting.address_counts[pc] += 1;
         uint8_t opcode;
@@ -73,11 +68,38 @@ void note_interpreted_pc(uint16_t pc) {
     capture_note(pc);
 }
 
+void note_interpreted_pc(uint16_t pc) {
+    if (pc >= 0x2000 && pc < 0x6000) return;
+    if (board_addr_is_prg_rom(pc)) {
+        if (exec_accounting.miss_slots) [[unlikely]] {
+            const uint32_t slot = native_miss_slot_of(pc);
+            if (slot < native_miss_slot_count()) exec_accounting.miss_slots[slot] += 1;
+        }
+        return;
+    }
+    note_interpreted_off_rom(pc);
+}
+
 CycleRegion region_of(uint16_t pc) {
     if (pc < 0x2000) return region_ram;
     if (pc < 0x6000) return region_io;
     if (board_addr_is_prg_rom(pc)) return region_prg_rom;
     return region_other;
+}
+
+// Runs the RAM view that starts at pc, when one may run now; false when
+// none did. Kept out of line: most pages have no view entry at all.
+[[gnu::noinline]] bool ran_ramview_at(uint16_t pc) {
+    const bool views_allowed =
+        native_enabled && (!code_patched || (pc >= 0x6000 && pc < 0x8000 && board_mmc1_plain_wram()));
+    const int view = views_allowed ? ramview_lookup_listed(pc) : -1;
+    if (view < 0) return false;
+    const uint64_t before = clock_bus.hw.cycles;
+    ramview_run(view);
+    const uint64_t spent = clock_bus.hw.cycles - before;
+    native_cycles += spent;
+    ramview_cycles += spent;
+    return true;
 }
 
 // One step of the frame runner or of run-until-return.
@@ -103,19 +125,8 @@ int run_until_return(uint16_t pc, uint8_t s) {
 
 void cpu_interp_step() {
     const uint16_t pc = cpu.pc;
-    const bool views_allowed =
-        native_enabled && (!code_patched || (pc >= 0x6000 && pc < 0x8000 && board_mmc1_plain_wram()));
-    if (views_allowed) {
-        const int view = ramview_lookup(pc);
-        if (view >= 0) {
-            const uint64_t before = clock_bus.hw.cycles;
-            ramview_run(view);
-            const uint64_t spent = clock_bus.hw.cycles - before;
-            native_cycles += spent;
-            ramview_cycles += spent;
-            return;
-        }
-    }
+    if (ramview_entry_pages[pc >> 8] && ran_ramview_at(pc)) [[unlikely]]
+        return;
     const uint64_t before = clock_bus.hw.cycles;
     note_interpreted_pc(pc);
     cpu_interpret_one();

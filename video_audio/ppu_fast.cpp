@@ -3,6 +3,7 @@
 // rendering the middle of a visible line, cheaper steps run that leave the
 // same state, picture and board calls as the general path would. Any
 // register access drops the class, so a write's delays always run general.
+#include <algorithm>
 #include <utility>
 #include "records/cpu_registers.h"
 #include "records/ntsc_schedule.h"
@@ -35,13 +36,28 @@ bool blank_test() {
            no_write_delays() && ppu_access_pipeline_at_rest();
 }
 
-// Plain rendering of dots 8-252 of a visible line.
+// Plain rendering of dots 8-252 of a visible line. With AllowRead a $2002
+// read that the next first half-dot has yet to see may be pending: the
+// render steps lack only its vertical-blank latch work
+// (render_read_latch_step).
+template <bool AllowRead = false>
 bool render_test() {
+    const uint8_t read = AllowRead ? 0 : ppu.read2002;
     return ppu.scanline < ppu_screen_height && ppu.dot >= 8 && ppu.dot <= 252 && ppu_rendering() &&
            ppu_interface_idle && enables_settled_on() &&
            !(ppu.skipped_dot | ppu.oamc_disabled | ppu.oamc_disabled_now | ppu.oamc_pending | ppu.palc_disabled |
-             ppu.palc_v_left | ppu.read2002 | ppu.vset | ppu.vblank_pending) &&
+             ppu.palc_v_left | read | ppu.vset | ppu.vblank_pending) &&
            no_write_delays() && ppu.vset_latch1;
+}
+
+// The vertical-blank latch step of a first half-dot where the render test
+// (less the read) holds: with no set request in flight only a $2002 read
+// since the last step acts, clearing the flag.
+inline void render_read_latch_step() {
+    if (ppu.read2002) {
+        ppu.read2002 = 0;
+        ppu.vblank = 0;
+    }
 }
 
 // Vertical blank with nothing in flight (NTSC); it runs the general path and
@@ -165,6 +181,13 @@ inline void render_sprite_countdown(unsigned first_halves) {
     ppu_store_slots(ppu.spr_x, x);
 }
 
+// A render-class first half-dot, with the sprite countdown it leaves to the caller.
+[[gnu::always_inline]] inline void render_dot_first_half() {
+    const bool sprite_pixels = !ppu_sprite_shifters_empty();
+    render_first_half(sprite_pixels);
+    if (!sprite_pixels) render_sprite_countdown(1);
+}
+
 // Idle class (NTSC vertical blank, dots 8-336, nothing in flight): of the
 // general path only the dot count, the blanking strobes, the latches that
 // follow other latches, the colour pipeline and the I/O decay move; every
@@ -232,9 +255,24 @@ void line_end_second_half() {
     rendering_second_half_end();
 }
 
-inline void resolve_unclassified() {
-    if (ppu_fast_class == ppu_class_unclassified)
-        ppu_fast_class = blank_test() ? ppu_class_blank : ppu_class_general;
+// A register access drops the class, so the half-dots after it run (and
+// count) as general until a classification succeeds. Where the state is
+// plain rendering but for the access's $2002 read, the render steps leave
+// what the general ones would; the class then becomes what the general
+// path's classification would find.
+inline bool plain_rendering_after_access() { return render_test<true>(); }
+
+void general_first_half_as_render() {
+    render_read_latch_step();
+    render_dot_first_half();
+    ppu_counters.class_dots[ppu_class_render] -= 1;
+    ppu_counters.class_dots[ppu_class_general] += 1;
+    ppu_fast_class = ppu.dot <= 252 ? ppu_class_render : ppu_class_general;
+}
+
+void general_second_half_as_render() {
+    render_second_half();
+    ppu_fast_class = ppu.read2002 ? ppu_class_general : ppu_class_render;
 }
 
 inline void sample_nmi() { cpu_sample_nmi_line(ppu_nmi_output()); }
@@ -258,13 +296,17 @@ void ppu_first_half_dot() {
         ppu_general_first_half();
         return;
     }
-    resolve_unclassified();
+    if (ppu_fast_class == ppu_class_unclassified) {
+        if (plain_rendering_after_access()) {
+            general_first_half_as_render();
+            return;
+        }
+        ppu_fast_class = blank_test() ? ppu_class_blank : ppu_class_general;
+    }
     switch (ppu_fast_class) {
     case ppu_class_render:
         if (ppu.dot <= 252) {
-            const bool sprite_pixels = !ppu_sprite_shifters_empty();
-            render_first_half(sprite_pixels);
-            if (!sprite_pixels) render_sprite_countdown(1);
+            render_dot_first_half();
             return;
         }
         ppu_counters.render_ge253 += 1;
@@ -302,6 +344,10 @@ void ppu_first_half_dot() {
             line_end_first_half();
             return;
         }
+        if (ppu.read2002 && plain_rendering_after_access()) {
+            general_first_half_as_render();
+            return;
+        }
         break;
     }
     ppu_counters.class_dots[ppu_fast_class == ppu_class_idle ? ppu_class_idle : ppu_class_general] += 1;
@@ -314,7 +360,13 @@ void ppu_second_half_dot() {
         ppu_general_second_half();
         return;
     }
-    resolve_unclassified();
+    if (ppu_fast_class == ppu_class_unclassified) {
+        if (plain_rendering_after_access()) {
+            general_second_half_as_render();
+            return;
+        }
+        ppu_fast_class = blank_test() ? ppu_class_blank : ppu_class_general;
+    }
     switch (ppu_fast_class) {
     case ppu_class_render: render_second_half(); return;
     case ppu_class_blank: blank_second_half(); return;
@@ -428,18 +480,41 @@ uint32_t ppu_render_class_run(uint32_t dots) {
     return run;
 }
 
-// Whole dots of the line-end class, up to `dots` and through dot 340 at
-// most, as the two half-dot steps would run them (the class holds over that
-// range until a register access drops it).
-uint32_t ppu_line_end_class_run(uint32_t dots) {
-    if (ppu_force_general_path || ppu_fast_class != ppu_class_line_end || ppu.dot < 256 || ppu.dot > 339)
-        return 0;
-    const uint32_t run = dots < 340u - ppu.dot ? dots : 340u - ppu.dot;
-    for (uint32_t i = 0; i < run; ++i) {
+namespace {
+
+void line_end_class_dots(uint32_t dots) {
+    for (uint32_t i = 0; i < dots; ++i) {
         line_end_first_half();
         line_end_second_half();
     }
-    ppu_counters.class_dots[ppu_class_general] += run;
+    ppu_counters.class_dots[ppu_class_general] += dots;
+}
+
+}  // namespace
+
+// Whole dots of the line-end class, up to `dots` and through dot 340 at
+// most, as the two half-dot steps would run them (the class holds over that
+// range until a register access drops it). A general class that the
+// first-half step would turn into the line-end class turns here. Where the
+// board lets tiles run, the whole sprite slots and prefetch tiles go eight
+// dots at a time and the dots around them step, so a run lands anywhere.
+uint32_t ppu_line_end_class_run(uint32_t dots) {
+    if (ppu_force_general_path || ppu.dot < 256 || ppu.dot > 339) return 0;
+    if (ppu_fast_class != ppu_class_line_end) {
+        const bool general = ppu_fast_class == ppu_class_general || ppu_fast_class == ppu_class_unclassified;
+        if (!general || !line_end_settled(256, 339)) return 0;
+        ppu_fast_class = ppu_class_line_end;
+    }
+    const uint32_t run = dots < 340u - ppu.dot ? dots : 340u - ppu.dot;
+    const uint32_t lead = (8u - (ppu.dot & 7u)) & 7u;
+    if (ppu.dot + lead > 328 || run < lead + 8 || !ppu_tiles_allowed()) {
+        line_end_class_dots(run);
+        return run;
+    }
+    line_end_class_dots(lead);
+    const uint32_t whole = std::min<uint32_t>((run - lead) / 8, (336u - ppu.dot) / 8);
+    const uint32_t units = ppu_line_end_units(whole);
+    line_end_class_dots(run - lead - units * 8);
     return run;
 }
 

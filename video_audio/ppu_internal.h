@@ -134,6 +134,10 @@ void ppu_sprite_step();
 // waiting for rendering to restart: the sprite pattern fetch (257-320) or
 // the tail (321-340).
 void ppu_sprite_late_step(unsigned dot);
+struct TileMemory;
+// One whole slot of dots 257-320 under the same conditions, the dot at
+// 256 + 8 * slot (first half next), the read strobe up.
+void ppu_sprite_fetch_slot(unsigned slot, const TileMemory& memory);
 
 // ppu_fast.cpp: classification after each general half-dot.
 void ppu_classify();
@@ -149,6 +153,12 @@ bool ppu_tiles_allowed();
 // `tiles` whole tiles from a dot that is a multiple of 8 (first half next),
 // ending at dot 252 at the latest; sprite_pixels as the render steps take it.
 void ppu_render_tiles(uint32_t tiles, bool sprite_pixels);
+
+// ppu_line_end.cpp: up to `units` eight-dot units of the line-end class from
+// a dot that is a multiple of 8 in 256-328 (first half next), ending at dot
+// 336 at the latest, when the board lets tiles run; returns how many ran
+// (it stops short where a unit would not be uniform).
+uint32_t ppu_line_end_units(uint32_t units);
 
 // ppu_catch_up.cpp: ppu_io_decay_step run `steps` times.
 void ppu_io_decay_advance(uint64_t steps);

@@ -34,12 +34,19 @@ void recompute_decay_next() {
 }
 
 // Recharges the latch bits in mask: they hold for another decay period.
+// Every register access does this, so the new deadlines and the earliest
+// one ahead are found in one pass.
 void refresh_io_bits(uint8_t mask) {
     const uint64_t clock = ppu.io_decay_clock;
     if (clock > no_deadline - ppu_io_decay_period) return;  // never reached in practice
-    for (int bit = 0; bit < 8; ++bit)
-        if ((mask >> bit) & 1) ppu.io_decay_deadline[bit] = clock + ppu_io_decay_period;
-    recompute_decay_next();
+    const uint64_t recharged = clock + ppu_io_decay_period;
+    uint64_t next = no_deadline;
+    for (int bit = 0; bit < 8; ++bit) {
+        uint64_t& deadline = ppu.io_decay_deadline[bit];
+        if ((mask >> bit) & 1) deadline = recharged;
+        if (deadline > clock && deadline < next) next = deadline;
+    }
+    ppu.io_decay_next = next;
 }
 
 inline uint8_t previous_cpu_bus() { return clock_bus.hw.data_bus; }

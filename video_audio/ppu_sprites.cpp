@@ -6,7 +6,7 @@
 #include <bit>
 #include <cstring>
 
-#include "video_audio/ppu_steps.h"
+#include "video_audio/ppu_tile_fetch.h"
 
 namespace {
 
@@ -258,6 +258,49 @@ void ppu_sprite_step() {
     } else {
         tail_step(dot);
     }
+}
+
+// A whole slot of the fetch at once: secondary OAM gives Y, tile,
+// attribute and X in the order the dots read them (each read advancing the
+// secondary address as its dot does), the two dummy name-table reads go
+// out with the address the first dot leaves in the latch, and the two
+// pattern reads come straight from the CHR page. What the slot's sixteen
+// half-dots leave: the OAM buffers and latch on X, the pattern address on
+// the high plane, the bus on its raw byte and the latch on its address.
+// Slot 0's first dot is dot 257, after which v takes t's horizontal bits.
+void ppu_sprite_fetch_slot(unsigned slot, const TileMemory& memory) {
+    const uint8_t first_latch = uint8_t(ppu.v);
+    if (slot == 0) ppu.v = uint16_t((ppu.v & ~0x041Fu) | (ppu.t & 0x041Fu));
+    const uint16_t v = ppu.v;
+    const uint8_t* nametable = memory.nametable[(v >> 10) & 3];
+    fetch_read(uint16_t(0x2000 | (v & 0x0F00) | first_latch), nametable);
+    fetch_read(uint16_t(0x2000 | (v & 0x0FFF)), nametable);
+
+    auto read_oam2 = [](bool advance) {
+        const uint8_t byte = ppu_oam2_at_addr();
+        if (advance && !ppu.oam2_full) ppu_oam2_advance();
+        return byte;
+    };
+    const uint8_t y = read_oam2(true);
+    ppu.load_tile = read_oam2(true);
+    ppu.spr_attr[slot] = ppu.load_attr = read_oam2(true);
+    const uint8_t x = read_oam2(false);
+    ppu.spr_x[slot] = ppu.oam_buffer_in = ppu.oam_buffer = ppu.oam_latch = x;
+    ppu.sprite_row = uint16_t((ppu.scanline & 0xFFu) - y);
+    ppu.par_chr = uint16_t((ppu.par_chr & 0x100F) | ppu.load_tile << 4);
+
+    const bool in_range = ppu.sprite_row < ppu_sprite_height();
+    const bool flip = ppu.load_attr & 0x40;
+    for (unsigned plane = 0; plane < 2; ++plane) {
+        ppu.par_chr = sprite_pattern_address(plane);
+        uint8_t byte = fetch_read(ppu.par_chr, memory.pattern[(ppu.par_chr >> 10) & 7]);
+        if (flip) byte = bit_reverse(byte);
+        (plane ? ppu.spr_hi : ppu.spr_lo)[slot] = in_range ? byte : 0;
+    }
+    if (!ppu.oam2_full) ppu_oam2_advance();
+    ppu.commit = 0;
+    ppu.oam_addr = 0;
+    ppu.cur_has_s0 = ppu.next_has_s0;
 }
 
 void ppu_sprite_late_step(unsigned dot) {

@@ -9,6 +9,7 @@
 
 #include "core/bus.h"
 #include "core/clock.h"
+#include "core/cpu_read.h"
 #include "core/perf_counters.h"
 #include "test_machine.h"
 #include "video_audio/ppu.h"

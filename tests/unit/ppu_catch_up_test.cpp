@@ -104,16 +104,54 @@ enum class Variant {
     all_shown,        // greyscale, every emphasis bit, both left columns shown
     clipped_tall,     // 8x16 sprites, both left columns clipped, one emphasis bit
     crowded_sprites,  // OAM full of sprites: overflow, priority, flips, sprite 0 over the background
-    background_layer  // the background-only layer recording beside the picture
+    background_layer,  // the background-only layer recording beside the picture
+    line_end,          // stepped on to the end of a visible line (sprite slots, prefetch, unused reads)
+    line_end_crowded   // the same with OAM crowded by 8x16 sprites, flipped and out of range
 };
-constexpr Variant variants[] = {Variant::as_left,      Variant::blanked,         Variant::all_shown,
-                                Variant::clipped_tall, Variant::crowded_sprites, Variant::background_layer};
-const char* const variant_names[] = {"", ", rendering off", ", all shown", ", clipped 8x16", ", crowded sprites",
-                                     ", background layer"};
+constexpr Variant variants[] = {Variant::as_left,          Variant::blanked,  Variant::all_shown,
+                                Variant::clipped_tall,     Variant::crowded_sprites,
+                                Variant::background_layer, Variant::line_end, Variant::line_end_crowded};
+const char* const variant_names[] = {"",
+                                     ", rendering off",
+                                     ", all shown",
+                                     ", clipped 8x16",
+                                     ", crowded sprites",
+                                     ", background layer",
+                                     ", line end",
+                                     ", line end, crowded 8x16"};
 
 uint8_t control_register() {
     return uint8_t(ppu.nmi_enable << 7 | ppu.sprite16 << 5 | ppu.bg_table << 4 | ppu.sprite_table << 3 |
                    ppu.inc32 << 2 | ((ppu.t >> 10) & 3));
+}
+
+void crowd_sprites(uint64_t spread) {
+    // Sprites spread over every line, several to a line, with every
+    // attribute; sprite 0 sits on the lines just ahead.
+    for (unsigned i = 0; i < 64; ++i) {
+        ppu.oam[4 * i] = uint8_t((i * 29 + (spread >> 20)) % 240);
+        ppu.oam[4 * i + 1] = uint8_t(i * 7 + (spread >> 28));
+        ppu.oam[4 * i + 2] = uint8_t(i * 13);
+        ppu.oam[4 * i + 3] = uint8_t(i * 37 + (spread >> 36));
+    }
+    ppu.oam[0] = uint8_t(ppu_scanline() + 1);
+}
+
+// Steps the picture unit alone, whole dots in the clock's half order, until
+// it stands at a dot of 250-339 of a visible line (bounded by two frames).
+void land_at_line_end(uint64_t spread) {
+    const unsigned target = 250 + unsigned((spread >> 44) % 90);
+    const bool first = first_half_next();
+    for (unsigned i = 0; i < 2 * 89342 && !(ppu_scanline() < 240 && ppu_dot() == target); ++i) {
+        if (first) {
+            ppu_first_half_dot();
+            ppu_second_half_dot();
+        } else {
+            ppu_second_half_dot();
+            ppu_first_half_dot();
+        }
+    }
+    ASSERT_EQ(ppu_dot(), target);
 }
 
 void apply(Variant variant, uint64_t spread) {
@@ -130,18 +168,17 @@ void apply(Variant variant, uint64_t spread) {
         cpu_write_cycle(0x2001, 0x38);
         break;
     case Variant::crowded_sprites:
-        // Sprites spread over every line, several to a line, with every
-        // attribute; sprite 0 sits on the lines just ahead.
-        for (unsigned i = 0; i < 64; ++i) {
-            ppu.oam[4 * i] = uint8_t((i * 29 + (spread >> 20)) % 240);
-            ppu.oam[4 * i + 1] = uint8_t(i * 7 + (spread >> 28));
-            ppu.oam[4 * i + 2] = uint8_t(i * 13);
-            ppu.oam[4 * i + 3] = uint8_t(i * 37 + (spread >> 36));
-        }
-        ppu.oam[0] = uint8_t(ppu_scanline() + 1);
+        crowd_sprites(spread);
         cpu_write_cycle(0x2001, 0x1E);
         break;
     case Variant::background_layer: cyc_background.enabled = 1; break;
+    case Variant::line_end: land_at_line_end(spread); break;
+    case Variant::line_end_crowded:
+        crowd_sprites(spread);
+        cpu_write_cycle(0x2000, uint8_t(control_register() | 0x20));
+        cpu_write_cycle(0x2001, 0x1E);
+        land_at_line_end(spread);
+        break;
     }
 }
 

@@ -42,9 +42,13 @@ uint64_t fold_record(uint64_t h) {
 // accesses that stir every path: rendering switched on and off at random
 // dots (OAM and palette corruption), scroll and address writes mid-frame,
 // $2007 traffic during rendering, OAM reads and writes, status reads.
+// With polls_status it is instead a wait loop on the status register
+// (a read every fourth cycle, as `BIT $2002 / BPL` runs) while rendering
+// stays on, with now and then an OAM address write or OAM read among them:
+// each access drops the PPU's class mid-line.
 class Workload {
 public:
-    explicit Workload(uint32_t seed) : rng_(seed) {}
+    Workload(uint32_t seed, bool polls_status) : rng_(seed), polls_status_(polls_status) {}
 
     void prepare(std::vector<uint8_t>& chr) {
         for (uint8_t& byte : chr) byte = next_byte();
@@ -74,6 +78,10 @@ private:
     unsigned below(unsigned n) { return unsigned(rng_() % n); }
 
     void step() {
+        if (polls_status_) {
+            poll_step();
+            return;
+        }
         const unsigned roll = below(1000);
         if (roll < 975) {
             cpu_read_cycle(0x0000);
@@ -104,7 +112,22 @@ private:
         }
     }
 
+    void poll_step() {
+        cycle_ += 1 + (below(8) == 0);  // the loop's phase drifts now and then
+        if (cycle_ % 4 != 0) {
+            cpu_read_cycle(0x0000);
+            return;
+        }
+        switch (below(16)) {
+        case 0: cpu_write_cycle(0x2003, 0); break;
+        case 1: cpu_read_cycle(0x2004); break;
+        default: cpu_read_cycle(0x2002); break;
+        }
+    }
+
     std::mt19937 rng_;
+    bool polls_status_;
+    unsigned cycle_ = 0;
 };
 
 struct FastCase {
@@ -113,6 +136,7 @@ struct FastCase {
     uint16_t extra_scanlines;
     bool zapper;
     bool background_layer;
+    bool polls_status = false;
 };
 
 class PpuFastPath : public PpuMachine {
@@ -132,7 +156,7 @@ std::vector<FrameSnapshot> PpuFastPath::run(bool force_general, const FastCase& 
     std::memset(&cyc_background, 0, sizeof cyc_background);
     cyc_background.enabled = c.background_layer;
     ppu_counters = {};
-    Workload workload(1234 + c.alignment * 7 + c.region + c.extra_scanlines);
+    Workload workload(1234 + c.alignment * 7 + c.region + c.extra_scanlines, c.polls_status);
     workload.prepare(chr_ram);
     cpu_write_cycle(0x2001, 0x1E);
     std::vector<FrameSnapshot> out;
@@ -167,7 +191,9 @@ TEST_F(PpuFastPath, SameResultsAsTheForcedGeneralPath) {
     const FastCase cases[] = {{0, region_ntsc, 0, false, false}, {1, region_ntsc, 0, false, false},
                               {2, region_ntsc, 0, false, false}, {3, region_ntsc, 0, false, false},
                               {0, region_pal, 0, false, false},  {1, region_ntsc, 20, true, false},
-                              {2, region_ntsc, 0, false, true},  {0, region_pal, 0, false, true}};
+                              {2, region_ntsc, 0, false, true},  {0, region_pal, 0, false, true},
+                              {0, region_ntsc, 0, false, false, true}, {1, region_ntsc, 0, false, false, true},
+                              {2, region_ntsc, 0, false, false, true}, {3, region_ntsc, 0, false, false, true}};
     constexpr int frames = 8;
     for (const FastCase& c : cases) {
         const std::vector<FrameSnapshot> fast = run(false, c, frames);
@@ -175,10 +201,12 @@ TEST_F(PpuFastPath, SameResultsAsTheForcedGeneralPath) {
         const std::vector<FrameSnapshot> general = run(true, c, frames);
         SCOPED_TRACE("alignment " + std::to_string(c.alignment) + (c.region == region_pal ? " PAL" : " NTSC") +
                      (c.zapper ? " zapper" : "") +
-                     (c.background_layer ? " background layer" : ""));
+                     (c.background_layer ? " background layer" : "") + (c.polls_status ? " polling" : ""));
         // The fast paths must actually have run for the comparison to count.
         EXPECT_GT(fast_counters.class_dots[ppu_class_render], 100000u);
-        EXPECT_GT(fast_counters.class_dots[ppu_class_blank], 1000u);
+        if (!c.polls_status) {
+            EXPECT_GT(fast_counters.class_dots[ppu_class_blank], 1000u);
+        }
         if (c.region == region_ntsc) {
             EXPECT_GT(fast_counters.tail_calls, 10000u);
         }

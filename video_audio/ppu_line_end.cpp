@@ -1,0 +1,73 @@
+// The settled end of a visible line (dots 257-336) eight dots at a time:
+// the eight sprite slots, then the next line's first two tile fetches. The
+// line-end class guarantees rendering on and settled, the rendering strobes,
+// no write delay, access or OAM corruption in flight; the caller checks that
+// the board lets the fetches read its memories directly. Each unit leaves
+// every latch where stepping its sixteen half-dots leaves it.
+#include "video_audio/ppu_tile_fetch.h"
+
+namespace {
+
+// The vertical-blank and sprite-0 pipelines and the overflow flag's copy
+// reach rest within three dots of a visible line's end and then hold, so
+// three steps of them stand for the unit's eight.
+void settle_flag_pipelines() {
+    if (!(ppu.read2002 | ppu.vset | ppu.vblank_pending | ppu.vset_latch2 | ppu.s0hit_pending1 |
+          ppu.s0hit_pending2) &&
+        ppu.vset_latch1 && ppu.s0hit_late == ppu.s0hit && ppu.overflow_late == ppu.overflow)
+        return;
+    for (int dot = 0; dot < 3; ++dot) {
+        ppu_vblank_latch_step();
+        ppu.overflow_late = ppu.overflow;
+        ppu_flag_pipelines_second_half();
+    }
+}
+
+// Dot 257 moves v down a row, shifts the background once more, and dots
+// 257-259 send the last three pixels out of the colour pipeline.
+void first_slot_extras() {
+    ppu_vertical_increment();
+    ppu_background_shift();
+    uint16_t* row = ppu_picture.pixels + ppu.scanline * unsigned(ppu_screen_width);
+    for (unsigned x = 253; x < 256; ++x) {
+        ppu_shift_color_pipeline();
+        row[x] = ppu_output_pixel_value();
+    }
+}
+
+// Dots 321-336: a tile fetch as the render class runs it. The OAM buffers
+// only read secondary OAM at the address the slots left.
+void prefetch_tile(const TileMemory& memory) {
+    const uint64_t lanes = ppu_load_background_lanes();
+    fetch_tile(memory);
+    reload_shifters(lanes);
+    ppu.oam_buffer_in = ppu.oam_buffer = ppu.oam_latch = ppu_oam2_at_addr();
+}
+
+}  // namespace
+
+uint32_t ppu_line_end_units(uint32_t units) {
+    const TileMemory memory = tile_memory();
+    for (uint32_t unit = 0; unit < units; ++unit) {
+        // A secondary-OAM reset counting down would land inside the unit.
+        if (ppu.oam2_reset) return unit;
+        settle_flag_pipelines();
+        const unsigned first_dot = ppu.dot + 1u;
+        ppu.rd = 1;
+        ppu.ale = 0;
+        if (first_dot <= 320) {
+            if (first_dot == 257) first_slot_extras();
+            ppu_sprite_fetch_slot((first_dot - 257) / 8, memory);
+        } else {
+            prefetch_tile(memory);
+        }
+        ppu.blnk_latch = 0;
+        ppu.pal_enable = 0;
+        ppu.wr = 0;
+        ppu.copy_v = 0;
+        ppu_io_decay_advance(8);
+        ppu_counters.class_dots[ppu_class_general] += 8;
+        ppu.dot = uint16_t(ppu.dot + 8);
+    }
+    return units;
+}

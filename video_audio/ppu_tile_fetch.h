@@ -1,0 +1,74 @@
+// The background tile fetch as a whole: the four reads of a tile in bus
+// order, straight from the memories the board reports as plain, and the
+// shifters as eight shifts and the last commit leave them. The tile engine
+// and the line end's prefetch of the next line's first two tiles share it.
+// Nothing outside video_audio/ppu*.cpp includes this.
+#pragma once
+
+#include "video_audio/ppu_steps.h"
+
+// The memories behind the tile fetches where the board lets them be read
+// directly: the CIRAM page of each name table and the CHR page of each
+// pattern slot (null: through the bus read). The board's mapping cannot
+// change within a run: only CPU writes change it, and they catch the PPU up
+// first.
+struct TileMemory {
+    const uint8_t* nametable[4];
+    const uint8_t* pattern[8];
+};
+
+inline TileMemory tile_memory() {
+    TileMemory memory{};
+    if (board_plain_nametables())
+        for (unsigned table = 0; table < 4; ++table)
+            memory.nametable[table] = ppu.ciram + ppu_ciram_page(uint16_t(0x2000 | table << 10));
+    for (unsigned slot = 0; slot < 8; ++slot) memory.pattern[slot] = board_plain_chr_page(slot);
+    return memory;
+}
+
+// A tile fetch read: the address goes out on an odd dot (and into the
+// address latch) and is read on the even dot after it, the byte landing on
+// the bus. Straight from the page when there is one; the write strobe is
+// down and the read strobe up, so the bus read would do the same.
+[[gnu::always_inline]] inline uint8_t fetch_read(uint16_t address, const uint8_t* page) {
+    ppu.octal_latch = uint8_t(address);
+    if (!page) {
+        ppu.vbus = address;
+        return ppu_bus_read();
+    }
+    const uint8_t byte = page[address & 0x03FF];
+    ppu.vbus = uint16_t((address & 0xFF00) | byte);
+    return byte;
+}
+
+// The four fetches of dots 1-8 of a tile, each committed at the end of its
+// read dot. The name-table commit takes the byte left on the bus; the last
+// commit loads the shifters (after their shift) and moves v to the next tile.
+[[gnu::always_inline]] inline void fetch_tile(const TileMemory& memory) {
+    const uint16_t v = ppu.v;
+    const uint8_t* nametable = memory.nametable[(v >> 10) & 3];
+    const uint8_t tile = fetch_read(uint16_t(0x2000 | (v & 0x0FFF)), nametable);
+    ppu.par_chr = uint16_t((ppu.par_chr & 0x100F) | tile << 4);
+    const uint8_t attribute_byte =
+        fetch_read(uint16_t(0x23C0 | (v & 0x0C00) | ((v >> 4) & 0x38) | ((v >> 2) & 7)), nametable);
+    ppu.attribute = (attribute_byte >> (((v >> 1) & 1) * 2 + ((v >> 6) & 1) * 4)) & 3;
+    ppu.par_chr = uint16_t(ppu_background_pattern_address() & ~0x0008u);
+    const uint8_t* pattern = memory.pattern[(ppu.par_chr >> 10) & 7];
+    ppu.lo_plane = fetch_read(ppu.par_chr, pattern);
+    ppu.par_chr = uint16_t(ppu_background_pattern_address() | 0x0008u);
+    ppu.hi_plane = ppu.fetch_data = fetch_read(ppu.par_chr, pattern);
+    ppu.commit = 0;
+}
+
+// The shifters after the tile's eight shifts and the last commit: the old
+// low bytes move up, the attribute lanes fill from the old attr_latch and
+// the pattern lanes take the new planes.
+[[gnu::always_inline]] inline void reload_shifters(uint64_t lanes_before) {
+    constexpr uint64_t high_bytes = 0xFF00FF00FF00FF00ull;
+    const uint64_t entering = ppu_background_entering[ppu.attr_latch & 3] * 0xFF;
+    const uint64_t shifted = ((lanes_before << 8) & high_bytes) | entering;
+    const uint64_t planes = uint64_t(ppu.lo_plane) | uint64_t(ppu.hi_plane) << 16;
+    ppu_store_background_lanes((shifted & ~0x00000000FF00FFull) | planes);
+    ppu.attr_latch = ppu.attribute;
+    ppu_coarse_x_increment();
+}
