@@ -46,6 +46,7 @@ inline void note_cycle_start(uint16_t address, uint8_t kind) {
 // access point and ask again. Kept out of line: a DMA is rare, and the
 // begin step that tests for one runs every cycle.
 [[gnu::noinline]] void run_dma_cycles() {
+    clock_end_quiet_stretch();
     do {
         hr_count_dma_cycle(apu_oam_dma_active());
         apu_dma_cycle();
@@ -133,6 +134,7 @@ bool register_step(uint16_t address, uint8_t& value) {
 // The devices between $2000 and $7FFF, and every read while the CPU sits
 // on the I/O registers: rarer than ROM and RAM reads, kept out of line.
 [[gnu::noinline]] uint8_t read_devices(uint16_t address) {
+    clock_end_quiet_stretch();
     hw.data_driven = 0;
     uint8_t value = hw.data_bus;
     if (address < 0x2000) {
@@ -173,6 +175,30 @@ void bus_power_on() {
     bus_budget_device_writes = 0;
 }
 
+namespace {
+
+// The PPU's column of a cycle's count is read where the PPU stands: at
+// once, or on catch-up while it lags.
+inline void run_to_access_point_counted(uint16_t address, uint8_t kind) {
+    if (ppu_lag.allowed && clock_lags_to_access_point()) {
+        clock_run_lagged_to_access_point(hr_count_access_cells(kind, address));
+    } else {
+        hr_count_access(kind, address);
+        clock_run_exact_to_access_point();
+    }
+    // Under PAL a DMA waits for the next opcode fetch.
+    if ((!clock_bus.region.pal || bus_cycle_is_opcode_fetch) && apu_dma_pending()) [[unlikely]]
+        run_dma_cycles();
+}
+
+// Out of line, so that the quiet cycle, by far the most common while the
+// machine lags, stays small.
+[[gnu::noinline]] void run_unquiet_lagging_to_access_point(uint16_t address, uint8_t kind) {
+    run_to_access_point_counted(address, kind);
+}
+
+}  // namespace
+
 void cpu_begin_cycle(uint16_t address, uint8_t kind) {
     if (bus_budget_only) [[unlikely]] {
         note_cycle_start(address, kind);
@@ -181,17 +207,15 @@ void cpu_begin_cycle(uint16_t address, uint8_t kind) {
         return;
     }
     note_cycle_start(address, kind);
-    if (ppu_lag.allowed && clock_lags_to_access_point()) {
-        // The PPU's column of this cycle's count is read on catch-up.
-        ppu_lag.next_cell = hr_count_access_cells(kind, address);
-        clock_run_lagged_to_access_point();
+    if (!ppu_lag.allowed) {
+        run_to_access_point_counted(address, kind);
+    } else if (ppu_lag.quiet_cycles) [[likely]] {
+        // A quiet cycle starts no DMA: only a device access or a real APU
+        // step could, and those end the quiet stretch.
+        clock_run_quiet_to_access_point(hr_count_access_cells(kind, address));
     } else {
-        hr_count_access(kind, address);
-        clock_run_exact_to_access_point();
+        run_unquiet_lagging_to_access_point(address, kind);
     }
-    // Under PAL a DMA waits for the next opcode fetch.
-    if ((!clock_bus.region.pal || bus_cycle_is_opcode_fetch) && apu_dma_pending()) [[unlikely]]
-        run_dma_cycles();
 }
 
 void cpu_end_cycle(bool last) {
@@ -238,6 +262,7 @@ uint8_t cpu_fetch_prg(uint16_t address, uint8_t byte) {
 
 void bus_write(uint16_t address, uint8_t value) {
     if (trace_enabled) trace_note_access(address, value, true);
+    if (address >= 0x2000) clock_end_quiet_stretch();
     // The PPU's registers, and boards whose registers map its memory.
     if (address >= 0x2000 && address < 0x4000) ppu_lag_sync(ppu_lag_paid_register);
     else if (address >= 0x4020) ppu_lag_sync(ppu_lag_paid_board);

@@ -1,5 +1,6 @@
 #include "core/clock.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -71,29 +72,6 @@ template <unsigned First, unsigned Count, bool Lagging = false>
     }
 }
 
-// The half-dots that ticks First..Last of a cycle owe while the PPU lags,
-// and whether the first of them is a first half.
-struct OwedHalves {
-    uint8_t halves;
-    uint8_t first_is_first_half;
-};
-constexpr OwedHalves owed_halves(unsigned first, unsigned last, unsigned align) {
-    OwedHalves owed{0, 0};
-    for (unsigned tick = last + 1; tick-- > first;) {
-        const uint8_t steps = ntsc_schedule[align][tick];
-        if (steps & ntsc_half_steps) {
-            owed.halves += 1;
-            owed.first_is_first_half = (steps & ntsc_step_first_half) != 0;
-        }
-    }
-    return owed;
-}
-constexpr std::array<OwedHalves, 4> owed_at_tick0 = {owed_halves(0, 0, 0), owed_halves(0, 0, 1),
-                                                     owed_halves(0, 0, 2), owed_halves(0, 0, 3)};
-constexpr std::array<OwedHalves, 4> owed_to_access_point = {owed_halves(1, 11, 0), owed_halves(1, 11, 1),
-                                                            owed_halves(1, 11, 2), owed_halves(1, 11, 3)};
-static_assert(owed_to_access_point[1].halves + owed_at_tick0[1].halves == 6);
-
 void ntsc_tick(unsigned tick, unsigned align) { ntsc_run_steps(ntsc_schedule[align][tick]); }
 static_assert(ntsc_schedule_ticks == ntsc_ticks_per_cycle);
 
@@ -164,17 +142,32 @@ void pal_run_to_access_point() {
 
 }  // namespace
 
-bool clock_lags_to_access_point() {
-    return !clock_bus.region.pal && hw.tick == 1 &&
-           ppu_lag_take(owed_to_access_point[hw.align & 3].halves, true);
+void clock_run_quiet_to_access_point(uint64_t* cells) {
+    ppu_lag.quiet_cycles -= 1;
+    ppu_lag_log_sample(cells);
+    ppu_lag.pending += ntsc_owed_to_access_point[hw.align & 3].halves;
+    hw.tick = 0;
 }
 
-void clock_run_lagged_to_access_point() {
+bool clock_lags_to_access_point() {
+    return !clock_bus.region.pal && hw.tick == 1 &&
+           ppu_lag_take(ntsc_owed_to_access_point[hw.align & 3].halves, true);
+}
+
+void clock_run_lagged_to_access_point(uint64_t* cells) {
     const unsigned align = hw.align & 3;
-    ppu_lag_log_sample();
+    ppu_lag_log_sample(cells);
     ntsc_ticks_fixed<1, 11, true>(align);
-    ppu_lag_owe(owed_to_access_point[align].halves, owed_to_access_point[align].first_is_first_half);
+    ppu_lag_owe(ntsc_owed_to_access_point[align].halves, ntsc_owed_to_access_point[align].first_is_first_half);
     hw.tick = 0;
+    // The NMI input is sampled for this lag; the cycles that follow may
+    // skip the units while nothing can change them (the disk drive and
+    // boards clocked by the CPU never lag), as far as the lag has room and
+    // the log has space for their tick-1 points.
+    if (apu_irq_line_settled()) {
+        const uint32_t room = (ppu_lag.horizon - ppu_lag.pending) / ntsc_half_dots_per_cycle;
+        ppu_lag.quiet_cycles = std::min(room, ppu_lag_sample_capacity - ppu_lag.samples);
+    }
 }
 
 void clock_run_exact_to_access_point() {
@@ -183,17 +176,28 @@ void clock_run_exact_to_access_point() {
 }
 
 void clock_run_to_access_point() {
-    if (clock_lags_to_access_point()) clock_run_lagged_to_access_point();
+    if (ppu_lag.quiet_cycles) clock_run_quiet_to_access_point(nullptr);
+    else if (clock_lags_to_access_point()) clock_run_lagged_to_access_point(nullptr);
     else clock_run_exact_to_access_point();
 }
 
 void clock_start_next_cycle_plain() { run_one_tick(); }
 
+// The tick 0 of a quiet cycle: the APU owes its step (the caller saw to
+// it) and the PPU its half-dot; boards clocked by the CPU never lag.
+void clock_start_next_cycle_quiet() {
+    apu_step_unless_extra();
+    ppu_lag.pending += ntsc_owed_at_tick0[hw.align & 3].halves;
+    hw.tick = 1;
+}
+
 void clock_start_next_cycle_may_lag() {
+    // The APU may step for real here, which may change its IRQ sources.
+    clock_end_quiet_stretch();
     const unsigned align = hw.align & 3;
-    if (!clock_bus.region.pal && hw.tick == 0 && ppu_lag_take(owed_at_tick0[align].halves, false)) {
+    if (!clock_bus.region.pal && hw.tick == 0 && ppu_lag_take(ntsc_owed_at_tick0[align].halves, false)) {
         ntsc_ticks_fixed<0, 1, true>(align);
-        ppu_lag_owe(owed_at_tick0[align].halves, owed_at_tick0[align].first_is_first_half);
+        ppu_lag_owe(ntsc_owed_at_tick0[align].halves, ntsc_owed_at_tick0[align].first_is_first_half);
         hw.tick = 1;
         return;
     }
@@ -222,6 +226,7 @@ void clock_interval_reset() {
 }
 
 void clock_catch_up(uint32_t cycles) {
+    clock_end_quiet_stretch();
     ppu_catch_up(cycles, hw.align & 3);
     apu_catch_up(cycles);
     sample_nmi();

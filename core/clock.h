@@ -9,24 +9,34 @@
 
 #include "core/ppu_lag.h"
 #include "records/clock_bus_state.h"
+#include "video_audio/apu.h"
 
 // Runs the rest of the current cycle up to its access point (begin step).
 void clock_run_to_access_point();
-// The same in two parts, for a begin step that counts the cycle where the
-// PPU stands: whether the PPU keeps lagging through this begin step (when
-// not, it has been caught up), then the steps themselves.
+// The same in parts, for a begin step that counts the cycle where the PPU
+// stands: a cycle of the lag's quiet stretch (below), else whether the PPU
+// keeps lagging through this begin step (when not, it has been caught up),
+// then the steps themselves. `cells` are the bus-site cells the cycle
+// counts by the PPU's column (null for none).
+void clock_run_quiet_to_access_point(uint64_t* cells);
 bool clock_lags_to_access_point();
-void clock_run_lagged_to_access_point();
+void clock_run_lagged_to_access_point(uint64_t* cells);
 void clock_run_exact_to_access_point();
 // Runs the one tick that starts the next cycle (end step). While the
 // machine may lag (ppu_lag.allowed) it owes the PPU's half-dot when it can;
 // boards that never lag take the plain step, kept free of the lag's tests.
 void clock_start_next_cycle_plain();
 void clock_start_next_cycle_may_lag();
+void clock_start_next_cycle_quiet();
+// The quiet end step needs the APU to be owing its step too.
 inline void clock_start_next_cycle() {
-    if (ppu_lag.allowed) clock_start_next_cycle_may_lag();
-    else clock_start_next_cycle_plain();
+    if (!ppu_lag.allowed) clock_start_next_cycle_plain();
+    else if (ppu_lag.quiet_cycles && apu_lag.owed < apu_lag.limit) clock_start_next_cycle_quiet();
+    else clock_start_next_cycle_may_lag();
 }
+// Ends the lag's quiet stretch: a device access or a DMA may change what
+// it relies on (the APU, the IRQ sources, the PPU).
+inline void clock_end_quiet_stretch() { ppu_lag.quiet_cycles = 0; }
 // Runs n ticks from hw.tick without wrapping (PPU register accesses; a
 // request of 7 runs 9 under PAL).
 void clock_run_ticks(int n);

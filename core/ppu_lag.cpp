@@ -126,6 +126,7 @@ void ppu_lag_pay(PpuLagReason reason) {
     at.run_to(ppu_lag.pending);
     ppu_lag.pending = 0;
     ppu_lag.samples = 0;
+    ppu_lag.quiet_cycles = 0;
 }
 
 bool ppu_lag_open() {
@@ -143,7 +144,7 @@ void ppu_lag_close(bool allowed_before) {
 void ppu_lag_discard() {
     ppu_lag.pending = 0;
     ppu_lag.samples = 0;
-    ppu_lag.next_cell = nullptr;
+    ppu_lag.quiet_cycles = 0;
     ppu_lag.allowed = 0;
 }
 

@@ -28,7 +28,12 @@ struct PpuLag {
     uint32_t pending = 0;         // half-dots owed
     uint32_t horizon = 0;         // half-dots the PPU may owe before the CPU could see it change
     uint32_t samples = 0;         // tick-1 points logged since the lag began
-    uint64_t* next_cell = nullptr;  // the bus-site cells (by PPU column) of the coming tick-1 point
+    // Cycles ahead whose begin and end steps may skip every test: the lag
+    // has room for them, the NMI input was sampled in this lag (the PPU's
+    // record stands still while it lags, so later samples would repeat
+    // it) and an IRQ line update would change nothing. 0 whenever the lag
+    // ends, a device is accessed or a DMA runs.
+    uint32_t quiet_cycles = 0;
     uint8_t first_half_next = 0;  // the first owed half-dot is a first half
     uint8_t allowed = 0;          // the machine can lag at all (board, region, options); when 0, nothing is owed
     uint64_t paid[ppu_lag_reason_count] = {};  // payments by reason, since the process started
@@ -80,10 +85,9 @@ inline void ppu_lag_owe(uint32_t halves, bool first_half) {
     ppu_lag.pending += halves;
 }
 // Logs the tick-1 point of the current cycle (the next owed half-dot
-// starts tick 1), with the bus-site cell its begin step left.
-inline void ppu_lag_log_sample() {
+// starts tick 1), with the bus-site cells its begin step counts.
+inline void ppu_lag_log_sample(uint64_t* cells) {
     ppu_lag_sample_offsets[ppu_lag.samples] = ppu_lag.pending;
-    ppu_lag_sample_cells[ppu_lag.samples] = ppu_lag.next_cell;
+    ppu_lag_sample_cells[ppu_lag.samples] = cells;
     ppu_lag.samples += 1;
-    ppu_lag.next_cell = nullptr;
 }

@@ -20,6 +20,7 @@ enum NtscStep : uint8_t {
 };
 
 constexpr unsigned ntsc_schedule_ticks = 12;
+constexpr unsigned ntsc_half_dots_per_cycle = 6;
 
 // Tick 0 clocks the board and steps the APU, tick 4 samples NMI, tick 7
 // updates the IRQ line, tick 11 steps the drive; (tick + align) mod 4 = 0
@@ -51,3 +52,27 @@ constexpr unsigned ntsc_first_halves_from(unsigned first, unsigned align) {
         count += (ntsc_schedule[align][tick] & ntsc_step_first_half) != 0;
     return count;
 }
+
+// The half-dots that ticks First..Last of a cycle run, and whether the
+// first of them is a first half: what a cycle owes the PPU while it lags.
+struct NtscOwedHalves {
+    uint8_t halves;
+    uint8_t first_is_first_half;
+};
+constexpr NtscOwedHalves ntsc_owed_halves(unsigned first, unsigned last, unsigned align) {
+    NtscOwedHalves owed{0, 0};
+    for (unsigned tick = last + 1; tick-- > first;) {
+        const uint8_t steps = ntsc_schedule[align][tick];
+        if (steps & (ntsc_step_first_half | ntsc_step_second_half)) {
+            owed.halves += 1;
+            owed.first_is_first_half = (steps & ntsc_step_first_half) != 0;
+        }
+    }
+    return owed;
+}
+// The end step's tick 0, and the begin step's ticks 1-11, by alignment.
+inline constexpr std::array<NtscOwedHalves, 4> ntsc_owed_at_tick0 = {
+    ntsc_owed_halves(0, 0, 0), ntsc_owed_halves(0, 0, 1), ntsc_owed_halves(0, 0, 2), ntsc_owed_halves(0, 0, 3)};
+inline constexpr std::array<NtscOwedHalves, 4> ntsc_owed_to_access_point = {
+    ntsc_owed_halves(1, 11, 0), ntsc_owed_halves(1, 11, 1), ntsc_owed_halves(1, 11, 2), ntsc_owed_halves(1, 11, 3)};
+static_assert(ntsc_owed_to_access_point[1].halves + ntsc_owed_at_tick0[1].halves == ntsc_half_dots_per_cycle);

@@ -236,4 +236,7 @@ bool apu_dma_pending();
 void apu_dma_cycle();
 void apu_drop_implicit_abort();
 bool apu_update_irq_line();
+// Whether apu_update_irq_line would change nothing now: the line already
+// stands where its sources put it and no frame IRQ waits to be raised.
+bool apu_irq_line_settled();
 void apu_dmc_fetch();

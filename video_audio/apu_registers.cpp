@@ -181,3 +181,9 @@ bool apu_update_irq_line() {
     if (apu.frame_irq && !apu.irq_inhibit) apu.frame_irq_out = 1;  // seen at the next sampling
     return line;
 }
+
+bool apu_irq_line_settled() {
+    const bool line = apu.frame_irq_out || apu.dmc_irq || board_irq_line();
+    const bool raises_frame_irq = apu.frame_irq && !apu.irq_inhibit && !apu.frame_irq_out;
+    return line == (clock_bus.hw.irq_line != 0) && !raises_frame_irq;
+}

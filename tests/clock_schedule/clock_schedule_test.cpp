@@ -22,6 +22,8 @@ void reset_clock(bool pal, unsigned align_or_phase) {
     cart = {};
     fast_path_accepts = false;
     lag_admits = false;
+    irq_line_settled = false;
+    apu_lag = {};
     ppu_lag = {};
     ppu_lag.allowed = 1;  // the stand-in's lag_admits decides
     bus_budget_only = 0;
@@ -112,6 +114,67 @@ TEST(ClockSchedule, LaggingCycleOwesItsHalfDotsAndKeepsTheOtherUnits) {
         for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(ppu_lag_sample_offsets[i], i * 6) << "align " << c.align;
         // The first cycle began at tick 1, so its owed run starts after tick 0.
         EXPECT_EQ(ppu_lag.first_half_next != 0, c.starts_with_first_half) << "align " << c.align;
+    }
+}
+
+// Once a lagging begin step has sampled NMI and found the IRQ line settled,
+// the next cycles run quiet: the APU still steps at tick 0 and each cycle
+// owes its six half-dots and logs its tick-1 point, but NMI and IRQ are not
+// touched again. The stretch ends at an APU step that must run for real and
+// wherever the bus ends it (a device access, a DMA); the cycle after it
+// samples and updates again.
+TEST(ClockSchedule, QuietStretchSkipsTheRepeatedNmiAndIrqWorkUntilItEnds) {
+    struct Case {
+        const char* name;
+        bool settled;        // the IRQ line needs no update
+        uint32_t apu_limit;  // steps the APU may owe
+        int ended_in_cycle;  // the bus ends the stretch inside this cycle's access (-1 never)
+        std::vector<std::string> cycles;
+    } cases[] = {
+        {"open", true, 1000, -1, {"A", "A", "A", "A", "A"}},
+        {"unsettled IRQ", false, 1000, -1, {"ANI", "ANI", "ANI", "ANI", "ANI"}},
+        {"APU step due", true, 2, -1, {"A", "A", "ANI", "ANI", "ANI"}},
+        {"device access", true, 1000, 2, {"A", "A", "ANI", "A", "A"}},
+    };
+    for (const Case& c : cases) {
+        reset_clock(false, 1);
+        lag_admits = true;
+        irq_line_settled = c.settled;
+        apu_lag.limit = c.apu_limit;
+        ppu_lag.horizon = 1000;
+        for (int i = 0; i < 6; ++i) {
+            clock_run_to_access_point();
+            unit_events += '|';
+            if (i == c.ended_in_cycle) clock_end_quiet_stretch();
+            clock_start_next_cycle();
+        }
+        EXPECT_EQ(cycles_of(unit_events), c.cycles) << c.name;
+        EXPECT_EQ(ppu_lag.pending, 6u * 6u) << c.name;
+        ASSERT_EQ(ppu_lag.samples, 6u) << c.name;
+        for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(ppu_lag_sample_offsets[i], i * 6) << c.name;
+    }
+}
+
+// The stretch never reaches past what the lag may owe (its horizon) or
+// past the space left in the tick-1 log.
+TEST(ClockSchedule, QuietStretchStaysInsideTheLagsRoomAndTheLog) {
+    struct Case {
+        uint32_t horizon;
+        uint32_t samples_before;
+        uint32_t quiet;
+    } cases[] = {
+        {6 + 2 * 6 + 5, 0, 2},  // align 1 owes all six half-dots in the begin step
+        {6 + 3 * 6, 0, 3},
+        {100000, ppu_lag_sample_capacity - 3, 2},
+    };
+    for (const Case& c : cases) {
+        reset_clock(false, 1);
+        lag_admits = true;
+        irq_line_settled = true;
+        ppu_lag.horizon = c.horizon;
+        ppu_lag.samples = c.samples_before;
+        clock_run_to_access_point();
+        EXPECT_EQ(ppu_lag.quiet_cycles, c.quiet) << c.horizon << " " << c.samples_before;
     }
 }
 

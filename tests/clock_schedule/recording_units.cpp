@@ -11,6 +11,7 @@
 std::string unit_events;
 bool fast_path_accepts;
 bool lag_admits;
+bool irq_line_settled;
 
 CartDescriptor cart;
 CpuRegisters cpu;
@@ -30,12 +31,17 @@ uint8_t ppu_nmi_output() {
     return 0;
 }
 void ppu_catch_up(uint32_t, unsigned) {}
-void apu_clock_cycle() { unit_events += 'A'; }
+void apu_clock_cycle() {
+    unit_events += 'A';
+    apu_lag.owed += 1;
+}
 bool apu_update_irq_line() {
     unit_events += 'I';
     return false;
 }
+bool apu_irq_line_settled() { return irq_line_settled; }
 void apu_catch_up(uint32_t) {}
+ApuLag apu_lag;
 void board_cpu_cycle() { unit_events += 'B'; }
 void board_drive_tick() { unit_events += 'D'; }
 bool cpu_irq_line() { return false; }
@@ -51,5 +57,9 @@ bool ppu_lag_take_slow(uint32_t, bool) {
 void ppu_lag_pay(PpuLagReason) {
     unit_events += 'P';
     ppu_lag.pending = 0;
+    ppu_lag.quiet_cycles = 0;
 }
-void ppu_lag_discard() { ppu_lag.pending = 0; }
+void ppu_lag_discard() {
+    ppu_lag.pending = 0;
+    ppu_lag.quiet_cycles = 0;
+}

@@ -12,3 +12,4 @@ extern std::string unit_events;  // one letter per call
 
 extern bool fast_path_accepts;
 extern bool lag_admits;  // the PPU may lag (its owed half-dots are in ppu_lag)
+extern bool irq_line_settled;  // an IRQ line update would change nothing
