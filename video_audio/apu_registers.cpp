@@ -175,15 +175,22 @@ void apu_controller_step() {
     if (!apu.put) apu.strobed = 0;
 }
 
+namespace {
+
+// The IRQ line as its sources put it now.
+bool irq_sources_line() { return apu.frame_irq_out || apu.dmc_irq || board_irq_line(); }
+
+}  // namespace
+
 bool apu_update_irq_line() {
-    const bool line = apu.frame_irq_out || apu.dmc_irq || board_irq_line();
+    const bool line = irq_sources_line();
     clock_bus.hw.irq_line = line;
     if (apu.frame_irq && !apu.irq_inhibit) apu.frame_irq_out = 1;  // seen at the next sampling
     return line;
 }
 
 bool apu_irq_line_settled() {
-    const bool line = apu.frame_irq_out || apu.dmc_irq || board_irq_line();
+    const bool line = irq_sources_line();
     const bool raises_frame_irq = apu.frame_irq && !apu.irq_inhibit && !apu.frame_irq_out;
     return line == (clock_bus.hw.irq_line != 0) && !raises_frame_irq;
 }
