@@ -8,17 +8,19 @@
 // from the shifters, and the tile ends with every latch where stepping its
 // sixteen half-dots leaves it. Boards that are told of bus changes or read
 // strobes, the background layer and the Zapper stay on the dot steps.
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
+#include "video_audio/ppu_sprite_ranges.h"
 #include "video_audio/ppu_tile_fetch.h"
 
 namespace {
 
 // The sprite unit over the tile's dots one step a dot, with the OAM
 // latches each half-dot moves and the overflow flag's late copy: for the
-// tiles whose dots reset secondary OAM's address or whose state the bulk
-// steps below do not take.
+// tiles whose state the bulk steps below do not take.
 void sprite_unit_stepped(unsigned first_dot) {
     for (unsigned dot = first_dot; dot < first_dot + 8; ++dot) {
         ppu.overflow_late = ppu.overflow;
@@ -81,10 +83,6 @@ struct Evaluation {
 [[gnu::always_inline]] inline uint8_t evaluation_even_dot(Evaluation& e, uint8_t b, unsigned dot, unsigned height) {
     const unsigned a2 = e.oam2_addr & 31u;
     unsigned n = e.oam_addr;
-    if (e.wrapped) {
-        e.oam_addr = (n + 4) & 0xFCu;
-        return ppu.oam2[a2];
-    }
     uint8_t buffer = b;
     const bool full = e.oam2_full;
     if (full)
@@ -131,31 +129,26 @@ struct Evaluation {
     return buffer;
 }
 
-// Four odd/even pairs of the evaluation (dots 65-252, first_dot odd): the
-// odd dot reads OAM at the address into the buffer, the even dot tests it.
-// Once every entry has been seen only the address moves.
-[[gnu::always_inline]] inline void evaluation_tile(unsigned first_dot) {
-    if (first_dot == 65) {
-        ppu.eval_odd_corrupt = 0;
-        ppu.eval_wrapped = 0;
-        ppu.eval_nine = 0;
-    }
-    Evaluation e{ppu.oam_addr,          ppu.oam2_addr,      ppu.oam2_full != 0, ppu.eval_tick,
-                 ppu.eval_wrapped != 0, ppu.eval_nine != 0, ppu.overflow != 0};
+// Four odd/even pairs read and tested one after the other, for tiles that
+// find an entry in range, search past a full secondary OAM, or start off
+// an entry's first byte.
+inline void evaluation_tile_by_bytes(unsigned first_dot) {
+    Evaluation e{ppu.oam_addr, ppu.oam2_addr,         ppu.oam2_full != 0, ppu.eval_tick,
+                 false,        ppu.eval_nine != 0, ppu.overflow != 0};
     const unsigned height = ppu_sprite_height();
     bool overflow_before_last = e.overflow;
     uint8_t read = 0, buffer = 0;
-    if (e.wrapped) {
-        for (unsigned pair = 0; pair < 3; ++pair) e.oam_addr = (e.oam_addr + 4) & 0xFCu;
-        read = ppu.oam[e.oam_addr];
-        e.oam_addr = (e.oam_addr + 4) & 0xFCu;
-        buffer = ppu.oam2[e.oam2_addr & 31u];
-    } else {
-        for (unsigned pair = 0; pair < 4; ++pair) {
-            overflow_before_last = e.overflow;
+    for (unsigned pair = 0; pair < 4; ++pair) {
+        overflow_before_last = e.overflow;
+        if (e.wrapped) {
+            // Past the last entry the address steps a whole entry a pair.
             read = ppu.oam[e.oam_addr];
-            buffer = evaluation_even_dot(e, read, first_dot + 2 * pair + 1, height);
+            e.oam_addr = (e.oam_addr + 4) & 0xFCu;
+            buffer = ppu.oam2[e.oam2_addr & 31u];
+            continue;
         }
+        read = ppu.oam[e.oam_addr];
+        buffer = evaluation_even_dot(e, read, first_dot + 2 * pair + 1, height);
     }
     ppu.oam_addr = uint8_t(e.oam_addr);
     ppu.oam2_addr = uint8_t(e.oam2_addr);
@@ -169,17 +162,91 @@ struct Evaluation {
     ppu.oam_buffer = ppu.oam_buffer_in = buffer;
 }
 
-// The sprite unit over a tile: the clear of dots 1-64 and the evaluation
-// of dots 65-256 in bulk, the tile that resets secondary OAM's address at
-// dots 63-64 (and any state the bulk steps do not take) dot by dot.
-[[gnu::always_inline]] inline void sprite_unit_tile(unsigned first_dot) {
-    const unsigned last_dot = first_dot + 7;
-    if (ppu.oam2_reset || (first_dot <= 63 && last_dot >= 63) || ppu.eval_odd_corrupt) {
-        sprite_unit_stepped(first_dot);
-    } else if (last_dot <= 64) {
-        clear_tile();
+// Evaluation tiles from first_dot (odd, in 65-245), up to `tiles` of them
+// over the line whose in-range mask is in_range; returns how many ran. A
+// tile is four odd/even pairs: the odd dot reads OAM at the address into
+// the buffer, the even dot tests it. Whole entries that miss, by the mask
+// or because a ninth sprite was found already, leave only the last one's
+// traces: its Y byte in the latches, in sprite_row and, while secondary
+// OAM has room, in secondary OAM; so a run of them goes in one step. Once
+// every entry has been seen only the address moves, a whole entry a pair.
+inline uint32_t evaluation_tiles(unsigned first_dot, uint32_t tiles, uint64_t in_range) {
+    if (first_dot == 65) {
+        ppu.eval_odd_corrupt = 0;
+        ppu.eval_wrapped = 0;
+        ppu.eval_nine = 0;
+    }
+    const unsigned n = ppu.oam_addr;
+    uint8_t read, buffer;
+    if (ppu.eval_wrapped) {
+        const unsigned last_entry = ((n + 4) & 0xFCu) + 16 * (tiles - 1);
+        read = ppu.oam[(last_entry + 8) & 0xFFu];
+        ppu.oam_addr = uint8_t(last_entry + 12);
+        buffer = ppu.oam2[ppu.oam2_addr & 31u];
     } else {
-        evaluation_tile(first_dot);
+        // Whole tiles of missing entries from an entry's first byte, up to
+        // the last entry.
+        uint32_t missing = 0;
+        if ((n & 3) == 0 && n <= 240 && ppu.eval_tick == 0 && (ppu.eval_nine || !ppu.oam2_full)) {
+            missing = (256 - n) / 16;
+            const uint64_t ahead = in_range >> (n >> 2);
+            if (!ppu.eval_nine && ahead != 0) missing = std::min<uint32_t>(missing, unsigned(std::countr_zero(ahead)) / 4);
+            missing = std::min(missing, tiles);
+        }
+        if (missing == 0) {
+            evaluation_tile_by_bytes(first_dot);
+            return 1;
+        }
+        const unsigned end = n + 16 * missing;
+        read = ppu.oam[end - 4];
+        ppu.sprite_row = uint16_t(ppu.scanline - read);
+        if (first_dot == 65) ppu.next_has_s0 = 0;
+        if (ppu.oam2_full) {
+            buffer = ppu.oam2[ppu.oam2_addr & 31u];
+        } else {
+            buffer = read;
+            ppu.oam2[ppu.oam2_addr & 31u] = read;
+        }
+        ppu.eval_wrapped = end == 256;
+        ppu.oam_addr = uint8_t(end);
+        tiles = missing;
+    }
+    ppu.overflow_late = ppu.overflow;
+    ppu.oam_latch = read;
+    ppu.oam_buffer = ppu.oam_buffer_in = buffer;
+    return tiles;
+}
+
+// The sprite unit over `tiles` tiles from first_dot (odd, in 9-245): the
+// clear of dots 1-64, with secondary OAM's address reset at its end, and
+// the evaluation of dots 65-256 in bulk; a state with a reset countdown or
+// the odd-dot corruption flag dot by dot. It reads and writes nothing the
+// background fetch or the pixels touch, so it runs for the whole run at
+// once.
+void sprite_unit_tiles(unsigned first_dot, uint32_t tiles) {
+    const unsigned end = first_dot + 8 * tiles;
+    unsigned dot = first_dot;
+    for (; dot < end && dot < 65; dot += 8) {
+        if (ppu.oam2_reset || ppu.eval_odd_corrupt) {
+            sprite_unit_stepped(dot);
+        } else {
+            clear_tile();
+            // Dot 63 starts the reset's countdown, which ends with dot 64.
+            if (dot == 57) {
+                ppu.oam2_addr = 0;
+                ppu.oam2_full = 0;
+            }
+        }
+    }
+    if (dot == end) return;
+    const uint64_t in_range = ppu_sprite_line_masks()[ppu.scanline];
+    while (dot < end) {
+        if (ppu.oam2_reset || ppu.eval_odd_corrupt) {
+            sprite_unit_stepped(dot);
+            dot += 8;
+        } else {
+            dot += 8 * evaluation_tiles(dot, (end - dot) / 8, in_range);
+        }
     }
 }
 
@@ -375,7 +442,6 @@ void render_tile(bool sprite_pixels, const TileMemory& memory) {
     ppu.copy_v = 0;
     fetch_tile(memory);
     reload_shifters(lanes);
-    sprite_unit_tile(first_dot);
 
     // The vertical-blank pipeline at rest, as every second half leaves it.
     ppu.vset = ppu.vblank_pending;
@@ -406,5 +472,6 @@ bool ppu_tiles_allowed() {
 
 void ppu_render_tiles(uint32_t tiles, bool sprite_pixels) {
     const TileMemory memory = tile_memory();
+    sprite_unit_tiles(ppu.dot + 1u, tiles);
     for (uint32_t i = 0; i < tiles; ++i) render_tile(sprite_pixels, memory);
 }
