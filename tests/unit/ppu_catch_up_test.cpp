@@ -53,19 +53,33 @@ struct Outcome {
 // from the same one.
 BackgroundLayer start_layer;
 
-Outcome run_from(const std::vector<uint8_t>& start, uint32_t halves, bool first, bool engine) {
-    char error[128] = "";
-    EXPECT_TRUE(state_load_memory(start.data(), start.size(), error, sizeof error)) << error;
-    cyc_background = start_layer;
-    frame_done = mid_frame_mark = leave_native = 0;
-    ppu_counters = {};
+void run_halves(uint32_t halves, bool& first, bool engine) {
     if (engine) {
         ppu_run_half_dots(halves, first);
+        first ^= (halves & 1) != 0;
     } else {
         for (uint32_t i = 0; i < halves; ++i, first = !first) {
             if (first) ppu_first_half_dot();
             else ppu_second_half_dot();
         }
+    }
+}
+
+// between, if given, changes the machine halfway through the run, as a CPU
+// access between two catch-ups would.
+Outcome run_from(const std::vector<uint8_t>& start, uint32_t halves, bool first, bool engine,
+                 void (*between)() = nullptr) {
+    char error[128] = "";
+    EXPECT_TRUE(state_load_memory(start.data(), start.size(), error, sizeof error)) << error;
+    cyc_background = start_layer;
+    frame_done = mid_frame_mark = leave_native = 0;
+    ppu_counters = {};
+    if (between) {
+        run_halves(halves / 2, first, engine);
+        between();
+        run_halves(halves - halves / 2, first, engine);
+    } else {
+        run_halves(halves, first, engine);
     }
     const uint8_t* layer = reinterpret_cast<const uint8_t*>(&cyc_background);
     return {save_image(),
@@ -108,7 +122,9 @@ enum class Variant {
     stacked_sprites,   // a dozen sprites a line ahead: secondary OAM full, the overflow search and its defect
     misaligned_oam,    // OAM address moved off an entry's first byte mid-line
     line_end,          // stepped on to the end of a visible line (sprite slots, prefetch, unused reads)
-    line_end_crowded   // the same with OAM crowded by 8x16 sprites, flipped and out of range
+    line_end_crowded,  // the same with OAM crowded by 8x16 sprites, flipped and out of range
+    edge_sprites       // Y bytes on the first and last lines of their sprites and just outside,
+                       // moved and the height switched halfway through each run
 };
 constexpr Variant variants[] = {Variant::as_left,         Variant::blanked,         Variant::all_shown,
                                 Variant::clipped_tall,    Variant::crowded_sprites, Variant::background_layer,
@@ -123,7 +139,8 @@ const char* const variant_names[] = {"",
                                      ", stacked sprites",
                                      ", misaligned OAM",
                                      ", line end",
-                                     ", line end, crowded 8x16"};
+                                     ", line end, crowded 8x16",
+                                     ", edge sprites, moved between runs"};
 
 uint8_t control_register() {
     return uint8_t(ppu.nmi_enable << 7 | ppu.sprite16 << 5 | ppu.bg_table << 4 | ppu.sprite_table << 3 |
@@ -157,6 +174,35 @@ void land_at_line_end(uint64_t spread) {
         }
     }
     ASSERT_EQ(ppu_dot(), target);
+}
+
+// Entries in groups of four aimed at the lines ahead, one group a line:
+// the group's line is the first and the last line of two sprites and the
+// line just before and just after the other two. OAM's address lands on
+// an entry's first byte that is not a tile's (the evaluation reaches the
+// last entry partway through a tile), 8x16 on every other point.
+void edge_sprites(uint64_t spread) {
+    const bool tall = (spread >> 46) & 1;
+    const unsigned height = tall ? 16 : 8;
+    const unsigned line = ppu_scanline();
+    for (unsigned i = 0; i < 64; ++i) {
+        const unsigned target = line + 1 + (i / 4 + unsigned(spread >> 50)) % 12;
+        const unsigned offsets[4] = {0, height - 1, height, 0xFF};  // 0xFF: one line below the target
+        ppu.oam[4 * i] = uint8_t(target - offsets[i % 4]);
+        ppu.oam[4 * i + 1] = uint8_t(i * 5);
+        ppu.oam[4 * i + 2] = uint8_t(i * 0x29);
+        ppu.oam[4 * i + 3] = uint8_t(i * 19 + (spread >> 36));
+    }
+    cpu_write_cycle(0x2000, uint8_t((control_register() & ~0x20) | (tall ? 0x20 : 0)));
+    cpu_write_cycle(0x2001, 0x1E);
+    cpu_write_cycle(0x2003, uint8_t(4 + 4 * ((spread >> 40) % 3)));
+}
+
+// Every Y byte one line down and the other height, as a DMA and a $2000
+// write between two catch-ups would leave them.
+void move_sprites() {
+    for (unsigned i = 0; i < 64; ++i) ppu.oam[4 * i] = uint8_t(ppu.oam[4 * i] + 1);
+    ppu.sprite16 ^= 1;
 }
 
 void apply(Variant variant, uint64_t spread) {
@@ -202,6 +248,7 @@ void apply(Variant variant, uint64_t spread) {
         break;
     }
     case Variant::misaligned_oam: cpu_write_cycle(0x2003, uint8_t(1 + 4 * ((spread >> 40) % 63))); break;
+    case Variant::edge_sprites: edge_sprites(spread); break;
     }
 }
 
@@ -238,8 +285,9 @@ TEST_P(PpuCatchUp, SameMachineAsSteppingEveryHalfDot) {
             for (uint32_t halves : lengths) {
                 SCOPED_TRACE("line " + std::to_string(ppu_scanline()) + " dot " + std::to_string(ppu_dot()) + ", " +
                              std::to_string(halves) + " halves" + variant_names[int(variant)]);
-                const Outcome engine = run_from(start, halves, first, true);
-                const Outcome stepped = run_from(start, halves, first, false);
+                void (*between)() = variant == Variant::edge_sprites ? move_sprites : nullptr;
+                const Outcome engine = run_from(start, halves, first, true, between);
+                const Outcome stepped = run_from(start, halves, first, false, between);
                 ASSERT_EQ(first_difference(engine.image, stepped.image), size_t(-1));
                 ASSERT_EQ(first_difference(engine.background_layer, stepped.background_layer), size_t(-1));
                 EXPECT_EQ(engine.fast_class, stepped.fast_class);
