@@ -131,9 +131,9 @@ struct Evaluation {
 
 // Four odd/even pairs read and tested one after the other, for tiles that
 // find an entry in range, search past a full secondary OAM, or start off
-// an entry's first byte.
+// an entry's first byte; the tile starts before the last entry is passed.
 inline void evaluation_tile_by_bytes(unsigned first_dot) {
-    Evaluation e{ppu.oam_addr, ppu.oam2_addr,         ppu.oam2_full != 0, ppu.eval_tick,
+    Evaluation e{ppu.oam_addr, ppu.oam2_addr,      ppu.oam2_full != 0, ppu.eval_tick,
                  false,        ppu.eval_nine != 0, ppu.overflow != 0};
     const unsigned height = ppu_sprite_height();
     bool overflow_before_last = e.overflow;
@@ -190,7 +190,8 @@ inline uint32_t evaluation_tiles(unsigned first_dot, uint32_t tiles, uint64_t in
         if ((n & 3) == 0 && n <= 240 && ppu.eval_tick == 0 && (ppu.eval_nine || !ppu.oam2_full)) {
             missing = (256 - n) / 16;
             const uint64_t ahead = in_range >> (n >> 2);
-            if (!ppu.eval_nine && ahead != 0) missing = std::min<uint32_t>(missing, unsigned(std::countr_zero(ahead)) / 4);
+            if (!ppu.eval_nine && ahead != 0)
+                missing = std::min<uint32_t>(missing, unsigned(std::countr_zero(ahead)) / 4);
             missing = std::min(missing, tiles);
         }
         if (missing == 0) {
