@@ -28,11 +28,21 @@ void settle_flag_pipelines() {
 void first_slot_extras() {
     ppu_vertical_increment();
     ppu_background_shift();
-    uint16_t* row = ppu_picture.pixels + ppu.scanline * unsigned(ppu_screen_width);
+    const unsigned row = ppu.scanline * unsigned(ppu_screen_width);
     for (unsigned x = 253; x < 256; ++x) {
         ppu_shift_color_pipeline();
-        row[x] = ppu_output_pixel_value();
+        ppu_put_output_pixel(row + x);
     }
+}
+
+// Eight shifts of the colour pipelines with nothing composed leave every
+// stage holding the newest colour; dot 256 composed the line's last one.
+// The background layer's pipeline may still carry stages from before a
+// state load that had no layer to restore.
+void settle_colour_pipelines() {
+    ppu.color[1] = ppu.color[2] = ppu.color[3] = ppu.color[0];
+    uint8_t* stage = cyc_background.colour;
+    stage[1] = stage[2] = stage[3] = stage[0];
 }
 
 // Dots 321-336: a tile fetch as the render class runs it. The OAM buffers
@@ -61,6 +71,7 @@ uint32_t ppu_line_end_units(uint32_t units) {
         } else {
             prefetch_tile(memory);
         }
+        settle_colour_pipelines();
         ppu.blnk_latch = 0;
         ppu.pal_enable = 0;
         ppu.wr = 0;

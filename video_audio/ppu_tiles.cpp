@@ -6,8 +6,9 @@
 // sprite shifters, sprite 0 hit). Each group runs for the whole tile on
 // its own, the fetch as its four reads in bus order, the pixels straight
 // from the shifters, and the tile ends with every latch where stepping its
-// sixteen half-dots leaves it. Boards that are told of bus changes or read
-// strobes, the background layer and the Zapper stay on the dot steps.
+// sixteen half-dots leaves it, the background layer's pipeline with them.
+// Boards that are told of bus changes or read strobes and the Zapper stay
+// on the dot steps.
 #include <array>
 #include <cstring>
 
@@ -237,8 +238,7 @@ constexpr std::array<std::array<uint8_t, 8>, 256> byte_spread = [] {
 
 // The eight colours the tile composes when no sprite shows in it: the
 // background alone (or the backdrop with the background off).
-[[gnu::always_inline]] inline void compose_background(uint64_t lanes, uint8_t* opaque, uint8_t colours[8]) {
-    const uint32_t indices = background_indices(lanes, opaque);
+[[gnu::always_inline]] inline void compose_background(uint32_t indices, uint8_t colours[8]) {
     for (unsigned i = 0; i < 8; ++i) colours[i] = ppu.palette[(indices >> (4 * i)) & 0xF] & 0x3F;
 }
 
@@ -294,9 +294,7 @@ inline void count_down_empty_slots() {
 // The tile's colours with sprites showing: priority against the
 // background and the lowest opaque slot. Returns the pixel at which sprite
 // 0 hits (8: none).
-unsigned compose_with_sprites(uint64_t lanes, unsigned first_x, const TileSprites& sprites, uint8_t* opaque,
-                              uint8_t colours[8]) {
-    const uint32_t indices = background_indices(lanes, opaque);
+unsigned compose_with_sprites(uint32_t indices, unsigned first_x, const TileSprites& sprites, uint8_t colours[8]) {
     unsigned hit_at = 8;
     for (unsigned i = 0; i < 8; ++i) {
         unsigned index = (indices >> (4 * i)) & 0xF;
@@ -319,6 +317,23 @@ unsigned compose_with_sprites(uint64_t lanes, unsigned first_x, const TileSprite
     return hit_at;
 }
 
+// The background layer's side of a tile: its own colour pipeline fed with
+// the background-only colours, the eight pixels leaving it from
+// `first_index` on. The line's last pixel leaves past every tile, so no
+// tile completes the layer.
+void record_background_layer(const uint8_t background[8], unsigned first_index, uint8_t emphasis, bool greyscale) {
+    uint8_t* stage = cyc_background.colour;
+    const uint8_t pipeline[8] = {stage[2],      stage[1],      stage[0],      background[0],
+                                 background[1], background[2], background[3], background[4]};
+    const unsigned colour_mask = greyscale ? 0x30u : 0x3Fu;
+    uint16_t* out = cyc_background.pixels + first_index;
+    for (unsigned i = 0; i < 8; ++i) out[i] = uint16_t((pipeline[i] & colour_mask) | emphasis << 6);
+    stage[0] = background[7];
+    stage[1] = background[6];
+    stage[2] = background[5];
+    stage[3] = background[4];
+}
+
 // One tile: the dot is a multiple of 8 (first half next) and the tile's
 // dots lie in 9-252.
 void render_tile(bool sprite_pixels, const TileMemory& memory) {
@@ -328,17 +343,19 @@ void render_tile(bool sprite_pixels, const TileMemory& memory) {
     const uint64_t lanes = ppu_load_background_lanes();
 
     uint8_t colours[8];
-    uint8_t* opaque = ppu_bg_mask.opaque + row + first_x;
+    const uint32_t indices = background_indices(tile_lanes(lanes), ppu_bg_mask.opaque + row + first_x);
+    bool with_sprites = false;
     unsigned hit_at = 8;
     if (sprite_pixels) {
         const TileSprites sprites = tile_sprites();
-        if (sprites.count && ppu.show_spr)
-            hit_at = compose_with_sprites(tile_lanes(lanes), first_x, sprites, opaque, colours);
+        with_sprites = sprites.count && ppu.show_spr;
+        if (with_sprites)
+            hit_at = compose_with_sprites(indices, first_x, sprites, colours);
         else
-            compose_background(tile_lanes(lanes), opaque, colours);
+            compose_background(indices, colours);
         advance_sprite_slots();
     } else {
-        compose_background(tile_lanes(lanes), opaque, colours);
+        compose_background(indices, colours);
         count_down_empty_slots();
     }
     // The sprite 0 hit moves down its pipeline one step a dot.
@@ -364,6 +381,14 @@ void render_tile(bool sprite_pixels, const TileMemory& memory) {
     ppu.color[1] = colours[6];
     ppu.color[2] = colours[5];
     ppu.color[3] = colours[4];
+    if (cyc_background.enabled) [[unlikely]] {
+        uint8_t background[8];
+        if (with_sprites)
+            compose_background(indices, background);
+        else
+            std::memcpy(background, colours, 8);
+        record_background_layer(background, row + first_x - 3, uint8_t(emphasis), ppu.greyscale);
+    }
 
     // The strobes as every read dot leaves them (read high, the write
     // strobe long down), then the fetches.
@@ -396,7 +421,7 @@ void render_tile(bool sprite_pixels, const TileMemory& memory) {
 }  // namespace
 
 bool ppu_tiles_allowed() {
-    if (cart.watches_ppu_bus || ppu_board_wants_read_strobe() || cyc_background.enabled || clock_bus.zapper.port)
+    if (cart.watches_ppu_bus || ppu_board_wants_read_strobe() || clock_bus.zapper.port)
         return false;
     // Pattern latches that switch on fetched tiles ask for read strobes
     // from then on; they stay on the dot steps from the start.
