@@ -58,9 +58,10 @@ void prefetch_tile(const TileMemory& memory) {
 
 uint32_t ppu_line_end_units(uint32_t units) {
     const TileMemory memory = tile_memory();
-    for (uint32_t unit = 0; unit < units; ++unit) {
+    uint32_t unit = 0;
+    for (; unit < units; ++unit) {
         // A secondary-OAM reset counting down would land inside the unit.
-        if (ppu.oam2_reset) return unit;
+        if (ppu.oam2_reset) break;
         settle_flag_pipelines();
         const unsigned first_dot = ppu.dot + 1u;
         ppu.rd = 1;
@@ -71,7 +72,6 @@ uint32_t ppu_line_end_units(uint32_t units) {
         } else {
             prefetch_tile(memory);
         }
-        settle_colour_pipelines();
         ppu.blnk_latch = 0;
         ppu.pal_enable = 0;
         ppu.wr = 0;
@@ -80,5 +80,7 @@ uint32_t ppu_line_end_units(uint32_t units) {
         ppu_counters.class_dots[ppu_class_general] += 8;
         ppu.dot = uint16_t(ppu.dot + 8);
     }
-    return units;
+    // No unit composes a colour, so the pipelines settle in the first.
+    if (unit != 0) settle_colour_pipelines();
+    return unit;
 }

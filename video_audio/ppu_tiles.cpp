@@ -236,10 +236,65 @@ constexpr std::array<std::array<uint8_t, 8>, 256> byte_spread = [] {
     return indices & (nibble_spread[lo | hi] * 0xF);
 }
 
-// The eight colours the tile composes when no sprite shows in it: the
-// background alone (or the backdrop with the background off).
-[[gnu::always_inline]] inline void compose_background(uint32_t indices, uint8_t colours[8]) {
-    for (unsigned i = 0; i < 8; ++i) colours[i] = ppu.palette[(indices >> (4 * i)) & 0xF] & 0x3F;
+// What holds over a run of tiles: the memories behind the fetches, and the
+// palette's colours with the picture values they leave the pipeline as
+// (palette, greyscale and emphasis change only by register writes, which
+// catch the PPU up first and so end the run).
+struct TileRun {
+    TileMemory memory;
+    unsigned colour_mask;    // greyscale
+    unsigned emphasis_bits;  // the emphasis as the picture holds it
+    uint8_t colour[32];
+    uint16_t background_pixel[16];  // a background entry's picture value
+};
+
+TileRun tile_run() {
+    TileRun run;
+    run.memory = tile_memory();
+    run.colour_mask = ppu.greyscale ? 0x30u : 0x3Fu;
+    unsigned emphasis = ppu.emphasis & 7u;
+    if (ppu_is_pal()) emphasis = (emphasis & 4) | (emphasis & 1) << 1 | ((emphasis >> 1) & 1);
+    run.emphasis_bits = emphasis << 6;
+    for (unsigned i = 0; i < 32; ++i) run.colour[i] = ppu.palette[i] & 0x3F;
+    for (unsigned i = 0; i < 16; ++i) run.background_pixel[i] = uint16_t((run.colour[i] & run.colour_mask) | run.emphasis_bits);
+    return run;
+}
+
+[[gnu::always_inline]] inline uint16_t picture_value(const TileRun& run, unsigned colour) {
+    return uint16_t((colour & run.colour_mask) | run.emphasis_bits);
+}
+
+// A colour pipeline over a tile: the three stages it holds leave first,
+// then the first five of the tile's colours; the last four stay in it,
+// the newest at stage 0.
+[[gnu::always_inline]] inline void pipeline_out_stages(const TileRun& run, const uint8_t* stage, uint16_t* out) {
+    out[0] = picture_value(run, stage[2]);
+    out[1] = picture_value(run, stage[1]);
+    out[2] = picture_value(run, stage[0]);
+}
+
+// The tile with no sprite showing, through a pipeline: the background
+// alone (or the backdrop with the background off), straight from the
+// palette entries the indices name.
+[[gnu::always_inline]] inline void pipeline_background(const TileRun& run, uint32_t indices, uint8_t* stage,
+                                                       uint16_t* out) {
+    pipeline_out_stages(run, stage, out);
+    for (unsigned i = 0; i < 5; ++i) out[3 + i] = run.background_pixel[(indices >> (4 * i)) & 0xF];
+    stage[3] = run.colour[(indices >> 16) & 0xF];
+    stage[2] = run.colour[(indices >> 20) & 0xF];
+    stage[1] = run.colour[(indices >> 24) & 0xF];
+    stage[0] = run.colour[indices >> 28];
+}
+
+// The same with the tile's eight colours composed.
+[[gnu::always_inline]] inline void pipeline_colours(const TileRun& run, const uint8_t colours[8], uint8_t* stage,
+                                                    uint16_t* out) {
+    pipeline_out_stages(run, stage, out);
+    for (unsigned i = 0; i < 5; ++i) out[3 + i] = picture_value(run, colours[i]);
+    stage[3] = colours[4];
+    stage[2] = colours[5];
+    stage[1] = colours[6];
+    stage[0] = colours[7];
 }
 
 // The sprite slots that show pixels within the tile, lowest slot first.
@@ -294,7 +349,8 @@ inline void count_down_empty_slots() {
 // The tile's colours with sprites showing: priority against the
 // background and the lowest opaque slot. Returns the pixel at which sprite
 // 0 hits (8: none).
-unsigned compose_with_sprites(uint32_t indices, unsigned first_x, const TileSprites& sprites, uint8_t colours[8]) {
+unsigned compose_with_sprites(const TileRun& run, uint32_t indices, unsigned first_x, const TileSprites& sprites,
+                              uint8_t colours[8]) {
     unsigned hit_at = 8;
     for (unsigned i = 0; i < 8; ++i) {
         unsigned index = (indices >> (4 * i)) & 0xF;
@@ -312,52 +368,42 @@ unsigned compose_with_sprites(uint32_t indices, unsigned first_x, const TileSpri
             if (!(bg_pixel && (ppu.spr_attr[slot] & 0x20))) index = (4 + (ppu.spr_attr[slot] & 3u)) * 4 + sprite_pixel;
             break;
         }
-        colours[i] = ppu.palette[index & 0x1F] & 0x3F;
+        colours[i] = run.colour[index & 0x1F];
     }
     return hit_at;
 }
 
-// The background layer's side of a tile: its own colour pipeline fed with
-// the background-only colours, the eight pixels leaving it from
-// `first_index` on. The line's last pixel leaves past every tile, so no
-// tile completes the layer.
-void record_background_layer(const uint8_t background[8], unsigned first_index, uint8_t emphasis, bool greyscale) {
-    uint8_t* stage = cyc_background.colour;
-    const uint8_t pipeline[8] = {stage[2],      stage[1],      stage[0],      background[0],
-                                 background[1], background[2], background[3], background[4]};
-    const unsigned colour_mask = greyscale ? 0x30u : 0x3Fu;
-    uint16_t* out = cyc_background.pixels + first_index;
-    for (unsigned i = 0; i < 8; ++i) out[i] = uint16_t((pipeline[i] & colour_mask) | emphasis << 6);
-    stage[0] = background[7];
-    stage[1] = background[6];
-    stage[2] = background[5];
-    stage[3] = background[4];
-}
-
 // One tile: the dot is a multiple of 8 (first half next) and the tile's
 // dots lie in 9-252.
-void render_tile(bool sprite_pixels, const TileMemory& memory) {
+void render_tile(bool sprite_pixels, const TileRun& run) {
     const unsigned first_dot = ppu.dot + 1u;
     const unsigned first_x = first_dot - 1u;
     const unsigned row = ppu.scanline * unsigned(ppu_screen_width);
     const uint64_t lanes = ppu_load_background_lanes();
 
-    uint8_t colours[8];
+    // Pixels leave the colour pipeline three dots after their compose.
     const uint32_t indices = background_indices(tile_lanes(lanes), ppu_bg_mask.opaque + row + first_x);
-    bool with_sprites = false;
+    uint16_t* out = ppu_picture.pixels + row + first_x - 3;
     unsigned hit_at = 8;
     if (sprite_pixels) {
         const TileSprites sprites = tile_sprites();
-        with_sprites = sprites.count && ppu.show_spr;
-        if (with_sprites)
-            hit_at = compose_with_sprites(indices, first_x, sprites, colours);
-        else
-            compose_background(indices, colours);
+        if (sprites.count && ppu.show_spr) {
+            uint8_t colours[8];
+            hit_at = compose_with_sprites(run, indices, first_x, sprites, colours);
+            pipeline_colours(run, colours, ppu.color, out);
+        } else {
+            pipeline_background(run, indices, ppu.color, out);
+        }
         advance_sprite_slots();
     } else {
-        compose_background(indices, colours);
+        pipeline_background(run, indices, ppu.color, out);
         count_down_empty_slots();
     }
+    // The background layer's own pipeline takes the background alone. The
+    // line's last pixel leaves past every tile, so no tile completes it.
+    if (cyc_background.enabled) [[unlikely]]
+        pipeline_background(run, indices, cyc_background.colour, cyc_background.pixels + row + first_x - 3);
+
     // The sprite 0 hit moves down its pipeline one step a dot.
     if (ppu.s0hit_pending1 | ppu.s0hit_pending2 | (hit_at < 8)) {
         for (unsigned i = 0; i < 8; ++i) {
@@ -368,28 +414,6 @@ void render_tile(bool sprite_pixels, const TileMemory& memory) {
         ppu.s0hit_late = ppu.s0hit;
     }
 
-    // Pixels leave the colour pipeline three dots after their compose,
-    // with greyscale and emphasis as they stand.
-    const uint8_t pipeline[11] = {ppu.color[2], ppu.color[1], ppu.color[0], colours[0], colours[1], colours[2],
-                                  colours[3],   colours[4],   colours[5],   colours[6], colours[7]};
-    const unsigned colour_mask = ppu.greyscale ? 0x30u : 0x3Fu;
-    unsigned emphasis = ppu.emphasis & 7u;
-    if (ppu_is_pal()) emphasis = (emphasis & 4) | (emphasis & 1) << 1 | ((emphasis >> 1) & 1);
-    uint16_t* out = ppu_picture.pixels + row + first_x - 3;
-    for (unsigned i = 0; i < 8; ++i) out[i] = uint16_t((pipeline[i] & colour_mask) | emphasis << 6);
-    ppu.color[0] = colours[7];
-    ppu.color[1] = colours[6];
-    ppu.color[2] = colours[5];
-    ppu.color[3] = colours[4];
-    if (cyc_background.enabled) [[unlikely]] {
-        uint8_t background[8];
-        if (with_sprites)
-            compose_background(indices, background);
-        else
-            std::memcpy(background, colours, 8);
-        record_background_layer(background, row + first_x - 3, uint8_t(emphasis), ppu.greyscale);
-    }
-
     // The strobes as every read dot leaves them (read high, the write
     // strobe long down), then the fetches.
     ppu.blnk_latch = 0;
@@ -398,7 +422,7 @@ void render_tile(bool sprite_pixels, const TileMemory& memory) {
     ppu.ale = 0;
     ppu.wr = 0;
     ppu.copy_v = 0;
-    fetch_tile(memory);
+    fetch_tile(run.memory);
     reload_shifters(lanes);
     sprite_unit_tile(first_dot);
 
@@ -430,6 +454,6 @@ bool ppu_tiles_allowed() {
 }
 
 void ppu_render_tiles(uint32_t tiles, bool sprite_pixels) {
-    const TileMemory memory = tile_memory();
-    for (uint32_t i = 0; i < tiles; ++i) render_tile(sprite_pixels, memory);
+    const TileRun run = tile_run();
+    for (uint32_t i = 0; i < tiles; ++i) render_tile(sprite_pixels, run);
 }
