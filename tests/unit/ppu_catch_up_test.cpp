@@ -110,13 +110,13 @@ enum class Variant {
     line_end,          // stepped on to the end of a visible line (sprite slots, prefetch, unused reads)
     line_end_crowded,  // the same with OAM crowded by 8x16 sprites, flipped and out of range
     // The background layer switched on here, its pipeline still empty, with:
-    layer_crowded,   // sprites in front of and behind the background, greyscale, every emphasis bit
-    layer_blanked,   // rendering off with greyscale and emphasis: backdrop pixels in bulk
-    layer_line_end   // the line end's last pixels (the last line's complete the layer), a stale stage
+    layer_crowded,  // sprites in front of and behind the background, greyscale, every emphasis bit
+    layer_blanked,  // rendering off with greyscale and emphasis: backdrop pixels in bulk
+    layer_line_end  // the line end's last pixels (the last line's complete the layer), a stale stage
 };
-constexpr Variant variants[] = {Variant::as_left,         Variant::blanked,          Variant::all_shown,
-                                Variant::clipped_tall,    Variant::crowded_sprites,  Variant::background_layer,
-                                Variant::stacked_sprites, Variant::misaligned_oam,   Variant::line_end,
+constexpr Variant variants[] = {Variant::as_left,          Variant::blanked,         Variant::all_shown,
+                                Variant::clipped_tall,     Variant::crowded_sprites, Variant::background_layer,
+                                Variant::stacked_sprites,  Variant::misaligned_oam,  Variant::line_end,
                                 Variant::line_end_crowded, Variant::layer_crowded,   Variant::layer_blanked,
                                 Variant::layer_line_end};
 const char* const variant_names[] = {"",
