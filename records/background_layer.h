@@ -26,3 +26,15 @@ inline void cyc_background_put(uint32_t pixel_index, uint8_t emphasis, bool grey
     cyc_background.pixels[pixel_index] = uint16_t((greyscale ? c & 0x30 : c) | emphasis << 6);
     if (pixel_index == uint32_t(background_layer_pixels) - 1) cyc_background.complete = 1;
 }
+
+// `count` output pixels from `first_index` on that all put out the same
+// stage: what that many puts leave.
+inline void cyc_background_fill(uint32_t first_index, uint32_t count, uint8_t emphasis, bool greyscale) {
+    constexpr uint32_t end = uint32_t(background_layer_pixels);
+    if (count == 0 || first_index >= end) return;
+    if (count > end - first_index) count = end - first_index;
+    const uint8_t c = cyc_background.colour[3];
+    const uint16_t pixel = uint16_t((greyscale ? c & 0x30 : c) | emphasis << 6);
+    for (uint32_t i = 0; i < count; ++i) cyc_background.pixels[first_index + i] = pixel;
+    if (first_index + count == end) cyc_background.complete = 1;
+}

@@ -120,6 +120,8 @@ void advance_settled(uint32_t dots, const UniformRun& run) {
         const unsigned row = ppu.scanline * unsigned(ppu_screen_width);
         std::fill_n(ppu_bg_mask.opaque + row + first_dot - 1, dots, uint8_t(0));
         std::fill_n(ppu_picture.pixels + row + first_dot - 4, dots, pixel);
+        if (cyc_background.enabled) [[unlikely]]
+            cyc_background_fill(row + first_dot - 4, dots, uint8_t(pixel >> 6), ppu.greyscale);
     }
     if (run.countdown) sprite_countdown(dots);
     ppu_io_decay_advance(dots);
@@ -133,8 +135,6 @@ void advance_settled(uint32_t dots, const UniformRun& run) {
 uint32_t run_settled_dots(uint32_t dots) {
     const uint8_t run_class = ppu_fast_class;
     if (ppu_force_general_path || (run_class != ppu_class_blank && run_class != ppu_class_idle)) return 0;
-    // The background layer keeps a colour pipeline of its own, step by step.
-    if (cyc_background.enabled) return 0;
     // Read strobes go to the board each dot.
     if (ppu_board_wants_read_strobe()) return 0;
     // PAL's refresh lines take the blank test again every dot.
@@ -146,9 +146,14 @@ uint32_t run_settled_dots(uint32_t dots) {
 
     SettledLatches before;
     std::memcpy(before.bytes, &ppu, sizeof before.bytes);
+    // The background layer's colour pipeline settles on its own.
+    uint8_t layer_colour[4];
+    std::memcpy(layer_colour, cyc_background.colour, sizeof layer_colour);
     ppu_first_half_dot();
     ppu_second_half_dot();
-    if (ppu_fast_class != run_class || ppu_board_wants_read_strobe() || !same_settled_latches(before)) return 1;
+    if (ppu_fast_class != run_class || ppu_board_wants_read_strobe() || !same_settled_latches(before) ||
+        std::memcmp(layer_colour, cyc_background.colour, sizeof layer_colour) != 0)
+        return 1;
     const uint32_t bulk = std::min<uint32_t>(dots - 1, run.last - ppu.dot);
     advance_settled(bulk, run);
     return 1 + bulk;

@@ -148,7 +148,7 @@ uint32_t ppu_render_class_run(uint32_t dots);
 uint32_t ppu_line_end_class_run(uint32_t dots);
 
 // ppu_tiles.cpp: the render class a tile at a time.
-// Whether the board, the background layer and the Zapper let whole tiles run.
+// Whether the board and the Zapper let whole tiles run.
 bool ppu_tiles_allowed();
 // `tiles` whole tiles from a dot that is a multiple of 8 (first half next),
 // ending at dot 252 at the latest; sprite_pixels as the render steps take it.

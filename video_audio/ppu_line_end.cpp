@@ -28,11 +28,21 @@ void settle_flag_pipelines() {
 void first_slot_extras() {
     ppu_vertical_increment();
     ppu_background_shift();
-    uint16_t* row = ppu_picture.pixels + ppu.scanline * unsigned(ppu_screen_width);
+    const unsigned row = ppu.scanline * unsigned(ppu_screen_width);
     for (unsigned x = 253; x < 256; ++x) {
         ppu_shift_color_pipeline();
-        row[x] = ppu_output_pixel_value();
+        ppu_put_output_pixel(row + x);
     }
+}
+
+// Eight shifts of the colour pipelines with nothing composed leave every
+// stage holding the newest colour; dot 256 composed the line's last one.
+// The background layer's pipeline may still carry stages from before a
+// state load that had no layer to restore.
+void settle_colour_pipelines() {
+    ppu.color[1] = ppu.color[2] = ppu.color[3] = ppu.color[0];
+    uint8_t* stage = cyc_background.colour;
+    stage[1] = stage[2] = stage[3] = stage[0];
 }
 
 // Dots 321-336: a tile fetch as the render class runs it. The OAM buffers
@@ -48,9 +58,10 @@ void prefetch_tile(const TileMemory& memory) {
 
 uint32_t ppu_line_end_units(uint32_t units) {
     const TileMemory memory = tile_memory();
-    for (uint32_t unit = 0; unit < units; ++unit) {
+    uint32_t unit = 0;
+    for (; unit < units; ++unit) {
         // A secondary-OAM reset counting down would land inside the unit.
-        if (ppu.oam2_reset) return unit;
+        if (ppu.oam2_reset) break;
         settle_flag_pipelines();
         const unsigned first_dot = ppu.dot + 1u;
         ppu.rd = 1;
@@ -69,5 +80,7 @@ uint32_t ppu_line_end_units(uint32_t units) {
         ppu_counters.class_dots[ppu_class_general] += 8;
         ppu.dot = uint16_t(ppu.dot + 8);
     }
-    return units;
+    // No unit composes a colour, so the pipelines settle in the first.
+    if (unit != 0) settle_colour_pipelines();
+    return unit;
 }

@@ -541,6 +541,16 @@ inline uint16_t ppu_output_pixel_value() {
     return uint16_t(colour | emphasis << 6);
 }
 
+// The pipeline's last stage into the picture (and the background layer) at
+// pixel `index`; returns the picture value.
+inline uint16_t ppu_put_output_pixel(unsigned index) {
+    const uint16_t pixel = ppu_output_pixel_value();
+    ppu_picture.pixels[index] = pixel;
+    if (cyc_background.enabled) [[unlikely]]
+        cyc_background_put(index, uint8_t(pixel >> 6), ppu.greyscale);
+    return pixel;
+}
+
 // Pixel x = dot - 4 leaves the four-stage colour pipeline; greyscale and
 // emphasis apply here, so a change reaches pixels composed before it. In
 // the render class x is always on screen.
@@ -550,9 +560,6 @@ template <bool render>
     const unsigned y = ppu.scanline;
     if (!render && (x >= unsigned(ppu_screen_width) || y >= unsigned(ppu_screen_height))) [[unlikely]]
         return;
-    const uint16_t pixel = ppu_output_pixel_value();
-    ppu_picture.pixels[y * ppu_screen_width + x] = pixel;
-    if (cyc_background.enabled) [[unlikely]]
-        cyc_background_put(y * ppu_screen_width + x, uint8_t(pixel >> 6), ppu.greyscale);
+    const uint16_t pixel = ppu_put_output_pixel(y * ppu_screen_width + x);
     if (clock_bus.zapper.port) machine_zapper_sense(int(x), int(y), pixel);
 }

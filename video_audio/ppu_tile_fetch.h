@@ -15,6 +15,7 @@
 struct TileMemory {
     const uint8_t* nametable[4];
     const uint8_t* pattern[8];
+    bool plain;  // every page there: no fetch goes through the bus read
 };
 
 inline TileMemory tile_memory() {
@@ -22,7 +23,11 @@ inline TileMemory tile_memory() {
     if (board_plain_nametables())
         for (unsigned table = 0; table < 4; ++table)
             memory.nametable[table] = ppu.ciram + ppu_ciram_page(uint16_t(0x2000 | table << 10));
-    for (unsigned slot = 0; slot < 8; ++slot) memory.pattern[slot] = board_plain_chr_page(slot);
+    memory.plain = memory.nametable[0] != nullptr;
+    for (unsigned slot = 0; slot < 8; ++slot) {
+        memory.pattern[slot] = board_plain_chr_page(slot);
+        memory.plain = memory.plain && memory.pattern[slot];
+    }
     return memory;
 }
 
@@ -44,7 +49,7 @@ inline TileMemory tile_memory() {
 // The four fetches of dots 1-8 of a tile, each committed at the end of its
 // read dot. The name-table commit takes the byte left on the bus; the last
 // commit loads the shifters (after their shift) and moves v to the next tile.
-[[gnu::always_inline]] inline void fetch_tile(const TileMemory& memory) {
+[[gnu::always_inline]] inline void fetch_tile_through_bus(const TileMemory& memory) {
     const uint16_t v = ppu.v;
     const uint8_t* nametable = memory.nametable[(v >> 10) & 3];
     const uint8_t tile = fetch_read(uint16_t(0x2000 | (v & 0x0FFF)), nametable);
@@ -57,6 +62,30 @@ inline TileMemory tile_memory() {
     ppu.lo_plane = fetch_read(ppu.par_chr, pattern);
     ppu.par_chr = uint16_t(ppu_background_pattern_address() | 0x0008u);
     ppu.hi_plane = ppu.fetch_data = fetch_read(ppu.par_chr, pattern);
+    ppu.commit = 0;
+}
+
+// The same with every page there: only the last read's address and byte
+// stay on the bus and in the address latch.
+[[gnu::always_inline]] inline void fetch_tile(const TileMemory& memory) {
+    if (!memory.plain) {
+        fetch_tile_through_bus(memory);
+        return;
+    }
+    const unsigned v = ppu.v;
+    const uint8_t* nametable = memory.nametable[(v >> 10) & 3];
+    const unsigned tile = nametable[v & 0x03FF];
+    const unsigned attribute_byte = nametable[0x03C0 | ((v >> 4) & 0x38) | ((v >> 2) & 7)];
+    ppu.attribute = uint8_t((attribute_byte >> (((v >> 1) & 1) * 2 + ((v >> 6) & 1) * 4)) & 3);
+    const unsigned lo_address = (ppu.bg_table ? 0x1000u : 0u) | tile << 4 | ((v >> 12) & 7);
+    const unsigned hi_address = lo_address | 0x0008u;
+    const uint8_t* pattern = memory.pattern[lo_address >> 10];
+    ppu.lo_plane = pattern[lo_address & 0x03FF];
+    const uint8_t hi_plane = pattern[hi_address & 0x03FF];
+    ppu.hi_plane = ppu.fetch_data = hi_plane;
+    ppu.par_chr = uint16_t(hi_address);
+    ppu.octal_latch = uint8_t(hi_address);
+    ppu.vbus = uint16_t((hi_address & 0xFF00) | hi_plane);
     ppu.commit = 0;
 }
 

@@ -6,8 +6,9 @@
 // sprite shifters, sprite 0 hit). Each group runs for the whole tile on
 // its own, the fetch as its four reads in bus order, the pixels straight
 // from the shifters, and the tile ends with every latch where stepping its
-// sixteen half-dots leaves it. Boards that are told of bus changes or read
-// strobes, the background layer and the Zapper stay on the dot steps.
+// sixteen half-dots leaves it, the background layer's pipeline with them.
+// Boards that are told of bus changes or read strobes and the Zapper stay
+// on the dot steps.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -303,11 +304,75 @@ constexpr std::array<std::array<uint8_t, 8>, 256> byte_spread = [] {
     return indices & (nibble_spread[lo | hi] * 0xF);
 }
 
-// The eight colours the tile composes when no sprite shows in it: the
-// background alone (or the backdrop with the background off).
-[[gnu::always_inline]] inline void compose_background(uint64_t lanes, uint8_t* opaque, uint8_t colours[8]) {
-    const uint32_t indices = background_indices(lanes, opaque);
-    for (unsigned i = 0; i < 8; ++i) colours[i] = ppu.palette[(indices >> (4 * i)) & 0xF] & 0x3F;
+// The palette's colours with the picture values they leave the pipeline
+// as. Palette, greyscale and emphasis change only by register writes, which
+// catch the PPU up first, so they hold over a run of tiles; where a game
+// polls the PPU runs are short, so the tables are kept and built again only
+// when what they come from differs.
+struct TileColours {
+    uint8_t palette[32];  // the entries they were built from
+    uint8_t greyscale;
+    unsigned emphasis_bits;  // the emphasis as the picture holds it
+    unsigned colour_mask;    // greyscale
+    uint8_t colour[32];
+    uint16_t background_pixel[16];  // a background entry's picture value
+};
+
+const TileColours& tile_colours() {
+    static TileColours colours;
+    static bool built = false;
+    unsigned emphasis = ppu.emphasis & 7u;
+    if (ppu_is_pal()) emphasis = (emphasis & 4) | (emphasis & 1) << 1 | ((emphasis >> 1) & 1);
+    const unsigned emphasis_bits = emphasis << 6;
+    if (built && colours.greyscale == ppu.greyscale && colours.emphasis_bits == emphasis_bits &&
+        std::memcmp(colours.palette, ppu.palette, sizeof colours.palette) == 0)
+        return colours;
+    built = true;
+    std::memcpy(colours.palette, ppu.palette, sizeof colours.palette);
+    colours.greyscale = ppu.greyscale;
+    colours.emphasis_bits = emphasis_bits;
+    colours.colour_mask = ppu.greyscale ? 0x30u : 0x3Fu;
+    for (unsigned i = 0; i < 32; ++i) colours.colour[i] = ppu.palette[i] & 0x3F;
+    for (unsigned i = 0; i < 16; ++i)
+        colours.background_pixel[i] = uint16_t((colours.colour[i] & colours.colour_mask) | emphasis_bits);
+    return colours;
+}
+
+[[gnu::always_inline]] inline uint16_t picture_value(const TileColours& tables, unsigned colour) {
+    return uint16_t((colour & tables.colour_mask) | tables.emphasis_bits);
+}
+
+// A colour pipeline over a tile: the three stages it holds leave first,
+// then the first five of the tile's colours; the last four stay in it,
+// the newest at stage 0.
+[[gnu::always_inline]] inline void pipeline_out_stages(const TileColours& tables, const uint8_t* stage, uint16_t* out) {
+    out[0] = picture_value(tables, stage[2]);
+    out[1] = picture_value(tables, stage[1]);
+    out[2] = picture_value(tables, stage[0]);
+}
+
+// The tile with no sprite showing, through a pipeline: the background
+// alone (or the backdrop with the background off), straight from the
+// palette entries the indices name.
+[[gnu::always_inline]] inline void pipeline_background(const TileColours& tables, uint32_t indices, uint8_t* stage,
+                                                       uint16_t* out) {
+    pipeline_out_stages(tables, stage, out);
+    for (unsigned i = 0; i < 5; ++i) out[3 + i] = tables.background_pixel[(indices >> (4 * i)) & 0xF];
+    stage[3] = tables.colour[(indices >> 16) & 0xF];
+    stage[2] = tables.colour[(indices >> 20) & 0xF];
+    stage[1] = tables.colour[(indices >> 24) & 0xF];
+    stage[0] = tables.colour[indices >> 28];
+}
+
+// The same with the tile's eight colours composed.
+[[gnu::always_inline]] inline void pipeline_colours(const TileColours& tables, const uint8_t colours[8], uint8_t* stage,
+                                                    uint16_t* out) {
+    pipeline_out_stages(tables, stage, out);
+    for (unsigned i = 0; i < 5; ++i) out[3 + i] = picture_value(tables, colours[i]);
+    stage[3] = colours[4];
+    stage[2] = colours[5];
+    stage[1] = colours[6];
+    stage[0] = colours[7];
 }
 
 // The sprite slots that show pixels within the tile, lowest slot first.
@@ -362,9 +427,8 @@ inline void count_down_empty_slots() {
 // The tile's colours with sprites showing: priority against the
 // background and the lowest opaque slot. Returns the pixel at which sprite
 // 0 hits (8: none).
-unsigned compose_with_sprites(uint64_t lanes, unsigned first_x, const TileSprites& sprites, uint8_t* opaque,
+unsigned compose_with_sprites(const TileColours& tables, uint32_t indices, unsigned first_x, const TileSprites& sprites,
                               uint8_t colours[8]) {
-    const uint32_t indices = background_indices(lanes, opaque);
     unsigned hit_at = 8;
     for (unsigned i = 0; i < 8; ++i) {
         unsigned index = (indices >> (4 * i)) & 0xF;
@@ -382,33 +446,42 @@ unsigned compose_with_sprites(uint64_t lanes, unsigned first_x, const TileSprite
             if (!(bg_pixel && (ppu.spr_attr[slot] & 0x20))) index = (4 + (ppu.spr_attr[slot] & 3u)) * 4 + sprite_pixel;
             break;
         }
-        colours[i] = ppu.palette[index & 0x1F] & 0x3F;
+        colours[i] = tables.colour[index & 0x1F];
     }
     return hit_at;
 }
 
 // One tile: the dot is a multiple of 8 (first half next) and the tile's
 // dots lie in 9-252.
-void render_tile(bool sprite_pixels, const TileMemory& memory) {
+void render_tile(bool sprite_pixels, const TileMemory& memory, const TileColours& tables) {
     const unsigned first_dot = ppu.dot + 1u;
     const unsigned first_x = first_dot - 1u;
     const unsigned row = ppu.scanline * unsigned(ppu_screen_width);
     const uint64_t lanes = ppu_load_background_lanes();
 
-    uint8_t colours[8];
-    uint8_t* opaque = ppu_bg_mask.opaque + row + first_x;
+    // Pixels leave the colour pipeline three dots after their compose.
+    const uint32_t indices = background_indices(tile_lanes(lanes), ppu_bg_mask.opaque + row + first_x);
+    uint16_t* out = ppu_picture.pixels + row + first_x - 3;
     unsigned hit_at = 8;
     if (sprite_pixels) {
         const TileSprites sprites = tile_sprites();
-        if (sprites.count && ppu.show_spr)
-            hit_at = compose_with_sprites(tile_lanes(lanes), first_x, sprites, opaque, colours);
-        else
-            compose_background(tile_lanes(lanes), opaque, colours);
+        if (sprites.count && ppu.show_spr) {
+            uint8_t colours[8];
+            hit_at = compose_with_sprites(tables, indices, first_x, sprites, colours);
+            pipeline_colours(tables, colours, ppu.color, out);
+        } else {
+            pipeline_background(tables, indices, ppu.color, out);
+        }
         advance_sprite_slots();
     } else {
-        compose_background(tile_lanes(lanes), opaque, colours);
+        pipeline_background(tables, indices, ppu.color, out);
         count_down_empty_slots();
     }
+    // The background layer's own pipeline takes the background alone. The
+    // line's last pixel leaves past every tile, so no tile completes it.
+    if (cyc_background.enabled) [[unlikely]]
+        pipeline_background(tables, indices, cyc_background.colour, cyc_background.pixels + row + first_x - 3);
+
     // The sprite 0 hit moves down its pipeline one step a dot.
     if (ppu.s0hit_pending1 | ppu.s0hit_pending2 | (hit_at < 8)) {
         for (unsigned i = 0; i < 8; ++i) {
@@ -418,20 +491,6 @@ void render_tile(bool sprite_pixels, const TileMemory& memory) {
     } else {
         ppu.s0hit_late = ppu.s0hit;
     }
-
-    // Pixels leave the colour pipeline three dots after their compose,
-    // with greyscale and emphasis as they stand.
-    const uint8_t pipeline[11] = {ppu.color[2], ppu.color[1], ppu.color[0], colours[0], colours[1], colours[2],
-                                  colours[3],   colours[4],   colours[5],   colours[6], colours[7]};
-    const unsigned colour_mask = ppu.greyscale ? 0x30u : 0x3Fu;
-    unsigned emphasis = ppu.emphasis & 7u;
-    if (ppu_is_pal()) emphasis = (emphasis & 4) | (emphasis & 1) << 1 | ((emphasis >> 1) & 1);
-    uint16_t* out = ppu_picture.pixels + row + first_x - 3;
-    for (unsigned i = 0; i < 8; ++i) out[i] = uint16_t((pipeline[i] & colour_mask) | emphasis << 6);
-    ppu.color[0] = colours[7];
-    ppu.color[1] = colours[6];
-    ppu.color[2] = colours[5];
-    ppu.color[3] = colours[4];
 
     // The strobes as every read dot leaves them (read high, the write
     // strobe long down), then the fetches.
@@ -463,8 +522,7 @@ void render_tile(bool sprite_pixels, const TileMemory& memory) {
 }  // namespace
 
 bool ppu_tiles_allowed() {
-    if (cart.watches_ppu_bus || ppu_board_wants_read_strobe() || cyc_background.enabled || clock_bus.zapper.port)
-        return false;
+    if (cart.watches_ppu_bus || ppu_board_wants_read_strobe() || clock_bus.zapper.port) return false;
     // Pattern latches that switch on fetched tiles ask for read strobes
     // from then on; they stay on the dot steps from the start.
     const BoardFamily family = board_traits(cart.board).family;
@@ -473,6 +531,7 @@ bool ppu_tiles_allowed() {
 
 void ppu_render_tiles(uint32_t tiles, bool sprite_pixels) {
     const TileMemory memory = tile_memory();
+    const TileColours& colours = tile_colours();
     sprite_unit_tiles(ppu.dot + 1u, tiles);
-    for (uint32_t i = 0; i < tiles; ++i) render_tile(sprite_pixels, memory);
+    for (uint32_t i = 0; i < tiles; ++i) render_tile(sprite_pixels, memory, colours);
 }

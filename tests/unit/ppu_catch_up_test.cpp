@@ -123,13 +123,18 @@ enum class Variant {
     misaligned_oam,    // OAM address moved off an entry's first byte mid-line
     line_end,          // stepped on to the end of a visible line (sprite slots, prefetch, unused reads)
     line_end_crowded,  // the same with OAM crowded by 8x16 sprites, flipped and out of range
-    edge_sprites       // Y bytes on the first and last lines of their sprites and just outside,
+    edge_sprites,      // Y bytes on the first and last lines of their sprites and just outside,
                        // moved and the height switched halfway through each run
+    // The background layer switched on here, its pipeline still empty, with:
+    layer_crowded,  // sprites in front of and behind the background, greyscale, every emphasis bit
+    layer_blanked,  // rendering off with greyscale and emphasis: backdrop pixels in bulk
+    layer_line_end  // the line end's last pixels (the last line's complete the layer), a stale stage
 };
-constexpr Variant variants[] = {Variant::as_left,         Variant::blanked,         Variant::all_shown,
-                                Variant::clipped_tall,    Variant::crowded_sprites, Variant::background_layer,
-                                Variant::stacked_sprites, Variant::misaligned_oam,  Variant::line_end,
-                                Variant::line_end_crowded};
+constexpr Variant variants[] = {Variant::as_left,          Variant::blanked,         Variant::all_shown,
+                                Variant::clipped_tall,     Variant::crowded_sprites, Variant::background_layer,
+                                Variant::stacked_sprites,  Variant::misaligned_oam,  Variant::line_end,
+                                Variant::line_end_crowded, Variant::edge_sprites,    Variant::layer_crowded,
+                                Variant::layer_blanked,    Variant::layer_line_end};
 const char* const variant_names[] = {"",
                                      ", rendering off",
                                      ", all shown",
@@ -140,7 +145,10 @@ const char* const variant_names[] = {"",
                                      ", misaligned OAM",
                                      ", line end",
                                      ", line end, crowded 8x16",
-                                     ", edge sprites, moved between runs"};
+                                     ", edge sprites, moved between runs",
+                                     ", background layer, crowded, greyscale",
+                                     ", background layer, rendering off, greyscale",
+                                     ", background layer, line end"};
 
 uint8_t control_register() {
     return uint8_t(ppu.nmi_enable << 7 | ppu.sprite16 << 5 | ppu.bg_table << 4 | ppu.sprite_table << 3 |
@@ -249,6 +257,21 @@ void apply(Variant variant, uint64_t spread) {
     }
     case Variant::misaligned_oam: cpu_write_cycle(0x2003, uint8_t(1 + 4 * ((spread >> 40) % 63))); break;
     case Variant::edge_sprites: edge_sprites(spread); break;
+    case Variant::layer_crowded:
+        crowd_sprites(spread);
+        cpu_write_cycle(0x2001, 0xFF);
+        cyc_background.enabled = 1;
+        break;
+    case Variant::layer_blanked:
+        cpu_write_cycle(0x2001, 0xE1);
+        cyc_background.enabled = 1;
+        break;
+    case Variant::layer_line_end:
+        cyc_background.enabled = 1;
+        land_at_line_end(spread);
+        // As a state load without a layer to restore leaves the pipeline.
+        cyc_background.colour[(spread >> 50) % 4] ^= 0x15;
+        break;
     }
 }
 
