@@ -176,6 +176,11 @@ void clock_run_to_access_point() {
 
 void clock_start_next_cycle_plain() { run_one_tick(); }
 
+void clock_start_next_cycle_quiet() {
+    apu_step_unless_extra();
+    clock_owe_quiet_tick0();
+}
+
 void clock_start_next_cycle_may_lag() {
     // The APU may step for real here, which may change its IRQ sources.
     clock_end_quiet_stretch();

@@ -35,12 +35,12 @@ void clock_run_exact_to_access_point();
 void clock_start_next_cycle_plain();
 void clock_start_next_cycle_may_lag();
 // The tick 0 of a quiet cycle, for a caller that saw the APU able to owe
-// its step (clock_start_next_cycle_is_quiet): the PPU owes its half-dot;
-// boards clocked by the CPU never lag. Extra scanlines add CPU time that
-// the APU does not see.
+// its step (clock_start_next_cycle_is_quiet): the APU's step, then the
+// PPU's half-dot owed; boards clocked by the CPU never lag. The second
+// part alone is inline for a caller that owes the APU's step itself.
 inline bool clock_start_next_cycle_is_quiet() { return ppu_lag.quiet_cycles && apu_step_can_be_owed(); }
-[[gnu::always_inline]] inline void clock_start_next_cycle_quiet() {
-    if (!clock_bus.extra.active) apu_owe_step();
+void clock_start_next_cycle_quiet();
+[[gnu::always_inline]] inline void clock_owe_quiet_tick0() {
     ppu_lag.pending += ntsc_owed_at_tick0[clock_bus.hw.align & 3].halves;
     clock_bus.hw.tick = 1;
 }

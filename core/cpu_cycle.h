@@ -38,13 +38,15 @@ inline void cpu_note_cycle_start(uint16_t address, uint8_t kind) {
 }
 
 // The end step is quiet when the stretch goes on and the APU may owe its
-// step; the cycle trace notes every end step itself.
+// step; the cycle trace notes every end step itself. Extra scanlines add
+// CPU time that the APU does not see.
 [[gnu::always_inline]] inline void cpu_end_cycle_inline(bool last) {
     if (clock_start_next_cycle_is_quiet() && !(bus_budget_only | trace_enabled)) [[likely]] {
         if (apu.dmc_dma) [[unlikely]]
             apu_drop_implicit_abort();
         clock_bus.hw.cycles += 1;
-        clock_start_next_cycle_quiet();
+        if (!clock_bus.extra.active) apu_owe_step();
+        clock_owe_quiet_tick0();
         return;
     }
     cpu_end_cycle(last);
