@@ -3,6 +3,7 @@
 #include "cartridge/board.h"
 #include "cartridge/zapper.h"
 #include "core/clock.h"
+#include "core/cpu_cycle.h"
 #include "core/frame_runner.h"
 #include "core/perf_counters.h"
 #include "core/ppu_lag.h"
@@ -34,13 +35,6 @@ uint64_t bus_budget_device_writes;
 namespace {
 
 HwState& hw = clock_bus.hw;
-
-inline void note_cycle_start(uint16_t address, uint8_t kind) {
-    hw.cpu_addr = address;
-    hw.cpu_reading = kind & 1;
-    bus_cycle_is_opcode_fetch = (kind & 3) == 3;
-    bus_dma_halt_count = 0;
-}
 
 // A DMA steals this read cycle: run it, then run the next cycle up to its
 // access point and ask again. Kept out of line: a DMA is rare, and the
@@ -179,7 +173,7 @@ namespace {
 
 // The PPU's column of a cycle's count is read where the PPU stands: at
 // once, or on catch-up while it lags.
-inline void run_to_access_point_counted(uint16_t address, uint8_t kind) {
+[[gnu::always_inline]] inline void run_to_access_point_counted(uint16_t address, uint8_t kind) {
     if (ppu_lag.allowed && clock_lags_to_access_point()) {
         clock_run_lagged_to_access_point(hr_count_access_cells(kind, address));
     } else {
@@ -201,12 +195,12 @@ inline void run_to_access_point_counted(uint16_t address, uint8_t kind) {
 
 void cpu_begin_cycle(uint16_t address, uint8_t kind) {
     if (bus_budget_only) [[unlikely]] {
-        note_cycle_start(address, kind);
+        cpu_note_cycle_start(address, kind);
         if ((kind & 3) == 3) hr.fetch_count += 1;
         if (++bus_budget_count > bus_budget_limit) leave_native = 1;
         return;
     }
-    note_cycle_start(address, kind);
+    cpu_note_cycle_start(address, kind);
     if (!ppu_lag.allowed) {
         run_to_access_point_counted(address, kind);
     } else if (ppu_lag.quiet_cycles) [[likely]] {

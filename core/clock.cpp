@@ -142,13 +142,6 @@ void pal_run_to_access_point() {
 
 }  // namespace
 
-void clock_run_quiet_to_access_point(uint64_t* cells) {
-    ppu_lag.quiet_cycles -= 1;
-    ppu_lag_log_sample(cells);
-    ppu_lag.pending += ntsc_owed_to_access_point[hw.align & 3].halves;
-    hw.tick = 0;
-}
-
 bool clock_lags_to_access_point() {
     return !clock_bus.region.pal && hw.tick == 1 &&
            ppu_lag_take(ntsc_owed_to_access_point[hw.align & 3].halves, true);
@@ -183,12 +176,9 @@ void clock_run_to_access_point() {
 
 void clock_start_next_cycle_plain() { run_one_tick(); }
 
-// The tick 0 of a quiet cycle: the APU owes its step (the caller saw to
-// it) and the PPU its half-dot; boards clocked by the CPU never lag.
 void clock_start_next_cycle_quiet() {
     apu_step_unless_extra();
-    ppu_lag.pending += ntsc_owed_at_tick0[hw.align & 3].halves;
-    hw.tick = 1;
+    clock_owe_quiet_tick0();
 }
 
 void clock_start_next_cycle_may_lag() {

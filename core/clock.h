@@ -9,6 +9,7 @@
 
 #include "core/ppu_lag.h"
 #include "records/clock_bus_state.h"
+#include "records/ntsc_schedule.h"
 #include "video_audio/apu.h"
 
 // Runs the rest of the current cycle up to its access point (begin step).
@@ -17,8 +18,14 @@ void clock_run_to_access_point();
 // stands: a cycle of the lag's quiet stretch (below), else whether the PPU
 // keeps lagging through this begin step (when not, it has been caught up),
 // then the steps themselves. `cells` are the bus-site cells the cycle
-// counts by the PPU's column (null for none).
-void clock_run_quiet_to_access_point(uint64_t* cells);
+// counts by the PPU's column (null for none). The quiet cycle only logs its
+// tick-1 point and owes its half-dots; inline, as it is most cycles.
+[[gnu::always_inline]] inline void clock_run_quiet_to_access_point(uint64_t* cells) {
+    ppu_lag.quiet_cycles -= 1;
+    ppu_lag_log_sample(cells);
+    ppu_lag.pending += ntsc_owed_to_access_point[clock_bus.hw.align & 3].halves;
+    clock_bus.hw.tick = 0;
+}
 bool clock_lags_to_access_point();
 void clock_run_lagged_to_access_point(uint64_t* cells);
 void clock_run_exact_to_access_point();
@@ -27,11 +34,19 @@ void clock_run_exact_to_access_point();
 // boards that never lag take the plain step, kept free of the lag's tests.
 void clock_start_next_cycle_plain();
 void clock_start_next_cycle_may_lag();
+// The tick 0 of a quiet cycle, for a caller that saw the APU able to owe
+// its step (clock_start_next_cycle_is_quiet): the APU's step, then the
+// PPU's half-dot owed; boards clocked by the CPU never lag. The second
+// part alone is inline for a caller that owes the APU's step itself.
+inline bool clock_start_next_cycle_is_quiet() { return ppu_lag.quiet_cycles && apu_step_can_be_owed(); }
 void clock_start_next_cycle_quiet();
-// The quiet end step needs the APU to be owing its step too.
+[[gnu::always_inline]] inline void clock_owe_quiet_tick0() {
+    ppu_lag.pending += ntsc_owed_at_tick0[clock_bus.hw.align & 3].halves;
+    clock_bus.hw.tick = 1;
+}
 inline void clock_start_next_cycle() {
     if (!ppu_lag.allowed) clock_start_next_cycle_plain();
-    else if (ppu_lag.quiet_cycles && apu_lag.owed < apu_lag.limit) clock_start_next_cycle_quiet();
+    else if (clock_start_next_cycle_is_quiet()) clock_start_next_cycle_quiet();
     else clock_start_next_cycle_may_lag();
 }
 // Ends the lag's quiet stretch: a device access or a DMA may change what

@@ -13,11 +13,11 @@ void cpu_power_on() {
 }
 
 uint8_t cpu_read_cycle_polled(uint16_t address, unsigned mode) {
-    cpu_begin_cycle(address, cpu_read_kind(address));
+    cpu_begin_cycle_inline(address, cpu_read_kind(address));
     if (mode & cpu_poll_full) cpu_poll_interrupts();
     else if (mode & cpu_poll_raise_irq) cpu_poll_interrupts_keeping_irq();
     const uint8_t value = cpu_read(address);
-    cpu_end_cycle((mode & cpu_cycle_last) != 0);
+    cpu_end_cycle_inline((mode & cpu_cycle_last) != 0);
     return value;
 }
 

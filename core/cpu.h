@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/bus.h"
+#include "core/cpu_cycle.h"
 #include "core/cpu_read.h"
 #include "records/cpu_registers.h"
 
@@ -21,6 +22,15 @@ void cpu_jam();
 void cpu_jammed_cycle();
 // The interpreter: one instruction at pc, or the pending interrupt entry.
 void cpu_interpret_one();
+// After the interpreter ran a JMP to itself at pc: runs as many more of
+// them as leave the machine exactly as running them one by one would, as
+// long as the lag's quiet stretch lasts, and counts them
+// (cpu_idle_jump_repeats). The caller makes sure nothing between
+// instructions would look at the machine (hooks, PC counts, translated code).
+void cpu_repeat_idle_jump(uint16_t pc);
+extern uint64_t cpu_idle_jump_repeats;
+// Tests compare the repeats with running every jump.
+extern bool cpu_idle_jump_repeats_forbidden;
 
 // The poll of an instruction's last cycle, between its begin step and its access.
 inline void cpu_poll_interrupts() {
@@ -45,17 +55,17 @@ inline uint8_t cpu_write_kind(uint16_t address) {
 }
 
 inline uint8_t cpu_read_cycle(uint16_t address) {
-    cpu_begin_cycle(address, cpu_read_kind(address));
+    cpu_begin_cycle_inline(address, cpu_read_kind(address));
     uint8_t value = cpu_read(address);
-    cpu_end_cycle(false);
+    cpu_end_cycle_inline(false);
     return value;
 }
 
 inline uint8_t cpu_read_last_cycle(uint16_t address) {
-    cpu_begin_cycle(address, cpu_read_kind(address));
+    cpu_begin_cycle_inline(address, cpu_read_kind(address));
     cpu_poll_interrupts();
     uint8_t value = cpu_read(address);
-    cpu_end_cycle(true);
+    cpu_end_cycle_inline(true);
     return value;
 }
 
@@ -82,11 +92,11 @@ uint8_t cpu_read_cycle_polled(uint16_t address, unsigned mode);
 // fetch (cpu_plain_rom_at): the same cycle as cpu_read_cycle_polled without
 // the decode.
 [[gnu::always_inline]] inline uint8_t cpu_rom_read_cycle(uint16_t address, uint8_t byte, unsigned mode) {
-    cpu_begin_cycle(address, BusKind::io_r);
+    cpu_begin_cycle_inline(address, BusKind::io_r);
     if (mode & cpu_poll_full) cpu_poll_interrupts();
     else if (mode & cpu_poll_raise_irq) cpu_poll_interrupts_keeping_irq();
     cpu_bus_takes(byte);
-    cpu_end_cycle((mode & cpu_cycle_last) != 0);
+    cpu_end_cycle_inline((mode & cpu_cycle_last) != 0);
     return byte;
 }
 

@@ -15,7 +15,7 @@ void cpu_interpret_one() {
     if (pc_histogram_on) [[unlikely]]
         hr_count_pc(pc);
 
-    cpu_begin_cycle(pc, BusKind::fetch_interp);
+    cpu_begin_cycle_inline(pc, BusKind::fetch_interp);
     if (trace_enabled) [[unlikely]]
         trace_instruction(pc, cpu.a, cpu.x, cpu.y, cpu.s, cpu_p_for_trace());
     // The operands come from the same ROM page when the whole instruction
@@ -23,7 +23,7 @@ void cpu_interpret_one() {
     // cycle may move a bank between the instruction's cycles.
     const uint8_t* rom = pc >= 0x8000 && (pc & 0xFFF) <= 0xFFD && !cart.clocked ? cpu_plain_rom_at(pc) : nullptr;
     const uint8_t opcode = rom ? cpu_bus_takes(rom[0]) : cpu_read(pc);
-    cpu_end_cycle(false);
+    cpu_end_cycle_inline(false);
 
     // The previous instruction's last cycle decided on an interrupt: the
     // fetched opcode is dropped and pc stays on it.
@@ -80,4 +80,53 @@ void cpu_interpret_one() {
     case Pattern::kil: cpu.pc = run<Pattern::kil>(op, f).next_pc; break;
     case Pattern::invalid: cpu.pc = run<Pattern::invalid>(op, f).next_pc; break;
     }
+}
+
+uint64_t cpu_idle_jump_repeats;
+bool cpu_idle_jump_repeats_forbidden;
+
+// A JMP to itself waits for an interrupt. Inside the lag's quiet stretch
+// nothing it reads can change: the PPU stands still, so no NMI edge comes,
+// and the IRQ line is settled. Each repeat then reads the same three bytes
+// of the same ROM page and polls the same nothing, so it leaves the
+// machine as the first jump did but for the time and the counters of its
+// three quiet cycles, which are charged here in one step.
+void cpu_repeat_idle_jump(uint16_t pc) {
+    if (cpu_idle_jump_repeats_forbidden || (pc & 0xFFF) > 0xFFD || cart.clocked) return;
+    const uint8_t* rom = pc >= 0x8000 ? cpu_plain_rom_at(pc) : nullptr;
+    if (!rom || rom[0] != 0x4C || (rom[1] | rom[2] << 8) != pc) return;
+    if (cpu.nmi_pending | cpu.irq_pending | cpu.reset_pending | cpu.jammed) return;
+    if (bus_budget_only | trace_enabled | clock_bus.extra.active | apu.dmc_dma) return;
+    // Every cycle's begin step must find the stretch going on, and so must
+    // its end step after the begin step took its cycle; every end step owes
+    // the APU's step.
+    if (ppu_lag.quiet_cycles == 0 || !apu_step_can_be_owed()) return;
+    constexpr uint32_t cycles_per_jump = 3;
+    const uint32_t by_stretch = (ppu_lag.quiet_cycles - 1) / cycles_per_jump;
+    const uint32_t by_apu = (apu_lag.limit - apu_lag.owed) / cycles_per_jump;
+    const uint32_t repeats = by_stretch < by_apu ? by_stretch : by_apu;
+    if (repeats == 0) return;
+
+    const unsigned align = clock_bus.hw.align & 3;
+    const uint32_t halves_per_cycle = ntsc_owed_to_access_point[align].halves + ntsc_owed_at_tick0[align].halves;
+    const uint32_t cycles = repeats * cycles_per_jump;
+    // Each begin step logs its tick-1 point where the PPU then stands; none
+    // of the three accesses counts by the PPU's column.
+    for (uint32_t i = 0; i < cycles; ++i) {
+        ppu_lag_sample_offsets[ppu_lag.samples + i] = ppu_lag.pending + i * halves_per_cycle;
+        ppu_lag_sample_cells[ppu_lag.samples + i] = nullptr;
+    }
+    ppu_lag.samples += cycles;
+    ppu_lag.pending += cycles * halves_per_cycle;
+    ppu_lag.quiet_cycles -= cycles;
+
+    hr.fetch_count += repeats;
+    hr.site_totals[site_fetch_interp] += repeats;
+    hr.io_reads[hr_io_read_group(uint16_t(pc + 1))] += repeats;
+    hr.io_reads[hr_io_read_group(uint16_t(pc + 2))] += repeats;
+    apu_hr.apu_cycle_calls += cycles;
+    if (apu_output_enabled()) apu_hr.audio_on_cycles += cycles;
+    apu_lag.owed += cycles;
+    clock_bus.hw.cycles += cycles;
+    cpu_idle_jump_repeats += repeats;
 }

@@ -102,11 +102,35 @@ CycleRegion region_of(uint16_t pc) {
     return true;
 }
 
+// A JMP to itself in the frame runner may repeat at once when nothing
+// between its instructions looks at the machine: no hook site, no PC or
+// miss counts, no RAM view or translated code that could take over there.
+// Run-until-return steps them one by one: it stops at its own pc.
+[[gnu::noinline]] void repeat_idle_jump_if_unwatched(uint16_t pc) {
+    if (hooks_present | pc_histogram_on | leave_native | ramview_entry_pages[pc >> 8]) return;
+    if (exec_accounting.miss_slots || native_allowed_at(pc)) return;
+    cpu_repeat_idle_jump(pc);
+}
+
+template <bool InFrame>
+void interp_step() {
+    const uint16_t pc = cpu.pc;
+    if (ramview_entry_pages[pc >> 8] && ran_ramview_at(pc)) [[unlikely]]
+        return;
+    const uint64_t before = clock_bus.hw.cycles;
+    note_interpreted_pc(pc);
+    cpu_interpret_one();
+    if (InFrame && ppu_lag.quiet_cycles && cpu.pc == pc) [[unlikely]]
+        repeat_idle_jump_if_unwatched(pc);
+    exec_accounting.region_cycles[region_of(pc)] += clock_bus.hw.cycles - before;
+}
+
 // One step of the frame runner or of run-until-return.
+template <bool InFrame>
 void run_step() {
     if (cpu.jammed) cpu_jammed_cycle();
     else if (native_allowed_at(cpu.pc)) run_native();
-    else cpu_interp_step();
+    else interp_step<InFrame>();
     last_handled_site = -1;
 }
 
@@ -117,21 +141,13 @@ int run_until_return(uint16_t pc, uint8_t s) {
         if (cpu.jammed) return 3;
         if (int8_t(uint8_t(cpu.s - s)) > 0) return 2;
         if (hooks_present && run_hook_site()) continue;
-        run_step();
+        run_step<false>();
     }
 }
 
 }  // namespace
 
-void cpu_interp_step() {
-    const uint16_t pc = cpu.pc;
-    if (ramview_entry_pages[pc >> 8] && ran_ramview_at(pc)) [[unlikely]]
-        return;
-    const uint64_t before = clock_bus.hw.cycles;
-    note_interpreted_pc(pc);
-    cpu_interpret_one();
-    exec_accounting.region_cycles[region_of(pc)] += clock_bus.hw.cycles - before;
-}
+void cpu_interp_step() { interp_step<false>(); }
 
 void cpu_run_frame() {
     frame_done = 0;
@@ -141,7 +157,7 @@ void cpu_run_frame() {
     for (;;) {
         while (!leave_native) {
             if (hooks_present && run_hook_site()) continue;
-            run_step();
+            run_step<true>();
         }
         // Whatever stopped the run (the frame's end, the mark line) hands
         // the machine to readers outside.

@@ -102,7 +102,7 @@ inline int hr_ppu_column() {
 // frequent of all. Returns the cells of classes 1..5 by PPU column (null for
 // the others) and counts nothing in them: the caller counts the column
 // where the PPU stands (at once, or on catch-up while it lags).
-inline uint64_t* hr_count_access_cells(uint8_t kind, uint16_t address) {
+[[gnu::always_inline]] inline uint64_t* hr_count_access_cells(uint8_t kind, uint16_t address) {
     hr.fetch_count += (kind & 3) == 3;
     const unsigned site = kind >> 2;
     if (site == site_io_r) {

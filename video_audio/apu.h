@@ -164,6 +164,8 @@ struct ApuLag {
 };
 extern ApuLag apu_lag;
 void apu_pay_owed_steps();
+// Whether the per-cycle call (apu_clock_cycle) will only owe its step.
+inline bool apu_step_can_be_owed() { return apu_lag.owed < apu_lag.limit; }
 inline void apu_sync() {
     if (apu_lag.owed) apu_pay_owed_steps();
 }
@@ -183,6 +185,18 @@ struct ApuHrCounters {
     uint64_t audio_on_cycles;
 };
 extern ApuHrCounters apu_hr;
+
+// What apu_clock_cycle counts of every call.
+inline void apu_count_cycle_call() {
+    apu_hr.apu_cycle_calls += 1;
+    if (apu_output_enabled()) apu_hr.audio_on_cycles += 1;
+}
+// apu_clock_cycle while apu_step_can_be_owed: inline for the CPU's quiet
+// cycles.
+inline void apu_owe_step() {
+    apu_count_cycle_call();
+    apu_lag.owed += 1;
+}
 
 // Channels and frame counter.
 void apu_power_on();

@@ -380,9 +380,8 @@ void apu_soft_reset() {
 }
 
 void apu_clock_cycle() {
-    apu_hr.apu_cycle_calls += 1;
-    if (apu_output_enabled()) apu_hr.audio_on_cycles += 1;
-    if (apu_lag.owed < apu_lag.limit) [[likely]] {
+    apu_count_cycle_call();
+    if (apu_step_can_be_owed()) [[likely]] {
         apu_lag.owed += 1;
         return;
     }

@@ -1,0 +1,53 @@
+// The begin and end steps of the CPU's own bus cycles, with the common case
+// inline. While the PPU lags in a quiet stretch (core/ppu_lag.h) a cycle
+// changes nothing but bookkeeping: it records its address and access kind,
+// counts the access, logs its tick-1 point and owes the PPU's half-dots and
+// the APU's step. That is most cycles, and done here it costs no call
+// frame; every other cycle goes through cpu_begin_cycle / cpu_end_cycle.
+#pragma once
+
+#include <cstdint>
+
+#include "core/bus.h"
+#include "core/clock.h"
+#include "core/perf_counters.h"
+#include "core/ppu_lag.h"
+#include "records/clock_bus_state.h"
+#include "records/trace.h"
+#include "video_audio/apu.h"
+
+// What every begin step notes of its cycle.
+inline void cpu_note_cycle_start(uint16_t address, uint8_t kind) {
+    HwState& hw = clock_bus.hw;
+    hw.cpu_addr = address;
+    hw.cpu_reading = kind & 1;
+    bus_cycle_is_opcode_fetch = (kind & 3) == 3;
+    bus_dma_halt_count = 0;
+}
+
+// A quiet stretch only runs while the machine may lag, and it ends before
+// anything else can run the clock, so a cycle inside it is quiet at its
+// begin step. Budget-only mode lets no time pass at all.
+[[gnu::always_inline]] inline void cpu_begin_cycle_inline(uint16_t address, uint8_t kind) {
+    if (ppu_lag.quiet_cycles && !bus_budget_only) [[likely]] {
+        cpu_note_cycle_start(address, kind);
+        clock_run_quiet_to_access_point(hr_count_access_cells(kind, address));
+        return;
+    }
+    cpu_begin_cycle(address, kind);
+}
+
+// The end step is quiet when the stretch goes on and the APU may owe its
+// step; the cycle trace notes every end step itself. Extra scanlines add
+// CPU time that the APU does not see.
+[[gnu::always_inline]] inline void cpu_end_cycle_inline(bool last) {
+    if (clock_start_next_cycle_is_quiet() && !(bus_budget_only | trace_enabled)) [[likely]] {
+        if (apu.dmc_dma) [[unlikely]]
+            apu_drop_implicit_abort();
+        clock_bus.hw.cycles += 1;
+        if (!clock_bus.extra.active) apu_owe_step();
+        clock_owe_quiet_tick0();
+        return;
+    }
+    cpu_end_cycle(last);
+}
