@@ -78,6 +78,10 @@ enum PpuFastClass : uint8_t {
     ppu_class_line_end = 5,
 };
 extern uint8_t ppu_fast_class;
+// The last dot through which the general class, where the PPU stands in it
+// now, holds at every half-dot while only the PPU's own steps run (no
+// register access comes between); -1 where that is not certain.
+int ppu_general_class_holds_through();
 // When set, every half-dot runs the general path (tests and benchmarks
 // compare the two).
 extern bool ppu_force_general_path;

@@ -1,0 +1,177 @@
+// The dots of a rendering line that neither the render class (dots 9-253
+// of a visible line) nor the line-end class (257-340) takes: the start of
+// a visible line (dots 0-8: the line record, the secondary-OAM clear
+// starting, the first tile's fetches, the first pixels out), the end of its
+// last tile (254-256: the evaluation's last pairs, the last composes and
+// the vertical increment), and the whole pre-render line (the flag clears,
+// the vertical copies, the odd-frame skipped dot). The general path runs
+// them with every test a register access may have made necessary. While
+// rendering is on and settled (no write waiting to land, no $2007 access,
+// no OAM or palette corruption in flight, the views and their delayed
+// copies equal) those tests all come out the same, and nothing the dots do
+// themselves changes that: only a register access does, and it catches the
+// unit up first. So a run checks once and then steps what remains of the
+// general path, counting each dot in the class the dispatch would have.
+#include "video_audio/ppu_steps.h"
+
+namespace {
+
+// Boards that are told of bus changes or read strobes keep the general
+// path's calls, dot by dot.
+bool board_needs_notices() {
+    if (cart.watches_ppu_bus || ppu_board_wants_read_strobe()) return true;
+    const BoardFamily family = board_traits(cart.board).family;
+    return family == BoardFamily::pattern_latch || family == BoardFamily::mmc5;
+}
+
+bool rendering_settled() {
+    return ppu_rendering() && ppu_enables_settled_on() && ppu_interface_idle && ppu_no_write_delays() &&
+           !(ppu.oamc_disabled | ppu.oamc_disabled_now | ppu.oamc_pending | ppu.palc_disabled | ppu.palc_v_left) &&
+           !board_needs_notices();
+}
+
+// Whether the dot after ppu.dot is one of the edges: any dot of the
+// pre-render line (its last one starts line 0), dots 0-8 and 253-256 of a
+// visible line. Line 239's last dot leads out of the render lines.
+bool next_dot_on_edge() {
+    const unsigned dot = ppu.dot;
+    const unsigned line = ppu.scanline;
+    if (line == ppu_prerender_line()) return true;
+    if (line >= unsigned(ppu_screen_height)) return false;
+    return dot <= 7 || (dot >= 253 && dot <= 255) || (dot == ppu_last_dot && line + 1 < unsigned(ppu_screen_height));
+}
+
+// The general first half-dot with rendering on and settled on a render line.
+[[gnu::always_inline]] inline void edge_first_half() {
+    const bool skip_armed = ppu.dot == 339 && ppu.odd_frame && ppu_prerender() && !ppu_is_pal();
+    if (ppu.dot == 256) ppu_vertical_increment();
+    else if (ppu.dot == 257) ppu.v = uint16_t((ppu.v & ~0x041Fu) | (ppu.t & 0x041Fu));
+    else if (ppu.dot >= 280 && ppu.dot <= 304 && ppu_prerender())
+        ppu.v = uint16_t((ppu.v & ~0x7BE0u) | (ppu.t & 0x7BE0u));
+    ppu_dot_preamble<ppu_dot_may_end_line | ppu_dot_may_latch_vblank>();
+
+    if (skip_armed) ppu.skipped_dot = 1;
+    if (ppu.scanline == 0 && ppu.skipped_dot) {
+        if (ppu.dot == 0) ppu.dot = 1;
+        else if (ppu.dot == 2) ppu.skipped_dot = 0;
+    }
+    const unsigned dot = ppu.dot;
+    const bool visible = ppu_visible_line();
+    if (dot == 1 && visible) ppu_write_line_record();
+
+    ppu_set_strobes(true, dot);
+    ppu.copy_v = 0;
+    ppu.oam_latch = ppu.oam_buffer;
+    if (ppu.oam2_reset) ppu.oam2_reset = uint8_t(ppu.oam2_reset - 1);
+    // The sprite unit with the views on and no corruption in flight: the
+    // render class's steps, which take the pre-render line's rules by `pre`.
+    if (dot <= 64) ppu_clear_step<true>(dot, !visible, false);
+    else if (dot <= 256) ppu_evaluation_step<true>(dot, !visible, false);
+    else ppu_sprite_late_step(dot);
+    if (dot == 63 || dot == 255 || dot == 339) ppu.oam2_reset = 3;
+    ppu_shift_color_pipeline();
+
+    if (ppu_in_fetch_dots(dot)) ppu_background_fetch_step<false>();
+    if (dot >= 1 && dot <= 256) {
+        if (visible) {
+            ppu_compose_step<false>(true);
+            ppu_sprite_shift_step<false>();
+            if (dot >= 4) ppu_output_pixel_step<false>();
+        } else {
+            ppu_sprite_shift_step<false>();
+        }
+    } else if (visible && dot >= 257 && dot <= 259) {
+        ppu_output_pixel_step<false>();
+    } else if (dot >= 337 || dot == 0) {
+        ppu_end_of_line_step();
+    }
+    ppu_io_decay_step();
+}
+
+// The general second half-dot in the same state.
+[[gnu::always_inline]] inline void edge_second_half() {
+    const unsigned dot = ppu.dot;
+    if ((dot >= 1 && dot <= 257) || (dot >= 321 && dot <= 336)) ppu_background_shift();
+    if (ppu.oam2_reset && --ppu.oam2_reset == 0) {
+        ppu.oam2_addr = 0;
+        ppu.oam2_full = 0;
+    }
+    if (ppu.commit) ppu_commit_fetch();
+    ppu.oam_buffer = ppu.oam_buffer_in;
+    ppu_flag_pipelines_second_half();
+    ppu.ale = 0;
+    ppu.wr = 0;
+}
+
+// Whether the next first half-dot is an edge dot that the dispatch would
+// run through the general path (or the render class's last two dots), with
+// rendering settled. The render class keeps its last dot (to 253) and sends
+// the next one through the general path under a count of its own; the
+// general and unclassified classes and the line end's last dot run general.
+// Anything else (the read-following render steps at dot 252 among them) is
+// left to the dispatch.
+bool first_half_on_edge() {
+    if (ppu_force_general_path) return false;
+    const uint8_t klass = ppu_fast_class;
+    bool taken;
+    if (klass == ppu_class_render) {
+        taken = ppu.dot >= 252 && ppu.dot <= 253 && ppu_visible_line();
+    } else {
+        taken = (klass == ppu_class_general || klass == ppu_class_unclassified ||
+                 (klass == ppu_class_line_end && ppu.dot == ppu_last_dot)) &&
+                next_dot_on_edge();
+    }
+    return taken && rendering_settled();
+}
+
+// One edge first half-dot, counted and classified as the dispatch would;
+// false when the class leaves it where it stands (the render class's dot to 253).
+[[gnu::always_inline]] inline bool edge_first_half_counted() {
+    if (ppu_fast_class == ppu_class_render && ppu.dot == 252) {
+        ppu_counters.class_dots[ppu_class_render] += 1;
+        edge_first_half();
+        return false;
+    }
+    if (ppu_fast_class == ppu_class_render) {
+        // Its classification finds the general class: past dot 252.
+        ppu_counters.render_ge253 += 1;
+        ppu_fast_class = ppu_class_general;
+    } else {
+        ppu_counters.class_dots[ppu_class_general] += 1;
+    }
+    edge_first_half();
+    return true;
+}
+
+}  // namespace
+
+uint32_t ppu_line_edges_run(uint32_t dots) {
+    if (dots == 0 || !first_half_on_edge()) return 0;
+    uint32_t done = 0;
+    bool classify = false;
+    do {
+        // Every general dot here classifies to the general class again, so
+        // only the last classification counts.
+        classify |= edge_first_half_counted();
+        edge_second_half();
+        ++done;
+    } while (done < dots && next_dot_on_edge());
+    if (classify) ppu_classify();
+    return done;
+}
+
+bool ppu_line_edge_first_half() {
+    if (!first_half_on_edge()) return false;
+    if (edge_first_half_counted()) ppu_classify();
+    return true;
+}
+
+bool ppu_line_edge_second_half() {
+    // The general class's second half-dot where no line-end class can start
+    // (that needs a visible line's dot 257 or later).
+    if (ppu_force_general_path || ppu_fast_class != ppu_class_general) return false;
+    if (!ppu_render_line() || (ppu_visible_line() && ppu.dot > 256) || !rendering_settled()) return false;
+    edge_second_half();
+    ppu_classify();
+    return true;
+}
