@@ -283,16 +283,23 @@ void ppu_classify() {
 
 // Classification gives the general class on a render line wherever the
 // render class cannot start (a visible line's dots 0-7 and past 252, and
-// the whole pre-render line; the line-end class that takes over at 256 is
-// the same to the interval queries) while rendering stays on, which only a
-// register write can change. The dot count does not wrap past 340.
+// the whole pre-render line) while rendering stays on, which only a
+// register write can change; the line-end class holds through dot 340 in
+// any case, and to the interval queries it is the general class. Past 340
+// the count runs on into the next line (341 is its dot 0), where a visible
+// line leads to dots 0-7 of the general class; the pre-render line's
+// skipped dot would shift that count, so it stops at 340.
 int ppu_general_class_holds_through() {
-    if (ppu_force_general_path || ppu_fast_class != ppu_class_general || !ppu_rendering() || !ppu_no_write_delays())
-        return -1;
+    const uint8_t klass = ppu_fast_class;
+    if (klass != ppu_class_general && klass != ppu_class_line_end) return -1;
+    const bool holds = !ppu_force_general_path && ppu_rendering() && ppu_no_write_delays();
+    constexpr int next_line_dot_7 = ppu_last_dot + 1 + 7;
+    if (klass == ppu_class_line_end) return holds ? next_line_dot_7 : ppu_last_dot;
+    if (!holds) return -1;
     if (ppu_prerender()) return ppu_last_dot;
     if (!ppu_visible_line()) return -1;
     if (ppu.dot <= 7) return 7;
-    return ppu.dot >= 253 ? ppu_last_dot : -1;
+    return ppu.dot >= 253 ? next_line_dot_7 : -1;
 }
 
 void ppu_first_half_dot() {

@@ -30,34 +30,56 @@ bool rendering_settled() {
            !board_needs_notices();
 }
 
-// Whether the dot after ppu.dot is one of the edges: any dot of the
-// pre-render line (its last one starts line 0), dots 0-8 and 253-256 of a
-// visible line. Line 239's last dot leads out of the render lines.
-bool next_dot_on_edge() {
+// The three stretches: a visible line's start (from the line before's dot
+// 340 up to dot 8), its last tile's end (the dots to 253-256) and the
+// pre-render line up to its dot 340.
+enum class Edge { line_start, last_tile, prerender };
+
+// The stretch the dot after ppu.dot lies in; false outside them. Line 239's
+// last dot leads out of the render lines. Dot 252 (to 253) is the render
+// class's; the dispatch runs it otherwise.
+bool next_dot_edge(Edge& edge) {
     const unsigned dot = ppu.dot;
     const unsigned line = ppu.scanline;
-    if (line == ppu_prerender_line()) return true;
+    const bool prerender = line == ppu_prerender_line();
+    if (dot == ppu_last_dot && (prerender || line + 1 < unsigned(ppu_screen_height))) {
+        edge = Edge::line_start;
+        return true;
+    }
+    if (prerender) {
+        edge = Edge::prerender;
+        return true;
+    }
     if (line >= unsigned(ppu_screen_height)) return false;
-    return dot <= 7 || (dot >= 253 && dot <= 255) || (dot == ppu_last_dot && line + 1 < unsigned(ppu_screen_height));
+    edge = dot <= 7 ? Edge::line_start : Edge::last_tile;
+    return dot <= 7 || (dot >= 252 && dot <= 255);
 }
 
-// The general first half-dot with rendering on and settled on a render line.
-[[gnu::always_inline]] inline void edge_first_half() {
-    const bool skip_armed = ppu.dot == 339 && ppu.odd_frame && ppu_prerender() && !ppu_is_pal();
-    if (ppu.dot == 256) ppu_vertical_increment();
-    else if (ppu.dot == 257) ppu.v = uint16_t((ppu.v & ~0x041Fu) | (ppu.t & 0x041Fu));
-    else if (ppu.dot >= 280 && ppu.dot <= 304 && ppu_prerender())
-        ppu.v = uint16_t((ppu.v & ~0x7BE0u) | (ppu.t & 0x7BE0u));
-    ppu_dot_preamble<ppu_dot_may_end_line | ppu_dot_may_latch_vblank>();
+// The general first half-dot with rendering on and settled, on the
+// stretch E. At a line's start and end the render class's own steps stand
+// in where its conditions hold: the fetch under the rendering strobes
+// everywhere, the compose, sprite shift and output past the left columns
+// and the odd frame's skipped dot, the output from pixel 0 on.
+template <Edge E>
+[[gnu::always_inline]] inline void edge_first_half(bool sprite_pixels) {
+    constexpr bool start = E == Edge::line_start;
+    constexpr bool prerender = E == Edge::prerender;
+    const bool skip_armed = prerender && ppu.dot == 339 && ppu.odd_frame && !ppu_is_pal();
+    if constexpr (prerender) {
+        if (ppu.dot == 256) ppu_vertical_increment();
+        else if (ppu.dot == 257) ppu.v = uint16_t((ppu.v & ~0x041Fu) | (ppu.t & 0x041Fu));
+        else if (ppu.dot >= 280 && ppu.dot <= 304) ppu.v = uint16_t((ppu.v & ~0x7BE0u) | (ppu.t & 0x7BE0u));
+    }
+    // Only the line start and the pre-render line meet dots 1 and 340.
+    ppu_dot_preamble<(E == Edge::last_tile ? 0u : unsigned(ppu_dot_may_end_line)) | ppu_dot_may_latch_vblank>();
 
     if (skip_armed) ppu.skipped_dot = 1;
-    if (ppu.scanline == 0 && ppu.skipped_dot) {
+    if (start && ppu.scanline == 0 && ppu.skipped_dot) {
         if (ppu.dot == 0) ppu.dot = 1;
         else if (ppu.dot == 2) ppu.skipped_dot = 0;
     }
     const unsigned dot = ppu.dot;
-    const bool visible = ppu_visible_line();
-    if (dot == 1 && visible) ppu_write_line_record();
+    if (start && dot == 1) ppu_write_line_record();
 
     ppu_set_strobes(true, dot);
     ppu.copy_v = 0;
@@ -65,25 +87,23 @@ bool next_dot_on_edge() {
     if (ppu.oam2_reset) ppu.oam2_reset = uint8_t(ppu.oam2_reset - 1);
     // The sprite unit with the views on and no corruption in flight: the
     // render class's steps, which take the pre-render line's rules by `pre`.
-    if (dot <= 64) ppu_clear_step<true>(dot, !visible, false);
-    else if (dot <= 256) ppu_evaluation_step<true>(dot, !visible, false);
+    if (start || (prerender && dot <= 64)) ppu_clear_step<true>(dot, prerender, false);
+    else if (!prerender || dot <= 256) ppu_evaluation_step<true>(dot, prerender, false);
     else ppu_sprite_late_step(dot);
-    if (dot == 63 || dot == 255 || dot == 339) ppu.oam2_reset = 3;
+    if (dot == 255 || (prerender && (dot == 63 || dot == 339))) ppu.oam2_reset = 3;
     ppu_shift_color_pipeline();
 
-    if (ppu_in_fetch_dots(dot)) ppu_background_fetch_step<false>();
-    if (dot >= 1 && dot <= 256) {
-        if (visible) {
-            ppu_compose_step<false>(true);
-            ppu_sprite_shift_step<false>();
-            if (dot >= 4) ppu_output_pixel_step<false>();
-        } else {
-            ppu_sprite_shift_step<false>();
-        }
-    } else if (visible && dot >= 257 && dot <= 259) {
-        ppu_output_pixel_step<false>();
-    } else if (dot >= 337 || dot == 0) {
+    if (prerender) {
+        if (ppu_in_fetch_dots(dot)) ppu_background_fetch_step<true>();
+        if (dot >= 1 && dot <= 256) ppu_sprite_shift_step<false>();
+        else if (dot >= 337 || dot == 0) ppu_end_of_line_step();
+    } else if (start && dot == 0) {
         ppu_end_of_line_step();
+    } else {
+        ppu_background_fetch_step<true>();
+        ppu_compose_step<!start>(sprite_pixels);
+        ppu_sprite_shift_step<!start>();
+        if (!start || dot >= 4) ppu_output_pixel_step<true>();
     }
     ppu_io_decay_step();
 }
@@ -111,25 +131,25 @@ bool next_dot_on_edge() {
 // Anything else (the read-following render steps at dot 252 among them) is
 // left to the dispatch.
 bool first_half_on_edge() {
-    if (ppu_force_general_path) return false;
+    Edge edge;
+    if (!next_dot_edge(edge)) return false;
     const uint8_t klass = ppu_fast_class;
-    bool taken;
+    const unsigned dot = ppu.dot;
     if (klass == ppu_class_render) {
-        taken = ppu.dot >= 252 && ppu.dot <= 253 && ppu_visible_line();
-    } else {
-        taken = (klass == ppu_class_general || klass == ppu_class_unclassified ||
-                 (klass == ppu_class_line_end && ppu.dot == ppu_last_dot)) &&
-                next_dot_on_edge();
+        if (dot != 252 && dot != 253) return false;
+    } else if (dot == 252 || !(klass == ppu_class_general || klass == ppu_class_unclassified ||
+                               (klass == ppu_class_line_end && dot == ppu_last_dot))) {
+        return false;
     }
-    return taken && rendering_settled();
+    return !ppu_force_general_path && rendering_settled();
 }
 
-// One edge first half-dot, counted and classified as the dispatch would;
-// false when the class leaves it where it stands (the render class's dot to 253).
-[[gnu::always_inline]] inline bool edge_first_half_counted() {
+// How the dispatch counts the next edge first half-dot, and whether it
+// classifies after it: the render class's dot to 253 leaves the class
+// where it stands.
+[[gnu::always_inline]] inline bool count_edge_first_half() {
     if (ppu_fast_class == ppu_class_render && ppu.dot == 252) {
         ppu_counters.class_dots[ppu_class_render] += 1;
-        edge_first_half();
         return false;
     }
     if (ppu_fast_class == ppu_class_render) {
@@ -139,8 +159,41 @@ bool first_half_on_edge() {
     } else {
         ppu_counters.class_dots[ppu_class_general] += 1;
     }
-    edge_first_half();
     return true;
+}
+
+// Whole dots of the stretch E from where the PPU stands, up to `dots`;
+// sets `classify` when any of them ran general.
+template <Edge E>
+uint32_t run_edge(uint32_t dots, bool& classify) {
+    // Sprite shifters are loaded only at dots 257-320, outside the visible
+    // stretches: empty ones stay empty through them.
+    const bool sprite_pixels = E == Edge::prerender || !ppu_sprite_shifters_empty();
+    uint32_t done = 0;
+    do {
+        // Every general dot here classifies to the general class again, so
+        // only the last classification counts.
+        classify |= count_edge_first_half();
+        edge_first_half<E>(sprite_pixels);
+        edge_second_half();
+        ++done;
+        if constexpr (E == Edge::line_start) {
+            if (ppu.dot >= 8) break;
+        } else if constexpr (E == Edge::last_tile) {
+            if (ppu.dot >= 256) break;
+        } else {
+            if (ppu.dot >= ppu_last_dot) break;
+        }
+    } while (done < dots);
+    return done;
+}
+
+template <Edge E>
+void edge_first_half_alone() {
+    const bool sprite_pixels = E == Edge::prerender || !ppu_sprite_shifters_empty();
+    const bool classify = count_edge_first_half();
+    edge_first_half<E>(sprite_pixels);
+    if (classify) ppu_classify();
 }
 
 }  // namespace
@@ -149,20 +202,27 @@ uint32_t ppu_line_edges_run(uint32_t dots) {
     if (dots == 0 || !first_half_on_edge()) return 0;
     uint32_t done = 0;
     bool classify = false;
-    do {
-        // Every general dot here classifies to the general class again, so
-        // only the last classification counts.
-        classify |= edge_first_half_counted();
-        edge_second_half();
-        ++done;
-    } while (done < dots && next_dot_on_edge());
+    Edge edge;
+    while (done < dots && next_dot_edge(edge)) {
+        switch (edge) {
+        case Edge::line_start: done += run_edge<Edge::line_start>(dots - done, classify); break;
+        case Edge::last_tile: done += run_edge<Edge::last_tile>(dots - done, classify); break;
+        default: done += run_edge<Edge::prerender>(dots - done, classify); break;
+        }
+    }
     if (classify) ppu_classify();
     return done;
 }
 
 bool ppu_line_edge_first_half() {
     if (!first_half_on_edge()) return false;
-    if (edge_first_half_counted()) ppu_classify();
+    Edge edge;
+    next_dot_edge(edge);
+    switch (edge) {
+    case Edge::line_start: edge_first_half_alone<Edge::line_start>(); break;
+    case Edge::last_tile: edge_first_half_alone<Edge::last_tile>(); break;
+    default: edge_first_half_alone<Edge::prerender>(); break;
+    }
     return true;
 }
 
