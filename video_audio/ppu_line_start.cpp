@@ -64,16 +64,17 @@ template <Edge E>
 [[gnu::always_inline]] inline void edge_first_half(bool sprite_pixels) {
     constexpr bool start = E == Edge::line_start;
     constexpr bool prerender = E == Edge::prerender;
-    const bool skip_armed = prerender && ppu.dot == 339 && ppu.odd_frame && !ppu_is_pal();
-    if constexpr (prerender) {
-        if (ppu.dot == 256) ppu_vertical_increment();
-        else if (ppu.dot == 257) ppu.v = uint16_t((ppu.v & ~0x041Fu) | (ppu.t & 0x041Fu));
-        else if (ppu.dot >= 280 && ppu.dot <= 304) ppu.v = uint16_t((ppu.v & ~0x7BE0u) | (ppu.t & 0x7BE0u));
+    // The pre-render line's second part (the vertical copies, the sprite
+    // fetch, the skipped dot's decision; a few dozen dots a frame) takes
+    // the general step itself, which leaves the line end's sprite fetch to
+    // the line end.
+    if (prerender && ppu.dot >= 256) {
+        ppu_general_first_half();
+        return;
     }
     // Only the line start and the pre-render line meet dots 1 and 340.
     ppu_dot_preamble<(E == Edge::last_tile ? 0u : unsigned(ppu_dot_may_end_line)) | ppu_dot_may_latch_vblank>();
 
-    if (skip_armed) ppu.skipped_dot = 1;
     if (start && ppu.scanline == 0 && ppu.skipped_dot) {
         if (ppu.dot == 0) ppu.dot = 1;
         else if (ppu.dot == 2) ppu.skipped_dot = 0;
@@ -86,17 +87,16 @@ template <Edge E>
     ppu.oam_latch = ppu.oam_buffer;
     if (ppu.oam2_reset) ppu.oam2_reset = uint8_t(ppu.oam2_reset - 1);
     // The sprite unit with the views on and no corruption in flight: the
-    // render class's steps, which take the pre-render line's rules by `pre`.
+    // render class's clear and evaluation, which take the pre-render line's
+    // rules by `pre`.
     if (start || (prerender && dot <= 64)) ppu_clear_step<true>(dot, prerender, false);
-    else if (!prerender || dot <= 256) ppu_evaluation_step<true>(dot, prerender, false);
-    else ppu_sprite_late_step(dot);
-    if (dot == 255 || (prerender && (dot == 63 || dot == 339))) ppu.oam2_reset = 3;
+    else ppu_evaluation_step<true>(dot, prerender, false);
+    if (dot == 255 || (prerender && dot == 63)) ppu.oam2_reset = 3;
     ppu_shift_color_pipeline();
 
     if (prerender) {
-        if (ppu_in_fetch_dots(dot)) ppu_background_fetch_step<true>();
-        if (dot >= 1 && dot <= 256) ppu_sprite_shift_step<false>();
-        else if (dot >= 337 || dot == 0) ppu_end_of_line_step();
+        ppu_background_fetch_step<true>();
+        ppu_sprite_shift_step<false>();
     } else if (start && dot == 0) {
         ppu_end_of_line_step();
     } else {
