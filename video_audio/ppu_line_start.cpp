@@ -2,9 +2,9 @@
 // of a visible line) nor the line-end class (257-340) takes: the start of
 // a visible line (dots 0-8: the line record, the secondary-OAM clear
 // starting, the first tile's fetches, the first pixels out), the end of its
-// last tile (254-256: the evaluation's last pairs, the last composes and
-// the vertical increment), and the whole pre-render line (the flag clears,
-// the vertical copies, the odd-frame skipped dot). The general path runs
+// last tile (254-256: the evaluation's last pairs, the last composes), and
+// the whole pre-render line (the flag clears, the vertical copies, the
+// odd-frame skipped dot). The general path runs
 // them with every test a register access may have made necessary. While
 // rendering is on and settled (no write waiting to land, no $2007 access,
 // no OAM or palette corruption in flight, the views and their delayed
