@@ -84,7 +84,8 @@ struct Catchup {
 // one whose class is already certain: the blank class holds until a
 // register access (none comes inside a lag), the render class until dot
 // 252, the idle class until dot 336 on the boards that may lag, and the
-// line-end class until dot 340. The columns follow ppu_interval_class, the
+// line-end class until dot 340 and the general class as far as the PPU can
+// tell for both. The columns follow ppu_interval_class, the
 // tails ppu_fast_cpu_cycle. Returns the next point to step to.
 uint32_t count_from(uint32_t index, const Catchup& at) {
     const bool forced = ppu_force_general_path;
@@ -97,13 +98,14 @@ uint32_t count_from(uint32_t index, const Catchup& at) {
         const int column = hr_ppu_column();
         for (; next < ppu_lag.samples; ++next)
             if (uint64_t* cells = ppu_lag_sample_cells[next]) cells[column] += 1;
-    } else if (klass == ppu_class_render || klass == ppu_class_idle || klass == ppu_class_line_end) {
+    } else if (klass == ppu_class_render || klass == ppu_class_idle || klass == ppu_class_line_end ||
+               klass == ppu_class_general) {
         const bool render = klass == ppu_class_render;
-        const unsigned last_dot = render ? 249 : klass == ppu_class_idle ? 330 : 340;
+        const int last_dot = render ? 249 : klass == ppu_class_idle ? 330 : ppu_general_class_holds_through();
         const uint32_t first = next;
         for (; next < ppu_lag.samples; ++next) {
             const unsigned later = dot + at.dots_until(ppu_lag_sample_offsets[next]);
-            if (later > last_dot) break;
+            if (int(later) > last_dot) break;
             const int column = render ? (later < 247 ? 6 : 5) : klass == ppu_class_idle ? 6 : 1;
             if (uint64_t* cells = ppu_lag_sample_cells[next]) cells[column] += 1;
         }

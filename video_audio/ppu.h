@@ -78,6 +78,12 @@ enum PpuFastClass : uint8_t {
     ppu_class_line_end = 5,
 };
 extern uint8_t ppu_fast_class;
+// The last dot through which the general class (or the line-end class,
+// the same to the interval queries), where the PPU stands in it now, holds
+// at every half-dot while only the PPU's own steps run (no register access
+// comes between); past ppu_last_dot the count goes on into the next line.
+// -1 where that is not certain.
+int ppu_general_class_holds_through();
 // When set, every half-dot runs the general path (tests and benchmarks
 // compare the two).
 extern bool ppu_force_general_path;

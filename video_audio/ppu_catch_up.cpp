@@ -164,13 +164,14 @@ uint32_t run_settled_dots(uint32_t dots) {
 void ppu_run_half_dots(uint32_t halves, bool first_half_next) {
     if (halves == 0) return;
     if (!first_half_next) {
-        ppu_second_half_dot();
+        if (!ppu_line_edge_second_half()) ppu_second_half_dot();
         --halves;
     }
     uint32_t dots = halves / 2;
     while (dots != 0) {
         uint32_t done = ppu_render_class_run(dots);
         if (done == 0) done = ppu_line_end_class_run(dots);
+        if (done == 0) done = ppu_line_edges_run(dots);
         if (done == 0) done = run_settled_dots(dots);
         if (done != 0) {
             dots -= done;
@@ -180,5 +181,5 @@ void ppu_run_half_dots(uint32_t halves, bool first_half_next) {
         ppu_second_half_dot();
         --dots;
     }
-    if (halves & 1) ppu_first_half_dot();
+    if ((halves & 1) && !ppu_line_edge_first_half()) ppu_first_half_dot();
 }

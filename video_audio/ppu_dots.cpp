@@ -6,12 +6,6 @@
 #include "records/frame_signals.h"
 #include "video_audio/ppu_steps.h"
 
-namespace {
-
-inline bool in_fetch_dots(unsigned dot) { return (dot >= 1 && dot <= 256) || (dot >= 321 && dot <= 336); }
-
-}  // namespace
-
 // Dots 337-340 and dot 0: the two unused name-table fetches, and at dot 0
 // the pattern address the first sprite-less fetch leaves on the bus.
 void ppu_end_of_line_step() {
@@ -170,7 +164,7 @@ void ppu_general_first_half() {
 
     if (render_line) {
         const bool eval_view = ppu_eval_view();
-        if (eval_view && in_fetch_dots(dot)) ppu_background_fetch_step<false>();
+        if (eval_view && ppu_in_fetch_dots(dot)) ppu_background_fetch_step<false>();
         if (dot >= 1 && dot <= 256) {
             if (visible) {
                 ppu_compose_step<false>(true);

@@ -17,15 +17,6 @@ PpuCounters ppu_counters;
 
 namespace {
 
-inline bool no_write_delays() {
-    return !(ppu.w2001_delay | ppu.w2001_emph_delay | ppu.w2001_oam_delay | ppu.w2005_delay | ppu.w2006_delay);
-}
-
-inline bool enables_settled_on() {
-    return ppu.render_count == 5 && ppu.show_bg == ppu.eval_bg && ppu.eval_bg == ppu.instant_bg &&
-           ppu.show_spr == ppu.eval_spr && ppu.eval_spr == ppu.instant_spr;
-}
-
 // Plain blanking. PAL's OAM refresh lines (and line 264, whose last dot
 // enters them) read OAM whatever the enables, so they never count.
 bool blank_test() {
@@ -33,7 +24,7 @@ bool blank_test() {
     return !(ppu.show_bg | ppu.show_spr | ppu.eval_bg | ppu.eval_spr | ppu.instant_bg | ppu.instant_spr |
              ppu.skipped_dot | ppu.oamc_disabled | ppu.oamc_disabled_now | ppu.palc_disabled | ppu.palc_v_left |
              ppu.commit) &&
-           no_write_delays() && ppu_access_pipeline_at_rest();
+           ppu_no_write_delays() && ppu_access_pipeline_at_rest();
 }
 
 // Plain rendering of dots 8-252 of a visible line. With AllowRead a $2002
@@ -44,10 +35,10 @@ template <bool AllowRead = false>
 bool render_test() {
     const uint8_t read = AllowRead ? 0 : ppu.read2002;
     return ppu.scanline < ppu_screen_height && ppu.dot >= 8 && ppu.dot <= 252 && ppu_rendering() &&
-           ppu_interface_idle && enables_settled_on() &&
+           ppu_interface_idle && ppu_enables_settled_on() &&
            !(ppu.skipped_dot | ppu.oamc_disabled | ppu.oamc_disabled_now | ppu.oamc_pending | ppu.palc_disabled |
              ppu.palc_v_left | read | ppu.vset | ppu.vblank_pending) &&
-           no_write_delays() && ppu.vset_latch1;
+           ppu_no_write_delays() && ppu.vset_latch1;
 }
 
 // The vertical-blank latch step of a first half-dot where the render test
@@ -64,13 +55,13 @@ inline void render_read_latch_step() {
 // only feeds the performance report and the interval queries.
 bool idle_test() {
     const bool settled = ppu_rendering()
-                             ? enables_settled_on()
+                             ? ppu_enables_settled_on()
                              : !(ppu.eval_bg | ppu.eval_spr | ppu.instant_bg | ppu.instant_spr);
     return settled && ppu.oam_buffer_in == ppu.oam_buffer && ppu.vset_latch1 &&
            !(ppu.skipped_dot | ppu.oamc_disabled | ppu.oamc_disabled_now | ppu.oamc_pending | ppu.palc_disabled |
              ppu.palc_v_left | ppu.read2002 | ppu.vset | ppu.vblank_pending | ppu.oam2_reset | ppu.commit |
              ppu.s0hit_pending1 | ppu.s0hit_pending2 | ppu.vset_latch2) &&
-           no_write_delays() && !ppu_board_wants_read_strobe();
+           ppu_no_write_delays() && !ppu_board_wants_read_strobe();
 }
 
 void blank_first_half() {
@@ -225,7 +216,7 @@ void idle_second_half() {
 // tile fetches, the last three pixels out, and the unused name-table reads.
 inline bool line_end_settled(unsigned first, unsigned last) {
     return ppu.dot >= first && ppu.dot <= last && ppu.scanline < ppu_screen_height && ppu_rendering() &&
-           ppu_interface_idle && enables_settled_on() && no_write_delays() &&
+           ppu_interface_idle && ppu_enables_settled_on() && ppu_no_write_delays() &&
            !(ppu.oamc_disabled | ppu.oamc_disabled_now | ppu.oamc_pending | ppu.copy_v);
 }
 
@@ -288,6 +279,27 @@ void ppu_classify() {
     } else {
         ppu_fast_class = ppu_class_unclassified;
     }
+}
+
+// Classification gives the general class on a render line wherever the
+// render class cannot start (a visible line's dots 0-7 and past 252, and
+// the whole pre-render line) while rendering stays on, which only a
+// register write can change; the line-end class holds through dot 340 in
+// any case, and to the interval queries it is the general class. Past 340
+// the count runs on into the next line (341 is its dot 0), where a visible
+// line leads to dots 0-7 of the general class; the pre-render line's
+// skipped dot would shift that count, so it stops at 340.
+int ppu_general_class_holds_through() {
+    const uint8_t klass = ppu_fast_class;
+    if (klass != ppu_class_general && klass != ppu_class_line_end) return -1;
+    const bool holds = !ppu_force_general_path && ppu_rendering() && ppu_no_write_delays();
+    constexpr int next_line_dot_7 = ppu_last_dot + 1 + 7;
+    if (klass == ppu_class_line_end) return holds ? next_line_dot_7 : ppu_last_dot;
+    if (!holds) return -1;
+    if (ppu_prerender()) return ppu_last_dot;
+    if (!ppu_visible_line()) return -1;
+    if (ppu.dot <= 7) return 7;
+    return ppu.dot >= 253 ? next_line_dot_7 : -1;
 }
 
 void ppu_first_half_dot() {

@@ -85,6 +85,17 @@ inline void ppu_flag_pipelines_second_half() {
     ppu.s0hit_pending1 = 0;
 }
 
+// No register write waits to land.
+inline bool ppu_no_write_delays() {
+    return !(ppu.w2001_delay | ppu.w2001_emph_delay | ppu.w2001_oam_delay | ppu.w2005_delay | ppu.w2006_delay);
+}
+// Rendering's enables have reached every delayed copy and the render count
+// its ceiling, so no dot step changes them.
+inline bool ppu_enables_settled_on() {
+    return ppu.render_count == 5 && ppu.show_bg == ppu.eval_bg && ppu.eval_bg == ppu.instant_bg &&
+           ppu.show_spr == ppu.eval_spr && ppu.eval_spr == ppu.instant_spr;
+}
+
 void ppu_apply_2005_delay();
 void ppu_apply_2006_delay();
 void ppu_apply_2001_delays();
@@ -96,6 +107,8 @@ inline void ppu_io_decay_step() {
 }
 
 // ppu_dots.cpp: the dot sequencer's shared steps.
+// The dots of a render line that fetch background tiles.
+inline bool ppu_in_fetch_dots(unsigned dot) { return (dot >= 1 && dot <= 256) || (dot >= 321 && dot <= 336); }
 void ppu_general_first_half();
 void ppu_general_second_half();
 void ppu_vertical_increment();
@@ -146,6 +159,17 @@ void ppu_classify();
 uint32_t ppu_render_class_run(uint32_t dots);
 // The same for the settled end of a visible line (dots 256-340).
 uint32_t ppu_line_end_class_run(uint32_t dots);
+
+// ppu_line_start.cpp: up to `dots` whole dots (first half next) of a
+// rendering line that the render and line-end classes leave to the general
+// path: dots 0-8 and 253-256 of a visible line and the whole pre-render
+// line, while rendering is on and settled; returns how many, 0 when the
+// next dot is not one of them.
+uint32_t ppu_line_edges_run(uint32_t dots);
+// A lone first or second half-dot there, as the dispatch would run it;
+// false when it is not one of them.
+bool ppu_line_edge_first_half();
+bool ppu_line_edge_second_half();
 
 // ppu_tiles.cpp: the render class a tile at a time.
 // Whether the board and the Zapper let whole tiles run.

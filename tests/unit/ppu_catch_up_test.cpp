@@ -125,6 +125,8 @@ enum class Variant {
     line_end_crowded,  // the same with OAM crowded by 8x16 sprites, flipped and out of range
     edge_sprites,      // Y bytes on the first and last lines of their sprites and just outside,
                        // moved and the height switched halfway through each run
+    line_edges,        // stepped on to a visible line's first or last dots, sprites crowded, left columns clipped or not
+    prerender_line,    // stepped on to the pre-render line's events, odd and even frames
     // The background layer switched on here, its pipeline still empty, with:
     layer_crowded,  // sprites in front of and behind the background, greyscale, every emphasis bit
     layer_blanked,  // rendering off with greyscale and emphasis: backdrop pixels in bulk
@@ -133,8 +135,9 @@ enum class Variant {
 constexpr Variant variants[] = {Variant::as_left,          Variant::blanked,         Variant::all_shown,
                                 Variant::clipped_tall,     Variant::crowded_sprites, Variant::background_layer,
                                 Variant::stacked_sprites,  Variant::misaligned_oam,  Variant::line_end,
-                                Variant::line_end_crowded, Variant::edge_sprites,    Variant::layer_crowded,
-                                Variant::layer_blanked,    Variant::layer_line_end};
+                                Variant::line_end_crowded, Variant::edge_sprites,    Variant::line_edges,
+                                Variant::prerender_line,   Variant::layer_crowded,   Variant::layer_blanked,
+                                Variant::layer_line_end};
 const char* const variant_names[] = {"",
                                      ", rendering off",
                                      ", all shown",
@@ -146,6 +149,8 @@ const char* const variant_names[] = {"",
                                      ", line end",
                                      ", line end, crowded 8x16",
                                      ", edge sprites, moved between runs",
+                                     ", line edges",
+                                     ", pre-render line",
                                      ", background layer, crowded, greyscale",
                                      ", background layer, rendering off, greyscale",
                                      ", background layer, line end"};
@@ -168,11 +173,11 @@ void crowd_sprites(uint64_t spread) {
 }
 
 // Steps the picture unit alone, whole dots in the clock's half order, until
-// it stands at a dot of 250-339 of a visible line (bounded by two frames).
-void land_at_line_end(uint64_t spread) {
-    const unsigned target = 250 + unsigned((spread >> 44) % 90);
+// `there` holds (bounded by two frames).
+template <typename Where>
+void step_until(Where there) {
     const bool first = first_half_next();
-    for (unsigned i = 0; i < 2 * 89342 && !(ppu_scanline() < 240 && ppu_dot() == target); ++i) {
+    for (unsigned i = 0; i < 2 * 89342 && !there(); ++i) {
         if (first) {
             ppu_first_half_dot();
             ppu_second_half_dot();
@@ -181,7 +186,32 @@ void land_at_line_end(uint64_t spread) {
             ppu_first_half_dot();
         }
     }
-    ASSERT_EQ(ppu_dot(), target);
+    ASSERT_TRUE(there());
+}
+
+// To a dot of 250-339 of a visible line.
+void land_at_line_end(uint64_t spread) {
+    const unsigned target = 250 + unsigned((spread >> 44) % 90);
+    step_until([&] { return ppu_scanline() < 240 && ppu_dot() == target; });
+}
+
+// To one of a visible line's first or last dots, on a line of the upper or
+// lower half.
+void land_at_line_edge(uint64_t spread) {
+    constexpr unsigned dots[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 250, 251, 252, 253, 254, 255, 256, 257, 340};
+    const unsigned target = dots[(spread >> 40) % std::size(dots)];
+    const unsigned line = (spread >> 50) & 1 ? 0 : 100 + unsigned((spread >> 52) % 139);
+    step_until([&] { return ppu_scanline() == line && ppu_dot() == target; });
+}
+
+// To one of the pre-render line's events (the flag clear at dot 1, the
+// vertical copies of 280-304, the skipped dot's decision at 339) or its
+// neighbours, on an odd or an even frame.
+void land_in_prerender_line(uint64_t spread) {
+    constexpr unsigned dots[] = {0, 1, 2, 8, 251, 256, 257, 279, 280, 292, 304, 305, 336, 337, 338, 339, 340};
+    const unsigned target = dots[(spread >> 40) % std::size(dots)];
+    const unsigned odd = (spread >> 50) & 1;
+    step_until([&] { return ppu_scanline() == 261 && ppu_dot() == target && ppu.odd_frame == odd; });
 }
 
 // Entries in groups of four aimed at the lines ahead, one group a line:
@@ -238,6 +268,12 @@ void apply(Variant variant, uint64_t spread) {
         cpu_write_cycle(0x2001, 0x1E);
         land_at_line_end(spread);
         break;
+    case Variant::line_edges:
+        crowd_sprites(spread);
+        cpu_write_cycle(0x2001, (spread >> 47) & 1 ? 0x18 : 0x1E);
+        land_at_line_edge(spread);
+        break;
+    case Variant::prerender_line: land_in_prerender_line(spread); break;
     case Variant::stacked_sprites: {
         // The first 24 entries on the next three lines, sprite 0 among
         // them; the rest off screen, but with tile and attribute bytes the

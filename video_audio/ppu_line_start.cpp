@@ -1,0 +1,237 @@
+// The dots of a rendering line that neither the render class (dots 9-253
+// of a visible line) nor the line-end class (257-340) takes: the start of
+// a visible line (dots 0-8: the line record, the secondary-OAM clear
+// starting, the first tile's fetches, the first pixels out), the end of its
+// last tile (254-256: the evaluation's last pairs, the last composes), and
+// the whole pre-render line (the flag clears, the vertical copies, the
+// odd-frame skipped dot). The general path runs
+// them with every test a register access may have made necessary. While
+// rendering is on and settled (no write waiting to land, no $2007 access,
+// no OAM or palette corruption in flight, the views and their delayed
+// copies equal) those tests all come out the same, and nothing the dots do
+// themselves changes that: only a register access does, and it catches the
+// unit up first. So a run checks once and then steps what remains of the
+// general path, counting each dot in the class the dispatch would have.
+#include "video_audio/ppu_steps.h"
+
+namespace {
+
+// Boards that are told of bus changes or read strobes keep the general
+// path's calls, dot by dot.
+bool board_needs_notices() {
+    if (cart.watches_ppu_bus || ppu_board_wants_read_strobe()) return true;
+    const BoardFamily family = board_traits(cart.board).family;
+    return family == BoardFamily::pattern_latch || family == BoardFamily::mmc5;
+}
+
+bool rendering_settled() {
+    return ppu_rendering() && ppu_enables_settled_on() && ppu_interface_idle && ppu_no_write_delays() &&
+           !(ppu.oamc_disabled | ppu.oamc_disabled_now | ppu.oamc_pending | ppu.palc_disabled | ppu.palc_v_left) &&
+           !board_needs_notices();
+}
+
+// The three stretches: a visible line's start (from the line before's dot
+// 340 up to dot 8), its last tile's end (the dots to 253-256) and the
+// pre-render line up to its dot 340.
+enum class Edge { line_start, last_tile, prerender };
+
+// The stretch the dot after ppu.dot lies in; false outside them. Line 239's
+// last dot leads out of the render lines. Dot 252 (to 253) is the render
+// class's; the dispatch runs it otherwise.
+bool next_dot_edge(Edge& edge) {
+    const unsigned dot = ppu.dot;
+    const unsigned line = ppu.scanline;
+    const bool prerender = line == ppu_prerender_line();
+    if (dot == ppu_last_dot && (prerender || line + 1 < unsigned(ppu_screen_height))) {
+        edge = Edge::line_start;
+        return true;
+    }
+    if (prerender) {
+        edge = Edge::prerender;
+        return true;
+    }
+    if (line >= unsigned(ppu_screen_height)) return false;
+    edge = dot <= 7 ? Edge::line_start : Edge::last_tile;
+    return dot <= 7 || (dot >= 252 && dot <= 255);
+}
+
+// The general first half-dot with rendering on and settled, on the
+// stretch E. At a line's start and end the render class's own steps stand
+// in where its conditions hold: the fetch under the rendering strobes
+// everywhere, the compose, sprite shift and output past the left columns
+// and the odd frame's skipped dot, the output from pixel 0 on.
+template <Edge E>
+[[gnu::always_inline]] inline void edge_first_half(bool sprite_pixels) {
+    constexpr bool start = E == Edge::line_start;
+    constexpr bool prerender = E == Edge::prerender;
+    // The pre-render line's second part (the vertical copies, the sprite
+    // fetch, the skipped dot's decision; a few dozen dots a frame) takes
+    // the general step itself, which leaves the line end's sprite fetch to
+    // the line end.
+    if (prerender && ppu.dot >= 256) {
+        ppu_general_first_half();
+        return;
+    }
+    // Only the line start and the pre-render line meet dots 1 and 340.
+    ppu_dot_preamble<(E == Edge::last_tile ? 0u : unsigned(ppu_dot_may_end_line)) | ppu_dot_may_latch_vblank>();
+
+    if (start && ppu.scanline == 0 && ppu.skipped_dot) {
+        if (ppu.dot == 0) ppu.dot = 1;
+        else if (ppu.dot == 2) ppu.skipped_dot = 0;
+    }
+    const unsigned dot = ppu.dot;
+    if (start && dot == 1) ppu_write_line_record();
+
+    ppu_set_strobes(true, dot);
+    ppu.copy_v = 0;
+    ppu.oam_latch = ppu.oam_buffer;
+    if (ppu.oam2_reset) ppu.oam2_reset = uint8_t(ppu.oam2_reset - 1);
+    // The sprite unit with the views on and no corruption in flight: the
+    // render class's clear and evaluation, which take the pre-render line's
+    // rules by `pre`.
+    if (start || (prerender && dot <= 64)) ppu_clear_step<true>(dot, prerender, false);
+    else ppu_evaluation_step<true>(dot, prerender, false);
+    if (dot == 255 || (prerender && dot == 63)) ppu.oam2_reset = 3;
+    ppu_shift_color_pipeline();
+
+    if (prerender) {
+        ppu_background_fetch_step<true>();
+        ppu_sprite_shift_step<false>();
+    } else if (start && dot == 0) {
+        ppu_end_of_line_step();
+    } else {
+        ppu_background_fetch_step<true>();
+        ppu_compose_step<!start>(sprite_pixels);
+        ppu_sprite_shift_step<!start>();
+        if (!start || dot >= 4) ppu_output_pixel_step<true>();
+    }
+    ppu_io_decay_step();
+}
+
+// The general second half-dot in the same state.
+[[gnu::always_inline]] inline void edge_second_half() {
+    const unsigned dot = ppu.dot;
+    if ((dot >= 1 && dot <= 257) || (dot >= 321 && dot <= 336)) ppu_background_shift();
+    if (ppu.oam2_reset && --ppu.oam2_reset == 0) {
+        ppu.oam2_addr = 0;
+        ppu.oam2_full = 0;
+    }
+    if (ppu.commit) ppu_commit_fetch();
+    ppu.oam_buffer = ppu.oam_buffer_in;
+    ppu_flag_pipelines_second_half();
+    ppu.ale = 0;
+    ppu.wr = 0;
+}
+
+// Whether the next first half-dot is an edge dot that the dispatch would
+// run through the general path (or the render class's last two dots), with
+// rendering settled. The render class keeps its last dot (to 253) and sends
+// the next one through the general path under a count of its own; the
+// general and unclassified classes and the line end's last dot run general.
+// Anything else (the read-following render steps at dot 252 among them) is
+// left to the dispatch.
+bool first_half_on_edge() {
+    Edge edge;
+    if (!next_dot_edge(edge)) return false;
+    const uint8_t klass = ppu_fast_class;
+    const unsigned dot = ppu.dot;
+    if (klass == ppu_class_render) {
+        if (dot != 252 && dot != 253) return false;
+    } else if (dot == 252 || !(klass == ppu_class_general || klass == ppu_class_unclassified ||
+                               (klass == ppu_class_line_end && dot == ppu_last_dot))) {
+        return false;
+    }
+    return !ppu_force_general_path && rendering_settled();
+}
+
+// How the dispatch counts the next edge first half-dot, and whether it
+// classifies after it: the render class's dot to 253 leaves the class
+// where it stands.
+[[gnu::always_inline]] inline bool count_edge_first_half() {
+    if (ppu_fast_class == ppu_class_render && ppu.dot == 252) {
+        ppu_counters.class_dots[ppu_class_render] += 1;
+        return false;
+    }
+    if (ppu_fast_class == ppu_class_render) {
+        // Its classification finds the general class: past dot 252.
+        ppu_counters.render_ge253 += 1;
+        ppu_fast_class = ppu_class_general;
+    } else {
+        ppu_counters.class_dots[ppu_class_general] += 1;
+    }
+    return true;
+}
+
+// Whole dots of the stretch E from where the PPU stands, up to `dots`;
+// sets `classify` when any of them ran general.
+template <Edge E>
+uint32_t run_edge(uint32_t dots, bool& classify) {
+    // Sprite shifters are loaded only at dots 257-320, outside the visible
+    // stretches: empty ones stay empty through them.
+    const bool sprite_pixels = E == Edge::prerender || !ppu_sprite_shifters_empty();
+    uint32_t done = 0;
+    do {
+        // Every general dot here classifies to the general class again, so
+        // only the last classification counts.
+        classify |= count_edge_first_half();
+        edge_first_half<E>(sprite_pixels);
+        edge_second_half();
+        ++done;
+        if constexpr (E == Edge::line_start) {
+            if (ppu.dot >= 8) break;
+        } else if constexpr (E == Edge::last_tile) {
+            if (ppu.dot >= 256) break;
+        } else {
+            if (ppu.dot >= ppu_last_dot) break;
+        }
+    } while (done < dots);
+    return done;
+}
+
+template <Edge E>
+void edge_first_half_alone() {
+    const bool sprite_pixels = E == Edge::prerender || !ppu_sprite_shifters_empty();
+    const bool classify = count_edge_first_half();
+    edge_first_half<E>(sprite_pixels);
+    if (classify) ppu_classify();
+}
+
+}  // namespace
+
+uint32_t ppu_line_edges_run(uint32_t dots) {
+    if (dots == 0 || !first_half_on_edge()) return 0;
+    uint32_t done = 0;
+    bool classify = false;
+    Edge edge;
+    while (done < dots && next_dot_edge(edge)) {
+        switch (edge) {
+        case Edge::line_start: done += run_edge<Edge::line_start>(dots - done, classify); break;
+        case Edge::last_tile: done += run_edge<Edge::last_tile>(dots - done, classify); break;
+        default: done += run_edge<Edge::prerender>(dots - done, classify); break;
+        }
+    }
+    if (classify) ppu_classify();
+    return done;
+}
+
+bool ppu_line_edge_first_half() {
+    if (!first_half_on_edge()) return false;
+    Edge edge;
+    next_dot_edge(edge);
+    switch (edge) {
+    case Edge::line_start: edge_first_half_alone<Edge::line_start>(); break;
+    case Edge::last_tile: edge_first_half_alone<Edge::last_tile>(); break;
+    default: edge_first_half_alone<Edge::prerender>(); break;
+    }
+    return true;
+}
+
+bool ppu_line_edge_second_half() {
+    // The general class's second half-dot where no line-end class can start
+    // (that needs a visible line's dot 257 or later).
+    if (ppu_force_general_path || ppu_fast_class != ppu_class_general) return false;
+    if (!ppu_render_line() || (ppu_visible_line() && ppu.dot > 256) || !rendering_settled()) return false;
+    edge_second_half();
+    ppu_classify();
+    return true;
+}
