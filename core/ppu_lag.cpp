@@ -106,25 +106,29 @@ void settle_absorbed(const Catchup& at) {
     ppu_settle_status_read(ppu_lag.status_value, at.first_halves_since(absorbed_end));
 }
 
-// Whether the catch-up may run through answered read `read` of a render
-// run standing at `dot`, whose next logged point is `next`: the read and
-// the begin step after it (logged at `next`, past tick 7) fall on this
-// line's render dots, where the read only makes the PPU classify again.
-// That costs the render class the read's first first half-dot and, when
-// the first half-dot after the read comes before its class is restored,
-// that one too; the begin step finds the class unknown when no half-dot
-// ran after the read.
-bool absorb_read(const PpuLagRead& read, uint32_t next, const Catchup& at, unsigned dot) {
+// Whether the catch-up may run through answered read `read` of a render or
+// line-end run standing at `dot`, whose next logged point is `next`: the
+// read and the begin step after it (logged at `next`, past tick 7) fall on
+// this line's dots of that class, where the read only makes the PPU
+// classify again. In the render class that costs the class the read's
+// first first half-dot and, when the first half-dot after the read comes
+// before its class is restored, that one too; the line end counts every
+// dot as general either way. The begin step finds the class unknown when
+// no half-dot ran after the read.
+bool absorb_read(const PpuLagRead& read, uint32_t next, const Catchup& at, unsigned dot, bool render) {
     if (!ppu_lag.status_absorbable || next >= ppu_lag.samples || sample_takes_tail(next) ||
         sample_offset(next) < read.end || sample_offset(next) > read.end + 1)
         return false;
     const unsigned later = dot + at.dots_until(sample_offset(next));
-    if (later > 249) return false;
-    const uint64_t general = at.first_next_at(read.end) ? 2 : 1;
-    ppu_counters.class_dots[ppu_class_render] -= general;
-    ppu_counters.class_dots[ppu_class_general] += general;
-    const int column = sample_offset(next) > read.end ? (later < 247 ? 6 : 5) : 2;
-    if (uint64_t* cells = ppu_lag_sample_cells[next]) cells[column] += 1;
+    if (later > (render ? 249u : 336u)) return false;
+    int column = 1;
+    if (render) {
+        const uint64_t general = at.first_next_at(read.end) ? 2 : 1;
+        ppu_counters.class_dots[ppu_class_render] -= general;
+        ppu_counters.class_dots[ppu_class_general] += general;
+        column = later < 247 ? 6 : 5;
+    }
+    if (uint64_t* cells = ppu_lag_sample_cells[next]) cells[sample_offset(next) > read.end ? column : 2] += 1;
     absorbed_pending = true;
     absorbed_end = read.end;
     ppu_lag.absorbed_reads += 1;
@@ -138,8 +142,8 @@ uint32_t read_start(uint32_t read) { return read < ppu_lag.reads ? ppu_lag_read_
 // register access (the next answered one is `read`), the render class until
 // dot 252, the idle class until dot 336 on the boards that may lag, and the
 // line-end class until dot 340. The columns follow ppu_interval_class, the
-// tails ppu_fast_cpu_cycle. A render run may pass answered reads
-// (absorb_read). Returns the next point to step to.
+// tails ppu_fast_cpu_cycle. A render or line-end run may pass answered
+// reads (absorb_read). Returns the next point to step to.
 uint32_t count_from(uint32_t index, const Catchup& at, uint32_t& read) {
     const bool forced = ppu_force_general_path;
     const uint8_t klass = ppu_fast_class;
@@ -171,8 +175,8 @@ uint32_t count_from(uint32_t index, const Catchup& at, uint32_t& read) {
                 if (uint64_t* cells = ppu_lag_sample_cells[next])
                     cells[ppu_lag_sample_offsets[next] < near_end ? near_column : far_column] += 1;
             tails += next - first;
-            if (!render || forced || next == ppu_lag.samples || sample_offset(next) < limit ||
-                !absorb_read(ppu_lag_read_log[read], next, at, dot))
+            if (klass == ppu_class_idle || forced || next == ppu_lag.samples || sample_offset(next) < limit ||
+                !absorb_read(ppu_lag_read_log[read], next, at, dot, render))
                 break;
             // The begin step after the read was counted.
             ++next;
