@@ -9,6 +9,10 @@
 ;  - Then rendering stays off and nothing is written for 24 frames: the
 ;    I/O latch's low bits, set by a write to $2002, run out of charge
 ;    while the polls go on.
+;  - Every fourth frame polls a few times mid-picture between
+;    two $2005 writes (the polls clear the write toggle), polls again and
+;    then leaves the PPU alone past the frame's end, so that the frame's
+;    hash holds what the last poll left in the I/O latch's decay clock.
 
 frame   = $00
 polls   = $01
@@ -120,6 +124,12 @@ rendering:
     sta $2000
     lda #$1E
     sta $2001
+    lda frame
+    and #3
+    cmp #1
+    bne @watch
+    jsr counted_polls
+@watch:
     jsr watch_to_vblank
     lda #$00
     sta $2001
@@ -188,6 +198,35 @@ place_sprites:
     lda #$FF
     sta oam+32
 @done:
+    rts
+
+; From the vertical blank's start into the picture, four polls after one
+; $2005 write, a second write, forty more polls, then a frame's wait.
+counted_polls:
+    ldy #12
+    jsr wait
+    lda frame
+    sta $2005
+    ldx #4
+@first:
+    bit $2002
+    dex
+    bne @first
+    sta $2005
+    ldx #40
+@second:
+    bit $2002
+    dex
+    bne @second
+    ldy #24
+; About 1,280 cycles per count in y.
+wait:
+    ldx #0
+@wait:
+    dex
+    bne @wait
+    dey
+    bne @wait
     rts
 
 ; Records each new $2002 value and the poll count until the vertical
