@@ -145,6 +145,10 @@ void print_ppu_lag(const PpuLag& before, int frames) {
     const uint64_t halves = ppu_lag.owed_halves - before.owed_halves;
     std::printf("; total %.1f, %.1f half-dots each\n", double(payments) / frames,
                 payments ? double(halves) / double(payments) : 0.0);
+    std::printf("$2002 reads answered while lagging per frame: %.1f, %.1f run through (mispredicted %llu)\n",
+                double(ppu_lag.answered_reads - before.answered_reads) / frames,
+                double(ppu_lag.absorbed_reads - before.absorbed_reads) / frames,
+                static_cast<unsigned long long>(ppu_lag.mispredicted_reads - before.mispredicted_reads));
 }
 
 int run_measure(const char* name, int warmup, int frames) {

@@ -134,8 +134,10 @@ bool register_step(uint16_t address, uint8_t& value) {
     if (address < 0x2000) {
         value = read_ram(address);
     } else if (address < 0x4000) {
-        ppu_lag_sync(ppu_lag_paid_register);
-        value = ppu_read_register(address);
+        if (!ppu_lag_answer_read(address, value)) {
+            ppu_lag_sync(ppu_lag_paid_register);
+            value = ppu_read_register(address);
+        }
         hw.data_driven = 1;
         hw.data_bus = value;
         hw.internal_bus = value;

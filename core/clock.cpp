@@ -72,6 +72,20 @@ template <unsigned First, unsigned Count, bool Lagging = false>
     }
 }
 
+// A PPU register access runs ticks 0-6; its cycle's end step then runs tick
+// 7 and the next begin step ticks 8-11.
+template <unsigned First, unsigned Last>
+constexpr std::array<NtscOwedHalves, 4> owed_by_alignment = {
+    ntsc_owed_halves(First, Last, 0), ntsc_owed_halves(First, Last, 1), ntsc_owed_halves(First, Last, 2),
+    ntsc_owed_halves(First, Last, 3)};
+constexpr auto owed_in_register_access = owed_by_alignment<0, 6>;
+constexpr auto owed_at_tick7 = owed_by_alignment<7, 7>;
+constexpr auto owed_after_register_access = owed_by_alignment<8, 11>;
+static_assert(owed_in_register_access[2].halves + owed_at_tick7[2].halves + owed_after_register_access[2].halves ==
+              ntsc_half_dots_per_cycle);
+
+inline void owe(const NtscOwedHalves& owed) { ppu_lag_owe(owed.halves, owed.first_is_first_half != 0); }
+
 void ntsc_tick(unsigned tick, unsigned align) { ntsc_run_steps(ntsc_schedule[align][tick]); }
 static_assert(ntsc_schedule_ticks == ntsc_ticks_per_cycle);
 
@@ -143,15 +157,23 @@ void pal_run_to_access_point() {
 }  // namespace
 
 bool clock_lags_to_access_point() {
-    return !clock_bus.region.pal && hw.tick == 1 &&
-           ppu_lag_take(ntsc_owed_to_access_point[hw.align & 3].halves, true);
+    if (clock_bus.region.pal) return false;
+    if (hw.tick == 1) return ppu_lag_take(ntsc_owed_to_access_point[hw.align & 3].halves, true);
+    // After a register access answered while lagging.
+    return hw.tick == 8 && ppu_lag.pending && ppu_lag_take(owed_after_register_access[hw.align & 3].halves, true);
 }
 
 void clock_run_lagged_to_access_point(uint64_t* cells) {
     const unsigned align = hw.align & 3;
-    ppu_lag_log_sample(cells);
-    ntsc_ticks_fixed<1, 11, true>(align);
-    ppu_lag_owe(ntsc_owed_to_access_point[align].halves, ntsc_owed_to_access_point[align].first_is_first_half);
+    if (hw.tick == 1) {
+        ppu_lag_log_sample(cells);
+        ntsc_ticks_fixed<1, 11, true>(align);
+        owe(ntsc_owed_to_access_point[align]);
+    } else {
+        ppu_lag_log_sample_after_access(cells);
+        ntsc_ticks_fixed<8, 4, true>(align);
+        owe(owed_after_register_access[align]);
+    }
     hw.tick = 0;
     // The NMI input is sampled for this lag; the cycles that follow may
     // skip the units while nothing can change them (the disk drive and
@@ -161,6 +183,20 @@ void clock_run_lagged_to_access_point(uint64_t* cells) {
         const uint32_t room = (ppu_lag.horizon - ppu_lag.pending) / ntsc_half_dots_per_cycle;
         ppu_lag.quiet_cycles = std::min(room, ppu_lag_sample_capacity - ppu_lag.samples);
     }
+}
+
+uint32_t clock_register_access_halves() { return owed_in_register_access[hw.align & 3].halves; }
+
+bool clock_lags_through_register_access() {
+    return !clock_bus.region.pal && hw.tick == 0 && ppu_lag.pending &&
+           ppu_lag_take(owed_in_register_access[hw.align & 3].halves, false);
+}
+
+void clock_run_lagged_register_access() {
+    const unsigned align = hw.align & 3;
+    ntsc_ticks_fixed<0, 7, true>(align);
+    owe(owed_in_register_access[align]);
+    hw.tick = 7;
 }
 
 void clock_run_exact_to_access_point() {
@@ -189,6 +225,13 @@ void clock_start_next_cycle_may_lag() {
         ntsc_ticks_fixed<0, 1, true>(align);
         ppu_lag_owe(ntsc_owed_at_tick0[align].halves, ntsc_owed_at_tick0[align].first_is_first_half);
         hw.tick = 1;
+        return;
+    }
+    // The end step of a register access answered while lagging.
+    if (!clock_bus.region.pal && hw.tick == 7 && ppu_lag.pending && ppu_lag_take(owed_at_tick7[align].halves, false)) {
+        ntsc_ticks_fixed<7, 1, true>(align);
+        owe(owed_at_tick7[align]);
+        hw.tick = 8;
         return;
     }
     ppu_lag_sync(ppu_lag_paid_stepped);

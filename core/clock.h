@@ -29,6 +29,12 @@ void clock_run_to_access_point();
 bool clock_lags_to_access_point();
 void clock_run_lagged_to_access_point(uint64_t* cells);
 void clock_run_exact_to_access_point();
+// A PPU register access answered without catching the PPU up: the half-
+// dots its ticks owe, whether the PPU may keep lagging through them, then
+// the ticks themselves.
+uint32_t clock_register_access_halves();
+bool clock_lags_through_register_access();
+void clock_run_lagged_register_access();
 // Runs the one tick that starts the next cycle (end step). While the
 // machine may lag (ppu_lag.allowed) it owes the PPU's half-dot when it can;
 // boards that never lag take the plain step, kept free of the lag's tests.

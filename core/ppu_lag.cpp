@@ -3,17 +3,20 @@
 #include <algorithm>
 
 #include "cartridge/board.h"
+#include "core/clock.h"
 #include "core/perf_counters.h"
 #include "records/cart.h"
 #include "records/clock_bus_state.h"
 #include "records/frame_signals.h"
 #include "records/ntsc_schedule.h"
 #include "video_audio/ppu.h"
+#include "video_audio/ppu_status_prediction.h"
 
 PpuLag ppu_lag;
 bool ppu_lag_forbidden;
 uint32_t ppu_lag_sample_offsets[ppu_lag_sample_capacity];
 uint64_t* ppu_lag_sample_cells[ppu_lag_sample_capacity];
+PpuLagRead ppu_lag_read_log[ppu_lag_read_capacity];
 
 namespace {
 
@@ -78,40 +81,142 @@ struct Catchup {
         const uint32_t halves = offset - done;
         return first_next ? (halves + 1) / 2 : halves / 2;
     }
+    // The first offset where the PPU stands more than `dots` dots on.
+    uint32_t end_of_dot(uint32_t dots) const { return done + 2 * dots + (first_next ? 1 : 2); }
+    // Whether the half-dot at offset (not before here) is a first half.
+    bool first_next_at(uint32_t offset) const { return first_next != ((offset - done) & 1); }
+    // First half-dots between the earlier offset and here.
+    uint32_t first_halves_since(uint32_t offset) const {
+        const uint32_t halves = done - offset;
+        return first_next_at(offset) ? (halves + 1) / 2 : halves / 2;
+    }
 };
+
+uint32_t sample_offset(uint32_t index) { return ppu_lag_sample_offsets[index] & ~ppu_lag_no_tail; }
+bool sample_takes_tail(uint32_t index) { return (ppu_lag_sample_offsets[index] & ppu_lag_no_tail) == 0; }
+
+// An answered read that the catch-up ran through without stopping, whose
+// record changes wait for the next stop (ppu_settle_status_read).
+bool absorbed_pending;
+uint32_t absorbed_end;
+
+void settle_absorbed(const Catchup& at) {
+    if (!absorbed_pending) return;
+    absorbed_pending = false;
+    ppu_settle_status_read(ppu_lag.status_value, at.first_halves_since(absorbed_end));
+}
+
+// Whether the catch-up may run through answered read `read` of a render or
+// line-end run standing at `dot`, whose next logged point is `next`: the
+// read and the begin step after it (logged at `next`, past tick 7) fall on
+// this line's dots of that class, where the read only makes the PPU
+// classify again. In the render class that costs the class the read's
+// first first half-dot and, when the first half-dot after the read comes
+// before its class is restored, that one too; the line end counts every
+// dot as general either way. The begin step finds the class unknown when
+// no half-dot ran after the read.
+bool absorb_read(const PpuLagRead& read, uint32_t next, const Catchup& at, unsigned dot, bool render) {
+    if (!ppu_lag.status_absorbable || next >= ppu_lag.samples || sample_takes_tail(next) ||
+        sample_offset(next) < read.end || sample_offset(next) > read.end + 1)
+        return false;
+    const unsigned later = dot + at.dots_until(sample_offset(next));
+    if (later > (render ? 249u : 336u)) return false;
+    int column = 1;
+    if (render) {
+        const uint64_t general = at.first_next_at(read.end) ? 2 : 1;
+        ppu_counters.class_dots[ppu_class_render] -= general;
+        ppu_counters.class_dots[ppu_class_general] += general;
+        column = later < 247 ? 6 : 5;
+    }
+    if (uint64_t* cells = ppu_lag_sample_cells[next]) cells[sample_offset(next) > read.end ? column : 2] += 1;
+    absorbed_pending = true;
+    absorbed_end = read.end;
+    ppu_lag.absorbed_reads += 1;
+    return true;
+}
+
+uint32_t read_start(uint32_t read) { return read < ppu_lag.reads ? ppu_lag_read_log[read].start : ~uint32_t(0); }
 
 // Counts the logged point `index`, where the PPU now stands, and every later
 // one whose class is already certain: the blank class holds until a
-// register access (none comes inside a lag), the render class until dot
-// 252, the idle class until dot 336 on the boards that may lag, and the
+// register access (the next answered one is `read`), the render class until
+// dot 252, the idle class until dot 336 on the boards that may lag, and the
 // line-end class until dot 340 and the general class as far as the PPU can
-// tell for both. The columns follow ppu_interval_class, the
-// tails ppu_fast_cpu_cycle. Returns the next point to step to.
-uint32_t count_from(uint32_t index, const Catchup& at) {
+// tell for both. The columns follow ppu_interval_class, the tails
+// ppu_fast_cpu_cycle. A render or line-end run may pass answered reads
+// (absorb_read). Returns the next point to step to.
+uint32_t count_from(uint32_t index, const Catchup& at, uint32_t& read) {
     const bool forced = ppu_force_general_path;
     const uint8_t klass = ppu_fast_class;
     const unsigned dot = ppu.dot;
     if (uint64_t* cells = ppu_lag_sample_cells[index]) cells[hr_ppu_column()] += 1;
-    if (!forced && klass == ppu_class_render && dot < 250) count_tails(1);
+    if (!forced && klass == ppu_class_render && dot < 250 && sample_takes_tail(index)) count_tails(1);
     uint32_t next = index + 1;
+    uint32_t limit = read_start(read);
     if (klass == ppu_class_blank) {
         const int column = hr_ppu_column();
-        for (; next < ppu_lag.samples; ++next)
+        for (; next < ppu_lag.samples && sample_offset(next) < limit; ++next)
             if (uint64_t* cells = ppu_lag_sample_cells[next]) cells[column] += 1;
     } else if (klass == ppu_class_render || klass == ppu_class_idle || klass == ppu_class_line_end ||
                klass == ppu_class_general) {
         const bool render = klass == ppu_class_render;
         const int last_dot = render ? 249 : klass == ppu_class_idle ? 330 : ppu_general_class_holds_through();
-        const uint32_t first = next;
-        for (; next < ppu_lag.samples; ++next) {
-            const unsigned later = dot + at.dots_until(ppu_lag_sample_offsets[next]);
-            if (int(later) > last_dot) break;
-            const int column = render ? (later < 247 ? 6 : 5) : klass == ppu_class_idle ? 6 : 1;
-            if (uint64_t* cells = ppu_lag_sample_cells[next]) cells[column] += 1;
+        if (int(dot) > last_dot) return next;
+        // The points before `end` fall on dots up to last_dot, those before
+        // `near_end` on the render class's dots before 247. Points past an
+        // answered read's start are marked, so they compare as far away.
+        const uint32_t end = at.end_of_dot(unsigned(last_dot) - dot);
+        const uint32_t near_end = !render ? end : dot <= 246 ? at.end_of_dot(246 - dot) : at.done;
+        const int near_column = render || klass == ppu_class_idle ? 6 : 1;
+        const int far_column = render ? 5 : near_column;
+        uint32_t tails = 0;
+        for (;;) {
+            const uint32_t bound = std::min(limit, end);
+            const uint32_t first = next;
+            for (; next < ppu_lag.samples && ppu_lag_sample_offsets[next] < bound; ++next)
+                if (uint64_t* cells = ppu_lag_sample_cells[next])
+                    cells[ppu_lag_sample_offsets[next] < near_end ? near_column : far_column] += 1;
+            tails += next - first;
+            if (klass == ppu_class_idle || klass == ppu_class_general || forced || next == ppu_lag.samples ||
+                sample_offset(next) < limit ||
+                !absorb_read(ppu_lag_read_log[read], next, at, dot, render))
+                break;
+            // The begin step after the read was counted.
+            ++next;
+            limit = read_start(++read);
         }
-        if (render && !forced) count_tails(next - first);
+        if (render && !forced) count_tails(tails);
     }
     return next;
+}
+
+// The catch-up replays an answered read: the PPU's register read runs its
+// seven ticks through this, which moves the PPU to where the read ended.
+Catchup* replaying;
+uint32_t replay_end;
+void replay_read_ticks(int) { replaying->run_to(replay_end); }
+
+void replay_read(Catchup& at, const PpuLagRead& read) {
+    const PpuClockTicks clock_ticks = ppu_clock_ticks;
+    replaying = &at;
+    replay_end = read.end;
+    ppu_clock_ticks = replay_read_ticks;
+    const uint8_t value = ppu_read_register(0x2002);
+    ppu_clock_ticks = clock_ticks;
+    at.run_to(read.end);
+    ppu_lag.mispredicted_reads += value != ppu_lag.status_value;
+}
+
+// The status bits as the lagging record gives them, and how long they hold.
+// A vertical-blank flag that is set would be cleared by the read, which the
+// NMI line would see at once: such reads are not answered.
+void work_out_status() {
+    ppu_lag.status_known = 1;
+    ppu_lag.status_steady = ppu.vblank ? 0 : ppu_status_steady_halves();
+    ppu_lag.status_value = uint8_t(ppu.s0hit_late << 6 | ppu.overflow_late << 5 | (ppu.io_bus & 0x1F));
+    // The catch-up may run through a read when the latch's decay clock runs
+    // (or stands) alike with and without it.
+    ppu_lag.status_absorbable = (ppu.io_bus & 0x1F) != 0 || (ppu.io_bus == 0 && ppu_lag.status_value == 0);
 }
 
 }  // namespace
@@ -120,15 +225,39 @@ void ppu_lag_pay(PpuLagReason reason) {
     ppu_lag.paid[reason] += 1;
     ppu_lag.owed_halves += ppu_lag.pending;
     Catchup at{0, ppu_lag.first_half_next != 0};
-    uint32_t index = 0;
-    while (index < ppu_lag.samples) {
-        at.run_to(ppu_lag_sample_offsets[index]);
-        index = count_from(index, at);
+    uint32_t index = 0, read = 0;
+    while (index < ppu_lag.samples || read < ppu_lag.reads) {
+        const uint32_t next_read = read_start(read);
+        if (index == ppu_lag.samples || next_read <= sample_offset(index)) {
+            at.run_to(next_read);
+            settle_absorbed(at);
+            replay_read(at, ppu_lag_read_log[read++]);
+        } else {
+            at.run_to(sample_offset(index));
+            settle_absorbed(at);
+            index = count_from(index, at, read);
+        }
     }
     at.run_to(ppu_lag.pending);
+    settle_absorbed(at);
     ppu_lag.pending = 0;
     ppu_lag.samples = 0;
+    ppu_lag.reads = 0;
     ppu_lag.quiet_cycles = 0;
+}
+
+bool ppu_lag_answer_read(uint16_t address, uint8_t& value) {
+    if ((address & 7) != 2 || ppu_lag.pending == 0 || ppu_lag.reads == ppu_lag_read_capacity) return false;
+    if (!ppu_lag.status_known) work_out_status();
+    if (ppu_lag.pending + clock_register_access_halves() > ppu_lag.status_steady ||
+        !clock_lags_through_register_access())
+        return false;
+    const uint32_t start = ppu_lag.pending;
+    clock_run_lagged_register_access();
+    ppu_lag_read_log[ppu_lag.reads++] = {start, ppu_lag.pending};
+    ppu_lag.answered_reads += 1;
+    value = ppu_lag.status_value;
+    return true;
 }
 
 bool ppu_lag_open() {
@@ -146,12 +275,16 @@ void ppu_lag_close(bool allowed_before) {
 void ppu_lag_discard() {
     ppu_lag.pending = 0;
     ppu_lag.samples = 0;
+    ppu_lag.reads = 0;
     ppu_lag.quiet_cycles = 0;
     ppu_lag.allowed = 0;
 }
 
 bool ppu_lag_take_slow(uint32_t halves, bool sample) {
-    if (ppu_lag.pending == 0) ppu_lag.horizon = horizon_halves();
+    if (ppu_lag.pending == 0) {
+        ppu_lag.horizon = horizon_halves();
+        ppu_lag.status_known = 0;
+    }
     if (ppu_lag.pending + halves > ppu_lag.horizon) {
         ppu_lag_sync(ppu_lag_paid_event);
         return false;

@@ -9,6 +9,11 @@
 // (the fast-path tail and the bus-site matrix). Lagging cycles log where
 // that point falls; the catch-up reads the class there, so the counts come
 // out as if the PPU had kept pace.
+//
+// A $2002 read need not catch up when no bit it returns can have changed
+// since the lagging position: the lagging record answers it, and the
+// catch-up replays the read at its place, so the record ends up as
+// stepping leaves it.
 #pragma once
 
 #include <cstdint>
@@ -36,8 +41,16 @@ struct PpuLag {
     uint32_t quiet_cycles = 0;
     uint8_t first_half_next = 0;  // the first owed half-dot is a first half
     uint8_t allowed = 0;          // the machine can lag at all (board, region, options); when 0, nothing is owed
+    uint32_t reads = 0;           // $2002 reads answered since the lag began
+    uint32_t status_steady = 0;   // owed half-dots through which the status bits hold
+    uint8_t status_known = 0;     // status_steady and status_value were worked out for this lag
+    uint8_t status_value = 0;     // what a $2002 read returns meanwhile
+    uint8_t status_absorbable = 0;  // the I/O latch lets the catch-up run through such reads
     uint64_t paid[ppu_lag_reason_count] = {};  // payments by reason, since the process started
     uint64_t owed_halves = 0;                  // half-dots paid in them
+    uint64_t answered_reads = 0;               // $2002 reads answered while lagging, since the process started
+    uint64_t mispredicted_reads = 0;           // of them, replayed with another value (a fault if ever non-zero)
+    uint64_t absorbed_reads = 0;               // of them, run through by the catch-up without stopping
 };
 extern PpuLag ppu_lag;
 
@@ -62,10 +75,27 @@ void ppu_lag_discard();
 extern bool ppu_lag_forbidden;
 
 constexpr uint32_t ppu_lag_sample_capacity = 4096;
-// Where each logged tick-1 point falls (in owed half-dots from the lag's
-// start), and the bus-site cell its begin step counts (null for none).
+// Where each logged begin-step point falls (in owed half-dots from the
+// lag's start; ppu_lag_no_tail marks the begin step after a register
+// access, which starts at tick 8 and which the fast-path tail never
+// takes), and the bus-site cells it counts (null for none).
+constexpr uint32_t ppu_lag_no_tail = 1u << 31;
 extern uint32_t ppu_lag_sample_offsets[ppu_lag_sample_capacity];
 extern uint64_t* ppu_lag_sample_cells[ppu_lag_sample_capacity];
+
+// Where each answered $2002 read started and ended (its seven ticks), in
+// owed half-dots from the lag's start.
+constexpr uint32_t ppu_lag_read_capacity = 1024;
+struct PpuLagRead {
+    uint32_t start, end;
+};
+extern PpuLagRead ppu_lag_read_log[ppu_lag_read_capacity];
+
+// A read of `address` at the access point (tick 0) of a lagging cycle:
+// when it is a $2002 read whose bits cannot have changed since the lagging
+// position, stores what it returns in value, runs the read's ticks while
+// still lagging and returns true. Otherwise changes nothing.
+bool ppu_lag_answer_read(uint16_t address, uint8_t& value);
 
 // Whether `halves` more half-dots may be owed; when not, the PPU is synced
 // so that the caller can step it at its ticks. `sample` says the step logs
@@ -88,6 +118,12 @@ inline void ppu_lag_owe(uint32_t halves, bool first_half) {
 // starts tick 1), with the bus-site cells its begin step counts.
 inline void ppu_lag_log_sample(uint64_t* cells) {
     ppu_lag_sample_offsets[ppu_lag.samples] = ppu_lag.pending;
+    ppu_lag_sample_cells[ppu_lag.samples] = cells;
+    ppu_lag.samples += 1;
+}
+// The same for the begin step that follows an answered register access.
+inline void ppu_lag_log_sample_after_access(uint64_t* cells) {
+    ppu_lag_sample_offsets[ppu_lag.samples] = ppu_lag.pending | ppu_lag_no_tail;
     ppu_lag_sample_cells[ppu_lag.samples] = cells;
     ppu_lag.samples += 1;
 }

@@ -22,6 +22,12 @@ void ppu_second_half_dot();
 // work of ticks 1-11 itself (NMI sample and IRQ update included).
 int ppu_fast_cpu_cycle(unsigned alignment);
 uint8_t ppu_read_register(uint16_t address);
+// What a $2002 read that returned `value` leaves in the record besides its
+// vertical-blank clear, for a read the PPU ran through while rendering
+// plainly: the write toggle, the I/O latch and its recharge, dated
+// `first_halves_since` first half-dots back. Only for reads during which
+// no latch bit could decay and the latch kept being zero or not zero.
+void ppu_settle_status_read(uint8_t value, uint64_t first_halves_since);
 void ppu_write_register(uint16_t address, uint8_t value);
 // Vertical-blank flag AND NMI enable: the level of the CPU's NMI input.
 uint8_t ppu_nmi_output();

@@ -36,8 +36,7 @@ void recompute_decay_next() {
 // Recharges the latch bits in mask: they hold for another decay period.
 // Every register access does this, so the new deadlines and the earliest
 // one ahead are found in one pass.
-void refresh_io_bits(uint8_t mask) {
-    const uint64_t clock = ppu.io_decay_clock;
+void refresh_io_bits_at(uint8_t mask, uint64_t clock) {
     if (clock > no_deadline - ppu_io_decay_period) return;  // never reached in practice
     const uint64_t recharged = clock + ppu_io_decay_period;
     uint64_t next = no_deadline;
@@ -48,6 +47,7 @@ void refresh_io_bits(uint8_t mask) {
     }
     ppu.io_decay_next = next;
 }
+void refresh_io_bits(uint8_t mask) { refresh_io_bits_at(mask, ppu.io_decay_clock); }
 
 inline uint8_t previous_cpu_bus() { return clock_bus.hw.data_bus; }
 
@@ -202,6 +202,15 @@ uint8_t ppu_read_register(uint16_t address) {
     // access's own effects (a request, read2002) were in place.
     ppu_fast_class = ppu_class_unclassified;
     return value;
+}
+
+void ppu_settle_status_read(uint8_t value, uint64_t first_halves_since) {
+    ppu.addr_latch = 0;
+    // The decay clock ran through every first half-dot since, as the latch
+    // was not zero (or stood still with it).
+    const uint64_t clock = ppu.io_bus ? ppu.io_decay_clock - first_halves_since : ppu.io_decay_clock;
+    ppu.io_bus = value;
+    refresh_io_bits_at(0xE0, clock);
 }
 
 void ppu_write_register(uint16_t address, uint8_t value) {

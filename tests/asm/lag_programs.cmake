@@ -4,3 +4,10 @@ icebrand_add_nes(lag_probe
     ${CMAKE_CURRENT_SOURCE_DIR}/state_nrom.cfg
     ${CMAKE_CURRENT_BINARY_DIR}/lag_probe.nes)
 add_dependencies(unit_tests lag_probe)
+
+# Status reads answered while the PPU lags (tests/unit/ppu_lag_test.cpp).
+icebrand_add_nes(status_probe
+    ${CMAKE_CURRENT_SOURCE_DIR}/status_probe.s
+    ${CMAKE_CURRENT_SOURCE_DIR}/state_nrom.cfg
+    ${CMAKE_CURRENT_BINARY_DIR}/status_probe.nes)
+add_dependencies(unit_tests status_probe)

@@ -100,6 +100,30 @@ TEST(PpuLag, SameResultsAsSteppingThePpuAtItsTicks) {
     }
 }
 
+// $2002 polls answered from the lagging record: with sprite 0 and an
+// overflowing row moving each frame, a late start whose evaluation begins
+// at entry 1, and the I/O latch's low bits running out of charge, every
+// poll must read what stepping reads, the replayed reads must agree, and
+// the reads the catch-up runs through must leave the record, the picture
+// and the counters as stepping does.
+TEST(PpuLag, AnsweredStatusReadsReadWhatSteppingReads) {
+    constexpr int frames = 40;
+    for (unsigned alignment = 0; alignment < 4; ++alignment) {
+        SCOPED_TRACE("alignment " + std::to_string(alignment));
+        const LagCase c{"status_probe.nes", alignment, -1};
+        const LagRun stepped = run(c, false, frames);
+        const PpuLag before = ppu_lag;
+        const LagRun lagging = run(c, true, frames);
+        // Most polls must be answered, and many run through, for the
+        // comparison to count.
+        EXPECT_GT(ppu_lag.answered_reads - before.answered_reads, uint64_t(frames) * 1000);
+        EXPECT_GT(ppu_lag.absorbed_reads - before.absorbed_reads, uint64_t(frames) * 300);
+        EXPECT_EQ(ppu_lag.mispredicted_reads, before.mispredicted_reads);
+        ASSERT_EQ(stepped.lines.size(), size_t(frames));
+        for (int f = 0; f < frames; ++f) ASSERT_EQ(lagging.lines[f], stepped.lines[f]) << "frame " << f;
+    }
+}
+
 // Outside the run loops nothing is owed: a reader after a frame, or a test
 // stepping bus cycles by hand, finds the PPU where the clock is.
 TEST(PpuLag, NothingIsOwedOutsideTheRunLoops) {

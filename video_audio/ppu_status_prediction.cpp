@@ -1,0 +1,119 @@
+#include "video_audio/ppu_status_prediction.h"
+
+#include <algorithm>
+
+#include "video_audio/ppu_steps.h"
+
+namespace {
+
+constexpr uint32_t dots_per_line = 341;
+constexpr uint32_t ntsc_lines = 262;
+constexpr uint32_t dots_per_frame = dots_per_line * ntsc_lines;
+constexpr uint32_t never = ~uint32_t(0);
+// Dots held back from every bound: the odd frame's skipped dot shortens
+// the way, and the flags reach $2002 through a pipeline of a few
+// half-dots that the bounds below do not follow one by one.
+constexpr uint32_t margin_dots = 4;
+constexpr unsigned prerender_line = ppu_ntsc_prerender_line;
+
+uint32_t position() { return uint32_t(ppu.scanline) * dots_per_line + ppu.dot; }
+
+// Dots from here until the PPU reaches line `line`, dot `dot` (in this
+// frame or the next).
+uint32_t dots_until(unsigned line, unsigned dot) {
+    const uint32_t target = line * dots_per_line + dot;
+    return (target + dots_per_frame - position()) % dots_per_frame;
+}
+
+bool oamc_at_rest() { return !(ppu.oamc_pending | ppu.oamc_disabled | ppu.oamc_disabled_now); }
+
+// Rendering and the sprite unit are plainly off and stay so until a $2001
+// write: no sprite flag can change.
+bool sprites_plainly_off() {
+    return !(ppu.show_bg | ppu.show_spr | ppu.eval_bg | ppu.eval_spr | ppu.instant_bg | ppu.instant_spr) &&
+           ppu.w2001_delay == 0 && ppu.w2001_oam_delay == 0 && oamc_at_rest();
+}
+
+// Rendering is on and settled: every line from here on evaluates sprites
+// the plain way, from the OAM address that dots 257-320 reset to 0.
+bool rendering_settled() {
+    return ppu_rendering() && ppu.render_count == 5 && ppu.show_bg == ppu.eval_bg &&
+           ppu.eval_bg == ppu.instant_bg && ppu.show_spr == ppu.eval_spr && ppu.eval_spr == ppu.instant_spr &&
+           ppu.w2001_delay == 0 && ppu.w2001_oam_delay == 0 && oamc_at_rest();
+}
+
+// The first line whose evaluation is known to start at OAM entry 0, or -1
+// when the one that comes next starts elsewhere. The evaluation reads OAM
+// on dots 65-256; a line still at dots 0-64 starts from the OAM address as
+// it stands, a line past dot 256 from 0 once dots 257-320 have run.
+int first_plain_evaluation_line() {
+    const unsigned line = ppu.scanline, dot = ppu.dot;
+    if (line < unsigned(ppu_screen_height)) {
+        if (dot <= 64) return ppu.oam_addr == 0 ? int(line) : -1;
+        if (dot > 320 && ppu.oam_addr != 0) return -1;
+        return int(line) + 1;  // the current line's evaluation is under way or done
+    }
+    if (line == prerender_line && dot > 320 && ppu.oam_addr != 0) return -1;
+    return 0;  // the vertical blank and the pre-render line evaluate nothing
+}
+
+// Dots until the sprite-0 hit or the overflow flag could first change while
+// rendering stays settled: a hit needs sprite 0 on the line drawn, the
+// overflow flag eight sprites in range of the line evaluated.
+uint32_t sprite_flags_bound(bool s0_fixed, bool overflow_fixed) {
+    const unsigned line = ppu.scanline, dot = ppu.dot;
+    const bool visible = line < unsigned(ppu_screen_height);
+    const int first_plain = first_plain_evaluation_line();
+    if (first_plain < 0) return 0;
+    uint32_t bound = never;
+    if (!s0_fixed && visible) {
+        // Sprite 0 on the line being drawn, or found (dot 66) for the next.
+        if (ppu.cur_has_s0 && dot <= 256) return 0;
+        if (dot >= 65 && (dot <= 66 || ppu.next_has_s0)) bound = dots_until(line + 1, 0);
+    }
+    if (!overflow_fixed && visible && dot >= 65 && dot <= 256) return 0;  // an evaluation under way
+
+    const unsigned height = ppu_sprite_height();
+    uint8_t in_range[ppu_screen_height] = {};
+    if (!overflow_fixed)
+        for (unsigned entry = 0; entry < 64; ++entry)
+            for (unsigned row = 0, y = ppu.oam[entry * 4]; row < height && y + row < unsigned(ppu_screen_height); ++row)
+                in_range[y + row] += 1;
+    const unsigned sprite0_y = ppu.oam[0];
+    for (unsigned evaluated = unsigned(first_plain); evaluated < unsigned(ppu_screen_height); ++evaluated) {
+        const bool has_sprite0 = !s0_fixed && evaluated - sprite0_y < height;
+        const bool may_overflow = !overflow_fixed && in_range[evaluated] >= 8;
+        if (has_sprite0) bound = std::min(bound, dots_until(evaluated + 1, 0));
+        if (may_overflow) bound = std::min(bound, dots_until(evaluated, 65));
+        if (has_sprite0 || may_overflow) break;
+    }
+    return bound;
+}
+
+}  // namespace
+
+uint32_t ppu_status_steady_halves() {
+    if (ppu_is_pal()) return 0;
+    // Flags on their way to $2002 or to the vertical-blank flag.
+    if (ppu.read2002 | ppu.vset | ppu.vblank_pending | ppu.vset_latch2 | !ppu.vset_latch1) return 0;
+    if (ppu.s0hit_pending1 | ppu.s0hit_pending2 || ppu.s0hit != ppu.s0hit_late ||
+        ppu.overflow != ppu.overflow_late)
+        return 0;
+    // The vertical blank starts at line 241 dot 1; the pre-render line's
+    // dot 1 clears every flag.
+    uint32_t dots = std::min(dots_until(241, 1), dots_until(prerender_line, 1));
+    const bool s0_fixed = ppu.s0hit || !ppu.can_s0hit;
+    const bool overflow_fixed = ppu.overflow != 0;
+    if (!(s0_fixed && overflow_fixed) && !sprites_plainly_off()) {
+        if (!rendering_settled()) return 0;
+        dots = std::min(dots, sprite_flags_bound(s0_fixed, overflow_fixed));
+    }
+    uint64_t halves = dots > margin_dots ? 2ull * (dots - margin_dots) : 0;
+    // The latch's low bits drop when their charge runs out; the decay
+    // clock counts first half-dots while the latch is not zero.
+    if (ppu.io_bus & 0x1F) {
+        const uint64_t left = ppu.io_decay_next > ppu.io_decay_clock ? ppu.io_decay_next - ppu.io_decay_clock : 0;
+        halves = std::min(halves, left > margin_dots ? 2 * (left - margin_dots) : 0);
+    }
+    return uint32_t(std::min<uint64_t>(halves, never));
+}
