@@ -143,24 +143,9 @@ void blank_second_half() {
     ppu_tell_address_watch();
 }
 
-// The end of a second half-dot on a rendering line with nothing in flight
-// (render and line-end classes): the secondary-OAM reset countdown, the
-// fetch commit, the OAM buffer, the flag pipelines and the strobes falling.
-[[gnu::always_inline]] inline void rendering_second_half_end() {
-    if (ppu.oam2_reset && --ppu.oam2_reset == 0) {
-        ppu.oam2_addr = 0;
-        ppu.oam2_full = 0;
-    }
-    if (ppu.commit) ppu_commit_fetch();
-    ppu.oam_buffer = ppu.oam_buffer_in;
-    ppu_flag_pipelines_second_half();
-    ppu.ale = 0;
-    ppu.wr = 0;
-}
-
 [[gnu::always_inline]] inline void render_second_half() {
     ppu_background_shift();
-    rendering_second_half_end();
+    ppu_rendering_second_half_end();
 }
 
 // With every sprite shifter empty the sprite shift of a first half-dot
@@ -243,7 +228,7 @@ void line_end_first_half() {
 void line_end_second_half() {
     const unsigned dot = ppu.dot;
     if (dot == 257 || (dot >= 321 && dot <= 336)) ppu_background_shift();
-    rendering_second_half_end();
+    ppu_rendering_second_half_end();
 }
 
 // A register access drops the class, so the half-dots after it run (and

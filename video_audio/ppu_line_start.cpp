@@ -112,15 +112,7 @@ template <Edge E>
 [[gnu::always_inline]] inline void edge_second_half() {
     const unsigned dot = ppu.dot;
     if ((dot >= 1 && dot <= 257) || (dot >= 321 && dot <= 336)) ppu_background_shift();
-    if (ppu.oam2_reset && --ppu.oam2_reset == 0) {
-        ppu.oam2_addr = 0;
-        ppu.oam2_full = 0;
-    }
-    if (ppu.commit) ppu_commit_fetch();
-    ppu.oam_buffer = ppu.oam_buffer_in;
-    ppu_flag_pipelines_second_half();
-    ppu.ale = 0;
-    ppu.wr = 0;
+    ppu_rendering_second_half_end();
 }
 
 // Whether the next first half-dot is an edge dot that the dispatch would

@@ -563,3 +563,19 @@ template <bool render>
     const uint16_t pixel = ppu_put_output_pixel(y * ppu_screen_width + x);
     if (clock_bus.zapper.port) machine_zapper_sense(int(x), int(y), pixel);
 }
+
+// The end of a second half-dot on a rendering line with nothing in flight
+// (render, line-end and line-edge steps): the secondary-OAM reset
+// countdown, the fetch commit, the OAM buffer, the flag pipelines and the
+// strobes falling.
+[[gnu::always_inline]] inline void ppu_rendering_second_half_end() {
+    if (ppu.oam2_reset && --ppu.oam2_reset == 0) {
+        ppu.oam2_addr = 0;
+        ppu.oam2_full = 0;
+    }
+    if (ppu.commit) ppu_commit_fetch();
+    ppu.oam_buffer = ppu.oam_buffer_in;
+    ppu_flag_pipelines_second_half();
+    ppu.ale = 0;
+    ppu.wr = 0;
+}
