@@ -74,7 +74,7 @@ inline uint16_t ppu_ciram_page(uint16_t bus) {
     }
 }
 
-inline uint16_t ppu_ciram_index(uint16_t bus) {
+[[gnu::always_inline]] inline uint16_t ppu_ciram_index(uint16_t bus) {
     return uint16_t(ppu.octal_latch | (bus & 0x0300) | ppu_ciram_page(bus));
 }
 
@@ -294,7 +294,7 @@ template <bool render>
 }
 
 // Range test of the entry's Y byte b, on eval_tick 0. Returns the new n.
-inline unsigned ppu_range_test(unsigned n, uint8_t b, unsigned dot, bool pre, bool normal, bool refresh) {
+[[gnu::always_inline]] inline unsigned ppu_range_test(unsigned n, uint8_t b, unsigned dot, bool pre, bool normal, bool refresh) {
     const unsigned line = refresh ? ppu.scanline : (ppu.scanline & 0xFFu);
     ppu.sprite_row = uint16_t(line - b);
     const bool in_range = !ppu.eval_nine && !pre && ppu.sprite_row < ppu_sprite_height();
