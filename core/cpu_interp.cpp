@@ -112,11 +112,7 @@ void cpu_repeat_idle_jump(uint16_t pc) {
     const uint32_t cycles = repeats * cycles_per_jump;
     // Each begin step logs its tick-1 point where the PPU then stands; none
     // of the three accesses counts by the PPU's column.
-    for (uint32_t i = 0; i < cycles; ++i) {
-        ppu_lag_sample_offsets[ppu_lag.samples + i] = ppu_lag.pending + i * halves_per_cycle;
-        ppu_lag_sample_cells[ppu_lag.samples + i] = nullptr;
-    }
-    ppu_lag.samples += cycles;
+    ppu_lag_log_quiet_cycles(cycles, halves_per_cycle);
     ppu_lag.pending += cycles * halves_per_cycle;
     ppu_lag.quiet_cycles -= cycles;
 

@@ -121,6 +121,16 @@ inline void ppu_lag_log_sample(uint64_t* cells) {
     ppu_lag_sample_cells[ppu_lag.samples] = cells;
     ppu_lag.samples += 1;
 }
+// Logs the tick-1 points of `cycles` quiet cycles that follow one another,
+// each `halves_per_cycle` half-dots after the last, none with bus-site
+// cells; the caller then owes their half-dots.
+inline void ppu_lag_log_quiet_cycles(uint32_t cycles, uint32_t halves_per_cycle) {
+    for (uint32_t i = 0; i < cycles; ++i) {
+        ppu_lag_sample_offsets[ppu_lag.samples + i] = ppu_lag.pending + i * halves_per_cycle;
+        ppu_lag_sample_cells[ppu_lag.samples + i] = nullptr;
+    }
+    ppu_lag.samples += cycles;
+}
 // The same for the begin step that follows an answered register access.
 inline void ppu_lag_log_sample_after_access(uint64_t* cells) {
     ppu_lag_sample_offsets[ppu_lag.samples] = ppu_lag.pending | ppu_lag_no_tail;
