@@ -316,6 +316,10 @@ struct TileColours {
     unsigned colour_mask;    // greyscale
     uint8_t colour[32];
     uint16_t background_pixel[16];  // a background entry's picture value
+    // Two neighbouring pixels' picture values by the byte of their palette
+    // entries (the first pixel's in the low nibble), so a tile's eight
+    // background pixels take four lookups.
+    uint16_t background_pair[256][2];
 };
 
 const TileColours& tile_colours() {
@@ -335,6 +339,10 @@ const TileColours& tile_colours() {
     for (unsigned i = 0; i < 32; ++i) colours.colour[i] = ppu.palette[i] & 0x3F;
     for (unsigned i = 0; i < 16; ++i)
         colours.background_pixel[i] = uint16_t((colours.colour[i] & colours.colour_mask) | emphasis_bits);
+    for (unsigned pair = 0; pair < 256; ++pair) {
+        colours.background_pair[pair][0] = colours.background_pixel[pair & 0xF];
+        colours.background_pair[pair][1] = colours.background_pixel[pair >> 4];
+    }
     return colours;
 }
 
@@ -451,74 +459,183 @@ unsigned compose_with_sprites(const TileColours& tables, uint32_t indices, unsig
     return hit_at;
 }
 
-// One tile: the dot is a multiple of 8 (first half next) and the tile's
-// dots lie in 9-252.
-void render_tile(bool sprite_pixels, const TileMemory& memory, const TileColours& tables) {
-    const unsigned first_dot = ppu.dot + 1u;
-    const unsigned first_x = first_dot - 1u;
+// The background's pattern and attribute fetches of a run of tiles, with
+// the scroll and the latches the fetch leaves held in locals. Within a
+// visible line's tiles only coarse X moves (and the name table with it at
+// the 32-tile wrap), so the fine-Y row and the table half hold.
+struct TileFetch {
+    unsigned v;
+    uint8_t attribute;
+    uint8_t lo_plane, hi_plane;
+    unsigned hi_address;  // the last read's address, left on the bus
+
+    // The four reads of the tile at v, straight from the pages.
+    [[gnu::always_inline]] void plain(const TileMemory& memory, unsigned pattern_base) {
+        const uint8_t* nametable = memory.nametable[(v >> 10) & 3];
+        const unsigned tile = nametable[v & 0x03FF];
+        const unsigned attribute_byte = nametable[0x03C0 | ((v >> 4) & 0x38) | ((v >> 2) & 7)];
+        attribute = uint8_t((attribute_byte >> (((v >> 1) & 1) * 2 + ((v >> 6) & 1) * 4)) & 3);
+        const unsigned lo_address = pattern_base | tile << 4;
+        hi_address = lo_address | 0x0008u;
+        const uint8_t* pattern = memory.pattern[lo_address >> 10];
+        lo_plane = pattern[lo_address & 0x03FF];
+        hi_plane = pattern[hi_address & 0x03FF];
+    }
+
+    // The same through the bus reads, which leave their latches as they go.
+    [[gnu::always_inline]] void through_bus(const TileMemory& memory) {
+        ppu.v = uint16_t(v);
+        fetch_tile_through_bus(memory);
+        attribute = ppu.attribute;
+        lo_plane = ppu.lo_plane;
+        hi_plane = ppu.hi_plane;
+    }
+
+    // The latches the last plain fetch leaves.
+    void store_plain() const {
+        ppu.attribute = attribute;
+        ppu.lo_plane = lo_plane;
+        ppu.hi_plane = ppu.fetch_data = hi_plane;
+        ppu.par_chr = uint16_t(hi_address);
+        ppu.octal_latch = uint8_t(hi_address);
+        ppu.vbus = uint16_t((hi_address & 0xFF00) | hi_plane);
+        ppu.commit = 0;
+    }
+
+    [[gnu::always_inline]] void coarse_x_increment() {
+        if ((v & 0x1F) == 31) v = (v & ~0x001Fu) ^ 0x0400;
+        else v += 1;
+    }
+};
+
+// The tile's pixels leave the colour pipeline three dots after their
+// compose, with the run's tables: so a run puts out the three colours the
+// pipeline held and then every tile's pixels at their own places, all but
+// the last tile's last three, which stay in the pipeline.
+[[gnu::always_inline]] inline void put_background_pixels(const TileColours& tables, uint32_t indices, uint16_t* at,
+                                                         unsigned count) {
+    uint16_t pixels[8];
+    std::memcpy(pixels + 0, tables.background_pair[indices & 0xFF], 4);
+    std::memcpy(pixels + 2, tables.background_pair[(indices >> 8) & 0xFF], 4);
+    std::memcpy(pixels + 4, tables.background_pair[(indices >> 16) & 0xFF], 4);
+    std::memcpy(pixels + 6, tables.background_pair[indices >> 24], 4);
+    if (count == 8) std::memcpy(at, pixels, 16);
+    else std::memcpy(at, pixels, 10);
+}
+
+[[gnu::always_inline]] inline void put_composed_pixels(const TileColours& tables, const uint8_t colours[8],
+                                                       uint16_t* at, unsigned count) {
+    for (unsigned i = 0; i < count; ++i) at[i] = picture_value(tables, colours[i]);
+}
+
+// `tiles` whole tiles from a dot that is a multiple of 8 (first half next),
+// their dots in 9-252. The sprite unit has run for them already; what a
+// tile's eight dots leave that no later tile changes (the strobes, the
+// vertical-blank pipeline at rest, the decay clock, the counters) is
+// settled once for the run.
+template <bool sprite_pixels>
+void render_tile_run(uint32_t tiles, const TileMemory& memory, const TileColours& tables) {
     const unsigned row = ppu.scanline * unsigned(ppu_screen_width);
-    const uint64_t lanes = ppu_load_background_lanes();
-
-    // Pixels leave the colour pipeline three dots after their compose.
-    const uint32_t indices = background_indices(tile_lanes(lanes), ppu_bg_mask.opaque + row + first_x);
-    uint16_t* out = ppu_picture.pixels + row + first_x - 3;
-    unsigned hit_at = 8;
-    if (sprite_pixels) {
-        const TileSprites sprites = tile_sprites();
-        if (sprites.count && ppu.show_spr) {
-            uint8_t colours[8];
-            hit_at = compose_with_sprites(tables, indices, first_x, sprites, colours);
-            pipeline_colours(tables, colours, ppu.color, out);
-        } else {
-            pipeline_background(tables, indices, ppu.color, out);
-        }
-        advance_sprite_slots();
-    } else {
-        pipeline_background(tables, indices, ppu.color, out);
-        count_down_empty_slots();
-    }
-    // The background layer's own pipeline takes the background alone. The
-    // line's last pixel leaves past every tile, so no tile completes it.
-    if (cyc_background.enabled) [[unlikely]]
-        pipeline_background(tables, indices, cyc_background.colour, cyc_background.pixels + row + first_x - 3);
-
-    // The sprite 0 hit moves down its pipeline one step a dot.
-    if (ppu.s0hit_pending1 | ppu.s0hit_pending2 | (hit_at < 8)) {
-        for (unsigned i = 0; i < 8; ++i) {
-            if (i == hit_at) ppu.s0hit_pending1 = 1;
-            sprite0_pipeline_step();
-        }
-    } else {
-        ppu.s0hit_late = ppu.s0hit;
-    }
+    unsigned x = ppu.dot;
+    uint16_t* const picture = ppu_picture.pixels + row;
+    uint8_t* const opaque = ppu_bg_mask.opaque + row;
+    const bool show_bg = ppu.show_bg;
+    const bool layer = cyc_background.enabled;
+    const unsigned pattern_base = (ppu.bg_table ? 0x1000u : 0u) | ((ppu.v >> 12) & 7);
+    TileFetch fetch{ppu.v, ppu.attribute, ppu.lo_plane, ppu.hi_plane, 0};
+    uint64_t lanes = ppu_load_background_lanes();
+    unsigned attr_latch = ppu.attr_latch;
 
     // The strobes as every read dot leaves them (read high, the write
-    // strobe long down), then the fetches.
+    // strobe long down), which the bus reads see.
     ppu.blnk_latch = 0;
     ppu.pal_enable = 0;
     ppu.rd = 1;
     ppu.ale = 0;
     ppu.wr = 0;
     ppu.copy_v = 0;
-    fetch_tile(memory);
-    reload_shifters(lanes);
+    // The three colours the pipeline holds leave first.
+    picture[x - 3] = picture_value(tables, ppu.color[2]);
+    picture[x - 2] = picture_value(tables, ppu.color[1]);
+    picture[x - 1] = picture_value(tables, ppu.color[0]);
+    uint32_t indices = 0;
+    uint8_t colours[8];
+    bool composed = false;
+    for (uint32_t tile = 0; tile < tiles; ++tile, x += 8) {
+        const unsigned count = tile + 1 == tiles ? 5 : 8;
+        const uint64_t entering = ppu_background_entering[attr_latch & 3] * 0xFF;
+        if (show_bg) {
+            // Pixel i reads every lane at bit 15 - fine_x - i; the
+            // attribute lanes reach the bits entering during the tile.
+            constexpr uint64_t attribute_lanes = 0xFFFFFFFF00000000ull;
+            const uint64_t read = (lanes & ~attribute_lanes) |
+                                  ((((lanes << 8) & 0xFF00FF00FF00FF00ull) | entering) & attribute_lanes);
+            indices = background_indices(read, opaque + x);
+        } else {
+            std::memset(opaque + x, 0, 8);
+            indices = 0;
+        }
+        composed = false;
+        if constexpr (sprite_pixels) {
+            unsigned hit_at = 8;
+            const TileSprites sprites = tile_sprites();
+            if (sprites.count && ppu.show_spr) {
+                hit_at = compose_with_sprites(tables, indices, x, sprites, colours);
+                composed = true;
+            }
+            advance_sprite_slots();
+            // The sprite 0 hit moves down its pipeline one step a dot.
+            if (ppu.s0hit_pending1 | ppu.s0hit_pending2 | (hit_at < 8)) {
+                for (unsigned i = 0; i < 8; ++i) {
+                    if (i == hit_at) ppu.s0hit_pending1 = 1;
+                    sprite0_pipeline_step();
+                }
+            } else {
+                ppu.s0hit_late = ppu.s0hit;
+            }
+        }
+        if (composed) put_composed_pixels(tables, colours, picture + x, count);
+        else put_background_pixels(tables, indices, picture + x, count);
+        // The background layer's own pipeline takes the background alone.
+        // The line's last pixel leaves past every tile, so no tile
+        // completes it.
+        if (layer) [[unlikely]]
+            pipeline_background(tables, indices, cyc_background.colour, cyc_background.pixels + row + x - 3);
+
+        if (memory.plain) fetch.plain(memory, pattern_base);
+        else fetch.through_bus(memory);
+        // The shifters after eight shifts and the last commit: the old low
+        // bytes move up, the attribute lanes fill from the old attr_latch
+        // and the pattern lanes take the new planes.
+        const uint64_t shifted = ((lanes << 8) & 0xFF00FF00FF00FF00ull) | entering;
+        lanes = (shifted & ~0x00000000FF00FFull) | uint64_t(fetch.lo_plane) | uint64_t(fetch.hi_plane) << 16;
+        attr_latch = fetch.attribute;
+        fetch.coarse_x_increment();
+    }
+
+    // The last tile's last four colours stay in the pipeline, newest at 0.
+    for (unsigned i = 0; i < 4; ++i)
+        ppu.color[3 - i] = composed ? colours[4 + i] : tables.colour[(indices >> (16 + 4 * i)) & 0xF];
+    if constexpr (!sprite_pixels) {
+        // No hit can start, so the sprite 0 pipeline drains within the
+        // first tile; the empty slots' X counters count down, stopping at 0.
+        for (unsigned i = 0; i < 8; ++i) sprite0_pipeline_step();
+        const unsigned dots = 8 * tiles;
+        for (uint8_t& counter : ppu.spr_x) counter = counter > dots ? uint8_t(counter - dots) : 0;
+    }
+    if (memory.plain) fetch.store_plain();
+    ppu_store_background_lanes(lanes);
+    ppu.attr_latch = uint8_t(attr_latch);
+    ppu.v = uint16_t(fetch.v);
 
     // The vertical-blank pipeline at rest, as every second half leaves it.
     ppu.vset = ppu.vblank_pending;
     ppu.vblank_pending = 0;
     ppu.vset_latch2 = !ppu.vset_latch1;
-    // The decay clock only moves while the latch holds a bit; a deadline
-    // within the tile takes the full advance.
-    if (ppu.io_bus) {
-        if (ppu.io_decay_next - ppu.io_decay_clock > 8)
-            ppu.io_decay_clock += 8;
-        else
-            ppu_io_decay_advance(8);
-    }
-    ppu_counters.class_dots[ppu_class_render] += 8;
-    ppu.dot = uint16_t(ppu.dot + 8);
+    ppu_io_decay_advance(8 * tiles);
+    ppu_counters.class_dots[ppu_class_render] += 8 * tiles;
+    ppu.dot = uint16_t(ppu.dot + 8 * tiles);
 }
-
 }  // namespace
 
 bool ppu_tiles_allowed() {
@@ -533,5 +650,6 @@ void ppu_render_tiles(uint32_t tiles, bool sprite_pixels) {
     const TileMemory memory = tile_memory();
     const TileColours& colours = tile_colours();
     sprite_unit_tiles(ppu.dot + 1u, tiles);
-    for (uint32_t i = 0; i < tiles; ++i) render_tile(sprite_pixels, memory, colours);
+    if (sprite_pixels) render_tile_run<true>(tiles, memory, colours);
+    else render_tile_run<false>(tiles, memory, colours);
 }
