@@ -57,30 +57,33 @@ void prefetch_tile(const TileMemory& memory) {
 }  // namespace
 
 uint32_t ppu_line_end_units(uint32_t units) {
+    // A secondary-OAM reset counting down would land inside a unit; no
+    // unit starts one.
+    if (units == 0 || ppu.oam2_reset) return 0;
     const TileMemory memory = tile_memory();
-    uint32_t unit = 0;
-    for (; unit < units; ++unit) {
-        // A secondary-OAM reset counting down would land inside the unit.
-        if (ppu.oam2_reset) break;
-        settle_flag_pipelines();
-        const unsigned first_dot = ppu.dot + 1u;
-        ppu.rd = 1;
-        ppu.ale = 0;
+    // Once settled, no unit moves the flag pipelines again.
+    settle_flag_pipelines();
+    ppu.rd = 1;
+    ppu.ale = 0;
+    unsigned first_dot = ppu.dot + 1u;
+    for (uint32_t unit = 0; unit < units; ++unit, first_dot += 8) {
+        ppu.dot = uint16_t(first_dot - 1);
         if (first_dot <= 320) {
             if (first_dot == 257) first_slot_extras();
             ppu_sprite_fetch_slot((first_dot - 257) / 8, memory);
         } else {
             prefetch_tile(memory);
         }
+        // The first unit's reads still see the strobes as they came.
         ppu.blnk_latch = 0;
         ppu.pal_enable = 0;
         ppu.wr = 0;
         ppu.copy_v = 0;
-        ppu_io_decay_advance(8);
-        ppu_counters.class_dots[ppu_class_general] += 8;
-        ppu.dot = uint16_t(ppu.dot + 8);
     }
+    ppu_io_decay_advance(8 * units);
+    ppu_counters.class_dots[ppu_class_general] += 8 * units;
+    ppu.dot = uint16_t(first_dot - 1);
     // No unit composes a colour, so the pipelines settle in the first.
-    if (unit != 0) settle_colour_pipelines();
-    return unit;
+    settle_colour_pipelines();
+    return units;
 }

@@ -3,6 +3,7 @@
 // corruption. Secondary OAM clear and evaluation (with the chip's byte-by-
 // byte timing and overflow-search defect), the shifters and the pixel
 // compose are per-dot steps in ppu_steps.h.
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -27,23 +28,33 @@ void restart_check() {
     ppu.oamc_reenabled = 0;
 }
 
-inline uint8_t bit_reverse(uint8_t b) {
-    b = uint8_t((b & 0xF0) >> 4 | (b & 0x0F) << 4);
-    b = uint8_t((b & 0xCC) >> 2 | (b & 0x33) << 2);
-    return uint8_t((b & 0xAA) >> 1 | (b & 0x55) << 1);
+constexpr std::array<uint8_t, 256> bit_reversed = [] {
+    std::array<uint8_t, 256> table{};
+    for (unsigned b = 0; b < 256; ++b)
+        for (unsigned i = 0; i < 8; ++i) table[b] |= uint8_t(((b >> i) & 1) << (7 - i));
+    return table;
+}();
+
+inline uint8_t bit_reverse(uint8_t b) { return bit_reversed[b]; }
+
+// A sprite row's pattern address from the pattern address register (the
+// tile in bits 4-11), the sprite's attributes and its row; plane 1 sets
+// bit 3.
+[[gnu::always_inline]] inline uint16_t sprite_pattern_address(unsigned par_chr, unsigned attributes,
+                                                              unsigned sprite_row, unsigned plane) {
+    unsigned row = sprite_row & 7u;
+    if (attributes & 0x80) row = 7 - row;
+    unsigned address;
+    if (!ppu.sprite16) {
+        address = (ppu.sprite_table ? 0x1000u : 0u) | (par_chr & 0x0FF8u) | row;
+    } else {
+        address = (ppu.load_tile & 1u) << 12 | (par_chr & 0x0FE8u) | ((sprite_row ^ (attributes >> 4)) & 8u) << 1 | row;
+    }
+    return uint16_t(plane ? (address | 8u) : (address & ~8u));
 }
 
 uint16_t sprite_pattern_address(unsigned plane) {
-    unsigned row = ppu.sprite_row & 7u;
-    if (ppu.load_attr & 0x80) row = 7 - row;
-    unsigned address;
-    if (!ppu.sprite16) {
-        address = (ppu.sprite_table ? 0x1000u : 0u) | (ppu.par_chr & 0x0FF8u) | row;
-    } else {
-        address = (ppu.load_tile & 1u) << 12 | (ppu.par_chr & 0x0FE8u) |
-                  ((unsigned(ppu.sprite_row) ^ (ppu.load_attr >> 4)) & 8u) << 1 | row;
-    }
-    return uint16_t(plane ? (address | 8u) : (address & ~8u));
+    return sprite_pattern_address(ppu.par_chr, ppu.load_attr, ppu.sprite_row, plane);
 }
 
 // The two dummy name-table fetches of a sprite slot; their commit puts
@@ -276,28 +287,40 @@ void ppu_sprite_fetch_slot(unsigned slot, const TileMemory& memory) {
     fetch_read(uint16_t(0x2000 | (v & 0x0F00) | first_latch), nametable);
     fetch_read(uint16_t(0x2000 | (v & 0x0FFF)), nametable);
 
-    auto read_oam2 = [](bool advance) {
-        const uint8_t byte = ppu_oam2_at_addr();
-        if (advance && !ppu.oam2_full) ppu_oam2_advance();
+    // Secondary OAM's address as the slot's reads move it.
+    unsigned oam2_addr = ppu.oam2_addr;
+    bool oam2_full = ppu.oam2_full;
+    auto read_oam2 = [&](bool advance) {
+        const uint8_t byte = ppu.oam2[oam2_addr & 31];
+        if (advance && !oam2_full) {
+            oam2_full = oam2_addr >= 31;
+            oam2_addr = oam2_full ? 0 : oam2_addr + 1;
+        }
         return byte;
     };
     const uint8_t y = read_oam2(true);
-    ppu.load_tile = read_oam2(true);
-    ppu.spr_attr[slot] = ppu.load_attr = read_oam2(true);
-    const uint8_t x = read_oam2(false);
+    const uint8_t tile = read_oam2(true);
+    const uint8_t attributes = read_oam2(true);
+    const uint8_t x = read_oam2(true);
+    ppu.oam2_addr = uint8_t(oam2_addr);
+    ppu.oam2_full = oam2_full;
+    ppu.load_tile = tile;
+    ppu.spr_attr[slot] = ppu.load_attr = attributes;
     ppu.spr_x[slot] = ppu.oam_buffer_in = ppu.oam_buffer = ppu.oam_latch = x;
-    ppu.sprite_row = uint16_t((ppu.scanline & 0xFFu) - y);
-    ppu.par_chr = uint16_t((ppu.par_chr & 0x100F) | ppu.load_tile << 4);
+    const uint16_t sprite_row = uint16_t((ppu.scanline & 0xFFu) - y);
+    ppu.sprite_row = sprite_row;
+    const unsigned par_chr = (ppu.par_chr & 0x100Fu) | unsigned(tile) << 4;
 
-    const bool in_range = ppu.sprite_row < ppu_sprite_height();
-    const bool flip = ppu.load_attr & 0x40;
+    const bool in_range = sprite_row < ppu_sprite_height();
+    const bool flip = attributes & 0x40;
+    uint16_t address = 0;
     for (unsigned plane = 0; plane < 2; ++plane) {
-        ppu.par_chr = sprite_pattern_address(plane);
-        uint8_t byte = fetch_read(ppu.par_chr, memory.pattern[(ppu.par_chr >> 10) & 7]);
+        address = sprite_pattern_address(par_chr, attributes, sprite_row, plane);
+        uint8_t byte = fetch_read(address, memory.pattern[(address >> 10) & 7]);
         if (flip) byte = bit_reverse(byte);
         (plane ? ppu.spr_hi : ppu.spr_lo)[slot] = in_range ? byte : 0;
     }
-    if (!ppu.oam2_full) ppu_oam2_advance();
+    ppu.par_chr = address;
     ppu.commit = 0;
     ppu.oam_addr = 0;
     ppu.cur_has_s0 = ppu.next_has_s0;

@@ -5,6 +5,8 @@
 // Nothing outside video_audio/ppu*.cpp includes this.
 #pragma once
 
+#include <cstring>
+
 #include "video_audio/ppu_steps.h"
 
 // The memories behind the tile fetches where the board lets them be read
@@ -18,8 +20,43 @@ struct TileMemory {
     bool plain;  // every page there: no fetch goes through the bus read
 };
 
-inline TileMemory tile_memory() {
-    TileMemory memory{};
+// What the memories above come from: the board, its mirroring and its CHR
+// maps. Runs of tiles ask for them once each, far more often than a board
+// changes them, so they are found again only when one of these differs.
+struct TileMemorySource {
+    const uint8_t* chr;
+    uint32_t chr_map[8];
+    uint32_t chr_size, chr_pages_1k, chr_ram_offset, chr_ram_size;
+    uint16_t board;
+    uint8_t chr_is_ram, n163_ciram_slots, four_screen, mirroring;
+    bool operator==(const TileMemorySource&) const = default;
+};
+
+inline TileMemorySource tile_memory_source() {
+    TileMemorySource source{};
+    source.chr = cart.chr;
+    std::memcpy(source.chr_map, cart.chr_map, sizeof source.chr_map);
+    source.chr_size = cart.chr_size;
+    source.chr_pages_1k = cart.chr_pages_1k;
+    source.chr_ram_offset = cart.chr_ram_offset;
+    source.chr_ram_size = cart.chr_ram_size;
+    source.board = cart.board;
+    source.chr_is_ram = cart.chr_is_ram;
+    source.n163_ciram_slots = cart.n163_ciram_slots;
+    source.four_screen = cart.header.four_screen;
+    source.mirroring = cart.mirroring;
+    return source;
+}
+
+inline const TileMemory& tile_memory() {
+    static TileMemory memory;
+    static TileMemorySource found_for;
+    static bool found = false;
+    const TileMemorySource source = tile_memory_source();
+    if (found && source == found_for) return memory;
+    found = true;
+    found_for = source;
+    memory = {};
     if (board_plain_nametables())
         for (unsigned table = 0; table < 4; ++table)
             memory.nametable[table] = ppu.ciram + ppu_ciram_page(uint16_t(0x2000 | table << 10));

@@ -263,11 +263,11 @@ void sprite_unit_tiles(unsigned first_dot, uint32_t tiles) {
 // The shifters as the tile's pixels read them: the pattern lanes are read
 // at 15 - fine_x - i for pixel i, the attribute lanes at 7 - fine_x - i,
 // which past bit 0 reaches the attr_latch bits that enter during the tile.
-// With the attribute lanes moved up a byte over those bits, every lane is
-// read at 15 - fine_x - i.
-[[gnu::always_inline]] inline uint64_t tile_lanes(uint64_t lanes) {
+// With the attribute lanes moved up a byte over those bits (`entering`:
+// attr_latch's two bits in every bit of their lanes), every lane is read at
+// 15 - fine_x - i.
+[[gnu::always_inline]] inline uint64_t tile_lanes(uint64_t lanes, uint64_t entering) {
     constexpr uint64_t attribute_lanes = 0xFFFFFFFF00000000ull;
-    const uint64_t entering = ppu_background_entering[ppu.attr_latch & 3] * 0xFF;
     return (lanes & ~attribute_lanes) | ((((lanes << 8) & 0xFF00FF00FF00FF00ull) | entering) & attribute_lanes);
 }
 
@@ -290,12 +290,8 @@ constexpr std::array<std::array<uint8_t, 8>, 256> byte_spread = [] {
 // where the pixel is transparent), and the background mask's eight bytes.
 // Pixel i reads every lane at bit 15 - fine_x - i, so the eight bits of a
 // lane the tile reads form one byte, pixel 0 at its top.
-[[gnu::always_inline]] inline uint32_t background_indices(uint64_t lanes, uint8_t* opaque) {
-    if (!ppu.show_bg) {
-        std::memset(opaque, 0, 8);
-        return 0;
-    }
-    const uint64_t bytes = (lanes >> (8 - (ppu.fine_x & 7u))) & 0x00FF00FF00FF00FFull;
+[[gnu::always_inline]] inline uint32_t background_indices(uint64_t lanes, unsigned fine_x, uint8_t* opaque) {
+    const uint64_t bytes = (lanes >> (8 - fine_x)) & 0x00FF00FF00FF00FFull;
     const unsigned lo = unsigned(bytes) & 0xFF, hi = unsigned(bytes >> 16) & 0xFF;
     const unsigned attribute_lo = unsigned(bytes >> 32) & 0xFF, attribute_hi = unsigned(bytes >> 48);
     std::memcpy(opaque, byte_spread[lo | hi].data(), 8);
@@ -372,17 +368,6 @@ const TileColours& tile_colours() {
     stage[0] = tables.colour[indices >> 28];
 }
 
-// The same with the tile's eight colours composed.
-[[gnu::always_inline]] inline void pipeline_colours(const TileColours& tables, const uint8_t colours[8], uint8_t* stage,
-                                                    uint16_t* out) {
-    pipeline_out_stages(tables, stage, out);
-    for (unsigned i = 0; i < 5; ++i) out[3 + i] = picture_value(tables, colours[i]);
-    stage[3] = colours[4];
-    stage[2] = colours[5];
-    stage[1] = colours[6];
-    stage[0] = colours[7];
-}
-
 // The sprite slots that show pixels within the tile, lowest slot first.
 // Slot i shows pixel j of the tile once its X counter c has run out
 // (j >= c), bit 7 - (j - c) of its planes: shifted right by c, bit 7 - j.
@@ -393,33 +378,40 @@ struct TileSprites {
     uint8_t hi[8];
 };
 
-[[gnu::always_inline]] inline TileSprites tile_sprites() {
+// The slots that show a pixel within the tile: $80 in the byte of each
+// whose X counter runs out before the tile's end and whose planes hold a
+// pixel.
+[[gnu::always_inline]] inline uint64_t showing_slots() {
+    constexpr uint64_t counter_high_bits = 0xF8F8F8F8F8F8F8F8ull;
+    const uint64_t x = ppu_load_slots(ppu.spr_x);
+    const uint64_t planes = ppu_load_slots(ppu.spr_lo) | ppu_load_slots(ppu.spr_hi);
+    return ppu_zero_bytes(x & counter_high_bits) & ~ppu_zero_bytes(planes) & ppu_every_byte_msb;
+}
+
+// The lowest slot flagged in a word of slot flags, and its flag: slot i is
+// the word's i-th byte in memory.
+[[gnu::always_inline]] inline unsigned first_flagged_slot(uint64_t flags) {
+    if constexpr (std::endian::native == std::endian::little) return unsigned(std::countr_zero(flags)) / 8;
+    else return unsigned(std::countl_zero(flags)) / 8;
+}
+[[gnu::always_inline]] inline uint64_t slot_flag(unsigned slot) {
+    if constexpr (std::endian::native == std::endian::little) return ppu_every_byte_msb & (uint64_t(0xFF) << 8 * slot);
+    else return ppu_every_byte_msb & (uint64_t(0xFF) << 8 * (7 - slot));
+}
+
+[[gnu::always_inline]] inline TileSprites tile_sprites(uint64_t showing) {
     TileSprites sprites;
     sprites.count = 0;
-    for (unsigned slot = 0; slot < 8; ++slot) {
+    while (showing) {
+        const unsigned slot = first_flagged_slot(showing);
+        showing &= ~slot_flag(slot);
         const unsigned counter = ppu.spr_x[slot];
-        if (counter >= 8 || !(ppu.spr_lo[slot] | ppu.spr_hi[slot])) continue;
         sprites.slot[sprites.count] = uint8_t(slot);
         sprites.lo[sprites.count] = uint8_t(ppu.spr_lo[slot] >> counter);
         sprites.hi[sprites.count] = uint8_t(ppu.spr_hi[slot] >> counter);
         sprites.count += 1;
     }
     return sprites;
-}
-
-// The slots after the tile's eight shift steps: a counter above 8 counts
-// down by 8; otherwise it runs out and the planes shift out the rest.
-inline void advance_sprite_slots() {
-    for (unsigned slot = 0; slot < 8; ++slot) {
-        const unsigned counter = ppu.spr_x[slot];
-        if (counter >= 8) {
-            ppu.spr_x[slot] = uint8_t(counter - 8);
-        } else {
-            ppu.spr_x[slot] = 0;
-            ppu.spr_lo[slot] = uint8_t(unsigned(ppu.spr_lo[slot]) << (8 - counter));
-            ppu.spr_hi[slot] = uint8_t(unsigned(ppu.spr_hi[slot]) << (8 - counter));
-        }
-    }
 }
 
 // Every X counter down by 8, stopping at 0, eight at a time: the lanes
@@ -430,6 +422,20 @@ inline void count_down_empty_slots() {
     const uint64_t at_least_8 = ((((x >> 3) & high_bits) + ppu_every_byte_low7) & ppu_every_byte_msb) >> 7;
     const uint64_t lanes = at_least_8 * 0xFF;
     ppu_store_slots(ppu.spr_x, (x - 8 * at_least_8) & lanes);
+}
+
+// The slots after the tile's eight shift steps: a counter of 8 or more
+// counts down by 8; one below runs out and the planes shift out the rest,
+// which leaves empty planes as they were.
+[[gnu::always_inline]] inline void advance_sprite_slots(uint64_t showing) {
+    while (showing) {
+        const unsigned slot = first_flagged_slot(showing);
+        showing &= ~slot_flag(slot);
+        const unsigned shift = 8 - ppu.spr_x[slot];
+        ppu.spr_lo[slot] = uint8_t(unsigned(ppu.spr_lo[slot]) << shift);
+        ppu.spr_hi[slot] = uint8_t(unsigned(ppu.spr_hi[slot]) << shift);
+    }
+    count_down_empty_slots();
 }
 
 // The tile's colours with sprites showing: priority against the
@@ -540,6 +546,7 @@ void render_tile_run(uint32_t tiles, const TileMemory& memory, const TileColours
     uint16_t* const picture = ppu_picture.pixels + row;
     uint8_t* const opaque = ppu_bg_mask.opaque + row;
     const bool show_bg = ppu.show_bg;
+    const unsigned fine_x = ppu.fine_x & 7u;
     const bool layer = cyc_background.enabled;
     const unsigned pattern_base = (ppu.bg_table ? 0x1000u : 0u) | ((ppu.v >> 12) & 7);
     TileFetch fetch{ppu.v, ppu.attribute, ppu.lo_plane, ppu.hi_plane, 0};
@@ -565,12 +572,7 @@ void render_tile_run(uint32_t tiles, const TileMemory& memory, const TileColours
         const unsigned count = tile + 1 == tiles ? 5 : 8;
         const uint64_t entering = ppu_background_entering[attr_latch & 3] * 0xFF;
         if (show_bg) {
-            // Pixel i reads every lane at bit 15 - fine_x - i; the
-            // attribute lanes reach the bits entering during the tile.
-            constexpr uint64_t attribute_lanes = 0xFFFFFFFF00000000ull;
-            const uint64_t read = (lanes & ~attribute_lanes) |
-                                  ((((lanes << 8) & 0xFF00FF00FF00FF00ull) | entering) & attribute_lanes);
-            indices = background_indices(read, opaque + x);
+            indices = background_indices(tile_lanes(lanes, entering), fine_x, opaque + x);
         } else {
             std::memset(opaque + x, 0, 8);
             indices = 0;
@@ -578,12 +580,12 @@ void render_tile_run(uint32_t tiles, const TileMemory& memory, const TileColours
         composed = false;
         if constexpr (sprite_pixels) {
             unsigned hit_at = 8;
-            const TileSprites sprites = tile_sprites();
-            if (sprites.count && ppu.show_spr) {
-                hit_at = compose_with_sprites(tables, indices, x, sprites, colours);
+            const uint64_t showing = showing_slots();
+            if (showing && ppu.show_spr) {
+                hit_at = compose_with_sprites(tables, indices, x, tile_sprites(showing), colours);
                 composed = true;
             }
-            advance_sprite_slots();
+            advance_sprite_slots(showing);
             // The sprite 0 hit moves down its pipeline one step a dot.
             if (ppu.s0hit_pending1 | ppu.s0hit_pending2 | (hit_at < 8)) {
                 for (unsigned i = 0; i < 8; ++i) {
