@@ -443,12 +443,20 @@ inline void count_down_empty_slots() {
 // 0 hits (8: none).
 unsigned compose_with_sprites(const TileColours& tables, uint32_t indices, unsigned first_x, const TileSprites& sprites,
                               uint8_t colours[8]) {
+    // Bit 7 - i: some slot's pixel i is opaque; the other pixels show the
+    // background alone.
+    unsigned covered = 0;
+    for (unsigned k = 0; k < sprites.count; ++k) covered |= sprites.lo[k] | sprites.hi[k];
+    for (unsigned i = 0; i < 8; ++i) colours[i] = tables.colour[(indices >> (4 * i)) & 0xF];
     unsigned hit_at = 8;
-    for (unsigned i = 0; i < 8; ++i) {
+    while (covered) {
+        const unsigned bit = unsigned(std::bit_width(covered)) - 1;
+        covered &= ~(1u << bit);
+        const unsigned i = 7 - bit;
         unsigned index = (indices >> (4 * i)) & 0xF;
         const unsigned bg_pixel = index & 3u;
         for (unsigned k = 0; k < sprites.count; ++k) {
-            const unsigned sprite_pixel = ((sprites.hi[k] >> (7 - i)) & 1u) << 1 | ((sprites.lo[k] >> (7 - i)) & 1u);
+            const unsigned sprite_pixel = ((sprites.hi[k] >> bit) & 1u) << 1 | ((sprites.lo[k] >> bit) & 1u);
             if (!sprite_pixel) continue;
             const unsigned slot = sprites.slot[k];
             // Only the lowest opaque slot counts, even when it sits behind
