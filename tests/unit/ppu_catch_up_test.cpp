@@ -6,6 +6,7 @@
 // frame signals must match.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -18,6 +19,7 @@
 #include "core/frame_runner.h"
 #include "machine/machine.h"
 #include "records/background_layer.h"
+#include "records/cart.h"
 #include "records/clock_bus_state.h"
 #include "records/frame_signals.h"
 #include "records/ntsc_schedule.h"
@@ -130,14 +132,15 @@ enum class Variant {
     // The background layer switched on here, its pipeline still empty, with:
     layer_crowded,  // sprites in front of and behind the background, greyscale, every emphasis bit
     layer_blanked,  // rendering off with greyscale and emphasis: backdrop pixels in bulk
-    layer_line_end  // the line end's last pixels (the last line's complete the layer), a stale stage
+    layer_line_end,  // the line end's last pixels (the last line's complete the layer), a stale stage
+    maps_switched    // the mirroring, the CHR pages or both switched halfway through each run, sprites crowded
 };
 constexpr Variant variants[] = {Variant::as_left,          Variant::blanked,         Variant::all_shown,
                                 Variant::clipped_tall,     Variant::crowded_sprites, Variant::background_layer,
                                 Variant::stacked_sprites,  Variant::misaligned_oam,  Variant::line_end,
                                 Variant::line_end_crowded, Variant::edge_sprites,    Variant::line_edges,
                                 Variant::prerender_line,   Variant::layer_crowded,   Variant::layer_blanked,
-                                Variant::layer_line_end};
+                                Variant::layer_line_end,   Variant::maps_switched};
 const char* const variant_names[] = {"",
                                      ", rendering off",
                                      ", all shown",
@@ -153,7 +156,8 @@ const char* const variant_names[] = {"",
                                      ", pre-render line",
                                      ", background layer, crowded, greyscale",
                                      ", background layer, rendering off, greyscale",
-                                     ", background layer, line end"};
+                                     ", background layer, line end",
+                                     ", maps switched between runs"};
 
 uint8_t control_register() {
     return uint8_t(ppu.nmi_enable << 7 | ppu.sprite16 << 5 | ppu.bg_table << 4 | ppu.sprite_table << 3 |
@@ -243,6 +247,18 @@ void move_sprites() {
     ppu.sprite16 ^= 1;
 }
 
+// What switch_maps changes: bit 0 the mirroring, bit 1 the CHR pages.
+unsigned maps_to_switch = 3;
+
+// The board's maps changed between two catch-ups, as a mapper write would:
+// vertical and horizontal mirroring swapped, each 1 KB CHR slot showing
+// the next slot's page.
+void switch_maps() {
+    if (maps_to_switch & 1)
+        cart.mirroring = cart.mirroring == mirroring_vertical ? mirroring_horizontal : mirroring_vertical;
+    if (maps_to_switch & 2) std::rotate(std::begin(cart.chr_map), std::begin(cart.chr_map) + 1, std::end(cart.chr_map));
+}
+
 void apply(Variant variant, uint64_t spread) {
     switch (variant) {
     case Variant::as_left: break;
@@ -308,6 +324,11 @@ void apply(Variant variant, uint64_t spread) {
         // As a state load without a layer to restore leaves the pipeline.
         cyc_background.colour[(spread >> 50) % 4] ^= 0x15;
         break;
+    case Variant::maps_switched:
+        crowd_sprites(spread);
+        cpu_write_cycle(0x2001, 0x1E);
+        maps_to_switch = 1 + unsigned((spread >> 40) % 3);
+        break;
     }
 }
 
@@ -344,7 +365,9 @@ TEST_P(PpuCatchUp, SameMachineAsSteppingEveryHalfDot) {
             for (uint32_t halves : lengths) {
                 SCOPED_TRACE("line " + std::to_string(ppu_scanline()) + " dot " + std::to_string(ppu_dot()) + ", " +
                              std::to_string(halves) + " halves" + variant_names[int(variant)]);
-                void (*between)() = variant == Variant::edge_sprites ? move_sprites : nullptr;
+                void (*between)() = variant == Variant::edge_sprites    ? move_sprites
+                                     : variant == Variant::maps_switched ? switch_maps
+                                                                         : nullptr;
                 const Outcome engine = run_from(start, halves, first, true, between);
                 const Outcome stepped = run_from(start, halves, first, false, between);
                 ASSERT_EQ(first_difference(engine.image, stepped.image), size_t(-1));
