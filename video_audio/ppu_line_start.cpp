@@ -12,7 +12,7 @@
 // themselves changes that: only a register access does, and it catches the
 // unit up first. So a run checks once and then steps what remains of the
 // general path, counting each dot in the class the dispatch would have.
-#include "video_audio/ppu_steps.h"
+#include "video_audio/ppu_tile_fetch.h"
 
 namespace {
 
@@ -154,6 +154,47 @@ bool first_half_on_edge() {
     return true;
 }
 
+// Whether dots 1-8 of a visible line, the PPU standing at dot 0, may run
+// as one tile (first_tile): the fetch may read the board's memories as the
+// tile engine does, no Zapper senses the pixels, no secondary-OAM reset is
+// counting down into the clear and the vertical-blank latches are at rest.
+bool first_tile_allowed() {
+    return ppu.dot == 0 && ppu.scanline < unsigned(ppu_screen_height) &&
+           !(ppu.skipped_dot | ppu.oam2_reset | ppu.read2002 | ppu.vset | ppu.vblank_pending) && ppu.vset_latch1 &&
+           ppu_tiles_allowed();
+}
+
+// Dots 1-8 of a visible line, rendering on and settled: the line record,
+// the first four bytes of the secondary-OAM clear, the third tile's fetch
+// and the first eight pixels, left as stepping the sixteen half-dots
+// leaves them.
+void first_tile(bool sprite_pixels) {
+    ppu_write_line_record();
+    const uint64_t lanes = ppu_load_background_lanes();
+    ppu_first_tile_pixels(sprite_pixels);
+    // The clear restarts secondary OAM at dot 1 and writes $FF on each even dot.
+    ppu.oam2_addr = 0;
+    ppu.eval_tick = 0;
+    ppu.eval_wrapped = 0;
+    for (unsigned i = 0; i < 4; ++i) {
+        ppu_oam2_at_addr() = 0xFF;
+        if (!ppu.oam2_full) ppu_oam2_advance();
+    }
+    ppu.oam_buffer_in = ppu.oam_buffer = ppu.oam_latch = 0xFF;
+    ppu.overflow_late = ppu.overflow;
+    ppu.blnk_latch = 0;
+    ppu.pal_enable = 0;
+    ppu.rd = 1;
+    ppu.ale = 0;
+    ppu.wr = 0;
+    ppu.copy_v = 0;
+    fetch_tile(tile_memory());
+    reload_shifters(lanes);
+    ppu.vset_latch2 = 0;
+    ppu_io_decay_advance(8);
+    ppu.dot = 8;
+}
+
 // Whole dots of the stretch E from where the PPU stands, up to `dots`;
 // sets `classify` when any of them ran general.
 template <Edge E>
@@ -163,6 +204,15 @@ uint32_t run_edge(uint32_t dots, bool& classify) {
     const bool sprite_pixels = E == Edge::prerender || !ppu_sprite_shifters_empty();
     uint32_t done = 0;
     do {
+        if constexpr (E == Edge::line_start) {
+            if (dots - done >= 8 && first_tile_allowed()) {
+                // Each of the eight counts as the general dot the dispatch runs.
+                ppu_counters.class_dots[ppu_class_general] += 8;
+                classify = true;
+                first_tile(sprite_pixels);
+                return done + 8;
+            }
+        }
         // Every general dot here classifies to the general class again, so
         // only the last classification counts.
         classify |= count_edge_first_half();
