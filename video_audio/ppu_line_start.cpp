@@ -321,7 +321,9 @@ void edge_first_half_alone() {
 }  // namespace
 
 uint32_t ppu_line_edges_run(uint32_t dots) {
-    if (dots == 0 || !first_half_on_edge()) return 0;
+    // Every stretch lies on a rendering line: the vertical blank's dots
+    // leave at once.
+    if (dots == 0 || !ppu_render_line() || !first_half_on_edge()) return 0;
     uint32_t done = 0;
     bool classify = false;
     Edge edge;
