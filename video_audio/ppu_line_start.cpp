@@ -12,6 +12,9 @@
 // themselves changes that: only a register access does, and it catches the
 // unit up first. So a run checks once and then steps what remains of the
 // general path, counting each dot in the class the dispatch would have.
+// Where a run covers a whole tile of them (a visible line's dots 1-8, the
+// pre-render line's tiles up to dot 256) the tile goes in one step; the
+// dots around it, where a catch-up starts or ends, go dot by dot.
 #include "video_audio/ppu_tile_fetch.h"
 
 namespace {
