@@ -177,6 +177,12 @@ bool ppu_tiles_allowed();
 // `tiles` whole tiles from a dot that is a multiple of 8 (first half next),
 // ending at dot 252 at the latest; sprite_pixels as the render steps take it.
 void ppu_render_tiles(uint32_t tiles, bool sprite_pixels);
+// The pixels of dots 1-8 of a visible line with rendering on and settled,
+// under the left-column clip, as the render steps leave them: background
+// mask, colour pipelines, the first five pixels, the sprite slots and the
+// sprite-0 hit's pipeline. The background shifters and the fetch are the
+// caller's.
+void ppu_first_tile_pixels(bool sprite_pixels);
 
 // ppu_line_end.cpp: up to `units` eight-dot units of the line-end class from
 // a dot that is a multiple of 8 in 256-328 (first half next), ending at dot

@@ -12,7 +12,10 @@
 // themselves changes that: only a register access does, and it catches the
 // unit up first. So a run checks once and then steps what remains of the
 // general path, counting each dot in the class the dispatch would have.
-#include "video_audio/ppu_steps.h"
+// Where a run covers a whole tile of them (a visible line's dots 1-8, the
+// pre-render line's tiles up to dot 256) the tile goes in one step; the
+// dots around it, where a catch-up starts or ends, go dot by dot.
+#include "video_audio/ppu_tile_fetch.h"
 
 namespace {
 
@@ -154,6 +157,119 @@ bool first_half_on_edge() {
     return true;
 }
 
+// Whether dots 1-8 of a visible line, the PPU standing at dot 0, may run
+// as one tile (first_tile): the fetch may read the board's memories as the
+// tile engine does, no Zapper senses the pixels, no secondary-OAM reset is
+// counting down into the clear and the vertical-blank latches are at rest.
+bool first_tile_allowed() {
+    return ppu.dot == 0 && ppu.scanline < unsigned(ppu_screen_height) &&
+           !(ppu.skipped_dot | ppu.oam2_reset | ppu.read2002 | ppu.vset | ppu.vblank_pending) && ppu.vset_latch1 &&
+           ppu_tiles_allowed();
+}
+
+// Dots 1-8 of a visible line, rendering on and settled: the line record,
+// the first four bytes of the secondary-OAM clear, the third tile's fetch
+// and the first eight pixels, left as stepping the sixteen half-dots
+// leaves them.
+void first_tile(bool sprite_pixels) {
+    ppu_write_line_record();
+    const uint64_t lanes = ppu_load_background_lanes();
+    ppu_first_tile_pixels(sprite_pixels);
+    // The clear restarts secondary OAM at dot 1 and writes $FF on each even dot.
+    ppu.oam2_addr = 0;
+    ppu.eval_tick = 0;
+    ppu.eval_wrapped = 0;
+    for (unsigned i = 0; i < 4; ++i) {
+        ppu_oam2_at_addr() = 0xFF;
+        if (!ppu.oam2_full) ppu_oam2_advance();
+    }
+    ppu.oam_buffer_in = ppu.oam_buffer = ppu.oam_latch = 0xFF;
+    ppu.overflow_late = ppu.overflow;
+    ppu.blnk_latch = 0;
+    ppu.pal_enable = 0;
+    ppu.rd = 1;
+    ppu.ale = 0;
+    ppu.wr = 0;
+    ppu.copy_v = 0;
+    fetch_tile(tile_memory());
+    reload_shifters(lanes);
+    ppu.vset_latch2 = 0;
+    ppu_io_decay_advance(8);
+    ppu.dot = 8;
+}
+
+// Whether the pre-render line's eight dots after ppu.dot (a multiple of 8
+// in 8-248) may run as one tile (prerender_tile): as first_tile_allowed,
+// with every flag pipeline at rest (the flag clear of dot 1 lies before)
+// and the evaluation on an entry's first byte, where this line's rules
+// leave it.
+bool prerender_tile_allowed() {
+    const unsigned dot = ppu.dot;
+    return (dot & 7) == 0 && dot >= 8 && dot <= 248 &&
+           !(ppu.oam2_reset | ppu.eval_tick | ppu.eval_wrapped | ppu.read2002 | ppu.vset | ppu.vblank_pending |
+             ppu.vset_latch2 | ppu.s0hit_pending1 | ppu.s0hit_pending2) &&
+           ppu.vset_latch1 && ppu.s0hit_late == ppu.s0hit && ppu.overflow_late == ppu.overflow &&
+           ppu_tiles_allowed();
+}
+
+// The pre-render line's sprite unit over a tile from first_dot. Its clear
+// (dots 1-64) reads secondary OAM at the address on each odd dot and moves
+// the address on each even dot, writing nothing; its evaluation (65-256)
+// reads OAM at an address that never moves and tests each byte against
+// nothing in range. Dots 63 and 255 start secondary OAM's reset, which
+// lands with the tile's last dot.
+void prerender_sprite_tile(unsigned first_dot) {
+    uint8_t read;
+    if (first_dot < 65) {
+        read = 0;
+        for (unsigned pair = 0; pair < 4; ++pair) {
+            read = ppu_oam2_at_addr();
+            if (!ppu.oam2_full) ppu_oam2_advance();
+        }
+        ppu.oam_latch = ppu.oam_buffer = ppu.oam_buffer_in = read;
+    } else {
+        if (first_dot == 65) {
+            ppu.eval_odd_corrupt = 0;
+            ppu.eval_nine = 0;
+            ppu.next_has_s0 = 0;
+        }
+        read = ppu.oam[ppu.oam_addr];
+        ppu.sprite_row = uint16_t((ppu.scanline & 0xFFu) - read);
+        ppu.oam_latch = read;
+        ppu.oam_buffer = ppu.oam_buffer_in = ppu_oam2_at_addr();
+    }
+    if (first_dot == 57 || first_dot == 249) {
+        ppu.oam2_addr = 0;
+        ppu.oam2_full = 0;
+    }
+    ppu.overflow_late = ppu.overflow;
+}
+
+// Eight dots of the pre-render line, rendering on and settled: the tile
+// fetch and the background shifters as on a visible line, the sprite unit
+// by this line's rules, the sprite shifters moving, no pixel composed.
+void prerender_tile() {
+    const unsigned first_dot = ppu.dot + 1u;
+    prerender_sprite_tile(first_dot);
+    for (unsigned dot = 0; dot < 8; ++dot) ppu_sprite_shift_step<false>();
+    ppu.color[1] = ppu.color[2] = ppu.color[3] = ppu.color[0];
+    if (cyc_background.enabled) [[unlikely]] {
+        uint8_t* stage = cyc_background.colour;
+        stage[1] = stage[2] = stage[3] = stage[0];
+    }
+    ppu.blnk_latch = 0;
+    ppu.pal_enable = 0;
+    ppu.rd = 1;
+    ppu.ale = 0;
+    ppu.wr = 0;
+    ppu.copy_v = 0;
+    const uint64_t lanes = ppu_load_background_lanes();
+    fetch_tile(tile_memory());
+    reload_shifters(lanes);
+    ppu_io_decay_advance(8);
+    ppu.dot = uint16_t(ppu.dot + 8);
+}
+
 // Whole dots of the stretch E from where the PPU stands, up to `dots`;
 // sets `classify` when any of them ran general.
 template <Edge E>
@@ -163,6 +279,23 @@ uint32_t run_edge(uint32_t dots, bool& classify) {
     const bool sprite_pixels = E == Edge::prerender || !ppu_sprite_shifters_empty();
     uint32_t done = 0;
     do {
+        if constexpr (E == Edge::line_start) {
+            if (dots - done >= 8 && first_tile_allowed()) {
+                // Each of the eight counts as the general dot the dispatch runs.
+                ppu_counters.class_dots[ppu_class_general] += 8;
+                classify = true;
+                first_tile(sprite_pixels);
+                return done + 8;
+            }
+        } else if constexpr (E == Edge::prerender) {
+            if (dots - done >= 8 && prerender_tile_allowed()) {
+                ppu_counters.class_dots[ppu_class_general] += 8;
+                classify = true;
+                prerender_tile();
+                done += 8;
+                continue;
+            }
+        }
         // Every general dot here classifies to the general class again, so
         // only the last classification counts.
         classify |= count_edge_first_half();
@@ -191,7 +324,9 @@ void edge_first_half_alone() {
 }  // namespace
 
 uint32_t ppu_line_edges_run(uint32_t dots) {
-    if (dots == 0 || !first_half_on_edge()) return 0;
+    // Every stretch lies on a rendering line: the vertical blank's dots
+    // leave at once.
+    if (dots == 0 || !ppu_render_line() || !first_half_on_edge()) return 0;
     uint32_t done = 0;
     bool classify = false;
     Edge edge;

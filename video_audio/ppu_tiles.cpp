@@ -663,3 +663,47 @@ void ppu_render_tiles(uint32_t tiles, bool sprite_pixels) {
     if (sprite_pixels) render_tile_run<true>(tiles, memory, colours);
     else render_tile_run<false>(tiles, memory, colours);
 }
+
+// The pixels of a visible line's first tile (dots 1-8), the render class's
+// work on them under the left-column clip: what a clipped column hides is
+// hidden for the whole tile. Of its eight colours the first five leave the
+// pipelines at dots 4-8; the three stages the tile starts with drop off the
+// line's start unseen.
+void ppu_first_tile_pixels(bool sprite_pixels) {
+    const TileColours& tables = tile_colours();
+    const unsigned row = ppu.scanline * unsigned(ppu_screen_width);
+    const uint64_t lanes = tile_lanes(ppu_load_background_lanes());
+    uint8_t* opaque = ppu_bg_mask.opaque + row;
+    uint32_t indices = 0;
+    if (ppu.show_bg8) indices = background_indices(lanes, opaque);
+    else std::memset(opaque, 0, 8);
+    uint16_t out[8];
+    unsigned hit_at = 8;
+    if (sprite_pixels) {
+        const TileSprites sprites = tile_sprites();
+        if (sprites.count && ppu.show_spr && ppu.show_spr8) {
+            uint8_t colours[8];
+            hit_at = compose_with_sprites(tables, indices, 0, sprites, colours);
+            pipeline_colours(tables, colours, ppu.color, out);
+        } else {
+            pipeline_background(tables, indices, ppu.color, out);
+        }
+        advance_sprite_slots();
+    } else {
+        pipeline_background(tables, indices, ppu.color, out);
+        count_down_empty_slots();
+    }
+    std::memcpy(ppu_picture.pixels + row, out + 3, 5 * sizeof out[0]);
+    if (cyc_background.enabled) [[unlikely]] {
+        pipeline_background(tables, indices, cyc_background.colour, out);
+        std::memcpy(cyc_background.pixels + row, out + 3, 5 * sizeof out[0]);
+    }
+    if (ppu.s0hit_pending1 | ppu.s0hit_pending2 | (hit_at < 8)) {
+        for (unsigned i = 0; i < 8; ++i) {
+            if (i == hit_at) ppu.s0hit_pending1 = 1;
+            sprite0_pipeline_step();
+        }
+    } else {
+        ppu.s0hit_late = ppu.s0hit;
+    }
+}

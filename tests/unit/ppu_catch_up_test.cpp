@@ -202,17 +202,21 @@ void land_at_line_end(uint64_t spread) {
 // To one of a visible line's first or last dots, on a line of the upper or
 // lower half.
 void land_at_line_edge(uint64_t spread) {
-    constexpr unsigned dots[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 250, 251, 252, 253, 254, 255, 256, 257, 340};
+    constexpr unsigned dots[] = {0,   1,   2,   3,   4,   5,   6,   7,   8,   9,   248, 249,
+                                 250, 251, 252, 253, 254, 255, 256, 257, 258, 339, 340};
     const unsigned target = dots[(spread >> 40) % std::size(dots)];
     const unsigned line = (spread >> 50) & 1 ? 0 : 100 + unsigned((spread >> 52) % 139);
     step_until([&] { return ppu_scanline() == line && ppu_dot() == target; });
 }
 
 // To one of the pre-render line's events (the flag clear at dot 1, the
-// vertical copies of 280-304, the skipped dot's decision at 339) or its
-// neighbours, on an odd or an even frame.
+// secondary-OAM resets of dots 63 and 255, the vertical copies of 280-304,
+// the skipped dot's decision at 339) or its neighbours, on an odd or an
+// even frame.
 void land_in_prerender_line(uint64_t spread) {
-    constexpr unsigned dots[] = {0, 1, 2, 8, 251, 256, 257, 279, 280, 292, 304, 305, 336, 337, 338, 339, 340};
+    constexpr unsigned dots[] = {0,   1,   2,   3,   5,   7,   8,   9,   16,  56,  57,  63,  64,  65,  66,
+                                 248, 249, 251, 253, 255, 256, 257, 258, 279, 280, 292, 304, 305, 336, 337,
+                                 338, 339, 340};
     const unsigned target = dots[(spread >> 40) % std::size(dots)];
     const unsigned odd = (spread >> 50) & 1;
     step_until([&] { return ppu_scanline() == 261 && ppu_dot() == target && ppu.odd_frame == odd; });
