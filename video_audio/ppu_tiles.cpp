@@ -368,6 +368,17 @@ const TileColours& tile_colours() {
     stage[0] = tables.colour[indices >> 28];
 }
 
+// The same with the tile's colours composed with its sprites.
+[[gnu::always_inline]] inline void pipeline_colours(const TileColours& tables, const uint8_t colours[8], uint8_t* stage,
+                                                    uint16_t* out) {
+    pipeline_out_stages(tables, stage, out);
+    for (unsigned i = 0; i < 5; ++i) out[3 + i] = picture_value(tables, colours[i]);
+    stage[3] = colours[4];
+    stage[2] = colours[5];
+    stage[1] = colours[6];
+    stage[0] = colours[7];
+}
+
 // The sprite slots that show pixels within the tile, lowest slot first.
 // Slot i shows pixel j of the tile once its X counter c has run out
 // (j >= c), bit 7 - (j - c) of its planes: shifted right by c, bit 7 - j.
@@ -672,23 +683,24 @@ void ppu_render_tiles(uint32_t tiles, bool sprite_pixels) {
 void ppu_first_tile_pixels(bool sprite_pixels) {
     const TileColours& tables = tile_colours();
     const unsigned row = ppu.scanline * unsigned(ppu_screen_width);
-    const uint64_t lanes = tile_lanes(ppu_load_background_lanes());
+    const uint64_t entering = ppu_background_entering[ppu.attr_latch & 3] * 0xFF;
+    const uint64_t lanes = tile_lanes(ppu_load_background_lanes(), entering);
     uint8_t* opaque = ppu_bg_mask.opaque + row;
     uint32_t indices = 0;
-    if (ppu.show_bg8) indices = background_indices(lanes, opaque);
+    if (ppu.show_bg && ppu.show_bg8) indices = background_indices(lanes, ppu.fine_x & 7u, opaque);
     else std::memset(opaque, 0, 8);
     uint16_t out[8];
     unsigned hit_at = 8;
     if (sprite_pixels) {
-        const TileSprites sprites = tile_sprites();
-        if (sprites.count && ppu.show_spr && ppu.show_spr8) {
+        const uint64_t showing = showing_slots();
+        if (showing && ppu.show_spr && ppu.show_spr8) {
             uint8_t colours[8];
-            hit_at = compose_with_sprites(tables, indices, 0, sprites, colours);
+            hit_at = compose_with_sprites(tables, indices, 0, tile_sprites(showing), colours);
             pipeline_colours(tables, colours, ppu.color, out);
         } else {
             pipeline_background(tables, indices, ppu.color, out);
         }
-        advance_sprite_slots();
+        advance_sprite_slots(showing);
     } else {
         pipeline_background(tables, indices, ppu.color, out);
         count_down_empty_slots();
