@@ -84,7 +84,7 @@ extern bool ppu_lag_forbidden;
 // or a single point that does not (ppu_lag_no_tail marks the begin step
 // after an answered register access, which starts at tick 8 and which the
 // tail never takes). Offsets are in owed half-dots from the lag's start.
-// The run still growing is kept in ppu_lag.open_run; the points that count
+// The run still growing is ppu_lag.open_first/open_count; the points that count
 // bus-site cells are logged apart, each with its cells.
 constexpr uint32_t ppu_lag_no_tail = 1u << 31;
 struct PpuLagRun {

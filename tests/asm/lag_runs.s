@@ -29,6 +29,8 @@ reset:
     cld
     ldx #$FF
     txs
+    lda #$40            ; no frame IRQ: the IRQ line stays settled
+    sta $4017
     lda #$00
     sta $2000
     sta $2001
@@ -109,6 +111,11 @@ reset:
     cpx #40
     bne @row
 
+    lda #$00            ; OAM once: every DMA write would pay the lag
+    sta $2003
+    lda #>oam
+    sta $4014
+
     lda #$80            ; NMI on; the NMI turns rendering on
     sta $2000
 
@@ -140,10 +147,6 @@ main:
 
 nmi:
     inc frame
-    lda #$00
-    sta $2003
-    lda #>oam
-    sta $4014
     lda #$00
     sta $2005
     sta $2005
