@@ -22,7 +22,7 @@ void clock_run_to_access_point();
 // tick-1 point and owes its half-dots; inline, as it is most cycles.
 [[gnu::always_inline]] inline void clock_run_quiet_to_access_point(uint64_t* cells) {
     ppu_lag.quiet_cycles -= 1;
-    ppu_lag_log_sample(cells);
+    ppu_lag_log_quiet_sample(cells);
     ppu_lag.pending += ntsc_owed_to_access_point[clock_bus.hw.align & 3].halves;
     clock_bus.hw.tick = 0;
 }

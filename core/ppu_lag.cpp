@@ -14,8 +14,9 @@
 
 PpuLag ppu_lag;
 bool ppu_lag_forbidden;
-uint32_t ppu_lag_sample_offsets[ppu_lag_sample_capacity];
-uint64_t* ppu_lag_sample_cells[ppu_lag_sample_capacity];
+PpuLagRun ppu_lag_runs[ppu_lag_run_capacity];
+uint32_t ppu_lag_cell_offsets[ppu_lag_cell_capacity];
+uint64_t* ppu_lag_cell_sites[ppu_lag_cell_capacity];
 PpuLagRead ppu_lag_read_log[ppu_lag_read_capacity];
 
 namespace {
@@ -92,8 +93,58 @@ struct Catchup {
     }
 };
 
-uint32_t sample_offset(uint32_t index) { return ppu_lag_sample_offsets[index] & ~ppu_lag_no_tail; }
-bool sample_takes_tail(uint32_t index) { return (ppu_lag_sample_offsets[index] & ppu_lag_no_tail) == 0; }
+// The next tick-1 point the catch-up has not counted: the `taken`-th of
+// run `run`.
+struct Points {
+    uint32_t run = 0, taken = 0;
+
+    bool done() const { return run == ppu_lag.runs; }
+    uint32_t offset() const { return (ppu_lag_runs[run].first & ~ppu_lag_no_tail) + taken * ntsc_half_dots_per_cycle; }
+    bool takes_tail() const { return (ppu_lag_runs[run].first & ppu_lag_no_tail) == 0; }
+    void advance() {
+        if (++taken == ppu_lag_runs[run].count) {
+            ++run;
+            taken = 0;
+        }
+    }
+    // Passes every point before `bound` up to the first that takes no
+    // tail; returns how many it passed.
+    uint32_t pass_below(uint32_t bound) {
+        uint32_t passed = 0;
+        for (; run < ppu_lag.runs; ++run, taken = 0) {
+            const PpuLagRun& points = ppu_lag_runs[run];
+            // A point that takes no tail compares as far away.
+            if (points.first + taken * ntsc_half_dots_per_cycle >= bound) break;
+            // Here bound > first; bound may be the largest offset.
+            const uint32_t below = (bound - 1 - points.first) / ntsc_half_dots_per_cycle + 1;
+            if (below < points.count) {
+                passed += below - taken;
+                taken = below;
+                break;
+            }
+            passed += points.count - taken;
+        }
+        return passed;
+    }
+};
+
+// The next logged point with bus-site cells that the catch-up has not
+// counted. Such points are tick-1 points too, so they come in order.
+struct Cells {
+    uint32_t next = 0;
+
+    // The cells of the point at `offset`, if it has any, taken.
+    uint64_t* take_at(uint32_t offset) {
+        if (next == ppu_lag.cells || ppu_lag_cell_offsets[next] != offset) return nullptr;
+        return ppu_lag_cell_sites[next++];
+    }
+    // Counts the cells of every point before `bound`: before `near_end`
+    // in near_column, else in far_column.
+    void count_below(uint32_t bound, uint32_t near_end, int near_column, int far_column) {
+        for (; next < ppu_lag.cells && ppu_lag_cell_offsets[next] < bound; ++next)
+            ppu_lag_cell_sites[next][ppu_lag_cell_offsets[next] < near_end ? near_column : far_column] += 1;
+    }
+};
 
 // An answered read that the catch-up ran through without stopping, whose
 // record changes wait for the next stop (ppu_settle_status_read).
@@ -115,11 +166,12 @@ void settle_absorbed(const Catchup& at) {
 // before its class is restored, that one too; the line end counts every
 // dot as general either way. The begin step finds the class unknown when
 // no half-dot ran after the read.
-bool absorb_read(const PpuLagRead& read, uint32_t next, const Catchup& at, unsigned dot, bool render) {
-    if (!ppu_lag.status_absorbable || next >= ppu_lag.samples || sample_takes_tail(next) ||
-        sample_offset(next) < read.end || sample_offset(next) > read.end + 1)
+bool absorb_read(const PpuLagRead& read, const Points& next, Cells& cells, const Catchup& at, unsigned dot,
+                 bool render) {
+    if (!ppu_lag.status_absorbable || next.done() || next.takes_tail() || next.offset() < read.end ||
+        next.offset() > read.end + 1)
         return false;
-    const unsigned later = dot + at.dots_until(sample_offset(next));
+    const unsigned later = dot + at.dots_until(next.offset());
     if (later > (render ? 249u : 336u)) return false;
     int column = 1;
     if (render) {
@@ -128,7 +180,7 @@ bool absorb_read(const PpuLagRead& read, uint32_t next, const Catchup& at, unsig
         ppu_counters.class_dots[ppu_class_general] += general;
         column = later < 247 ? 6 : 5;
     }
-    if (uint64_t* cells = ppu_lag_sample_cells[next]) cells[sample_offset(next) > read.end ? column : 2] += 1;
+    if (uint64_t* sites = cells.take_at(next.offset())) sites[next.offset() > read.end ? column : 2] += 1;
     absorbed_pending = true;
     absorbed_end = read.end;
     ppu_lag.absorbed_reads += 1;
@@ -137,34 +189,34 @@ bool absorb_read(const PpuLagRead& read, uint32_t next, const Catchup& at, unsig
 
 uint32_t read_start(uint32_t read) { return read < ppu_lag.reads ? ppu_lag_read_log[read].start : ~uint32_t(0); }
 
-// Counts the logged point `index`, where the PPU now stands, and every later
+// Counts the logged point `next`, where the PPU now stands, and every later
 // one whose class is already certain: the blank class holds until a
 // register access (the next answered one is `read`), the render class until
 // dot 252, the idle class until dot 336 on the boards that may lag, and the
 // line-end class until dot 340 and the general class as far as the PPU can
 // tell for both. The columns follow ppu_interval_class, the tails
 // ppu_fast_cpu_cycle. A render or line-end run may pass answered reads
-// (absorb_read). Returns the next point to step to.
-uint32_t count_from(uint32_t index, const Catchup& at, uint32_t& read) {
+// (absorb_read). Leaves `next` at the point to step to.
+void count_from(Points& next, Cells& cells, const Catchup& at, uint32_t& read) {
     const bool forced = ppu_force_general_path;
     const uint8_t klass = ppu_fast_class;
     const unsigned dot = ppu.dot;
-    if (uint64_t* cells = ppu_lag_sample_cells[index]) cells[hr_ppu_column()] += 1;
-    if (!forced && klass == ppu_class_render && dot < 250 && sample_takes_tail(index)) count_tails(1);
-    uint32_t next = index + 1;
+    if (uint64_t* sites = cells.take_at(next.offset())) sites[hr_ppu_column()] += 1;
+    if (!forced && klass == ppu_class_render && dot < 250 && next.takes_tail()) count_tails(1);
+    next.advance();
     uint32_t limit = read_start(read);
     if (klass == ppu_class_blank) {
         const int column = hr_ppu_column();
-        for (; next < ppu_lag.samples && sample_offset(next) < limit; ++next)
-            if (uint64_t* cells = ppu_lag_sample_cells[next]) cells[column] += 1;
+        // No point after an answered read comes before the next one.
+        next.pass_below(limit);
+        cells.count_below(limit, limit, column, column);
     } else if (klass == ppu_class_render || klass == ppu_class_idle || klass == ppu_class_line_end ||
                klass == ppu_class_general) {
         const bool render = klass == ppu_class_render;
         const int last_dot = render ? 249 : klass == ppu_class_idle ? 330 : ppu_general_class_holds_through();
-        if (int(dot) > last_dot) return next;
+        if (int(dot) > last_dot) return;
         // The points before `end` fall on dots up to last_dot, those before
-        // `near_end` on the render class's dots before 247. Points past an
-        // answered read's start are marked, so they compare as far away.
+        // `near_end` on the render class's dots before 247.
         const uint32_t end = at.end_of_dot(unsigned(last_dot) - dot);
         const uint32_t near_end = !render ? end : dot <= 246 ? at.end_of_dot(246 - dot) : at.done;
         const int near_column = render || klass == ppu_class_idle ? 6 : 1;
@@ -172,22 +224,17 @@ uint32_t count_from(uint32_t index, const Catchup& at, uint32_t& read) {
         uint32_t tails = 0;
         for (;;) {
             const uint32_t bound = std::min(limit, end);
-            const uint32_t first = next;
-            for (; next < ppu_lag.samples && ppu_lag_sample_offsets[next] < bound; ++next)
-                if (uint64_t* cells = ppu_lag_sample_cells[next])
-                    cells[ppu_lag_sample_offsets[next] < near_end ? near_column : far_column] += 1;
-            tails += next - first;
-            if (klass == ppu_class_idle || klass == ppu_class_general || forced || next == ppu_lag.samples ||
-                sample_offset(next) < limit ||
-                !absorb_read(ppu_lag_read_log[read], next, at, dot, render))
+            tails += next.pass_below(bound);
+            cells.count_below(bound, near_end, near_column, far_column);
+            if (klass == ppu_class_idle || klass == ppu_class_general || forced || next.done() ||
+                next.offset() < limit || !absorb_read(ppu_lag_read_log[read], next, cells, at, dot, render))
                 break;
             // The begin step after the read was counted.
-            ++next;
+            next.advance();
             limit = read_start(++read);
         }
         if (render && !forced) count_tails(tails);
     }
-    return next;
 }
 
 // The catch-up replays an answered read: the PPU's register read runs its
@@ -219,31 +266,42 @@ void work_out_status() {
     ppu_lag.status_absorbable = (ppu.io_bus & 0x1F) != 0 || (ppu.io_bus == 0 && ppu_lag.status_value == 0);
 }
 
+// Nothing owed, nothing logged.
+void forget_log() {
+    ppu_lag.pending = 0;
+    ppu_lag.runs = 0;
+    ppu_lag.cells = 0;
+    ppu_lag.open_first = 0;
+    ppu_lag.open_count = 0;
+    ppu_lag.reads = 0;
+    ppu_lag.quiet_cycles = 0;
+}
+
 }  // namespace
 
 void ppu_lag_pay(PpuLagReason reason) {
     ppu_lag.paid[reason] += 1;
     ppu_lag.owed_halves += ppu_lag.pending;
+    ppu_lag_close_open_run();
     Catchup at{0, ppu_lag.first_half_next != 0};
-    uint32_t index = 0, read = 0;
-    while (index < ppu_lag.samples || read < ppu_lag.reads) {
+    Points points;
+    Cells cells;
+    uint32_t read = 0;
+    while (!points.done() || read < ppu_lag.reads) {
         const uint32_t next_read = read_start(read);
-        if (index == ppu_lag.samples || next_read <= sample_offset(index)) {
+        if (points.done() || next_read <= points.offset()) {
             at.run_to(next_read);
             settle_absorbed(at);
             replay_read(at, ppu_lag_read_log[read++]);
         } else {
-            at.run_to(sample_offset(index));
+            at.run_to(points.offset());
             settle_absorbed(at);
-            index = count_from(index, at, read);
+            count_from(points, cells, at, read);
         }
     }
     at.run_to(ppu_lag.pending);
     settle_absorbed(at);
-    ppu_lag.pending = 0;
-    ppu_lag.samples = 0;
-    ppu_lag.reads = 0;
-    ppu_lag.quiet_cycles = 0;
+    forget_log();
 }
 
 bool ppu_lag_answer_read(uint16_t address, uint8_t& value) {
@@ -273,10 +331,7 @@ void ppu_lag_close(bool allowed_before) {
 }
 
 void ppu_lag_discard() {
-    ppu_lag.pending = 0;
-    ppu_lag.samples = 0;
-    ppu_lag.reads = 0;
-    ppu_lag.quiet_cycles = 0;
+    forget_log();
     ppu_lag.allowed = 0;
 }
 
@@ -289,7 +344,7 @@ bool ppu_lag_take_slow(uint32_t halves, bool sample) {
         ppu_lag_sync(ppu_lag_paid_event);
         return false;
     }
-    if (sample && ppu_lag.samples == ppu_lag_sample_capacity) {
+    if (sample && !ppu_lag_has_room_for_point()) {
         ppu_lag_sync(ppu_lag_paid_log_full);
         return false;
     }

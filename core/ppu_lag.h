@@ -18,6 +18,8 @@
 
 #include <cstdint>
 
+#include "records/ntsc_schedule.h"
+
 // Why the owed half-dots were paid: the figures of the speed benchmarks.
 enum PpuLagReason : uint8_t {
     ppu_lag_paid_register,  // a PPU register access (DMA's included)
@@ -32,7 +34,10 @@ enum PpuLagReason : uint8_t {
 struct PpuLag {
     uint32_t pending = 0;         // half-dots owed
     uint32_t horizon = 0;         // half-dots the PPU may owe before the CPU could see it change
-    uint32_t samples = 0;         // tick-1 points logged since the lag began
+    uint32_t runs = 0;            // closed runs of tick-1 points logged since the lag began
+    uint32_t cells = 0;           // points with bus-site cells logged since the lag began
+    uint32_t open_first = 0;      // the open run of tick-1 points (see ppu_lag_runs)
+    uint32_t open_count = 0;
     // Cycles ahead whose begin and end steps may skip every test: the lag
     // has room for them, the NMI input was sampled in this lag (the PPU's
     // record stands still while it lags, so later samples would repeat
@@ -74,14 +79,26 @@ void ppu_lag_discard();
 // Tests and benchmarks compare the lagging clock with the stepped one.
 extern bool ppu_lag_forbidden;
 
-constexpr uint32_t ppu_lag_sample_capacity = 4096;
-// Where each logged begin-step point falls (in owed half-dots from the
-// lag's start; ppu_lag_no_tail marks the begin step after a register
-// access, which starts at tick 8 and which the fast-path tail never
-// takes), and the bus-site cells it counts (null for none).
+// The tick-1 points are logged as runs: points one cycle apart
+// (ntsc_half_dots_per_cycle half-dots) that all take the fast-path tail,
+// or a single point that does not (ppu_lag_no_tail marks the begin step
+// after an answered register access, which starts at tick 8 and which the
+// tail never takes). Offsets are in owed half-dots from the lag's start.
+// The run still growing is ppu_lag.open_first/open_count; the points that count
+// bus-site cells are logged apart, each with its cells.
 constexpr uint32_t ppu_lag_no_tail = 1u << 31;
-extern uint32_t ppu_lag_sample_offsets[ppu_lag_sample_capacity];
-extern uint64_t* ppu_lag_sample_cells[ppu_lag_sample_capacity];
+struct PpuLagRun {
+    uint32_t first;  // offset of the first point, | ppu_lag_no_tail
+    uint32_t count;  // points in the run
+};
+// A logged point may close the open run, and so may the quiet stretch
+// that follows it and the payment: room for three runs admits a point.
+constexpr uint32_t ppu_lag_run_capacity = 4096;
+constexpr uint32_t ppu_lag_runs_per_point = 3;
+constexpr uint32_t ppu_lag_cell_capacity = 4096;
+extern PpuLagRun ppu_lag_runs[ppu_lag_run_capacity];
+extern uint32_t ppu_lag_cell_offsets[ppu_lag_cell_capacity];
+extern uint64_t* ppu_lag_cell_sites[ppu_lag_cell_capacity];
 
 // Where each answered $2002 read started and ended (its seven ticks), in
 // owed half-dots from the lag's start.
@@ -97,6 +114,9 @@ extern PpuLagRead ppu_lag_read_log[ppu_lag_read_capacity];
 // still lagging and returns true. Otherwise changes nothing.
 bool ppu_lag_answer_read(uint16_t address, uint8_t& value);
 
+inline bool ppu_lag_has_room_for_point() {
+    return ppu_lag.runs + ppu_lag_runs_per_point <= ppu_lag_run_capacity && ppu_lag.cells < ppu_lag_cell_capacity;
+}
 // Whether `halves` more half-dots may be owed; when not, the PPU is synced
 // so that the caller can step it at its ticks. `sample` says the step logs
 // a tick-1 point. The common case (already lagging, far from any event)
@@ -104,7 +124,7 @@ bool ppu_lag_answer_read(uint16_t address, uint8_t& value);
 bool ppu_lag_take_slow(uint32_t halves, bool sample);
 inline bool ppu_lag_take(uint32_t halves, bool sample) {
     if (ppu_lag.pending && ppu_lag.pending + halves <= ppu_lag.horizon &&
-        (!sample || ppu_lag.samples < ppu_lag_sample_capacity))
+        (!sample || ppu_lag_has_room_for_point()))
         return true;
     return ppu_lag.allowed && ppu_lag_take_slow(halves, sample);
 }
@@ -114,26 +134,48 @@ inline void ppu_lag_owe(uint32_t halves, bool first_half) {
     if (ppu_lag.pending == 0) ppu_lag.first_half_next = first_half;
     ppu_lag.pending += halves;
 }
-// Logs the tick-1 point of the current cycle (the next owed half-dot
-// starts tick 1), with the bus-site cells its begin step counts.
-inline void ppu_lag_log_sample(uint64_t* cells) {
-    ppu_lag_sample_offsets[ppu_lag.samples] = ppu_lag.pending;
-    ppu_lag_sample_cells[ppu_lag.samples] = cells;
-    ppu_lag.samples += 1;
+inline void ppu_lag_close_open_run() {
+    if (ppu_lag.open_count) ppu_lag_runs[ppu_lag.runs++] = {ppu_lag.open_first, ppu_lag.open_count};
 }
-// Logs the tick-1 points of `cycles` quiet cycles that follow one another,
-// each `halves_per_cycle` half-dots after the last, none with bus-site
-// cells; the caller then owes their half-dots.
-inline void ppu_lag_log_quiet_cycles(uint32_t cycles, uint32_t halves_per_cycle) {
-    for (uint32_t i = 0; i < cycles; ++i) {
-        ppu_lag_sample_offsets[ppu_lag.samples + i] = ppu_lag.pending + i * halves_per_cycle;
-        ppu_lag_sample_cells[ppu_lag.samples + i] = nullptr;
+inline void ppu_lag_log_cells(uint64_t* cells) {
+    ppu_lag_cell_offsets[ppu_lag.cells] = ppu_lag.pending;
+    ppu_lag_cell_sites[ppu_lag.cells] = cells;
+    ppu_lag.cells += 1;
+}
+// Logs the tick-1 point of the current cycle (the next owed half-dot
+// starts tick 1), with the bus-site cells its begin step counts (null for
+// none). A point a cycle after the open run's last joins it.
+inline void ppu_lag_log_sample(uint64_t* cells) {
+    if (ppu_lag.pending != ppu_lag.open_first + ppu_lag.open_count * ntsc_half_dots_per_cycle) {
+        ppu_lag_close_open_run();
+        ppu_lag.open_first = ppu_lag.pending;
+        ppu_lag.open_count = 0;
     }
-    ppu_lag.samples += cycles;
+    ppu_lag.open_count += 1;
+    if (cells) ppu_lag_log_cells(cells);
 }
 // The same for the begin step that follows an answered register access.
 inline void ppu_lag_log_sample_after_access(uint64_t* cells) {
-    ppu_lag_sample_offsets[ppu_lag.samples] = ppu_lag.pending | ppu_lag_no_tail;
-    ppu_lag_sample_cells[ppu_lag.samples] = cells;
-    ppu_lag.samples += 1;
+    ppu_lag_close_open_run();
+    ppu_lag.open_first = ppu_lag.pending | ppu_lag_no_tail;
+    ppu_lag.open_count = 1;
+    if (cells) ppu_lag_log_cells(cells);
 }
+// A quiet stretch starts `halves` half-dots before its first tick-1 point:
+// the open run is made to end there, so each quiet cycle only adds one.
+inline void ppu_lag_open_quiet_run(uint32_t halves) {
+    const uint32_t first_quiet = ppu_lag.pending + halves;
+    if (first_quiet == ppu_lag.open_first + ppu_lag.open_count * ntsc_half_dots_per_cycle) return;
+    ppu_lag_close_open_run();
+    ppu_lag.open_first = first_quiet;
+    ppu_lag.open_count = 0;
+}
+// The tick-1 point of a quiet cycle, which comes a cycle after the last.
+inline void ppu_lag_log_quiet_sample(uint64_t* cells) {
+    ppu_lag.open_count += 1;
+    if (cells) ppu_lag_log_cells(cells);
+}
+// Logs the tick-1 points of `cycles` quiet cycles that follow one another,
+// none with bus-site cells; the caller then owes their half-dots. A cycle
+// is always ntsc_half_dots_per_cycle half-dots, so they join the open run.
+inline void ppu_lag_log_quiet_cycles(uint32_t cycles, uint32_t /*halves_per_cycle*/) { ppu_lag.open_count += cycles; }

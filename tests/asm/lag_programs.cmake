@@ -11,3 +11,10 @@ icebrand_add_nes(status_probe
     ${CMAKE_CURRENT_SOURCE_DIR}/state_nrom.cfg
     ${CMAKE_CURRENT_BINARY_DIR}/status_probe.nes)
 add_dependencies(unit_tests status_probe)
+
+# Long lags over whole frames of RAM work (tests/unit/ppu_lag_test.cpp).
+icebrand_add_nes(lag_runs
+    ${CMAKE_CURRENT_SOURCE_DIR}/lag_runs.s
+    ${CMAKE_CURRENT_SOURCE_DIR}/state_nrom.cfg
+    ${CMAKE_CURRENT_BINARY_DIR}/lag_runs.nes)
+add_dependencies(unit_tests lag_runs)

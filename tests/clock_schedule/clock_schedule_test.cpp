@@ -53,6 +53,18 @@ std::vector<std::string> cycles_of(const std::string& log) {
     return cycles;
 }
 
+// Every tick-1 point logged so far, in order: the closed runs, then the
+// open one.
+std::vector<uint32_t> logged_points() {
+    std::vector<uint32_t> points;
+    const auto add = [&](uint32_t first, uint32_t count) {
+        for (uint32_t i = 0; i < count; ++i) points.push_back(first + i * ntsc_half_dots_per_cycle);
+    };
+    for (uint32_t run = 0; run < ppu_lag.runs; ++run) add(ppu_lag_runs[run].first, ppu_lag_runs[run].count);
+    add(ppu_lag.open_first, ppu_lag.open_count);
+    return points;
+}
+
 size_t count(const std::string& text, char c) { return size_t(std::count(text.begin(), text.end(), c)); }
 
 }  // namespace
@@ -109,9 +121,8 @@ TEST(ClockSchedule, LaggingCycleOwesItsHalfDotsAndKeepsTheOtherUnits) {
         for (int i = 0; i < 5; ++i) run_cycle();
         for (const std::string& cycle : cycles_of(unit_events)) EXPECT_EQ(cycle, "ANI") << "align " << c.align;
         EXPECT_EQ(ppu_lag.pending, 5u * 6u) << "align " << c.align;
-        ASSERT_EQ(ppu_lag.samples, 5u);
         // The lag began at a tick 1, so every tick-1 point is a whole cycle on.
-        for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(ppu_lag_sample_offsets[i], i * 6) << "align " << c.align;
+        EXPECT_EQ(logged_points(), (std::vector<uint32_t>{0, 6, 12, 18, 24})) << "align " << c.align;
         // The first cycle began at tick 1, so its owed run starts after tick 0.
         EXPECT_EQ(ppu_lag.first_half_next != 0, c.starts_with_first_half) << "align " << c.align;
     }
@@ -150,31 +161,31 @@ TEST(ClockSchedule, QuietStretchSkipsTheRepeatedNmiAndIrqWorkUntilItEnds) {
         }
         EXPECT_EQ(cycles_of(unit_events), c.cycles) << c.name;
         EXPECT_EQ(ppu_lag.pending, 6u * 6u) << c.name;
-        ASSERT_EQ(ppu_lag.samples, 6u) << c.name;
-        for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(ppu_lag_sample_offsets[i], i * 6) << c.name;
+        EXPECT_EQ(logged_points(), (std::vector<uint32_t>{0, 6, 12, 18, 24, 30})) << c.name;
     }
 }
 
 // The stretch never reaches past what the lag may owe (its horizon) or
-// past the space left in the tick-1 log.
+// past the space left in the log of points with bus-site cells (each
+// quiet cycle may log one).
 TEST(ClockSchedule, QuietStretchStaysInsideTheLagsRoomAndTheLog) {
     struct Case {
         uint32_t horizon;
-        uint32_t samples_before;
+        uint32_t cells_before;
         uint32_t quiet;
     } cases[] = {
         {6 + 2 * 6 + 5, 0, 2},  // align 1 owes all six half-dots in the begin step
         {6 + 3 * 6, 0, 3},
-        {100000, ppu_lag_sample_capacity - 3, 2},
+        {100000, ppu_lag_cell_capacity - 2, 2},
     };
     for (const Case& c : cases) {
         reset_clock(false, 1);
         lag_admits = true;
         irq_line_settled = true;
         ppu_lag.horizon = c.horizon;
-        ppu_lag.samples = c.samples_before;
+        ppu_lag.cells = c.cells_before;
         clock_run_to_access_point();
-        EXPECT_EQ(ppu_lag.quiet_cycles, c.quiet) << c.horizon << " " << c.samples_before;
+        EXPECT_EQ(ppu_lag.quiet_cycles, c.quiet) << c.horizon << " " << c.cells_before;
     }
 }
 

@@ -47,8 +47,9 @@ void board_drive_tick() { unit_events += 'D'; }
 bool cpu_irq_line() { return false; }
 
 PpuLag ppu_lag;
-uint32_t ppu_lag_sample_offsets[ppu_lag_sample_capacity];
-uint64_t* ppu_lag_sample_cells[ppu_lag_sample_capacity];
+PpuLagRun ppu_lag_runs[ppu_lag_run_capacity];
+uint32_t ppu_lag_cell_offsets[ppu_lag_cell_capacity];
+uint64_t* ppu_lag_cell_sites[ppu_lag_cell_capacity];
 // The stand-in admits or refuses every step, pending or not.
 bool ppu_lag_take_slow(uint32_t, bool) {
     if (!lag_admits) ppu_lag_sync(ppu_lag_paid_stepped);

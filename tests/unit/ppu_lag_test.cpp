@@ -100,6 +100,35 @@ TEST(PpuLag, SameResultsAsSteppingThePpuAtItsTicks) {
     }
 }
 
+// Whole frames of RAM work: each lag runs from one register access to the
+// next across line ends, the render, line-end, idle and blank classes, the
+// pre-render line and the frame end (the odd-frame skipped dot), with what
+// is shown changing on many lines and dots. Every point of these long runs
+// must count in the class and column stepping counts it in.
+TEST(PpuLag, LongLagsCountEveryPointWhereSteppingCountsIt) {
+    constexpr int frames = 34;
+    for (unsigned alignment = 0; alignment < 4; ++alignment) {
+        for (int32_t mark : {-1, int32_t(alignment * 70)}) {
+            SCOPED_TRACE("alignment " + std::to_string(alignment) + " mark " + std::to_string(mark));
+            const LagCase c{"lag_runs.nes", alignment, mark};
+            const LagRun stepped = run(c, false, frames);
+            const PpuLag before = ppu_lag;
+            const LagRun lagging = run(c, true, frames);
+            ASSERT_EQ(stepped.lines.size(), size_t(frames));
+            // The lags must be long: most of each frame owed, and over three
+            // lines a payment on average even with the thousand register
+            // writes of the program's loading counted.
+            uint64_t payments = 0;
+            for (int reason = 0; reason < ppu_lag_reason_count; ++reason)
+                payments += ppu_lag.paid[reason] - before.paid[reason];
+            EXPECT_GT(lagging.owed_halves, uint64_t(frames) * 150000);
+            EXPECT_GT(lagging.owed_halves, payments * 3 * 682);
+            for (int f = 0; f < frames; ++f) ASSERT_EQ(lagging.lines[f], stepped.lines[f]) << "frame " << f;
+            EXPECT_EQ(lagging.marks, stepped.marks);
+        }
+    }
+}
+
 // $2002 polls answered from the lagging record: with sprite 0 and an
 // overflowing row moving each frame, a late start whose evaluation begins
 // at entry 1, and the I/O latch's low bits running out of charge, every
