@@ -54,28 +54,30 @@ inline uint8_t cpu_write_kind(uint16_t address) {
     return bus_watch_map[address & 0x7FF] ? BusKind::watch_w : BusKind::ram_w;
 }
 
+template <CycleMode C = CycleMode::lagging>
 inline uint8_t cpu_read_cycle(uint16_t address) {
-    cpu_begin_cycle_inline(address, cpu_read_kind(address));
+    cpu_begin_cycle_in<C>(address, cpu_read_kind(address));
     uint8_t value = cpu_read(address);
-    cpu_end_cycle_inline(false);
+    cpu_end_cycle_in<C>(false);
     return value;
 }
 
+template <CycleMode C = CycleMode::lagging>
 inline uint8_t cpu_read_last_cycle(uint16_t address) {
-    cpu_begin_cycle_inline(address, cpu_read_kind(address));
+    cpu_begin_cycle_in<C>(address, cpu_read_kind(address));
     cpu_poll_interrupts();
     uint8_t value = cpu_read(address);
-    cpu_end_cycle_inline(true);
+    cpu_end_cycle_in<C>(true);
     return value;
 }
 
-inline void cpu_write_cycle(uint16_t address, uint8_t value) {
+[[gnu::always_inline]] inline void cpu_write_cycle(uint16_t address, uint8_t value) {
     cpu_begin_cycle(address, cpu_write_kind(address));
     cpu_write(address, value);
     cpu_end_cycle(false);
 }
 
-inline void cpu_write_last_cycle(uint16_t address, uint8_t value) {
+[[gnu::always_inline]] inline void cpu_write_last_cycle(uint16_t address, uint8_t value) {
     cpu_begin_cycle(address, cpu_write_kind(address));
     cpu_poll_interrupts();
     cpu_write(address, value);
@@ -91,17 +93,22 @@ uint8_t cpu_read_cycle_polled(uint16_t address, unsigned mode);
 // A read cycle of an instruction byte in plain PRG ROM, found at the opcode
 // fetch (cpu_plain_rom_at): the same cycle as cpu_read_cycle_polled without
 // the decode.
+template <CycleMode C = CycleMode::lagging>
 [[gnu::always_inline]] inline uint8_t cpu_rom_read_cycle(uint16_t address, uint8_t byte, unsigned mode) {
-    cpu_begin_cycle_inline(address, BusKind::io_r);
+    // The instruction lies inside one ROM page, so its count goes to the
+    // PRG ROM group without looking at the address.
+    if (address < 0x8000) __builtin_unreachable();
+    cpu_begin_cycle_in<C>(address, BusKind::io_r);
     if (mode & cpu_poll_full) cpu_poll_interrupts();
     else if (mode & cpu_poll_raise_irq) cpu_poll_interrupts_keeping_irq();
     cpu_bus_takes(byte);
-    cpu_end_cycle_inline((mode & cpu_cycle_last) != 0);
+    cpu_end_cycle_in<C>((mode & cpu_cycle_last) != 0);
     return byte;
 }
 
 // Stack cycles: reads are always ram_r, writes follow the watch map.
-inline uint8_t cpu_stack_read_cycle() { return cpu_read_cycle(uint16_t(0x100 | cpu.s)); }
+template <CycleMode C = CycleMode::lagging>
+inline uint8_t cpu_stack_read_cycle() { return cpu_read_cycle<C>(uint16_t(0x100 | cpu.s)); }
 inline void cpu_push_cycle(uint8_t value) {
     cpu_write_cycle(uint16_t(0x100 | cpu.s), value);
     cpu.s = uint8_t(cpu.s - 1);
@@ -111,11 +118,13 @@ inline void cpu_push_last_cycle(uint8_t value) {
     cpu.s = uint8_t(cpu.s - 1);
 }
 // Pulls: s moves up first, then the byte at the new top is read.
+template <CycleMode C = CycleMode::lagging>
 inline uint8_t cpu_pull_cycle() {
     cpu.s = uint8_t(cpu.s + 1);
-    return cpu_read_cycle(uint16_t(0x100 | cpu.s));
+    return cpu_read_cycle<C>(uint16_t(0x100 | cpu.s));
 }
+template <CycleMode C = CycleMode::lagging>
 inline uint8_t cpu_pull_last_cycle() {
     cpu.s = uint8_t(cpu.s + 1);
-    return cpu_read_last_cycle(uint16_t(0x100 | cpu.s));
+    return cpu_read_last_cycle<C>(uint16_t(0x100 | cpu.s));
 }

@@ -31,16 +31,19 @@
 // its 4 KB page, rom points at it there: nothing can remap PRG or watch its
 // reads before the instruction's own writes, so the operand cycles take the
 // bytes from there without decoding the address again.
-struct InterpFetch {
+// C is the kind of cycle the instruction runs (core/cpu_cycle.h).
+template <CycleMode C>
+struct InterpFetchIn {
+    static constexpr CycleMode cycle_mode = C;
     uint16_t pc;
     const uint8_t* rom = nullptr;
 
     template <unsigned Mode>
     CPU_EXEC_INLINE uint8_t byte_cycle(int offset) const {
         const uint16_t address = uint16_t(pc + offset);
-        if (rom) return cpu_rom_read_cycle(address, rom[offset], Mode);
-        if constexpr (Mode == 0) return cpu_read_cycle(address);
-        else if constexpr (Mode == (cpu_poll_full | cpu_cycle_last)) return cpu_read_last_cycle(address);
+        if (rom) return cpu_rom_read_cycle<C>(address, rom[offset], Mode);
+        if constexpr (Mode == 0) return cpu_read_cycle<C>(address);
+        else if constexpr (Mode == (cpu_poll_full | cpu_cycle_last)) return cpu_read_last_cycle<C>(address);
         else return cpu_read_cycle_polled(address, Mode);
     }
     static constexpr unsigned last = cpu_poll_full | cpu_cycle_last;
@@ -54,14 +57,15 @@ struct InterpFetch {
     CPU_EXEC_INLINE void dummy_next_last() const { byte_cycle<last>(1); }
     // A taken branch's third cycle: address is pc+2.
     CPU_EXEC_INLINE void branch_third(uint16_t address, bool last_cycle) const {
-        if (rom) cpu_rom_read_cycle(address, rom[2], last_cycle ? cpu_cycle_last : 0);
+        if (rom) cpu_rom_read_cycle<C>(address, rom[2], last_cycle ? cpu_cycle_last : 0);
         else if (last_cycle) cpu_read_cycle_polled(address, cpu_cycle_last);
-        else cpu_read_cycle(address);
+        else cpu_read_cycle<C>(address);
     }
     CPU_EXEC_INLINE void branch_fourth(uint16_t address) const {
         cpu_read_cycle_polled(address, cpu_poll_raise_irq | cpu_cycle_last);
     }
 };
+using InterpFetch = InterpFetchIn<CycleMode::lagging>;
 
 namespace cpu_modes {
 
@@ -77,16 +81,17 @@ CPU_EXEC_INLINE uint16_t operand_word(const F& f) {
 template <class F>
 CPU_EXEC_INLINE uint16_t zero_page_indexed(const F& f, uint8_t index) {
     const uint8_t base = f.operand1();
-    cpu_read_cycle(base);
+    cpu_read_cycle<cycle_mode_of<F>()>(base);
     return uint8_t(base + index);
 }
 
 // abs,X, abs,Y and (zp),Y: the first try reads with the low byte carried and
 // the high byte not yet fixed. Reads use that cycle when no page was crossed;
 // stores and read-modify-writes always spend it as a dummy read.
+template <CycleMode C>
 CPU_EXEC_INLINE uint16_t indexed(uint16_t base, uint8_t index, bool always_dummy) {
     const uint16_t target = uint16_t(base + index);
-    if (always_dummy || ((base ^ target) & 0xFF00)) cpu_read_cycle(uint16_t((base & 0xFF00) | (target & 0xFF)));
+    if (always_dummy || ((base ^ target) & 0xFF00)) cpu_read_cycle<C>(uint16_t((base & 0xFF00) | (target & 0xFF)));
     return target;
 }
 
@@ -94,20 +99,22 @@ CPU_EXEC_INLINE uint16_t indexed(uint16_t base, uint8_t index, bool always_dummy
 // come from page zero ((pointer + 1) AND $FF).
 template <class F>
 CPU_EXEC_INLINE uint16_t indirect_x(const F& f) {
+    constexpr CycleMode C = cycle_mode_of<F>();
     const uint8_t pointer = f.operand1();
-    cpu_read_cycle(pointer);
+    cpu_read_cycle<C>(pointer);
     const uint8_t at = uint8_t(pointer + cpu.x);
-    const uint8_t low = cpu_read_cycle(at);
-    const uint8_t high = cpu_read_cycle(uint8_t(at + 1));
+    const uint8_t low = cpu_read_cycle<C>(at);
+    const uint8_t high = cpu_read_cycle<C>(uint8_t(at + 1));
     return uint16_t(high << 8 | low);
 }
 
 // (zp),Y before indexing: the pointer read from page zero, wrapping.
 template <class F>
 CPU_EXEC_INLINE uint16_t indirect_y_base(const F& f) {
+    constexpr CycleMode C = cycle_mode_of<F>();
     const uint8_t pointer = f.operand1();
-    const uint8_t low = cpu_read_cycle(pointer);
-    const uint8_t high = cpu_read_cycle(uint8_t(pointer + 1));
+    const uint8_t low = cpu_read_cycle<C>(pointer);
+    const uint8_t high = cpu_read_cycle<C>(uint8_t(pointer + 1));
     return uint16_t(high << 8 | low);
 }
 

@@ -11,12 +11,12 @@ namespace cpu_alu {
 
 using cpu_decode::Op;
 
-inline void set_zn(uint8_t value) {
+[[gnu::always_inline]] inline void set_zn(uint8_t value) {
     cpu.z = value == 0;
     cpu.n = value >> 7;
 }
 
-inline void adc(uint8_t operand) {
+[[gnu::always_inline]] inline void adc(uint8_t operand) {
     const unsigned sum = unsigned(cpu.a) + operand + cpu.c;
     cpu.c = sum > 0xFF;
     cpu.v = ((~(cpu.a ^ operand) & (cpu.a ^ sum)) >> 7) & 1;
@@ -25,9 +25,9 @@ inline void adc(uint8_t operand) {
 }
 
 // a - operand - borrow is a + ~operand + carry; the carry out is "no borrow".
-inline void sbc(uint8_t operand) { adc(uint8_t(~operand)); }
+[[gnu::always_inline]] inline void sbc(uint8_t operand) { adc(uint8_t(~operand)); }
 
-inline void compare(uint8_t reg, uint8_t operand) {
+[[gnu::always_inline]] inline void compare(uint8_t reg, uint8_t operand) {
     cpu.c = reg >= operand;
     set_zn(uint8_t(reg - operand));
 }
@@ -101,18 +101,18 @@ inline uint8_t store_value(Op op) {
     }
 }
 
-inline uint8_t shift_left(uint8_t m, uint8_t carry_in) {
+[[gnu::always_inline]] inline uint8_t shift_left(uint8_t m, uint8_t carry_in) {
     cpu.c = m >> 7;
     return uint8_t(m << 1 | carry_in);
 }
-inline uint8_t shift_right(uint8_t m, uint8_t carry_in) {
+[[gnu::always_inline]] inline uint8_t shift_right(uint8_t m, uint8_t carry_in) {
     cpu.c = m & 1;
     return uint8_t(m >> 1 | carry_in << 7);
 }
 
 // Read-modify-write: returns the new memory value; the undocumented forms
 // then combine it with a as their documented second half does.
-inline uint8_t modify_op(Op op, uint8_t m) {
+[[gnu::always_inline]] inline uint8_t modify_op(Op op, uint8_t m) {
     uint8_t r;
     switch (op) {
     case Op::ASL: r = shift_left(m, 0); set_zn(r); return r;
@@ -132,7 +132,7 @@ inline uint8_t modify_op(Op op, uint8_t m) {
 }
 
 // The two-cycle register operations, accumulator shifts included.
-inline void implied_op(Op op) {
+[[gnu::always_inline]] inline void implied_op(Op op) {
     switch (op) {
     case Op::CLC: cpu.c = 0; break;
     case Op::SEC: cpu.c = 1; break;

@@ -4,6 +4,11 @@
 // counts the access, logs its tick-1 point and owes the PPU's half-dots and
 // the APU's step. That is most cycles, and done here it costs no call
 // frame; every other cycle goes through cpu_begin_cycle / cpu_end_cycle.
+//
+// Machines that never lag (boards that watch the PPU bus or are clocked by
+// the CPU, PAL, extra scanlines...) would pay that test on every cycle for
+// nothing, so the interpreter picks the kind of cycle once per instruction:
+// CycleMode::plain goes straight to the out-of-line steps.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +20,19 @@
 #include "records/clock_bus_state.h"
 #include "records/trace.h"
 #include "video_audio/apu.h"
+
+// lagging: the machine may lag, a cycle may be quiet (the inline steps).
+// plain: the machine cannot lag during this instruction; only opening the
+// lag between instructions allows it.
+enum class CycleMode : uint8_t { lagging, plain };
+
+// The cycle mode of an instruction-byte policy (core/cpu_addressing.h):
+// its own when it names one, else lagging, which is right for any cycle.
+template <class F>
+consteval CycleMode cycle_mode_of() {
+    if constexpr (requires { F::cycle_mode; }) return F::cycle_mode;
+    else return CycleMode::lagging;
+}
 
 // What every begin step notes of its cycle.
 inline void cpu_note_cycle_start(uint16_t address, uint8_t kind) {
@@ -50,4 +68,16 @@ inline void cpu_note_cycle_start(uint16_t address, uint8_t kind) {
         return;
     }
     cpu_end_cycle(last);
+}
+
+template <CycleMode C>
+[[gnu::always_inline]] inline void cpu_begin_cycle_in(uint16_t address, uint8_t kind) {
+    if constexpr (C == CycleMode::lagging) cpu_begin_cycle_inline(address, kind);
+    else cpu_begin_cycle(address, kind);
+}
+
+template <CycleMode C>
+[[gnu::always_inline]] inline void cpu_end_cycle_in(bool last) {
+    if constexpr (C == CycleMode::lagging) cpu_end_cycle_inline(last);
+    else cpu_end_cycle(last);
 }

@@ -47,16 +47,17 @@ constexpr int length_of(Mode mode) {
 template <Mode M, class F>
 CPU_EXEC_INLINE uint16_t effective_address(const F& f, bool always_dummy) {
     using namespace cpu_modes;
+    constexpr CycleMode C = cycle_mode_of<F>();
     if constexpr (M == Mode::zpg) return f.operand1();
     else if constexpr (M == Mode::zpx) return zero_page_indexed(f, cpu.x);
     else if constexpr (M == Mode::zpy) return zero_page_indexed(f, cpu.y);
     else if constexpr (M == Mode::abs) return operand_word(f);
-    else if constexpr (M == Mode::abx) return indexed(operand_word(f), cpu.x, always_dummy);
-    else if constexpr (M == Mode::aby) return indexed(operand_word(f), cpu.y, always_dummy);
+    else if constexpr (M == Mode::abx) return indexed<C>(operand_word(f), cpu.x, always_dummy);
+    else if constexpr (M == Mode::aby) return indexed<C>(operand_word(f), cpu.y, always_dummy);
     else if constexpr (M == Mode::izx) return indirect_x(f);
     else {
         static_assert(M == Mode::izy, "not a memory mode");
-        return indexed(indirect_y_base(f), cpu.y, always_dummy);
+        return indexed<C>(indirect_y_base(f), cpu.y, always_dummy);
     }
 }
 
@@ -64,7 +65,7 @@ CPU_EXEC_INLINE uint16_t effective_address(const F& f, bool always_dummy) {
 // pass through the mods' RAM-read hook (the NOPs' too; they drop the value).
 template <class F>
 CPU_EXEC_INLINE void read_data(Op op, const F& f, uint16_t address) {
-    uint8_t value = cpu_read_last_cycle(address);
+    uint8_t value = cpu_read_last_cycle<cycle_mode_of<F>()>(address);
     if (address < 0x2000 && bus_ram_read_hook) [[unlikely]]
         value = bus_ram_read_hook(f.pc, uint16_t(address & 0x7FF), value);
     cpu_alu::read_op(op, value);
@@ -72,8 +73,9 @@ CPU_EXEC_INLINE void read_data(Op op, const F& f, uint16_t address) {
 
 // The 6502 writes the unmodified value back while it computes the new one,
 // so a register sees two writes (INC $4014 starts two sprite DMAs).
+template <CycleMode C>
 CPU_EXEC_INLINE void modify(Op op, uint16_t address) {
-    const uint8_t old = cpu_read_cycle(address);
+    const uint8_t old = cpu_read_cycle<C>(address);
     cpu_write_cycle(address, old);
     cpu_write_last_cycle(address, cpu_alu::modify_op(op, old));
 }
@@ -82,9 +84,10 @@ CPU_EXEC_INLINE void modify(Op op, uint16_t address) {
 // address adder's carry-in leaks onto the data bus. A DMA that halts the CPU
 // before the dummy read breaks that term off (AccuracyCoin's RDY cases). On a
 // page cross the written address's high byte is ANDed as well.
+template <CycleMode C>
 CPU_EXEC_INLINE uint16_t store_high(Op op, uint16_t base, uint8_t index) {
     const uint16_t target = uint16_t(base + index);
-    cpu_read_cycle(uint16_t((base & 0xFF00) | (target & 0xFF)));
+    cpu_read_cycle<C>(uint16_t((base & 0xFF00) | (target & 0xFF)));
     const uint8_t h1 = bus_dma_halt_count ? 0xFF : uint8_t((base >> 8) + 1);
     uint8_t value;
     uint8_t address_mask = cpu.x;
@@ -130,7 +133,7 @@ CPU_EXEC_INLINE uint16_t branch(Op op, const F& f) {
 template <class F>
 CPU_EXEC_INLINE uint16_t jsr(const F& f) {
     const uint8_t low = f.operand1();
-    cpu_stack_read_cycle();
+    cpu_stack_read_cycle<cycle_mode_of<F>()>();
     const uint16_t return_address = uint16_t(f.pc + 2);
     cpu_push_cycle(uint8_t(return_address >> 8));
     cpu_push_cycle(uint8_t(return_address));
@@ -141,12 +144,13 @@ CPU_EXEC_INLINE uint16_t jsr(const F& f) {
 // pc is stored before the return hook runs: the hook may read or change it.
 template <class F>
 CPU_EXEC_INLINE uint16_t rts(const F& f) {
+    constexpr CycleMode C = cycle_mode_of<F>();
     f.dummy_next();
-    cpu_stack_read_cycle();
-    const uint8_t low = cpu_pull_cycle();
-    const uint8_t high = cpu_pull_cycle();
+    cpu_stack_read_cycle<C>();
+    const uint8_t low = cpu_pull_cycle<C>();
+    const uint8_t high = cpu_pull_cycle<C>();
     const uint16_t pulled = uint16_t(high << 8 | low);
-    cpu_read_last_cycle(pulled);
+    cpu_read_last_cycle<C>(pulled);
     cpu.pc = uint16_t(pulled + 1);
     if (bus_return_hook) [[unlikely]]
         bus_return_hook();
@@ -157,11 +161,12 @@ CPU_EXEC_INLINE uint16_t rts(const F& f) {
 // restored i.
 template <class F>
 CPU_EXEC_INLINE uint16_t rti(const F& f) {
+    constexpr CycleMode C = cycle_mode_of<F>();
     f.dummy_next();
-    cpu_stack_read_cycle();
-    cpu_unpack_p(cpu_pull_cycle());
-    const uint8_t low = cpu_pull_cycle();
-    const uint8_t high = cpu_pull_last_cycle();
+    cpu_stack_read_cycle<C>();
+    cpu_unpack_p(cpu_pull_cycle<C>());
+    const uint8_t low = cpu_pull_cycle<C>();
+    const uint8_t high = cpu_pull_last_cycle<C>();
     cpu.pc = uint16_t(high << 8 | low);
     hr_leave_context();
     return cpu.pc;
@@ -175,9 +180,10 @@ CPU_EXEC_INLINE void push(const F& f, uint8_t value) {
 
 template <class F>
 CPU_EXEC_INLINE uint8_t pull(const F& f) {
+    constexpr CycleMode C = cycle_mode_of<F>();
     f.dummy_next();
-    cpu_stack_read_cycle();
-    return cpu_pull_last_cycle();
+    cpu_stack_read_cycle<C>();
+    return cpu_pull_last_cycle<C>();
 }
 
 template <class F>
@@ -191,9 +197,10 @@ CPU_EXEC_INLINE uint16_t jmp_absolute(const F& f) {
 // increment does not carry into its high byte.
 template <class F>
 CPU_EXEC_INLINE uint16_t jmp_indirect(const F& f) {
+    constexpr CycleMode C = cycle_mode_of<F>();
     const uint16_t pointer = cpu_modes::operand_word(f);
-    const uint8_t low = cpu_read_cycle(pointer);
-    const uint8_t high = cpu_read_last_cycle(uint16_t((pointer & 0xFF00) | ((pointer + 1) & 0xFF)));
+    const uint8_t low = cpu_read_cycle<C>(pointer);
+    const uint8_t high = cpu_read_last_cycle<C>(uint16_t((pointer & 0xFF00) | ((pointer + 1) & 0xFF)));
     return uint16_t(high << 8 | low);
 }
 
@@ -229,11 +236,11 @@ CPU_EXEC_INLINE Outcome run(Op op, const F& f) {
         return {next_pc<mode>(pc), address >= board_space_start};
     } else if constexpr (shape.access == Access::modify) {
         const uint16_t address = effective_address<mode>(f, true);
-        modify(op, address);
+        modify<cycle_mode_of<F>()>(op, address);
         return {next_pc<mode>(pc), address >= board_space_start};
     } else if constexpr (shape.access == Access::store_high) {
         const uint16_t base = mode == Mode::izy ? cpu_modes::indirect_y_base(f) : cpu_modes::operand_word(f);
-        const uint16_t address = store_high(op, base, mode == Mode::abx ? cpu.x : cpu.y);
+        const uint16_t address = store_high<cycle_mode_of<F>()>(op, base, mode == Mode::abx ? cpu.x : cpu.y);
         return {next_pc<mode>(pc), address >= board_space_start};
     } else if constexpr (P == read_imm) {
         cpu_alu::read_op(op, f.immediate_last());

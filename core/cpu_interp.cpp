@@ -10,12 +10,15 @@
 #include "records/cart.h"
 #include "records/trace.h"
 
-void cpu_interpret_one() {
+namespace {
+
+template <CycleMode C>
+void interpret_one() {
     const uint16_t pc = cpu.pc;
     if (pc_histogram_on) [[unlikely]]
         hr_count_pc(pc);
 
-    cpu_begin_cycle_inline(pc, BusKind::fetch_interp);
+    cpu_begin_cycle_in<C>(pc, BusKind::fetch_interp);
     if (trace_enabled) [[unlikely]]
         trace_instruction(pc, cpu.a, cpu.x, cpu.y, cpu.s, cpu_p_for_trace());
     // The operands come from the same ROM page when the whole instruction
@@ -23,7 +26,7 @@ void cpu_interpret_one() {
     // cycle may move a bank between the instruction's cycles.
     const uint8_t* rom = pc >= 0x8000 && (pc & 0xFFF) <= 0xFFD && !cart.clocked ? cpu_plain_rom_at(pc) : nullptr;
     const uint8_t opcode = rom ? cpu_bus_takes(rom[0]) : cpu_read(pc);
-    cpu_end_cycle_inline(false);
+    cpu_end_cycle_in<C>(false);
 
     // The previous instruction's last cycle decided on an interrupt: the
     // fetched opcode is dropped and pc stays on it.
@@ -36,7 +39,7 @@ void cpu_interpret_one() {
     using cpu_exec::run;
     const cpu_decode::Decoded decoded = cpu_decode::decode_table[opcode];
     const cpu_decode::Op op = decoded.op;
-    const InterpFetch f{pc, rom};
+    const InterpFetchIn<C> f{pc, rom};
     switch (decoded.pattern) {
     case Pattern::read_imm: cpu.pc = run<Pattern::read_imm>(op, f).next_pc; break;
     case Pattern::read_zpg: cpu.pc = run<Pattern::read_zpg>(op, f).next_pc; break;
@@ -80,6 +83,16 @@ void cpu_interpret_one() {
     case Pattern::kil: cpu.pc = run<Pattern::kil>(op, f).next_pc; break;
     case Pattern::invalid: cpu.pc = run<Pattern::invalid>(op, f).next_pc; break;
     }
+}
+
+}  // namespace
+
+// Whether the machine may lag is settled between instructions (the frame
+// runner opens and closes the lag there), so the whole instruction takes
+// one kind of cycle.
+void cpu_interpret_one() {
+    if (ppu_lag.allowed) interpret_one<CycleMode::lagging>();
+    else interpret_one<CycleMode::plain>();
 }
 
 uint64_t cpu_idle_jump_repeats;

@@ -68,23 +68,20 @@ void run_native() {
     capture_note(pc);
 }
 
-void note_interpreted_pc(uint16_t pc) {
-    if (pc >= 0x2000 && pc < 0x6000) return;
+// Notes where the interpreter is about to run (the miss counts, or for code
+// outside PRG ROM the capture log and the per-address counts) and returns
+// the region its cycles count in.
+CycleRegion note_interpreted_pc(uint16_t pc) {
+    if (pc >= 0x2000 && pc < 0x6000) return region_io;
     if (board_addr_is_prg_rom(pc)) {
         if (exec_accounting.miss_slots) [[unlikely]] {
             const uint32_t slot = native_miss_slot_of(pc);
             if (slot < native_miss_slot_count()) exec_accounting.miss_slots[slot] += 1;
         }
-        return;
+        return region_prg_rom;
     }
     note_interpreted_off_rom(pc);
-}
-
-CycleRegion region_of(uint16_t pc) {
-    if (pc < 0x2000) return region_ram;
-    if (pc < 0x6000) return region_io;
-    if (board_addr_is_prg_rom(pc)) return region_prg_rom;
-    return region_other;
+    return pc < 0x2000 ? region_ram : region_other;
 }
 
 // Runs the RAM view that starts at pc, when one may run now; false when
@@ -118,11 +115,11 @@ void interp_step() {
     if (ramview_entry_pages[pc >> 8] && ran_ramview_at(pc)) [[unlikely]]
         return;
     const uint64_t before = clock_bus.hw.cycles;
-    note_interpreted_pc(pc);
+    const CycleRegion region = note_interpreted_pc(pc);
     cpu_interpret_one();
     if (InFrame && ppu_lag.quiet_cycles && cpu.pc == pc) [[unlikely]]
         repeat_idle_jump_if_unwatched(pc);
-    exec_accounting.region_cycles[region_of(pc)] += clock_bus.hw.cycles - before;
+    exec_accounting.region_cycles[region] += clock_bus.hw.cycles - before;
 }
 
 // One step of the frame runner or of run-until-return.
