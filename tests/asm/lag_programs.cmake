@@ -11,3 +11,10 @@ icebrand_add_nes(status_probe
     ${CMAKE_CURRENT_SOURCE_DIR}/state_nrom.cfg
     ${CMAKE_CURRENT_BINARY_DIR}/status_probe.nes)
 add_dependencies(unit_tests status_probe)
+
+# Poll loops repeated without the interpreter (tests/unit/poll_loop_test.cpp).
+icebrand_add_nes(poll_loops
+    ${CMAKE_CURRENT_SOURCE_DIR}/poll_loops.s
+    ${CMAKE_CURRENT_SOURCE_DIR}/state_nrom.cfg
+    ${CMAKE_CURRENT_BINARY_DIR}/poll_loops.nes)
+add_dependencies(unit_tests poll_loops)
