@@ -118,15 +118,21 @@ bool quiet_through(uint32_t cycles) {
 // and the IRQ line asks for nothing.
 bool polls_find_nothing() { return !cpu.nmi_edge && !(cpu_irq_line() && !cpu.i); }
 
-// A cycle that reads an instruction byte from plain ROM inside the quiet
-// stretch (quiet_through), as the interpreter's inline steps run it.
-[[gnu::always_inline]] inline void quiet_rom_cycle(uint16_t address, uint8_t kind, uint8_t byte) {
-    cpu_note_cycle_start(address, kind);
-    clock_run_quiet_to_access_point(hr_count_access_cells(kind, address));
-    cpu_bus_takes(byte);
-    clock_bus.hw.cycles += 1;
-    apu_owe_step();
-    clock_owe_quiet_tick0();
+// Cycles that read instruction bytes from plain ROM inside the quiet
+// stretch (quiet_through), as the interpreter's inline quiet steps would
+// run them: their tick-1 points (no bus-site cells), half-dots, APU steps
+// and time. The caller counts their accesses, and leaves the bus as the
+// last of them left it when anything after them could see it.
+void quiet_rom_cycles(uint32_t count) {
+    const unsigned align = clock_bus.hw.align & 3;
+    const uint32_t halves_per_cycle = ntsc_owed_to_access_point[align].halves + ntsc_owed_at_tick0[align].halves;
+    ppu_lag_log_quiet_cycles(count, halves_per_cycle);
+    ppu_lag.pending += count * halves_per_cycle;
+    ppu_lag.quiet_cycles -= count;
+    apu_hr.apu_cycle_calls += count;
+    if (apu_output_enabled()) apu_hr.audio_on_cycles += count;
+    apu_lag.owed += count;
+    clock_bus.hw.cycles += count;
 }
 
 // One turn of the loop from its read, exactly as the interpreter runs it:
@@ -140,9 +146,12 @@ bool run_turn(const PollLoop& loop) {
     const uint32_t byte_cycles = loop.branch - loop.start;
     // The read's begin step must find the stretch going on too.
     if (!quiet_through(byte_cycles)) return false;
-    quiet_rom_cycle(loop.start, BusKind::fetch_interp, loop.read[0]);
-    for (uint32_t i = 1; i < byte_cycles; ++i)
-        quiet_rom_cycle(uint16_t(loop.start + i), BusKind::io_r, loop.read[i]);
+    // The opcode fetch and the operand reads; the read's begin step notes
+    // its own cycle and the read leaves the bus.
+    quiet_rom_cycles(byte_cycles);
+    hr.fetch_count += 1;
+    hr.site_totals[site_fetch_interp] += 1;
+    hr.io_reads[hr_io_read_group(loop.start)] += byte_cycles - 1;
     const uint8_t kind = cpu_read_kind(loop.address);
     cpu_note_cycle_start(loop.address, kind);
     clock_run_quiet_to_access_point(hr_count_access_cells(kind, loop.address));
@@ -157,8 +166,10 @@ bool run_turn(const PollLoop& loop) {
     cpu_bus_takes(loop.jump[0]);
     cpu_end_cycle_inline(false);
     if (quiet_through(2) && polls_find_nothing()) {
-        quiet_rom_cycle(uint16_t(loop.branch + 1), BusKind::io_r, loop.jump[1]);
-        quiet_rom_cycle(uint16_t(loop.branch + 2), BusKind::io_r, loop.jump[2]);
+        quiet_rom_cycles(2);
+        hr.io_reads[hr_io_read_group(loop.branch)] += 2;
+        cpu_note_cycle_start(uint16_t(loop.branch + 2), BusKind::io_r);
+        cpu_bus_takes(loop.jump[2]);
     } else {
         cpu_rom_read_cycle(uint16_t(loop.branch + 1), loop.jump[1], cpu_poll_full);
         cpu_rom_read_cycle(uint16_t(loop.branch + 2), loop.jump[2], cpu_cycle_last);
