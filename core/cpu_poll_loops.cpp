@@ -35,7 +35,7 @@ bool machine_refuses_repeats() {
 void repeat_idle_jump(uint16_t pc) {
     if (cpu_idle_jump_repeats_forbidden || (pc & 0xFFF) > 0xFFD) return;
     const uint8_t* rom = pc >= 0x8000 ? cpu_plain_rom_at(pc) : nullptr;
-    if (!rom || rom[0] != 0x4C || (rom[1] | rom[2] << 8) != pc) return;
+    if (!rom || rom[0] != 0x4C || (rom[1] | rom[2] << 8) != pc || machine_refuses_repeats()) return;
     // Every cycle's begin step must find the stretch going on, and so must
     // its end step after the begin step took its cycle; every end step owes
     // the APU's step.
@@ -181,7 +181,9 @@ bool run_turn(const PollLoop& loop) {
 
 void repeat_poll_loop(uint16_t branch) {
     PollLoop loop;
-    if (cpu_poll_loop_repeats_forbidden || bus_ram_read_hook || !find_poll_loop(cpu.pc, branch, loop)) return;
+    if (cpu_poll_loop_repeats_forbidden || bus_ram_read_hook || !find_poll_loop(cpu.pc, branch, loop) ||
+        machine_refuses_repeats())
+        return;
     while (run_turn(loop)) {
     }
 }
@@ -189,7 +191,6 @@ void repeat_poll_loop(uint16_t branch) {
 }  // namespace
 
 void cpu_repeat_wait_loop(uint16_t pc) {
-    if (machine_refuses_repeats()) return;
     if (cpu.pc == pc) repeat_idle_jump(pc);
     else repeat_poll_loop(pc);
 }

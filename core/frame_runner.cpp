@@ -109,10 +109,10 @@ CycleRegion region_of(uint16_t pc) {
 // code that could take over at either end. Run-until-return steps them one
 // by one: it stops at its own pc.
 [[gnu::noinline]] void repeat_wait_loop_if_unwatched(uint16_t pc) {
+    if (hooks_present | pc_histogram_on | leave_native | ramview_entry_pages[pc >> 8]) return;
+    if (exec_accounting.miss_slots || native_allowed_at(pc)) return;
     const uint16_t start = cpu.pc;
-    if (hooks_present | pc_histogram_on | leave_native | ramview_entry_pages[pc >> 8] | ramview_entry_pages[start >> 8])
-        return;
-    if (exec_accounting.miss_slots || native_allowed_at(pc) || (start != pc && native_allowed_at(start))) return;
+    if (start != pc && (ramview_entry_pages[start >> 8] || native_allowed_at(start))) return;
     cpu_repeat_wait_loop(pc);
 }
 
@@ -124,8 +124,8 @@ void interp_step() {
     const uint64_t before = clock_bus.hw.cycles;
     note_interpreted_pc(pc);
     cpu_interpret_one();
-    // A wait loop went back to itself, or to the two- or three-byte read before it.
-    if (InFrame && ppu_lag.quiet_cycles && uint16_t(pc - cpu.pc) <= 3 && pc - cpu.pc != 1) [[unlikely]]
+    // A wait loop went back to itself, or to the read just before it.
+    if (InFrame && ppu_lag.quiet_cycles && uint16_t(pc - cpu.pc) <= 3) [[unlikely]]
         repeat_wait_loop_if_unwatched(pc);
     exec_accounting.region_cycles[region_of(pc)] += clock_bus.hw.cycles - before;
 }
