@@ -22,15 +22,6 @@ void cpu_jam();
 void cpu_jammed_cycle();
 // The interpreter: one instruction at pc, or the pending interrupt entry.
 void cpu_interpret_one();
-// After the interpreter ran a JMP to itself at pc: runs as many more of
-// them as leave the machine exactly as running them one by one would, as
-// long as the lag's quiet stretch lasts, and counts them
-// (cpu_idle_jump_repeats). The caller makes sure nothing between
-// instructions would look at the machine (hooks, PC counts, translated code).
-void cpu_repeat_idle_jump(uint16_t pc);
-extern uint64_t cpu_idle_jump_repeats;
-// Tests compare the repeats with running every jump.
-extern bool cpu_idle_jump_repeats_forbidden;
 
 // The poll of an instruction's last cycle, between its begin step and its access.
 inline void cpu_poll_interrupts() {

@@ -6,6 +6,7 @@
 #include "core/capture_log.h"
 #include "core/clock.h"
 #include "core/cpu.h"
+#include "core/cpu_poll_loops.h"
 #include "core/native_dispatch.h"
 #include "core/ppu_lag.h"
 #include "core/perf_counters.h"
@@ -99,14 +100,17 @@ CycleRegion note_interpreted_pc(uint16_t pc) {
     return true;
 }
 
-// A JMP to itself in the frame runner may repeat at once when nothing
-// between its instructions looks at the machine: no hook site, no PC or
-// miss counts, no RAM view or translated code that could take over there.
-// Run-until-return steps them one by one: it stops at its own pc.
-[[gnu::noinline]] void repeat_idle_jump_if_unwatched(uint16_t pc) {
+// A loop that waits (a JMP to itself, a poll loop) in the frame runner may
+// repeat at once when nothing between its instructions looks at the
+// machine: no hook site, no PC or miss counts, no RAM view or translated
+// code that could take over at either end. Run-until-return steps them one
+// by one: it stops at its own pc.
+[[gnu::noinline]] void repeat_wait_loop_if_unwatched(uint16_t pc) {
     if (hooks_present | pc_histogram_on | leave_native | ramview_entry_pages[pc >> 8]) return;
     if (exec_accounting.miss_slots || native_allowed_at(pc)) return;
-    cpu_repeat_idle_jump(pc);
+    const uint16_t start = cpu.pc;
+    if (start != pc && (ramview_entry_pages[start >> 8] || native_allowed_at(start))) return;
+    cpu_repeat_wait_loop(pc);
 }
 
 template <bool InFrame>
@@ -117,8 +121,9 @@ void interp_step() {
     const uint64_t before = clock_bus.hw.cycles;
     const CycleRegion region = note_interpreted_pc(pc);
     cpu_interpret_one();
-    if (InFrame && ppu_lag.quiet_cycles && cpu.pc == pc) [[unlikely]]
-        repeat_idle_jump_if_unwatched(pc);
+    // A wait loop went back to itself, or to the read just before it.
+    if (InFrame && ppu_lag.quiet_cycles && uint16_t(pc - cpu.pc) <= 3) [[unlikely]]
+        repeat_wait_loop_if_unwatched(pc);
     exec_accounting.region_cycles[region] += clock_bus.hw.cycles - before;
 }
 

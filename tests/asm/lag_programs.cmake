@@ -18,3 +18,10 @@ icebrand_add_nes(lag_runs
     ${CMAKE_CURRENT_SOURCE_DIR}/state_nrom.cfg
     ${CMAKE_CURRENT_BINARY_DIR}/lag_runs.nes)
 add_dependencies(unit_tests lag_runs)
+
+# Poll loops repeated without the interpreter (tests/unit/poll_loop_test.cpp).
+icebrand_add_nes(poll_loops
+    ${CMAKE_CURRENT_SOURCE_DIR}/poll_loops.s
+    ${CMAKE_CURRENT_SOURCE_DIR}/state_nrom.cfg
+    ${CMAKE_CURRENT_BINARY_DIR}/poll_loops.nes)
+add_dependencies(unit_tests poll_loops)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/cpu.h"
+#include "core/cpu_poll_loops.h"
 #include "core/frame_runner.h"
 #include "core/perf_counters.h"
 #include "core/ppu_lag.h"

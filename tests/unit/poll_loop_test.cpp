@@ -1,0 +1,94 @@
+// Poll loops on CPU RAM and on $2002 repeat without the interpreter while
+// the PPU lags quietly. The repeats must leave everything as interpreting
+// every turn does: the machine, the performance counters (the PPU's class
+// counts read from the lag's log included), the APU's counts, the lag's
+// payments and its answered reads, frame by frame, from every clock
+// alignment.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/cpu_poll_loops.h"
+#include "core/frame_runner.h"
+#include "core/perf_counters.h"
+#include "core/ppu_lag.h"
+#include "state_test_support.h"
+#include "video_audio/apu.h"
+#include "video_audio/ppu.h"
+
+namespace {
+
+struct PollRun {
+    std::vector<std::string> lines;
+    std::vector<uint8_t> image;
+    HrCounters hr_counts;
+    PpuCounters ppu_counts;
+    ApuHrCounters apu_counts;
+    uint64_t region_cycles[4];
+    uint64_t paid[ppu_lag_reason_count];
+    uint64_t answered, absorbed;
+    uint64_t ram_repeats, status_repeats;
+};
+
+PollRun run_frames(unsigned alignment, bool repeats_allowed, int frames) {
+    const std::vector<uint8_t> image = read_test_program("poll_loops.nes");
+    EXPECT_FALSE(image.empty());
+    PollRun run;
+    if (image.empty() || !cart_load_image(image.data(), image.size())) return run;
+    machine_power_on(alignment);
+    cpu_poll_loop_repeats_forbidden = !repeats_allowed;
+    hr = {};
+    ppu_counters = {};
+    apu_hr = {};
+    std::memset(exec_accounting.region_cycles, 0, sizeof exec_accounting.region_cycles);
+    const PpuLag lag_before = ppu_lag;
+    const uint64_t ram_before = cpu_ram_poll_repeats, status_before = cpu_status_poll_repeats;
+    for (int frame = 0; frame < frames; ++frame) {
+        cpu_run_frame();
+        run.lines.push_back(hash_line(frame));
+    }
+    cpu_poll_loop_repeats_forbidden = false;
+    run.image = save_image();
+    run.hr_counts = hr;
+    run.ppu_counts = ppu_counters;
+    run.apu_counts = apu_hr;
+    std::memcpy(run.region_cycles, exec_accounting.region_cycles, sizeof run.region_cycles);
+    for (int reason = 0; reason < ppu_lag_reason_count; ++reason)
+        run.paid[reason] = ppu_lag.paid[reason] - lag_before.paid[reason];
+    run.answered = ppu_lag.answered_reads - lag_before.answered_reads;
+    run.absorbed = ppu_lag.absorbed_reads - lag_before.absorbed_reads;
+    run.ram_repeats = cpu_ram_poll_repeats - ram_before;
+    run.status_repeats = cpu_status_poll_repeats - status_before;
+    return run;
+}
+
+}  // namespace
+
+TEST(PollLoop, RepeatsLeaveEverythingAsInterpretingEveryTurn) {
+    constexpr int frames = 48;  // plain, then a DMC sample playing, then the frame IRQ
+    for (unsigned alignment = 0; alignment < 4; ++alignment) {
+        SCOPED_TRACE("alignment " + std::to_string(alignment));
+        const PollRun every = run_frames(alignment, false, frames);
+        const PollRun repeated = run_frames(alignment, true, frames);
+        ASSERT_EQ(every.lines.size(), size_t(frames));
+        EXPECT_EQ(every.ram_repeats + every.status_repeats, 0u);
+        // Both kinds of loop must repeat often for the comparison to count.
+        EXPECT_GT(repeated.ram_repeats, uint64_t(frames) * 200);
+        EXPECT_GT(repeated.status_repeats, uint64_t(frames) * 200);
+        for (int f = 0; f < frames; ++f) ASSERT_EQ(repeated.lines[f], every.lines[f]) << "frame " << f;
+        EXPECT_EQ(repeated.image, every.image);
+        EXPECT_EQ(std::memcmp(&repeated.hr_counts, &every.hr_counts, sizeof(HrCounters)), 0);
+        EXPECT_EQ(std::memcmp(&repeated.ppu_counts, &every.ppu_counts, sizeof(PpuCounters)), 0);
+        EXPECT_EQ(std::memcmp(&repeated.apu_counts, &every.apu_counts, sizeof(ApuHrCounters)), 0);
+        EXPECT_EQ(std::memcmp(repeated.region_cycles, every.region_cycles, sizeof every.region_cycles), 0);
+        EXPECT_EQ(std::memcmp(repeated.paid, every.paid, sizeof every.paid), 0);
+        EXPECT_EQ(repeated.answered, every.answered);
+        EXPECT_EQ(repeated.absorbed, every.absorbed);
+        // The program really went through its phases: NMIs, and frame IRQs at the end.
+        EXPECT_GT(clock_bus.hw.ram[0x02], frames - 3);
+        EXPECT_GT(clock_bus.hw.ram[0x05], 8);
+    }
+}
