@@ -75,6 +75,8 @@ struct PollLoop {
     const uint8_t* jump;   // the branch's bytes
     cpu_decode::Op read_op;
     cpu_decode::Op branch_op;
+    uint32_t halves_per_cycle;  // the half-dots a quiet cycle owes at the clock's alignment
+    int last_value;             // the byte the last turn read, -1 before the first
 };
 
 // The reads that only set registers and flags from the byte they read;
@@ -103,8 +105,10 @@ bool find_poll_loop(uint16_t start, uint16_t branch, PollLoop& loop) {
     if (length != branch - start) return false;
     const uint16_t address = length == 2 ? read[1] : uint16_t(read[1] | read[2] << 8);
     if (address >= 0x4000 || (address >= 0x2000 && (address & 7) != 2)) return false;
+    const unsigned align = clock_bus.hw.align & 3;
     loop = {start, branch, address, read, jump, cpu_decode::decode_table[read[0]].op,
-            cpu_decode::decode_table[jump[0]].op};
+            cpu_decode::decode_table[jump[0]].op,
+            uint32_t(ntsc_owed_to_access_point[align].halves + ntsc_owed_at_tick0[align].halves), -1};
     return true;
 }
 
@@ -123,9 +127,7 @@ bool polls_find_nothing() { return !cpu.nmi_edge && !(cpu_irq_line() && !cpu.i);
 // run them: their tick-1 points (no bus-site cells), half-dots, APU steps
 // and time. The caller counts their accesses, and leaves the bus as the
 // last of them left it when anything after them could see it.
-void quiet_rom_cycles(uint32_t count) {
-    const unsigned align = clock_bus.hw.align & 3;
-    const uint32_t halves_per_cycle = ntsc_owed_to_access_point[align].halves + ntsc_owed_at_tick0[align].halves;
+[[gnu::always_inline]] inline void quiet_rom_cycles(uint32_t count, uint32_t halves_per_cycle) {
     ppu_lag_log_quiet_cycles(count, halves_per_cycle);
     ppu_lag.pending += count * halves_per_cycle;
     ppu_lag.quiet_cycles -= count;
@@ -142,13 +144,13 @@ void quiet_rom_cycles(uint32_t count) {
 // fetch after it) through the bus's own steps. Returns whether the next
 // turn may follow at once; when not, pc stands on an instruction of the
 // loop for the interpreter to go on with.
-bool run_turn(const PollLoop& loop) {
+bool run_turn(PollLoop& loop) {
     const uint32_t byte_cycles = loop.branch - loop.start;
     // The read's begin step must find the stretch going on too.
     if (!quiet_through(byte_cycles)) return false;
     // The opcode fetch and the operand reads; the read's begin step notes
     // its own cycle and the read leaves the bus.
-    quiet_rom_cycles(byte_cycles);
+    quiet_rom_cycles(byte_cycles, loop.halves_per_cycle);
     hr.fetch_count += 1;
     hr.site_totals[site_fetch_interp] += 1;
     hr.io_reads[hr_io_read_group(loop.start)] += byte_cycles - 1;
@@ -156,7 +158,13 @@ bool run_turn(const PollLoop& loop) {
     cpu_note_cycle_start(loop.address, kind);
     clock_run_quiet_to_access_point(hr_count_access_cells(kind, loop.address));
     cpu_poll_interrupts();
-    cpu_alu::read_op(loop.read_op, cpu_read(loop.address));
+    // Every read the loop takes sets registers and flags from the byte alone
+    // and what it set before, so the same byte read again changes nothing.
+    const uint8_t value = cpu_read(loop.address);
+    if (value != loop.last_value) {
+        cpu_alu::read_op(loop.read_op, value);
+        loop.last_value = value;
+    }
     cpu_end_cycle_inline(true);
     cpu.pc = loop.branch;
     if (cpu.nmi_pending | cpu.irq_pending | leave_native || !cpu_alu::branch_taken(loop.branch_op)) return false;
@@ -166,7 +174,7 @@ bool run_turn(const PollLoop& loop) {
     cpu_bus_takes(loop.jump[0]);
     cpu_end_cycle_inline(false);
     if (quiet_through(2) && polls_find_nothing()) {
-        quiet_rom_cycles(2);
+        quiet_rom_cycles(2, loop.halves_per_cycle);
         hr.io_reads[hr_io_read_group(loop.branch)] += 2;
         cpu_note_cycle_start(uint16_t(loop.branch + 2), BusKind::io_r);
         cpu_bus_takes(loop.jump[2]);
