@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runtime_ui/imgui_shim.h"
+#include "ui_kit/imgui_shim.h"
 
 namespace {
 

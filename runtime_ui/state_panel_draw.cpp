@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "runtime_ui/imgui_shim.h"
+#include "ui_kit/imgui_shim.h"
 #include "runtime_ui/states_module.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include "cartridge/zapper.h"
 #include "runtime/game_hooks.h"
 #include "runtime_ui/states.h"
-#include "window/bindings.h"
+#include "settings/bindings.h"
 #include "window/nes_menu_disk.h"
-#include "window/window_settings.h"
+#include "settings/window_settings.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "cartridge/fds_hle.h"
 #include "runtime/disk_control.h"
 #include "runtime/disk_save.h"
-#include "window/window_settings.h"
+#include "settings/window_settings.h"
 
 namespace {
 

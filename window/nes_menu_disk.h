@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "runtime/menu_item.h"
+#include "settings/menu_item.h"
 #include "runtime_ui/window_ui_host.h"
 
 // Appends the rows in their order through add; the side choice covers the

@@ -8,7 +8,7 @@
 
 #include "runtime/game_hooks.h"
 #include "window/window_ops.h"
-#include "window/window_settings.h"
+#include "settings/window_settings.h"
 
 struct WindowNotice {
     char title[17];

@@ -12,7 +12,7 @@
 #include "runtime/game_hooks.h"
 #include "runtime_ui/states.h"
 #include "window/nes_menu.h"
-#include "window/window_settings.h"
+#include "settings/window_settings.h"
 
 namespace {
 

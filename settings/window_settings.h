@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "window/bindings.h"
+#include "settings/bindings.h"
 
 struct WindowSettings {
     int32_t window_scale;      // 1..8

@@ -1,4 +1,4 @@
-#include "window/window_settings.h"
+#include "settings/window_settings.h"
 
 #include <cctype>
 #include <cerrno>

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "window/window_settings.h"
+#include "settings/window_settings.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "records/atomic_file.h"
-#include "window/window_settings.h"
+#include "settings/window_settings.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "window/bindings.h"
-#include "window/window_settings.h"
+#include "settings/bindings.h"
+#include "settings/window_settings.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "window/bindings.h"
+#include "settings/bindings.h"
 
 namespace {
 

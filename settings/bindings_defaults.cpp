@@ -1,7 +1,7 @@
 // The built-in bindings and the game's binding profile.
 #include <SDL.h>
 
-#include "window/bindings.h"
+#include "settings/bindings.h"
 
 namespace {
 

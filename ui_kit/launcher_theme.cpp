@@ -1,4 +1,4 @@
-#include "launcher/shell/launcher_theme.h"
+#include "ui_kit/launcher_theme.h"
 
 #include <cctype>
 
