@@ -125,7 +125,7 @@ bool write_ring_dump(const RuntimeOptions& o) {
 }
 
 bool write_capture_log(const char* path) {
-    const long variants = ramview_capture_write(path, build_identity().program_name);
+    const long variants = ramview_capture_write(path, runtime_build_identity().program_name);
     if (variants < 0) {
         std::fprintf(stderr, "cannot write %s\n", path);
         return false;
@@ -403,7 +403,7 @@ int finish(HeadlessRun& run) {
     if (o.ram_view_list) ok = write_ram_view_list(o.ram_view_list) && ok;
     if (run.frame_log_on) ok = reported(frame_log_end(), o.frame_log) && ok;
     if (o.miss_log) {
-        ok = reported(miss_log_write(o.miss_log, build_identity().program_name), o.miss_log) && ok;
+        ok = reported(miss_log_write(o.miss_log, runtime_build_identity().program_name), o.miss_log) && ok;
         miss_log_release();
     }
     if (run.wav.file) ok = reported(wav_output_close(run.wav), o.wav_out) && ok;

@@ -13,13 +13,13 @@
 #include "machine/machine.h"
 #include "records/evring.h"
 #include "runtime/cheats.h"
+#include "runtime/cyc_state.h"
 #include "runtime/diagnostics_log.h"
 #include "runtime/disk_control.h"
 #include "runtime/game_adapter.h"
 #include "runtime/input_script.h"
 #include "runtime/present.h"
 #include "runtime/replay.h"
-#include "runtime/cyc_state.h"
 #include "runtime_ui/runtime_menu.h"
 #include "runtime_ui/states.h"
 #include "video_audio/ppu.h"
@@ -30,18 +30,20 @@
 #include "window/pacing_detail_log.h"
 #include "window/qa_holds.h"
 #include "window/quick_state.h"
-#include "window/tcp_commands.h"
 #include "window/virtual_pad.h"
-#include "window/window_layers.h"
 #include "window/window_audio.h"
 #include "window/window_input.h"
+#include "window/window_layers.h"
 #include "window/window_notice.h"
 #include "window/window_pacing.h"
 #include "window/window_present.h"
+#include "window/window_qa.h"
 #include "window/window_screenshot.h"
 #include "window/window_state.h"
 
 namespace {
+
+const WindowQaServer* qa_server = nullptr;  // installed by the QA layer; null: no server
 
 // What the loop keeps from one frame to the next.
 struct FrameLoop {
@@ -219,7 +221,7 @@ int start_window(const char* title, int scale) {
     if (window_options.virtual_pad[0]) virtual_pad_start(window_options.virtual_pad);
     window_open_controllers();
     qa_clear_game_holds();
-    window_tcp_start();
+    if (qa_server) qa_server->start();
     replay_set_config_path(window_options.config_path);
     replay_init(ws.title);
     return -1;
@@ -400,7 +402,7 @@ void emulate_frame(FrameLoop& loop, const BindingResult& input, bool fast_forwar
         else loop.suppress_until_released = false;
         pads[0] = pads[1] = 0;
     }
-    pads[0] = chat_filter_pad(pads[0]);
+    if (qa_server) pads[0] = qa_server->filter_pad(pads[0]);
     disk_steps_before_frame(ws.frame, SDL_GetTicks64(), true);
     vek_set_pad_bytes(evaluated, 2);
     vek_set_ext_words(words, 2);
@@ -442,7 +444,7 @@ void present(FrameLoop& loop, bool fast, bool paused, bool fast_load) {
     if (!show) return;
     window_draw_frame();
     if (ws.overlay_started) cyc_ui_render();
-    tcp_ui_screenshot_after_draw();
+    if (qa_server) qa_server->after_draw();
     window_present_out_step(loop.loop_count);
     const GameHooks* hooks = ws.hooks;
     if (inbetween_offered() && hooks->inbetween_pictures && !fast && !ws.vsync_active && !paused) {
@@ -472,7 +474,7 @@ void run_frame(FrameLoop& loop) {
     WindowState& ws = window_state;
     configure_rewind();
     virtual_pad_step(ws.frame);
-    tcp_poll();
+    if (qa_server) qa_server->poll();
     qa_holds_count_down();
     const bool menu_mode = ws.overlay_started && nes_menu_captures_input();
     SDL_Event event;
@@ -555,7 +557,7 @@ void shut_down(FrameLoop& loop) {
     inbetween_shutdown();
     diag_log("game loop ended; releasing SDL resources");
     window_save_settings();
-    tcp_close();
+    if (qa_server) qa_server->close();
     replay_shutdown();
     cyc_ui_shutdown();  // also frees a menu whose overlay failed to start
     ws.overlay_started = 0;
@@ -573,6 +575,8 @@ void shut_down(FrameLoop& loop) {
 }
 
 }  // namespace
+
+void window_install_qa_server(const WindowQaServer* server) { qa_server = server; }
 
 int window_backend(const char* title, int scale) {
     if (window_options.uncapped && window_options.exit_after < 1) {

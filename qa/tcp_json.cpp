@@ -1,4 +1,4 @@
-#include "window/tcp_json.h"
+#include "qa/tcp_json.h"
 
 #include <cctype>
 #include <cerrno>

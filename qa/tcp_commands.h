@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "window/tcp_json.h"
-#include "window/tcp_server.h"
+#include "qa/tcp_json.h"
+#include "qa/tcp_server.h"
 
 // Reads an integer argument; a malformed one marks the request bad, an
 // absent one keeps value.

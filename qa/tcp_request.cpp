@@ -1,10 +1,10 @@
-#include "window/tcp_request.h"
+#include "qa/tcp_request.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
-#include "window/tcp_json.h"
+#include "qa/tcp_json.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 
 #include "cartridge/fds.h"
 #include "cartridge/zapper.h"
+#include "qa/tcp_commands.h"
 #include "runtime/disk_control.h"
 #include "runtime/present.h"
 #include "window/controllers.h"
 #include "window/nes_menu.h"
 #include "window/qa_holds.h"
-#include "window/tcp_commands.h"
 #include "window/virtual_pad.h"
 #include "window/window_present.h"
 #include "window/window_state.h"

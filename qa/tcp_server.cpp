@@ -2,7 +2,7 @@
 // ever blocking the frame loop; a client that stops reading (its replies
 // wait past the send deadline or pile up) is dropped, and an idle client
 // makes way for a connection that waits.
-#include "window/tcp_server.h"
+#include "qa/tcp_server.h"
 
 #include <SDL.h>
 #include <arpa/inet.h>
@@ -15,8 +15,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "window/tcp_json.h"
-#include "window/tcp_request.h"
+#include "qa/tcp_json.h"
+#include "qa/tcp_request.h"
 
 namespace {
 

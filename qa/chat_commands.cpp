@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "window/tcp_commands.h"
+#include "qa/tcp_commands.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "window/tcp_server.h"
+#include "qa/tcp_server.h"
 
 struct TcpLineReader {
     char line[tcp_line_limit + 1];

@@ -7,6 +7,7 @@
 #include "cartridge/cart_loader.h"
 #include "cartridge/fds.h"
 #include "core/bus.h"
+#include "entry/session_start.h"
 #include "machine/machine.h"
 #include "records/input_file.h"
 #include "runtime/battery_save.h"
@@ -15,7 +16,6 @@
 #include "runtime/disk_save.h"
 #include "runtime/fds_bios.h"
 #include "runtime/rom_image.h"
-#include "runtime/runtime_session.h"
 #include "window/window_ops.h"
 
 namespace {
@@ -149,7 +149,7 @@ int session_load_disk_program(RuntimeSession& session) {
         std::fputs("--acccoin/--spam need a cartridge\n", stderr);
         return 2;
     }
-    const BuildIdentity& identity = build_identity();
+    const BuildIdentity& identity = runtime_build_identity();
     BiosSources sources = {};
     sources.cli_path = o.fds.bios;
     sources.config_path = o.headless ? nullptr : session.window_bios_path;

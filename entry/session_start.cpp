@@ -10,6 +10,7 @@
 #include "cartridge/save_regions.h"
 #include "cartridge/zapper.h"
 #include "core/frame_runner.h"
+#include "entry/session_start.h"
 #include "machine/machine.h"
 #include "runtime/build_identity.h"
 #include "runtime/cyc_state.h"
@@ -19,7 +20,6 @@
 #include "runtime/game_adapter.h"
 #include "runtime/present.h"
 #include "runtime/rom_image.h"
-#include "runtime/runtime_session.h"
 #include "video_audio/ppu.h"
 #include "window/window_ops.h"
 
@@ -47,7 +47,7 @@ const char* header_refusal(const uint8_t* data, size_t size, char* message, size
 }
 
 int check_identity(const RuntimeSession& session) {
-    const BuildIdentity& identity = build_identity();
+    const BuildIdentity& identity = runtime_build_identity();
     const uint32_t prg_hash = cart_prg_hash();
     switch (identity_check(session.header, session.options.region == region_pal, prg_hash, identity)) {
     case IdentityVerdict::match: return run_on;
@@ -110,7 +110,7 @@ bool queue_barcode(const RuntimeOptions& o) {
 
 int power_on_and_start(RuntimeSession& session) {
     const RuntimeOptions& o = session.options;
-    machine_set_console_kind(o.console_kind >= 0 ? o.console_kind : build_identity().default_console_kind);
+    machine_set_console_kind(o.console_kind >= 0 ? o.console_kind : runtime_build_identity().default_console_kind);
     if (!machine_request_region(o.region == region_pal ? region_pal : region_ntsc)) {
         std::fputs("PAL timing is not supported for FDS\n", stderr);
         return 2;
@@ -125,7 +125,7 @@ int power_on_and_start(RuntimeSession& session) {
     machine_power_on(unsigned(o.align));
     if (o.zapper_port >= 0) machine_set_zapper_port(o.zapper_port);
     diag_log("machine powered on mapper=%u native_prg_hash=%08X actual_prg_hash=%08X", session.header.mapper,
-             build_identity().expected_prg_hash, cart_prg_hash());
+             runtime_build_identity().expected_prg_hash, cart_prg_hash());
     cpu_exec_power_on();
     if (session.disk_program) disk_save_record_load_event();
     static const StateHostHandlers disk_host = {disk_host_state_save, disk_host_state_load};
@@ -179,7 +179,7 @@ int session_load_and_start(RuntimeSession& session) {
             return load_failure(session, *message ? message : "the cartridge loader refused it");
         if (o.fds.bios) diag_warn("warning: --fds-bios does nothing for a cartridge (it is for disk images)\n");
     }
-    if (build_checks_identity()) {
+    if (runtime_checks_identity()) {
         const int verdict = check_identity(session);
         if (verdict != run_on) return verdict;
     }

@@ -1,10 +1,9 @@
-// The runtime's command line: what each option sets, whether it makes the
-// run headless, and the refusals. Values are kept as given (paths point into
-// argv); the runtime main acts on them.
+// What one run was asked to do: every option of the command line, kept as
+// given (paths point into argv). The runtime's services read it; the parser
+// that fills it is the program's entry's.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <vector>
 
 // FIRST:LAST; a negative last means no end.
@@ -101,9 +100,3 @@ struct RuntimeOptions {
     const char* mods_root = nullptr;
     FdsCommandLine fds;
 };
-
-// Parses argv[1..argc-1]. Returns -1 to go on, or the exit status (2) after
-// printing the refusal on standard error. Window-only options go to the
-// window, unknown ones are offered to the game module.
-int cli_parse(int argc, char** argv, RuntimeOptions& options);
-void cli_print_usage(FILE* stream, const char* program);

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "qa/tcp_commands.h"
+#include "qa/tcp_file_kinds.h"
 #include "video_audio/png_writer.h"
-#include "window/tcp_commands.h"
-#include "window/tcp_file_kinds.h"
 #include "window/window_ops.h"
 #include "window/window_present.h"
 #include "window/window_state.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "window/tcp_json.h"
-#include "window/tcp_server.h"
+#include "qa/tcp_json.h"
+#include "qa/tcp_server.h"
 
 namespace {
 

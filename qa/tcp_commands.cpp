@@ -1,6 +1,6 @@
 // The window's command table in its registration order, and the choice of
 // port.
-#include "window/tcp_commands.h"
+#include "qa/tcp_commands.h"
 
 #include <cstdio>
 #include <cstdlib>

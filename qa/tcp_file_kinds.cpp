@@ -1,4 +1,4 @@
-#include "window/tcp_file_kinds.h"
+#include "qa/tcp_file_kinds.h"
 
 #include <cstdio>
 #include <cstring>

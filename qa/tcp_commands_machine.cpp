@@ -7,6 +7,8 @@
 
 #include "core/bus.h"
 #include "machine/machine.h"
+#include "qa/tcp_commands.h"
+#include "qa/tcp_file_kinds.h"
 #include "records/atomic_file.h"
 #include "records/evring.h"
 #include "records/frame_signals.h"
@@ -15,8 +17,6 @@
 #include "runtime/game_adapter.h"
 #include "runtime/mod_api.h"
 #include "runtime_ui/states.h"
-#include "window/tcp_commands.h"
-#include "window/tcp_file_kinds.h"
 #include "window/window_audio.h"
 #include "window/window_ops.h"
 #include "window/window_state.h"

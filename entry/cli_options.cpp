@@ -1,4 +1,4 @@
-#include "runtime/cli_options.h"
+#include "entry/cli_options.h"
 
 #include <cctype>
 #include <cerrno>

@@ -1,9 +1,12 @@
-#include "runtime/runtime_main.h"
+#include "entry/runtime_main.h"
 
 #include <cstdio>
 
 #include "cartridge/fds_hle.h"
 #include "core/frame_runner.h"
+#include "entry/cli_options.h"
+#include "entry/session_start.h"
+#include "qa/qa_install.h"
 #include "records/evring.h"
 #include "runtime/build_identity.h"
 #include "runtime/diagnostics_log.h"
@@ -12,18 +15,17 @@
 #include "runtime/input_script.h"
 #include "runtime/option_partners.h"
 #include "runtime/run_files.h"
-#include "runtime/runtime_session.h"
 #include "window/window_ops.h"
 
 namespace {
 
 const char* build_default_rom() {
-    const char* path = build_identity().default_rom_path;
+    const char* path = runtime_build_identity().default_rom_path;
     return path && *path ? path : nullptr;
 }
 
 const char* window_title(const RuntimeSession& session) {
-    const BuildIdentity& identity = build_identity();
+    const BuildIdentity& identity = runtime_build_identity();
     if (identity.game_title && *identity.game_title) return identity.game_title;
     if (identity.program_name && *identity.program_name) return identity.program_name;
     return session.options.rom_path;
@@ -40,6 +42,14 @@ int window_run(RuntimeSession& session) {
     return window_backend(window_title(session), o.scale);
 }
 
+// The hooks the lower layers call up through, each installed by the layer
+// that owns it before anything runs.
+void install_layers_above_runtime() {
+    if (!vek_hooks_installed()) vek_use_hooks(vek_game_hooks());
+    runtime_use_build_identity(build_identity(), build_checks_identity());
+    qa_install_server();
+}
+
 }  // namespace
 
 int runtime_main(int argc, char** argv) {
@@ -48,6 +58,7 @@ int runtime_main(int argc, char** argv) {
     RuntimeOptions& o = session.options;
     session.program = argc > 0 ? argv[0] : "icebrand";
     evring_arm_exit_dump();
+    install_layers_above_runtime();
 
     if (argc >= 2) {
         const int status = cli_parse(argc, argv, o);
