@@ -12,3 +12,6 @@ int session_load_and_start(RuntimeSession& session);
 int session_load_disk_program(RuntimeSession& session);
 // Stores the battery saves in use; false when one could not be written.
 bool session_store_battery_saves(const RuntimeSession& session);
+// The headless frame loop and its outputs; the exit status before the
+// battery saves.
+int headless_run(RuntimeSession& session);

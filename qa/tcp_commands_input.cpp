@@ -11,6 +11,7 @@
 #include "qa/tcp_commands.h"
 #include "runtime/disk_control.h"
 #include "runtime/present.h"
+#include "session/session.h"
 #include "window/controllers.h"
 #include "window/nes_menu.h"
 #include "window/qa_holds.h"
@@ -174,7 +175,7 @@ void tcp_disk(int32_t id, const char* line) {
         return;
     }
     const uint64_t now = SDL_GetTicks64();
-    const long frame = long(window_state.frame);
+    const long frame = long(session_state.frame);
     const bool side_given = !bad && side >= 0 && side <= INT32_MAX;
     bool done = false;
     switch (which) {

@@ -6,20 +6,15 @@
 #include <string>
 
 #include "core/bus.h"
-#include "machine/machine.h"
 #include "qa/tcp_commands.h"
 #include "qa/tcp_file_kinds.h"
 #include "records/atomic_file.h"
 #include "records/evring.h"
-#include "records/frame_signals.h"
 #include "runtime/cheats.h"
 #include "runtime/cyc_state.h"
-#include "runtime/game_adapter.h"
 #include "runtime/mod_api.h"
-#include "runtime_ui/states.h"
-#include "window/window_audio.h"
+#include "session/session.h"
 #include "window/window_ops.h"
-#include "window/window_state.h"
 
 namespace {
 
@@ -138,13 +133,17 @@ void tcp_save_state(int32_t id, const char* line) {
         return;
     }
     char error[window_path_capacity + 64];
-    if (!tcp_may_replace(path, state_file_magic, "a save state", error, sizeof error) ||
-        !state_save_file(path, error, sizeof error)) {
+    if (!tcp_may_replace(path, state_file_magic, "a save state", error, sizeof error)) {
         tcp_reply_error(id, error);
         return;
     }
+    const SessionResult saved = session_save_state_file(path);
+    if (!saved.ok) {
+        tcp_reply_error(id, saved.message);
+        return;
+    }
     char fragment[48];
-    std::snprintf(fragment, sizeof fragment, "\"frame\":%ld", long(window_state.frame));
+    std::snprintf(fragment, sizeof fragment, "\"frame\":%ld", long(session_state.frame));
     tcp_reply_ok(id, fragment);
 }
 
@@ -154,16 +153,12 @@ void tcp_load_state(int32_t id, const char* line) {
         tcp_reply_error(id, "load_state: path");
         return;
     }
-    char error[256];
-    if (!state_load_file(path, error, sizeof error)) {
-        tcp_reply_error(id, error);
+    const SessionResult loaded = session_load_state_file(path);
+    if (!loaded.ok) {
+        tcp_reply_error(id, loaded.message);
         return;
     }
-    window_state.frame = machine_frame_number;
-    vek_state_loaded();
-    states_clear_rewind();
-    window_audio_clear();
     char fragment[48];
-    std::snprintf(fragment, sizeof fragment, "\"frame\":%ld", long(window_state.frame));
+    std::snprintf(fragment, sizeof fragment, "\"frame\":%ld", long(session_state.frame));
     tcp_reply_ok(id, fragment);
 }

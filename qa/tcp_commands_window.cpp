@@ -17,6 +17,7 @@
 #include "runtime/mod_calls.h"
 #include "runtime/present.h"
 #include "runtime_ui/states.h"
+#include "session/session.h"
 #include "window/controllers.h"
 #include "window/nes_menu.h"
 #include "window/window_notice.h"
@@ -69,7 +70,7 @@ void append_pads(std::string& fragment) {
 
 void tcp_ping(int32_t id, const char*) {
     char fragment[40];
-    std::snprintf(fragment, sizeof fragment, "\"frame\":%ld", long(window_state.frame));
+    std::snprintf(fragment, sizeof fragment, "\"frame\":%ld", long(session_state.frame));
     tcp_reply_ok(id, fragment);
 }
 
@@ -97,7 +98,7 @@ void tcp_state(int32_t id, const char*) {
                   "\"writing\":%s,\"toast\":{\"visible\":%s,\"title\":%s,\"body\":%s},\"hle\":%s,"
                   "\"disk_save\":%s,\"disk_binding\":%s,\"picture\":[%d,%d],\"dev_ui\":false,\"plinth_ui\":true,"
                   "\"native\":%s,\"vsync_requested\":%s,\"vsync_active\":%s,\"audio_synthesis\":\"%s\"",
-                  long(ws.frame), json_bool(ws.overlay_started && nes_menu_captures_input()), json_bool(disk),
+                  long(session_state.frame), json_bool(ws.overlay_started && nes_menu_captures_input()), json_bool(disk),
                   disk ? fds_current_side() : -1, disk ? fds_side_count() : 0u,
                   json_bool(disk && fds_motor_on()), json_bool(disk && fds_write_in_progress()), json_bool(notice_up),
                   title, body, hle, disk_save, quoted_binding,
@@ -195,6 +196,6 @@ void tcp_mod_feature(int32_t id, const char*) {
 }
 
 void tcp_quit(int32_t id, const char*) {
-    window_state.running = 0;
+    session_quit();
     tcp_reply_ok(id, nullptr);
 }

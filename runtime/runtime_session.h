@@ -25,7 +25,3 @@ struct RuntimeSession {
 };
 
 constexpr int run_on = -1;  // a step's result that lets the run go on
-
-// The headless frame loop and its outputs; the exit status before the
-// battery saves.
-int headless_run(RuntimeSession& session);

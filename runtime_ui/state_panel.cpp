@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "runtime_ui/states_module.h"
+#include "session/session.h"
 
 StatesModule states_module;
 
@@ -104,6 +105,8 @@ void states_init(SDL_Renderer* renderer, const WindowUiHost& host) {
     if (!m.store) m.store = snapshot_store_create(uint32_t(m.rewind_capacity));
     m.font = nullptr;
     add_panel_font();
+    // A state loaded from anywhere leaves this history behind.
+    session_install_rewind_clear(states_clear_rewind);
 }
 
 void states_shutdown() {
@@ -119,6 +122,7 @@ void states_shutdown() {
     m.renderer = nullptr;
     m.font = nullptr;
     m.host = {};
+    session_install_rewind_clear(nullptr);
 }
 
 bool states_open_panel(bool rewind) {

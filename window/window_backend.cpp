@@ -22,6 +22,7 @@
 #include "runtime/replay.h"
 #include "runtime_ui/runtime_menu.h"
 #include "runtime_ui/states.h"
+#include "session/session.h"
 #include "video_audio/ppu.h"
 #include "window/controllers.h"
 #include "window/inbetween.h"
@@ -155,7 +156,7 @@ void start_overlay() {
     host.save_state = window_quick_save;
     host.load_state = window_quick_load;
     host.options = &window_options;
-    host.quick_state_path = ws.quick_state_path;
+    host.quick_state_path = session_state.quick_state_path;
     host.save_to_memory = state_save_memory;
     host.load_from_memory = window_load_state_memory;
     host.states_allowed = window_host_states_allowed;
@@ -163,6 +164,8 @@ void start_overlay() {
     configure_rewind();
     ws.overlay_started = cyc_ui_init(ws.window, ws.renderer, host) ? 1 : 0;
 }
+
+bool overlay_captures_input() { return window_state.overlay_started && nes_menu_captures_input(); }
 
 void note_drawable_size() {
     int width = 0, height = 0;
@@ -182,8 +185,8 @@ void log_ready() {
 
 int start_window(const char* title, int scale) {
     WindowState& ws = window_state;
-    ws.frame = machine_frame_number;
-    ws.running = 1;
+    session_state.frame = machine_frame_number;
+    session_state.running = 1;
     derive_title(title);
     SDL_SetMainReady();
     if (window_options.hidden) SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
@@ -215,9 +218,12 @@ int start_window(const char* title, int scale) {
     log_ready();
     present_defer_changes();
     note_drawable_size();
-    if (!window_quick_state_path(ws.quick_state_path, sizeof ws.quick_state_path)) ws.quick_state_path[0] = '\0';
+    char* quick_path = session_state.quick_state_path;
+    if (!window_quick_state_path(quick_path, sizeof session_state.quick_state_path)) quick_path[0] = '\0';
     start_overlay();
     window_audio_open();
+    session_install_audio_clear(window_audio_clear);
+    session_install_menu_query(overlay_captures_input);
     if (window_options.virtual_pad[0]) virtual_pad_start(window_options.virtual_pad);
     window_open_controllers();
     qa_clear_game_holds();
@@ -308,14 +314,13 @@ void navigate_menu(const SDL_Event& event) {
 }
 
 void handle_event(const SDL_Event& event, bool menu_mode) {
-    WindowState& ws = window_state;
     if ((event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) && is_enter(event.key.keysym.scancode) &&
         ((event.key.keysym.mod & KMOD_ALT) || qa_key_held(SDL_SCANCODE_LALT) || qa_key_held(SDL_SCANCODE_RALT) ||
          window_options.alt_enter_latch))
         return;  // the Enter of Alt+Enter belongs to the fullscreen shortcut
     cyc_ui_process_event(event);
     switch (event.type) {
-    case SDL_QUIT: ws.running = 0; break;
+    case SDL_QUIT: session_state.running = 0; break;
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
             window_update_integer_scale();
@@ -338,10 +343,10 @@ void act_on_shortcuts(FrameLoop& loop, const BindingResult& input, bool menu_mod
     auto pressed = [&](int s) { return input.shortcuts[s] && !loop.previous_shortcuts[s]; };
     if (pressed(shortcut_menu) && ws.overlay_started && (!menu_mode || nes_menu_captures_input())) {
         nes_menu_toggle();
-        std::printf("[cyc ui] f=%ld menu %s\n", long(ws.frame), runtime_menu_is_open(nes_menu_get()) ? "open" : "closed");
+        std::printf("[cyc ui] f=%ld menu %s\n", long(session_state.frame), runtime_menu_is_open(nes_menu_get()) ? "open" : "closed");
         std::fflush(stdout);
     }
-    if (pressed(shortcut_disk) && ws.disk_program) disk_action(SDL_GetTicks64(), long(ws.frame));
+    if (pressed(shortcut_disk) && ws.disk_program) disk_action(SDL_GetTicks64(), long(session_state.frame));
     if (pressed(shortcut_fullscreen)) {
         ws.settings.fullscreen = ws.settings.fullscreen == 0 ? 1 : 0;
         window_apply_settings();
@@ -382,11 +387,11 @@ void pass_notice() {
 void capture_rewind() {
     WindowState& ws = window_state;
     if (!ws.overlay_started) return;
-    if (states_rewind_due(ws.frame)) {
+    if (states_rewind_due(session_state.frame)) {
         const CurrentPicture picture = window_current_picture();
         states_capture_thumbnail(picture.pixels, picture.width, picture.height);
     }
-    states_capture_rewind(ws.frame);
+    states_capture_rewind(session_state.frame);
 }
 
 void emulate_frame(FrameLoop& loop, const BindingResult& input, bool fast_forward) {
@@ -394,7 +399,7 @@ void emulate_frame(FrameLoop& loop, const BindingResult& input, bool fast_forwar
     FramePacingTimes& times = loop.times;
     uint8_t pads[2] = {input.pads[0], input.pads[1]};
     uint32_t words[2] = {input.game[0], input.game[1]};
-    const bool scripted = cli_input_script_step(ws.frame, pads, 2);
+    const bool scripted = cli_input_script_step(session_state.frame, pads, 2);
     cli_input_script_ext_words(words, 2);
     const uint8_t evaluated[2] = {pads[0], pads[1]};
     if (loop.suppress_until_released) {
@@ -403,7 +408,7 @@ void emulate_frame(FrameLoop& loop, const BindingResult& input, bool fast_forwar
         pads[0] = pads[1] = 0;
     }
     if (qa_server) pads[0] = qa_server->filter_pad(pads[0]);
-    disk_steps_before_frame(ws.frame, SDL_GetTicks64(), true);
+    disk_steps_before_frame(session_state.frame, SDL_GetTicks64(), true);
     vek_set_pad_bytes(evaluated, 2);
     vek_set_ext_words(words, 2);
     const uint8_t aux[4] = {scripted ? pads[0] : uint8_t(0), scripted ? pads[1] : uint8_t(0), 0, 0};
@@ -411,7 +416,7 @@ void emulate_frame(FrameLoop& loop, const BindingResult& input, bool fast_forwar
     machine_set_buttons(0, pads[0]);
     machine_set_buttons(1, pads[1]);
     window_zapper_by_mouse();
-    cheat_run_frame(ws.frame);
+    cheat_run_frame(session_state.frame);
     const GameHooks* hooks = ws.hooks;
     replay_set_policy(hooks && hooks->get_view_mode ? uint32_t(hooks->get_view_mode(hooks->user_data)) : 0);
     replay_record_input(input.pads, aux, pads);
@@ -423,8 +428,8 @@ void emulate_frame(FrameLoop& loop, const BindingResult& input, bool fast_forwar
     vek_post_frame();
     times.post_frame_end = pacing_now();
     replay_record_hash();
-    ws.frame += 1;
-    disk_steps_after_frame(ws.frame);
+    session_state.frame += 1;
+    disk_steps_after_frame(session_state.frame);
     capture_rewind();
 }
 
@@ -466,14 +471,14 @@ void present(FrameLoop& loop, bool fast, bool paused, bool fast_load) {
     loop.last_present_end = loop.times.present_end = pacing_now();
     loop.times.deadline = loop.deadline;
     loop.times.vsync = ws.vsync_active;
-    pacing_detail_frame(long(ws.frame), loop.times);
+    pacing_detail_frame(long(session_state.frame), loop.times);
     present_apply_pending();
 }
 
 void run_frame(FrameLoop& loop) {
     WindowState& ws = window_state;
     configure_rewind();
-    virtual_pad_step(ws.frame);
+    virtual_pad_step(session_state.frame);
     if (qa_server) qa_server->poll();
     qa_holds_count_down();
     const bool menu_mode = ws.overlay_started && nes_menu_captures_input();
@@ -486,6 +491,7 @@ void run_frame(FrameLoop& loop) {
     qa_holds_apply(input);
     act_on_shortcuts(loop, input, menu_mode);
     const bool paused = menu_pause(loop) || unfocused_pause();
+    session_state.paused = paused;
     pass_notice();
     update_period(loop);
     const bool fast_forward = !paused && input.shortcuts[shortcut_fast_forward];
@@ -502,10 +508,10 @@ void run_frame(FrameLoop& loop) {
                        loop.queued_samples);
     present(loop, fast, paused, fast_load);
     loop.loop_count += 1;
-    if (window_options.exit_after >= 0 && ws.frame >= window_options.exit_after) ws.running = 0;
+    if (window_options.exit_after >= 0 && session_state.frame >= window_options.exit_after) session_state.running = 0;
     const uint64_t now = pacing_now();
     if (loop.pacing_log)
-        std::fprintf(loop.pacing_log, "%ld,%llu,%llu\n", long(ws.frame), static_cast<unsigned long long>(now),
+        std::fprintf(loop.pacing_log, "%ld,%llu,%llu\n", long(session_state.frame), static_cast<unsigned long long>(now),
                      static_cast<unsigned long long>(loop.last_present_end));
     if (fast) {
         loop.deadline = now;
@@ -536,7 +542,7 @@ void print_benchmark(const FrameLoop& loop) {
                 "drawable_h=%d audio_driver=%s\n",
                 video ? video : "none", info.name ? info.name : "unknown", info.flags, window_w, window_h, drawable_w,
                 drawable_h, audio ? audio : "none");
-    const long frames = long(ws.frame - loop.start_frame);
+    const long frames = long(session_state.frame - loop.start_frame);
     const double seconds = double(pacing_now() - loop.start_counter) / double(loop.frequency);
     std::printf("window benchmark: ppu=%s frames=%ld seconds=%.6f fps=%.3f cycles=%llu native_cycles=%llu "
                 "audio_device=%u audio_enabled=%u produced_samples=%llu queued_samples=%llu\n",
@@ -591,10 +597,10 @@ int window_backend(const char* title, int scale) {
     loop.pacing_ratio = 1.0;
     loop.pacing_log = open_pacing_log(loop.machine_seconds, loop.frequency);
     loop.start_counter = pacing_now();
-    loop.start_frame = window_state.frame;
+    loop.start_frame = session_state.frame;
     loop.deadline = loop.start_counter;
     SDL_SetWindowTitle(window_state.window, window_state.title);
-    while (window_state.running) run_frame(loop);
+    while (session_state.running) run_frame(loop);
     shut_down(loop);
     return 0;
 }

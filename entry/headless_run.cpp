@@ -13,6 +13,7 @@
 #include "core/capture_log.h"
 #include "core/frame_runner.h"
 #include "core/ramview.h"
+#include "entry/session_start.h"
 #include "machine/machine.h"
 #include "records/evring.h"
 #include "records/output_file.h"
@@ -29,11 +30,11 @@
 #include "runtime/output_paths.h"
 #include "runtime/present_out.h"
 #include "runtime/run_summary.h"
-#include "runtime/runtime_session.h"
 #include "runtime/stop_request.h"
 #include "runtime/test_cartridge_drivers.h"
 #include "runtime/wav_output.h"
 #include "runtime/zapper_schedule.h"
+#include "session/session.h"
 #include "video_audio/png_writer.h"
 
 namespace {
@@ -167,13 +168,12 @@ int prepare_inputs(HeadlessRun& run) {
     }
     if (o.input_script && !input_script_load(o.input_script)) return 2;
     if (o.load_state) {
-        char message[256] = "";
-        if (!state_load_file(o.load_state, message, sizeof message)) {
-            std::fprintf(stderr, "--load-state %s: %s\n", o.load_state, message);
+        const SessionResult loaded = session_load_state_file(o.load_state);
+        if (!loaded.ok) {
+            std::fprintf(stderr, "--load-state %s: %s\n", o.load_state, loaded.message);
             return 2;
         }
-        vek_state_loaded();
-        run.frame = machine_frame_number;
+        run.frame = session_state.frame;
         disk_events_skip_to(run.frame);
         cheat_skip_to(run.frame);
         if (o.replay_exact && fds_is_loaded()) disk_swap_cancel(disk_swap_controller());
