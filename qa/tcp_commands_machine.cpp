@@ -39,6 +39,17 @@ bool poke_byte(uint16_t address, uint8_t value) {
     return cyc_peek_checked(address, after) && after == value;
 }
 
+// A state command's reply: the frame counter after it, or why it failed.
+void reply_with_frame(int32_t id, const SessionResult& result) {
+    if (!result.ok) {
+        tcp_reply_error(id, result.message);
+        return;
+    }
+    char fragment[48];
+    std::snprintf(fragment, sizeof fragment, "\"frame\":%ld", long(session_state.frame));
+    tcp_reply_ok(id, fragment);
+}
+
 }  // namespace
 
 void tcp_read_ram(int32_t id, const char* line) {
@@ -137,14 +148,7 @@ void tcp_save_state(int32_t id, const char* line) {
         tcp_reply_error(id, error);
         return;
     }
-    const SessionResult saved = session_save_state_file(path);
-    if (!saved.ok) {
-        tcp_reply_error(id, saved.message);
-        return;
-    }
-    char fragment[48];
-    std::snprintf(fragment, sizeof fragment, "\"frame\":%ld", long(session_state.frame));
-    tcp_reply_ok(id, fragment);
+    reply_with_frame(id, session_save_state_file(path));
 }
 
 void tcp_load_state(int32_t id, const char* line) {
@@ -153,12 +157,5 @@ void tcp_load_state(int32_t id, const char* line) {
         tcp_reply_error(id, "load_state: path");
         return;
     }
-    const SessionResult loaded = session_load_state_file(path);
-    if (!loaded.ok) {
-        tcp_reply_error(id, loaded.message);
-        return;
-    }
-    char fragment[48];
-    std::snprintf(fragment, sizeof fragment, "\"frame\":%ld", long(session_state.frame));
-    tcp_reply_ok(id, fragment);
+    reply_with_frame(id, session_load_state_file(path));
 }

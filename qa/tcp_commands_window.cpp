@@ -87,8 +87,8 @@ void tcp_state(int32_t id, const char*) {
     SDL_RendererInfo info = {};
     if (ws.renderer) SDL_GetRendererInfo(ws.renderer, &info);
     const CurrentPicture picture = window_current_picture();
-    // Without a disk program the drive fields read as no drive.
-    const bool disk = ws.disk_program;
+    const SessionStatus status = session_status();
+    const bool disk = status.disk_program;
     char hle[128], disk_save[128];
     json_quote(disk ? fds_hle_status_text() : "", hle, sizeof hle);
     json_quote(disk ? save_disk_status_text() : "", disk_save, sizeof disk_save);
@@ -98,9 +98,8 @@ void tcp_state(int32_t id, const char*) {
                   "\"writing\":%s,\"toast\":{\"visible\":%s,\"title\":%s,\"body\":%s},\"hle\":%s,"
                   "\"disk_save\":%s,\"disk_binding\":%s,\"picture\":[%d,%d],\"dev_ui\":false,\"plinth_ui\":true,"
                   "\"native\":%s,\"vsync_requested\":%s,\"vsync_active\":%s,\"audio_synthesis\":\"%s\"",
-                  long(session_state.frame), json_bool(ws.overlay_started && nes_menu_captures_input()), json_bool(disk),
-                  disk ? fds_current_side() : -1, disk ? fds_side_count() : 0u,
-                  json_bool(disk && fds_motor_on()), json_bool(disk && fds_write_in_progress()), json_bool(notice_up),
+                  long(status.frame), json_bool(status.menu_open), json_bool(disk), status.side, status.sides,
+                  json_bool(status.motor), json_bool(status.writing), json_bool(notice_up),
                   title, body, hle, disk_save, quoted_binding,
                   picture.width, picture.height, json_bool(native_enabled), json_bool(ws.settings.vsync),
                   json_bool(info.flags & SDL_RENDERER_PRESENTVSYNC),

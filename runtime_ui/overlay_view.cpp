@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "ui_kit/imgui_shim.h"
+#include "ui_kit/scoped_style.h"
 
 namespace {
 
@@ -244,12 +245,13 @@ void draw_overlay_toast(RuntimeMenu* menu, const LauncherTheme& theme) {
     if (display.x <= 0 || display.y <= 0) return;
     ImGui::SetNextWindowPos(ImVec2(display.x * 0.5f, theme.space[3]), ImGuiCond_Always, ImVec2(0.5f, 0.0f));
     ImGui::SetNextWindowBgAlpha(0.92f * menu->opacity);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, theme.radius_large);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(theme.space[3], theme.space[2]));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1.0f);
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, colour(theme.panel_bg));
-    ImGui::PushStyleColor(ImGuiCol_Border, colour(theme.link, 0.85f));
-    ImGui::PushStyleColor(ImGuiCol_Text, colour(theme.text));
+    ScopedStyle pushed;
+    pushed.var(ImGuiStyleVar_WindowRounding, theme.radius_large);
+    pushed.var(ImGuiStyleVar_WindowPadding, ImVec2(theme.space[3], theme.space[2]));
+    pushed.var(ImGuiStyleVar_WindowBorderSize, 1.0f);
+    pushed.colour(ImGuiCol_WindowBg, colour(theme.panel_bg));
+    pushed.colour(ImGuiCol_Border, colour(theme.link, 0.85f));
+    pushed.colour(ImGuiCol_Text, colour(theme.text));
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                                    ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse |
                                    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoInputs |
@@ -261,8 +263,6 @@ void draw_overlay_toast(RuntimeMenu* menu, const LauncherTheme& theme) {
         if (menu->notice_body[0]) ImGui::TextUnformatted(menu->notice_body);
     }
     ImGui::End();
-    ImGui::PopStyleColor(3);
-    ImGui::PopStyleVar(3);
 }
 
 void draw_runtime_overlay(RuntimeMenu* menu) {
@@ -297,24 +297,25 @@ void draw_runtime_overlay(RuntimeMenu* menu) {
     const ImGuiStyle& style = ImGui::GetStyle();
     const float scrollbar = large ? std::max(1.5f * sizes.s24, 30.0f) : style.ScrollbarSize;
     const float grab = large ? std::max(1.5f * sizes.s24, 30.0f) : style.GrabMinSize;
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, sizes.radius_large);
-    ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, sizes.radius_small);
-    ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, sizes.radius_small);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(sizes.s24, sizes.s24));
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(sizes.s8, sizes.s8));
-    ImGui::PushStyleVar(ImGuiStyleVar_ScrollbarSize, scrollbar);
-    ImGui::PushStyleVar(ImGuiStyleVar_GrabMinSize, grab);
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, colour(theme.window_bg, 0.98f * menu->opacity));
-    ImGui::PushStyleColor(ImGuiCol_ChildBg, colour(theme.panel_bg, 0.96f * menu->opacity));
-    ImGui::PushStyleColor(ImGuiCol_Border, colour(theme.border));
-    ImGui::PushStyleColor(ImGuiCol_Text, colour(theme.text));
-    ImGui::PushStyleColor(ImGuiCol_TextDisabled, colour(theme.text_dim));
-    ImGui::PushStyleColor(ImGuiCol_Header, colour(theme.control_hover));
-    ImGui::PushStyleColor(ImGuiCol_HeaderHovered, colour(theme.panel_bg_high));
-    ImGui::PushStyleColor(ImGuiCol_HeaderActive, colour(theme.accent_deep));
-    ImGui::PushStyleColor(ImGuiCol_Button, colour(theme.control_bg));
-    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, colour(theme.control_hover));
-    ImGui::PushStyleColor(ImGuiCol_ButtonActive, colour(theme.accent_deep));
+    ScopedStyle pushed;
+    pushed.var(ImGuiStyleVar_WindowRounding, sizes.radius_large);
+    pushed.var(ImGuiStyleVar_ChildRounding, sizes.radius_small);
+    pushed.var(ImGuiStyleVar_FrameRounding, sizes.radius_small);
+    pushed.var(ImGuiStyleVar_WindowPadding, ImVec2(sizes.s24, sizes.s24));
+    pushed.var(ImGuiStyleVar_ItemSpacing, ImVec2(sizes.s8, sizes.s8));
+    pushed.var(ImGuiStyleVar_ScrollbarSize, scrollbar);
+    pushed.var(ImGuiStyleVar_GrabMinSize, grab);
+    pushed.colour(ImGuiCol_WindowBg, colour(theme.window_bg, 0.98f * menu->opacity));
+    pushed.colour(ImGuiCol_ChildBg, colour(theme.panel_bg, 0.96f * menu->opacity));
+    pushed.colour(ImGuiCol_Border, colour(theme.border));
+    pushed.colour(ImGuiCol_Text, colour(theme.text));
+    pushed.colour(ImGuiCol_TextDisabled, colour(theme.text_dim));
+    pushed.colour(ImGuiCol_Header, colour(theme.control_hover));
+    pushed.colour(ImGuiCol_HeaderHovered, colour(theme.panel_bg_high));
+    pushed.colour(ImGuiCol_HeaderActive, colour(theme.accent_deep));
+    pushed.colour(ImGuiCol_Button, colour(theme.control_bg));
+    pushed.colour(ImGuiCol_ButtonHovered, colour(theme.control_hover));
+    pushed.colour(ImGuiCol_ButtonActive, colour(theme.accent_deep));
     ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                              ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse |
                              ImGuiWindowFlags_NoSavedSettings;
@@ -382,7 +383,6 @@ void draw_runtime_overlay(RuntimeMenu* menu) {
         if (ImGui::Button("Resume", ImVec2(button_width, button_height))) runtime_menu_close(menu);
     }
     ImGui::End();
-    ImGui::PopStyleColor(11);
-    ImGui::PopStyleVar(7);
+    pushed.pop();
     if (runtime_menu_has_notice(menu)) draw_overlay_toast(menu, theme);
 }

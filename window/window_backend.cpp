@@ -23,6 +23,7 @@
 #include "runtime_ui/runtime_menu.h"
 #include "runtime_ui/states.h"
 #include "session/session.h"
+#include "ui_kit/ui_navigation.h"
 #include "video_audio/ppu.h"
 #include "window/controllers.h"
 #include "window/inbetween.h"
@@ -279,39 +280,20 @@ void navigate_menu(const SDL_Event& event) {
     const BindingPair& menu_binding = window_state.settings.bindings.shortcut[shortcut_menu];
     if (event.type == SDL_KEYDOWN) {
         const SDL_Scancode code = event.key.keysym.scancode;
-        int32_t nav = -1;
-        switch (code) {
-        case SDL_SCANCODE_RETURN:
-        case SDL_SCANCODE_SPACE:
-        case SDL_SCANCODE_KP_ENTER: nav = RUNTIME_MENU_NAV_ACCEPT; break;
-        case SDL_SCANCODE_ESCAPE:
-            // The menu shortcut's own key toggles through the shortcut.
-            if (menu_binding.key != SDL_SCANCODE_ESCAPE) nav = RUNTIME_MENU_NAV_BACK;
-            break;
-        case SDL_SCANCODE_BACKSPACE: nav = RUNTIME_MENU_NAV_BACK; break;
-        case SDL_SCANCODE_RIGHT: nav = RUNTIME_MENU_NAV_RIGHT; break;
-        case SDL_SCANCODE_LEFT: nav = RUNTIME_MENU_NAV_LEFT; break;
-        case SDL_SCANCODE_DOWN: nav = RUNTIME_MENU_NAV_DOWN; break;
-        case SDL_SCANCODE_UP: nav = RUNTIME_MENU_NAV_UP; break;
-        default: break;
-        }
-        if (nav >= 0) nes_menu_navigate(nav, event.key.repeat);
+        // The menu shortcut's own key toggles through the shortcut.
+        if (code == SDL_SCANCODE_ESCAPE && menu_binding.key == SDL_SCANCODE_ESCAPE) return;
+        const UiNav nav = ui_nav_for_key(code);
+        if (nav != ui_nav_none) nes_menu_navigate(nav, event.key.repeat);
     } else if (event.type == SDL_CONTROLLERBUTTONDOWN) {
         const int button = event.cbutton.button;
         if (menu_binding.pad == button + 1) return;
-        int32_t nav = -1;
-        switch (button) {
-        case SDL_CONTROLLER_BUTTON_A: nav = RUNTIME_MENU_NAV_ACCEPT; break;
-        case SDL_CONTROLLER_BUTTON_B: nav = RUNTIME_MENU_NAV_BACK; break;
-        case SDL_CONTROLLER_BUTTON_DPAD_UP: nav = RUNTIME_MENU_NAV_UP; break;
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: nav = RUNTIME_MENU_NAV_DOWN; break;
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: nav = RUNTIME_MENU_NAV_LEFT; break;
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: nav = RUNTIME_MENU_NAV_RIGHT; break;
-        default: break;
-        }
-        if (nav >= 0) nes_menu_navigate(nav, 0);
+        const UiNav nav = ui_nav_for_button(button);
+        if (nav != ui_nav_none) nes_menu_navigate(nav, 0);
     }
 }
+
+static_assert(int(ui_nav_back) == RUNTIME_MENU_NAV_BACK && int(ui_nav_accept) == RUNTIME_MENU_NAV_ACCEPT &&
+              int(ui_nav_up) == RUNTIME_MENU_NAV_UP && int(ui_nav_right) == RUNTIME_MENU_NAV_RIGHT);
 
 void handle_event(const SDL_Event& event, bool menu_mode) {
     if ((event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) && is_enter(event.key.keysym.scancode) &&
