@@ -9,11 +9,10 @@
 #include "cartridge/fds.h"
 #include "cartridge/zapper.h"
 #include "qa/tcp_commands.h"
-#include "runtime/disk_control.h"
 #include "runtime/present.h"
+#include "runtime_ui/nes_menu.h"
 #include "session/session.h"
 #include "window/controllers.h"
-#include "window/nes_menu.h"
 #include "window/qa_holds.h"
 #include "window/virtual_pad.h"
 #include "window/window_present.h"
@@ -174,15 +173,13 @@ void tcp_disk(int32_t id, const char* line) {
         tcp_reply_error(id, "disk: do is press, choose, eject or insert");
         return;
     }
-    const uint64_t now = SDL_GetTicks64();
-    const long frame = long(session_state.frame);
-    const bool side_given = !bad && side >= 0 && side <= INT32_MAX;
+    const int chosen = !bad && side >= 0 && side <= INT32_MAX ? int(side) : -1;
     bool done = false;
     switch (which) {
-    case 0: done = disk_action(now, frame) != disk_action_none; break;
-    case 1: done = side_given && disk_select_side(now, frame, int(side)) != 0; break;
-    case 2: done = disk_eject(frame); break;
-    default: done = side_given && disk_insert(frame, int(side)); break;
+    case 0: done = session_disk_press().ok; break;
+    case 1: done = session_disk_choose(chosen).ok; break;
+    case 2: done = session_disk_eject().ok; break;
+    default: done = session_disk_insert(chosen).ok; break;
     }
     if (done) tcp_reply_ok(id, nullptr);
     else tcp_reply_error(id, "disk: refused (see the drive state)");

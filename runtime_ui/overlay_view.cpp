@@ -8,6 +8,7 @@
 
 #include "ui_kit/imgui_shim.h"
 #include "ui_kit/scoped_style.h"
+#include "ui_kit/widgets.h"
 
 namespace {
 
@@ -17,8 +18,6 @@ bool hovered_by_moving_mouse() {
     const ImVec2 delta = ImGui::GetIO().MouseDelta;
     return ImGui::IsItemHovered() && (delta.x != 0.0f || delta.y != 0.0f);
 }
-
-ImVec4 colour(const LauncherColour& c, float alpha_scale = 1.0f) { return ImVec4(c.r, c.g, c.b, c.a * alpha_scale); }
 
 // The theme's sizes for this frame: scaled up in the large layout.
 struct Metrics {
@@ -114,18 +113,18 @@ void draw_item_row(RuntimeMenu* menu, const LauncherTheme& theme, uint64_t i, co
         menu->in_section = 1;
     }
     ImDrawList* draw = ImGui::GetWindowDrawList();
-    const ImU32 label_colour = ImGui::GetColorU32(enabled ? colour(theme.text) : colour(theme.text_dim, 0.65f));
+    const ImU32 label_colour = ImGui::GetColorU32(enabled ? ui_colour(theme.text) : ui_colour(theme.text_dim, 0.65f));
     draw->AddText(ImVec2(row_min.x + m.s16, row_min.y + m.s8), label_colour, item->label ? item->label : "");
     if (has_help)
         draw->AddText(ImVec2(row_min.x + m.s16, row_min.y + m.s8 + ImGui::GetTextLineHeight() + 2),
-                      ImGui::GetColorU32(colour(theme.text_dim)), item->help);
+                      ImGui::GetColorU32(ui_colour(theme.text_dim)), item->help);
     if (menu->editing_text && is_cursor && item->kind == RUNTIME_MENU_TEXT) {
         draw_text_editor(menu, item, row_min, row_max, large, m);
     } else {
         char value[128];
         value_text(menu, item, value, sizeof value);
         const float value_width = ImGui::CalcTextSize(value).x;
-        const ImU32 value_colour = ImGui::GetColorU32(is_cursor && enabled ? colour(theme.link) : colour(theme.text_dim));
+        const ImU32 value_colour = ImGui::GetColorU32(is_cursor && enabled ? ui_colour(theme.link) : ui_colour(theme.text_dim));
         draw->AddText(ImVec2(row_max.x - m.s16 - reserve - value_width, row_min.y + m.s8), value_colour, value);
     }
     if (range && enabled) {
@@ -160,11 +159,11 @@ void footer_hint(const RuntimeMenu* menu, bool large, char* out, size_t size) {
 void draw_footer(RuntimeMenu* menu, const LauncherTheme& theme, bool large) {
     char hint[192];
     footer_hint(menu, large, hint, sizeof hint);
-    ImGui::PushStyleColor(ImGuiCol_Text, colour(theme.text_dim));
+    ImGui::PushStyleColor(ImGuiCol_Text, ui_colour(theme.text_dim));
     ImGui::TextWrapped("%s", hint);
     ImGui::PopStyleColor();
     if (menu->toast_ticks > 0) {
-        ImGui::PushStyleColor(ImGuiCol_Text, colour(theme.link));
+        ImGui::PushStyleColor(ImGuiCol_Text, ui_colour(theme.link));
         ImGui::TextWrapped("%s", menu->toast_text);
         ImGui::PopStyleColor();
     }
@@ -179,7 +178,7 @@ void draw_back_and_path(RuntimeMenu* menu, const LauncherTheme& theme, bool to_l
     ImGui::SameLine();
     char path[256];
     runtime_menu_path_text(menu, path, sizeof path);
-    ImGui::TextColored(colour(theme.link), "%s", path);
+    ImGui::TextColored(ui_colour(theme.link), "%s", path);
 }
 
 }  // namespace
@@ -241,28 +240,7 @@ void draw_overlay_setting_row(RuntimeMenu* menu, const LauncherTheme& theme, boo
 }
 
 void draw_overlay_toast(RuntimeMenu* menu, const LauncherTheme& theme) {
-    const ImVec2 display = ImGui::GetIO().DisplaySize;
-    if (display.x <= 0 || display.y <= 0) return;
-    ImGui::SetNextWindowPos(ImVec2(display.x * 0.5f, theme.space[3]), ImGuiCond_Always, ImVec2(0.5f, 0.0f));
-    ImGui::SetNextWindowBgAlpha(0.92f * menu->opacity);
-    ScopedStyle pushed;
-    pushed.var(ImGuiStyleVar_WindowRounding, theme.radius_large);
-    pushed.var(ImGuiStyleVar_WindowPadding, ImVec2(theme.space[3], theme.space[2]));
-    pushed.var(ImGuiStyleVar_WindowBorderSize, 1.0f);
-    pushed.colour(ImGuiCol_WindowBg, colour(theme.panel_bg));
-    pushed.colour(ImGuiCol_Border, colour(theme.link, 0.85f));
-    pushed.colour(ImGuiCol_Text, colour(theme.text));
-    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
-                                   ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse |
-                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoInputs |
-                                   ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav |
-                                   ImGuiWindowFlags_AlwaysAutoResize;
-    if (ImGui::Begin("##plinth-runtime-ui-toast", nullptr, flags)) {
-        if (menu->notice_title[0]) ImGui::TextColored(colour(theme.link), "%s", menu->notice_title);
-        if (menu->notice_title[0] && menu->notice_body[0]) ImGui::Separator();
-        if (menu->notice_body[0]) ImGui::TextUnformatted(menu->notice_body);
-    }
-    ImGui::End();
+    ui_notice_window("##plinth-runtime-ui-toast", theme, menu->opacity, menu->notice_title, menu->notice_body);
 }
 
 void draw_runtime_overlay(RuntimeMenu* menu) {
@@ -305,17 +283,17 @@ void draw_runtime_overlay(RuntimeMenu* menu) {
     pushed.var(ImGuiStyleVar_ItemSpacing, ImVec2(sizes.s8, sizes.s8));
     pushed.var(ImGuiStyleVar_ScrollbarSize, scrollbar);
     pushed.var(ImGuiStyleVar_GrabMinSize, grab);
-    pushed.colour(ImGuiCol_WindowBg, colour(theme.window_bg, 0.98f * menu->opacity));
-    pushed.colour(ImGuiCol_ChildBg, colour(theme.panel_bg, 0.96f * menu->opacity));
-    pushed.colour(ImGuiCol_Border, colour(theme.border));
-    pushed.colour(ImGuiCol_Text, colour(theme.text));
-    pushed.colour(ImGuiCol_TextDisabled, colour(theme.text_dim));
-    pushed.colour(ImGuiCol_Header, colour(theme.control_hover));
-    pushed.colour(ImGuiCol_HeaderHovered, colour(theme.panel_bg_high));
-    pushed.colour(ImGuiCol_HeaderActive, colour(theme.accent_deep));
-    pushed.colour(ImGuiCol_Button, colour(theme.control_bg));
-    pushed.colour(ImGuiCol_ButtonHovered, colour(theme.control_hover));
-    pushed.colour(ImGuiCol_ButtonActive, colour(theme.accent_deep));
+    pushed.colour(ImGuiCol_WindowBg, ui_colour(theme.window_bg, 0.98f * menu->opacity));
+    pushed.colour(ImGuiCol_ChildBg, ui_colour(theme.panel_bg, 0.96f * menu->opacity));
+    pushed.colour(ImGuiCol_Border, ui_colour(theme.border));
+    pushed.colour(ImGuiCol_Text, ui_colour(theme.text));
+    pushed.colour(ImGuiCol_TextDisabled, ui_colour(theme.text_dim));
+    pushed.colour(ImGuiCol_Header, ui_colour(theme.control_hover));
+    pushed.colour(ImGuiCol_HeaderHovered, ui_colour(theme.panel_bg_high));
+    pushed.colour(ImGuiCol_HeaderActive, ui_colour(theme.accent_deep));
+    pushed.colour(ImGuiCol_Button, ui_colour(theme.control_bg));
+    pushed.colour(ImGuiCol_ButtonHovered, ui_colour(theme.control_hover));
+    pushed.colour(ImGuiCol_ButtonActive, ui_colour(theme.accent_deep));
     ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                              ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse |
                              ImGuiWindowFlags_NoSavedSettings;
@@ -325,7 +303,7 @@ void draw_runtime_overlay(RuntimeMenu* menu) {
             const float base = ImGui::GetFontSize() * ImGui::GetIO().FontGlobalScale;
             ImGui::SetWindowFontScale(std::clamp(std::clamp(0.036f * m, 34.0f, 48.0f) / base, 1.0f, 4.0f));
         }
-        ImGui::TextColored(colour(theme.link), "%s", menu->config.title ? menu->config.title : "Settings");
+        ImGui::TextColored(ui_colour(theme.link), "%s", menu->config.title ? menu->config.title : "Settings");
         const char* subtitle = menu->config.subtitle;
         if (subtitle && subtitle[0]) {
             ImGui::SameLine();

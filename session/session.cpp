@@ -1,10 +1,12 @@
 #include "session/session.h"
 
+#include <SDL.h>
 #include <cstdio>
 
 #include "cartridge/fds.h"
 #include "records/frame_signals.h"
 #include "runtime/cyc_state.h"
+#include "runtime/disk_control.h"
 #include "runtime/game_adapter.h"
 
 SessionState session_state = {0, 1, 0, ""};
@@ -17,6 +19,14 @@ struct FrontEnds {
     bool (*menu_open)();
 };
 FrontEnds front_ends;
+
+SessionResult drive_answer(bool done) {
+    SessionResult result = {done, ""};
+    if (!done) std::snprintf(result.message, sizeof result.message, "the drive refused (see the drive state)");
+    return result;
+}
+
+long frame_now() { return long(session_state.frame); }
 
 SessionResult no_saves_folder() {
     SessionResult result = {false, ""};
@@ -67,6 +77,13 @@ bool session_load_state_memory(const uint8_t* data, size_t size, char* error, si
 }
 
 void session_quit() { session_state.running = 0; }
+
+SessionResult session_disk_press() { return drive_answer(disk_action(SDL_GetTicks64(), frame_now()) != disk_action_none); }
+SessionResult session_disk_choose(int side) {
+    return drive_answer(side >= 0 && disk_select_side(SDL_GetTicks64(), frame_now(), side) != 0);
+}
+SessionResult session_disk_eject() { return drive_answer(disk_eject(frame_now())); }
+SessionResult session_disk_insert(int side) { return drive_answer(side >= 0 && disk_insert(frame_now(), side)); }
 
 SessionStatus session_status() {
     SessionStatus status = {};

@@ -48,6 +48,13 @@ bool session_load_state_memory(const uint8_t* data, size_t size, char* error, si
 
 void session_quit();
 
+// The disk drive as the disk shortcut, the QA server and the menu work it;
+// each refusal says so (see the drive state for why).
+SessionResult session_disk_press();            // the one-button action
+SessionResult session_disk_choose(int side);   // swap to that side
+SessionResult session_disk_eject();
+SessionResult session_disk_insert(int side);
+
 // One look at the running game for the QA "state" reply, the menu and the
 // launcher.
 struct SessionStatus {

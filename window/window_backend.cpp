@@ -20,6 +20,8 @@
 #include "runtime/input_script.h"
 #include "runtime/present.h"
 #include "runtime/replay.h"
+#include "runtime_ui/nes_menu.h"
+#include "runtime_ui/overlay_host.h"
 #include "runtime_ui/runtime_menu.h"
 #include "runtime_ui/states.h"
 #include "session/session.h"
@@ -27,8 +29,6 @@
 #include "video_audio/ppu.h"
 #include "window/controllers.h"
 #include "window/inbetween.h"
-#include "window/nes_menu.h"
-#include "window/overlay_host.h"
 #include "window/pacing_detail_log.h"
 #include "window/qa_holds.h"
 #include "window/quick_state.h"
@@ -328,7 +328,7 @@ void act_on_shortcuts(FrameLoop& loop, const BindingResult& input, bool menu_mod
         std::printf("[cyc ui] f=%ld menu %s\n", long(session_state.frame), runtime_menu_is_open(nes_menu_get()) ? "open" : "closed");
         std::fflush(stdout);
     }
-    if (pressed(shortcut_disk) && ws.disk_program) disk_action(SDL_GetTicks64(), long(session_state.frame));
+    if (pressed(shortcut_disk) && ws.disk_program) session_disk_press();
     if (pressed(shortcut_fullscreen)) {
         ws.settings.fullscreen = ws.settings.fullscreen == 0 ? 1 : 0;
         window_apply_settings();

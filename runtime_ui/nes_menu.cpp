@@ -1,13 +1,13 @@
-#include "window/nes_menu.h"
+#include "runtime_ui/nes_menu.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "cartridge/zapper.h"
 #include "runtime/game_hooks.h"
+#include "runtime_ui/nes_menu_disk.h"
 #include "runtime_ui/states.h"
 #include "settings/bindings.h"
-#include "window/nes_menu_disk.h"
 #include "settings/window_settings.h"
 
 namespace {

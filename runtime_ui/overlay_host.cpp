@@ -1,4 +1,4 @@
-#include "window/overlay_host.h"
+#include "runtime_ui/overlay_host.h"
 
 #include <imgui.h>
 #include <imgui_impl_sdl2.h>
@@ -7,9 +7,9 @@
 #include <cstdio>
 
 #include "runtime/game_hooks.h"
+#include "runtime_ui/nes_menu.h"
 #include "runtime_ui/overlay_view.h"
 #include "runtime_ui/states.h"
-#include "window/nes_menu.h"
 
 namespace {
 

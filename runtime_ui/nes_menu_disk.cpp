@@ -1,4 +1,4 @@
-#include "window/nes_menu_disk.h"
+#include "runtime_ui/nes_menu_disk.h"
 
 #include <cstdio>
 #include <cstring>
