@@ -243,6 +243,66 @@ void draw_overlay_toast(RuntimeMenu* menu, const LauncherTheme& theme) {
     ui_notice_window("##plinth-runtime-ui-toast", theme, menu->opacity, menu->notice_title, menu->notice_body);
 }
 
+namespace {
+
+// The menu window's sizes and colours, scaled for the large layout and
+// faded with the menu's opacity.
+void push_menu_style(ScopedStyle& pushed, const LauncherTheme& theme, const Metrics& sizes, float opacity, bool large) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float scrollbar = large ? std::max(1.5f * sizes.s24, 30.0f) : style.ScrollbarSize;
+    const float grab = large ? std::max(1.5f * sizes.s24, 30.0f) : style.GrabMinSize;
+    pushed.var(ImGuiStyleVar_WindowRounding, sizes.radius_large);
+    pushed.var(ImGuiStyleVar_ChildRounding, sizes.radius_small);
+    pushed.var(ImGuiStyleVar_FrameRounding, sizes.radius_small);
+    pushed.var(ImGuiStyleVar_WindowPadding, ImVec2(sizes.s24, sizes.s24));
+    pushed.var(ImGuiStyleVar_ItemSpacing, ImVec2(sizes.s8, sizes.s8));
+    pushed.var(ImGuiStyleVar_ScrollbarSize, scrollbar);
+    pushed.var(ImGuiStyleVar_GrabMinSize, grab);
+    pushed.colour(ImGuiCol_WindowBg, ui_colour(theme.window_bg, 0.98f * opacity));
+    pushed.colour(ImGuiCol_ChildBg, ui_colour(theme.panel_bg, 0.96f * opacity));
+    pushed.colour(ImGuiCol_Border, ui_colour(theme.border));
+    pushed.colour(ImGuiCol_Text, ui_colour(theme.text));
+    pushed.colour(ImGuiCol_TextDisabled, ui_colour(theme.text_dim));
+    pushed.colour(ImGuiCol_Header, ui_colour(theme.control_hover));
+    pushed.colour(ImGuiCol_HeaderHovered, ui_colour(theme.panel_bg_high));
+    pushed.colour(ImGuiCol_HeaderActive, ui_colour(theme.accent_deep));
+    pushed.colour(ImGuiCol_Button, ui_colour(theme.control_bg));
+    pushed.colour(ImGuiCol_ButtonHovered, ui_colour(theme.control_hover));
+    pushed.colour(ImGuiCol_ButtonActive, ui_colour(theme.accent_deep));
+}
+
+// The sections beside the open section's rows on a wide window, else one
+// of the two at a time; area is the window's width and the panes' height.
+void draw_panes(RuntimeMenu* menu, const LauncherTheme& theme, const LauncherTheme& frame_theme, bool large,
+                bool two_panes, ImVec2 area) {
+    if (two_panes) {
+        const float list_width = large ? std::clamp(0.2f * area.x, 280.0f, 520.0f) : 190.0f;
+        ImGui::BeginChild("##sections", ImVec2(list_width, area.y), imgui_child_borders);
+        draw_overlay_sections(menu, frame_theme, false);
+        ImGui::EndChild();
+        ImGui::SameLine();
+        ImGui::BeginChild("##items", ImVec2(0, area.y), imgui_child_borders);
+        if (menu->path[0]) {
+            draw_back_and_path(menu, theme, false);
+            ImGui::Separator();
+        }
+        draw_overlay_setting_row(menu, frame_theme, large);
+        ImGui::EndChild();
+    } else {
+        ImGui::BeginChild("##content", ImVec2(0, area.y), imgui_child_borders);
+        if (menu->in_section) {
+            draw_back_and_path(menu, theme, true);
+            ImGui::Separator();
+            draw_overlay_setting_row(menu, frame_theme, large);
+        } else {
+            draw_overlay_sections(menu, frame_theme, true);
+        }
+        ImGui::EndChild();
+    }
+}
+
+}  // namespace
+
 void draw_runtime_overlay(RuntimeMenu* menu) {
     if (!ImGui::GetCurrentContext() || !menu) return;
     LauncherTheme theme;
@@ -272,28 +332,8 @@ void draw_runtime_overlay(RuntimeMenu* menu) {
     }
     ImGui::SetNextWindowPos(ImVec2(display.x * 0.5f, display.y * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
     ImGui::SetNextWindowSize(size, ImGuiCond_Always);
-    const ImGuiStyle& style = ImGui::GetStyle();
-    const float scrollbar = large ? std::max(1.5f * sizes.s24, 30.0f) : style.ScrollbarSize;
-    const float grab = large ? std::max(1.5f * sizes.s24, 30.0f) : style.GrabMinSize;
     ScopedStyle pushed;
-    pushed.var(ImGuiStyleVar_WindowRounding, sizes.radius_large);
-    pushed.var(ImGuiStyleVar_ChildRounding, sizes.radius_small);
-    pushed.var(ImGuiStyleVar_FrameRounding, sizes.radius_small);
-    pushed.var(ImGuiStyleVar_WindowPadding, ImVec2(sizes.s24, sizes.s24));
-    pushed.var(ImGuiStyleVar_ItemSpacing, ImVec2(sizes.s8, sizes.s8));
-    pushed.var(ImGuiStyleVar_ScrollbarSize, scrollbar);
-    pushed.var(ImGuiStyleVar_GrabMinSize, grab);
-    pushed.colour(ImGuiCol_WindowBg, ui_colour(theme.window_bg, 0.98f * menu->opacity));
-    pushed.colour(ImGuiCol_ChildBg, ui_colour(theme.panel_bg, 0.96f * menu->opacity));
-    pushed.colour(ImGuiCol_Border, ui_colour(theme.border));
-    pushed.colour(ImGuiCol_Text, ui_colour(theme.text));
-    pushed.colour(ImGuiCol_TextDisabled, ui_colour(theme.text_dim));
-    pushed.colour(ImGuiCol_Header, ui_colour(theme.control_hover));
-    pushed.colour(ImGuiCol_HeaderHovered, ui_colour(theme.panel_bg_high));
-    pushed.colour(ImGuiCol_HeaderActive, ui_colour(theme.accent_deep));
-    pushed.colour(ImGuiCol_Button, ui_colour(theme.control_bg));
-    pushed.colour(ImGuiCol_ButtonHovered, ui_colour(theme.control_hover));
-    pushed.colour(ImGuiCol_ButtonActive, ui_colour(theme.accent_deep));
+    push_menu_style(pushed, theme, sizes, menu->opacity, large);
     ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                              ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse |
                              ImGuiWindowFlags_NoSavedSettings;
@@ -328,30 +368,7 @@ void draw_runtime_overlay(RuntimeMenu* menu) {
             footer += sizes.s8 + ImGui::CalcTextSize(menu->toast_text, nullptr, false, footer_text_width).y;
         footer = std::max(footer, large ? button_height : ImGui::GetFrameHeight());
         const float body = std::max(avail.y - footer - (sizes.s24 + 2.0f), 1.0f);
-        if (size.x >= two_pane_threshold) {
-            const float list_width = large ? std::clamp(0.2f * size.x, 280.0f, 520.0f) : 190.0f;
-            ImGui::BeginChild("##sections", ImVec2(list_width, body), imgui_child_borders);
-            draw_overlay_sections(menu, frame_theme, false);
-            ImGui::EndChild();
-            ImGui::SameLine();
-            ImGui::BeginChild("##items", ImVec2(0, body), imgui_child_borders);
-            if (menu->path[0]) {
-                draw_back_and_path(menu, theme, false);
-                ImGui::Separator();
-            }
-            draw_overlay_setting_row(menu, frame_theme, large);
-            ImGui::EndChild();
-        } else {
-            ImGui::BeginChild("##content", ImVec2(0, body), imgui_child_borders);
-            if (menu->in_section) {
-                draw_back_and_path(menu, theme, true);
-                ImGui::Separator();
-                draw_overlay_setting_row(menu, frame_theme, large);
-            } else {
-                draw_overlay_sections(menu, frame_theme, true);
-            }
-            ImGui::EndChild();
-        }
+        draw_panes(menu, theme, frame_theme, large, size.x >= two_pane_threshold, ImVec2(size.x, body));
         ImGui::Separator();
         ImGui::BeginChild("##footer", ImVec2(footer_text_width, footer), 0,
                           ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
