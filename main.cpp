@@ -1,6 +1,6 @@
 // The runtime executable.
+#include "entry/runtime_main.h"
 #include "runtime/diagnostics_log.h"
-#include "runtime/runtime_main.h"
 
 int main(int argc, char** argv) {
     const int status = runtime_main(argc, argv);

@@ -6,7 +6,7 @@
 
 #include "game/vek_hooks.h"
 #include "game/vek_tracking.h"
-#include "runtime/menu_item.h"
+#include "settings/menu_item.h"
 
 namespace {
 constexpr GameSettings default_settings = {{8, 8, 8, 8}, 3, 3, 1, 1, 4, 1, 1, 0, 4, 5, 64};

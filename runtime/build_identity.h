@@ -17,5 +17,14 @@ struct BuildIdentity {
     const char* hle_words;          // disk-system HLE words of the build; empty: none
 };
 
+// The game module's record (the translated units' in a game build). Only
+// the program's entry calls these: it installs the record into the runtime
+// at start-up, so the runtime never links against the module.
 const BuildIdentity& build_identity();
 bool build_checks_identity();  // the build has a program name
+
+// What the runtime's services check against: the installed record, or the
+// default build's empty one until something is installed.
+void runtime_use_build_identity(const BuildIdentity& identity, bool checks_identity);
+const BuildIdentity& runtime_build_identity();
+bool runtime_checks_identity();

@@ -11,8 +11,8 @@
 #include "cartridge/cart_state.h"
 #include "cartridge/fds.h"
 #include "cartridge/fds_state.h"
-#include "cartridge/zapper.h"
 #include "cartridge/romdb.h"
+#include "cartridge/zapper.h"
 #include "core/clock.h"
 #include "core/cpu.h"
 #include "core/frame_runner.h"
@@ -67,7 +67,7 @@ void report(char* error, size_t capacity, const char* format, ...) {
 }
 
 uint32_t program_name_crc() {
-    const char* name = build_identity().program_name;
+    const char* name = runtime_build_identity().program_name;
     return name && *name ? crc32_of(reinterpret_cast<const uint8_t*>(name), std::strlen(name)) : 0;
 }
 
@@ -441,7 +441,7 @@ const char* check_image(const uint8_t* data, size_t size, SectionIndex& index, S
         return not_a_state;
     std::memcpy(&st.header, data, sizeof st.header);
     if (st.header.version < 1 || st.header.version > 4) return "save state of another version";
-    if (st.header.prg_hash != cart_prg_hash() || st.header.build_word != build_identity().expected_header_hash)
+    if (st.header.prg_hash != cart_prg_hash() || st.header.build_word != runtime_build_identity().expected_header_hash)
         return another_program;
     if (st.header.program_crc != program_name_crc()) return another_program;
     if (st.header.layout_hash != state_layout_hash()) return "save state of another build";
@@ -524,7 +524,7 @@ bool state_save_memory(uint8_t** data, size_t* size, char* error, size_t capacit
     std::memcpy(header.magic, state_magic, sizeof header.magic);
     header.version = state_version();
     header.prg_hash = cart_prg_hash();
-    header.build_word = build_identity().expected_header_hash;
+    header.build_word = runtime_build_identity().expected_header_hash;
     header.layout_hash = state_layout_hash();
     header.program_crc = program_name_crc();
     header.frame = machine_frame_number;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "runtime/cli_options.h"
+#include "runtime/runtime_options.h"
 
 constexpr size_t frame_log_record_header_size = 36;
 constexpr uint32_t frame_log_version = 2;

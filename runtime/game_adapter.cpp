@@ -20,8 +20,11 @@ struct CollectedGameOption {
     const char* value;  // the argument, or null for an option without one
 };
 
-const GameHooks* cached_hooks;
-bool hooks_fetched;
+// Until the program's entry installs the game's record, the runtime runs
+// as the default build does: with a record whose every slot is empty.
+const GameHooks no_game_hooks = {};
+const GameHooks* cached_hooks = &no_game_hooks;
+bool hooks_installed;
 std::vector<CollectedGameOption> collected_options;
 uint8_t pad_bytes[4];
 uint32_t ext_words[4];
@@ -29,22 +32,18 @@ uint64_t mods_generation;
 
 }  // namespace
 
-const GameHooks* vek_hooks() {
-    if (!hooks_fetched) {
-        cached_hooks = vek_game_hooks();
-        hooks_fetched = true;
-    }
-    return cached_hooks;
-}
+const GameHooks* vek_hooks() { return cached_hooks; }
 
 void vek_use_hooks(const GameHooks* hooks) {
     cached_hooks = hooks;
-    hooks_fetched = true;
+    hooks_installed = true;
 }
 
+bool vek_hooks_installed() { return hooks_installed; }
+
 void vek_reset() {
-    cached_hooks = nullptr;
-    hooks_fetched = false;
+    cached_hooks = &no_game_hooks;
+    hooks_installed = false;
     collected_options.clear();
     std::memset(pad_bytes, 0, sizeof pad_bytes);
     std::memset(ext_words, 0, sizeof ext_words);

@@ -13,12 +13,14 @@
 
 #include "runtime/game_hooks.h"
 
-// The game's record, fetched once and cached (null included).
+// The game's record as installed at start-up (null included); an empty
+// record until then.
 const GameHooks* vek_hooks();
-// Puts a record in place of the game's own before the first vek_hooks call
-// (a test program with an option table of its own).
+// Installs the record: the program's entry installs the game's own
+// (vek_game_hooks) unless a test program installed one of its own first.
 void vek_use_hooks(const GameHooks* hooks);
-// Back to the state at process start: nothing fetched, nothing collected
+bool vek_hooks_installed();
+// Back to the state at process start: nothing installed, nothing collected
 // (tests).
 void vek_reset();
 

@@ -66,4 +66,6 @@ struct GameHooks {
 };
 
 // The game module's getter; null when the build's game supplies no record.
+// Defined by the module: only the program's entry calls it, and installs the
+// answer into the runtime (vek_use_hooks).
 const GameHooks* vek_game_hooks();

@@ -3,6 +3,6 @@
 // so the run says so on standard error and goes on.
 #pragma once
 
-#include "runtime/cli_options.h"
+#include "runtime/runtime_options.h"
 
 void warn_options_without_partner(const RuntimeOptions& options);

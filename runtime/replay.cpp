@@ -228,7 +228,7 @@ void header_line(std::string& header, const char* format, ...) {
 }
 
 std::string build_header(const char* why, uint32_t first_frame) {
-    const BuildIdentity& id = build_identity();
+    const BuildIdentity& id = runtime_build_identity();
     const GameHooks* hooks = vek_hooks();
     std::string h;
     header_line(h, "CYCREPLAY 2\n");

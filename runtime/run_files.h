@@ -2,7 +2,7 @@
 // checked before anything is read or written.
 #pragma once
 
-#include "runtime/cli_options.h"
+#include "runtime/runtime_options.h"
 
 // False (after the refusal on standard error) when an output is the same
 // file as an input or as another output, or is something it cannot be

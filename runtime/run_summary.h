@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "runtime/cli_options.h"
+#include "runtime/runtime_options.h"
 
 void print_run_summary(const RuntimeOptions& options, int64_t frames_run, bool acccoin_timed_out);
 void print_present_summary();

@@ -8,7 +8,7 @@
 
 #include "records/cart.h"
 #include "runtime/battery_save.h"
-#include "runtime/cli_options.h"
+#include "runtime/runtime_options.h"
 
 struct RuntimeSession {
     RuntimeOptions options;
@@ -25,15 +25,3 @@ struct RuntimeSession {
 };
 
 constexpr int run_on = -1;  // a step's result that lets the run go on
-
-// Reads and checks the image, loads the battery saves, powers the machine on
-// and starts the game presentation. run_on, or the exit status.
-int session_load_and_start(RuntimeSession& session);
-// The headless frame loop and its outputs; the exit status before the
-// battery saves.
-int headless_run(RuntimeSession& session);
-// The disk-program half of the load: the BIOS, the disk, its save and the
-// disk-system HLE settings. run_on, or the exit status.
-int session_load_disk_program(RuntimeSession& session);
-// Stores the battery saves in use; false when one could not be written.
-bool session_store_battery_saves(const RuntimeSession& session);

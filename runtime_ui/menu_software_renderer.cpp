@@ -58,11 +58,16 @@ uint32_t blend(uint32_t colour, uint32_t old, int alpha) {
     return out;
 }
 
+// The buffer every drawing step writes to, so the steps name only what
+// they draw.
 struct Canvas {
     uint32_t* pixels;
     int width, height, pitch;
     void fill(int x, int y, int w, int h, uint32_t colour, int alpha = 255) const {
         runtime_menu_fill_rect(pixels, width, height, pitch, x, y, w, h, colour, alpha);
+    }
+    void frame(int x, int y, int w, int h, int thickness, uint32_t colour) const {
+        runtime_menu_frame_rect(pixels, width, height, pitch, x, y, w, h, thickness, colour);
     }
     void text(int x, int y, int scale, uint32_t colour, const char* s, int right) const {
         runtime_menu_draw_text(pixels, width, height, pitch, x, y, scale, colour, s, right);
@@ -189,14 +194,14 @@ void runtime_menu_draw_notice(const RuntimeMenu* menu, uint32_t* pixels, int wid
     const int box_h = count * 9 * X + 6 * X;
     const int left = (width - box_w) / 2;
     const int top = 4 * X;
-    runtime_menu_fill_rect(pixels, width, height, pitch, left, top, box_w, box_h, p.panel, int(230 * menu->opacity));
-    runtime_menu_frame_rect(pixels, width, height, pitch, left, top, box_w, box_h, X == 1 ? 1 : X / 2, p.accent);
+    const Canvas canvas{pixels, width, height, pitch};
+    canvas.fill(left, top, box_w, box_h, p.panel, int(230 * menu->opacity));
+    canvas.frame(left, top, box_w, box_h, X == 1 ? 1 : X / 2, p.accent);
     for (int i = 0; i < count; ++i) {
         char line[320];
         std::snprintf(line, sizeof line, "%.*s", lengths[i], starts[i]);
         const bool title = i == 0 && menu->notice_title[0];
-        runtime_menu_draw_text(pixels, width, height, pitch, left + 4 * X, 8 * X + i * 9 * X, X,
-                               title ? p.accent : p.text, line, left + box_w - 4 * X);
+        canvas.text(left + 4 * X, 8 * X + i * 9 * X, X, title ? p.accent : p.text, line, left + box_w - 4 * X);
     }
 }
 
@@ -213,7 +218,7 @@ void runtime_menu_render_software(RuntimeMenu* menu, uint32_t* pixels, int width
     const int pw = std::min(244 * X, width - 12 * X);
     const int x0 = (width - pw) / 2;
     canvas.fill(x0, 6 * X, pw, height - 12 * X, p.panel, int(238 * menu->opacity));
-    runtime_menu_frame_rect(pixels, width, height, pitch, x0, 6 * X, pw, height - 12 * X, X, p.accent);
+    canvas.frame(x0, 6 * X, pw, height - 12 * X, X, p.accent);
     const int L = x0 + 8 * X, R = x0 + pw - 8 * X;
     const char* title = menu->config.title ? menu->config.title : "Settings";
     canvas.text(L, 14 * X, X, p.accent, title, R);

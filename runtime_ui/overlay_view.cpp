@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runtime_ui/imgui_shim.h"
+#include "ui_kit/imgui_shim.h"
+#include "ui_kit/scoped_style.h"
+#include "ui_kit/widgets.h"
 
 namespace {
 
@@ -16,8 +18,6 @@ bool hovered_by_moving_mouse() {
     const ImVec2 delta = ImGui::GetIO().MouseDelta;
     return ImGui::IsItemHovered() && (delta.x != 0.0f || delta.y != 0.0f);
 }
-
-ImVec4 colour(const LauncherColour& c, float alpha_scale = 1.0f) { return ImVec4(c.r, c.g, c.b, c.a * alpha_scale); }
 
 // The theme's sizes for this frame: scaled up in the large layout.
 struct Metrics {
@@ -113,18 +113,18 @@ void draw_item_row(RuntimeMenu* menu, const LauncherTheme& theme, uint64_t i, co
         menu->in_section = 1;
     }
     ImDrawList* draw = ImGui::GetWindowDrawList();
-    const ImU32 label_colour = ImGui::GetColorU32(enabled ? colour(theme.text) : colour(theme.text_dim, 0.65f));
+    const ImU32 label_colour = ImGui::GetColorU32(enabled ? ui_colour(theme.text) : ui_colour(theme.text_dim, 0.65f));
     draw->AddText(ImVec2(row_min.x + m.s16, row_min.y + m.s8), label_colour, item->label ? item->label : "");
     if (has_help)
         draw->AddText(ImVec2(row_min.x + m.s16, row_min.y + m.s8 + ImGui::GetTextLineHeight() + 2),
-                      ImGui::GetColorU32(colour(theme.text_dim)), item->help);
+                      ImGui::GetColorU32(ui_colour(theme.text_dim)), item->help);
     if (menu->editing_text && is_cursor && item->kind == RUNTIME_MENU_TEXT) {
         draw_text_editor(menu, item, row_min, row_max, large, m);
     } else {
         char value[128];
         value_text(menu, item, value, sizeof value);
         const float value_width = ImGui::CalcTextSize(value).x;
-        const ImU32 value_colour = ImGui::GetColorU32(is_cursor && enabled ? colour(theme.link) : colour(theme.text_dim));
+        const ImU32 value_colour = ImGui::GetColorU32(is_cursor && enabled ? ui_colour(theme.link) : ui_colour(theme.text_dim));
         draw->AddText(ImVec2(row_max.x - m.s16 - reserve - value_width, row_min.y + m.s8), value_colour, value);
     }
     if (range && enabled) {
@@ -159,11 +159,11 @@ void footer_hint(const RuntimeMenu* menu, bool large, char* out, size_t size) {
 void draw_footer(RuntimeMenu* menu, const LauncherTheme& theme, bool large) {
     char hint[192];
     footer_hint(menu, large, hint, sizeof hint);
-    ImGui::PushStyleColor(ImGuiCol_Text, colour(theme.text_dim));
+    ImGui::PushStyleColor(ImGuiCol_Text, ui_colour(theme.text_dim));
     ImGui::TextWrapped("%s", hint);
     ImGui::PopStyleColor();
     if (menu->toast_ticks > 0) {
-        ImGui::PushStyleColor(ImGuiCol_Text, colour(theme.link));
+        ImGui::PushStyleColor(ImGuiCol_Text, ui_colour(theme.link));
         ImGui::TextWrapped("%s", menu->toast_text);
         ImGui::PopStyleColor();
     }
@@ -178,7 +178,7 @@ void draw_back_and_path(RuntimeMenu* menu, const LauncherTheme& theme, bool to_l
     ImGui::SameLine();
     char path[256];
     runtime_menu_path_text(menu, path, sizeof path);
-    ImGui::TextColored(colour(theme.link), "%s", path);
+    ImGui::TextColored(ui_colour(theme.link), "%s", path);
 }
 
 }  // namespace
@@ -240,30 +240,68 @@ void draw_overlay_setting_row(RuntimeMenu* menu, const LauncherTheme& theme, boo
 }
 
 void draw_overlay_toast(RuntimeMenu* menu, const LauncherTheme& theme) {
-    const ImVec2 display = ImGui::GetIO().DisplaySize;
-    if (display.x <= 0 || display.y <= 0) return;
-    ImGui::SetNextWindowPos(ImVec2(display.x * 0.5f, theme.space[3]), ImGuiCond_Always, ImVec2(0.5f, 0.0f));
-    ImGui::SetNextWindowBgAlpha(0.92f * menu->opacity);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, theme.radius_large);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(theme.space[3], theme.space[2]));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1.0f);
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, colour(theme.panel_bg));
-    ImGui::PushStyleColor(ImGuiCol_Border, colour(theme.link, 0.85f));
-    ImGui::PushStyleColor(ImGuiCol_Text, colour(theme.text));
-    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
-                                   ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse |
-                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoInputs |
-                                   ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav |
-                                   ImGuiWindowFlags_AlwaysAutoResize;
-    if (ImGui::Begin("##plinth-runtime-ui-toast", nullptr, flags)) {
-        if (menu->notice_title[0]) ImGui::TextColored(colour(theme.link), "%s", menu->notice_title);
-        if (menu->notice_title[0] && menu->notice_body[0]) ImGui::Separator();
-        if (menu->notice_body[0]) ImGui::TextUnformatted(menu->notice_body);
-    }
-    ImGui::End();
-    ImGui::PopStyleColor(3);
-    ImGui::PopStyleVar(3);
+    ui_notice_window("##plinth-runtime-ui-toast", theme, menu->opacity, menu->notice_title, menu->notice_body);
 }
+
+namespace {
+
+// The menu window's sizes and colours, scaled for the large layout and
+// faded with the menu's opacity.
+void push_menu_style(ScopedStyle& pushed, const LauncherTheme& theme, const Metrics& sizes, float opacity, bool large) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float scrollbar = large ? std::max(1.5f * sizes.s24, 30.0f) : style.ScrollbarSize;
+    const float grab = large ? std::max(1.5f * sizes.s24, 30.0f) : style.GrabMinSize;
+    pushed.var(ImGuiStyleVar_WindowRounding, sizes.radius_large);
+    pushed.var(ImGuiStyleVar_ChildRounding, sizes.radius_small);
+    pushed.var(ImGuiStyleVar_FrameRounding, sizes.radius_small);
+    pushed.var(ImGuiStyleVar_WindowPadding, ImVec2(sizes.s24, sizes.s24));
+    pushed.var(ImGuiStyleVar_ItemSpacing, ImVec2(sizes.s8, sizes.s8));
+    pushed.var(ImGuiStyleVar_ScrollbarSize, scrollbar);
+    pushed.var(ImGuiStyleVar_GrabMinSize, grab);
+    pushed.colour(ImGuiCol_WindowBg, ui_colour(theme.window_bg, 0.98f * opacity));
+    pushed.colour(ImGuiCol_ChildBg, ui_colour(theme.panel_bg, 0.96f * opacity));
+    pushed.colour(ImGuiCol_Border, ui_colour(theme.border));
+    pushed.colour(ImGuiCol_Text, ui_colour(theme.text));
+    pushed.colour(ImGuiCol_TextDisabled, ui_colour(theme.text_dim));
+    pushed.colour(ImGuiCol_Header, ui_colour(theme.control_hover));
+    pushed.colour(ImGuiCol_HeaderHovered, ui_colour(theme.panel_bg_high));
+    pushed.colour(ImGuiCol_HeaderActive, ui_colour(theme.accent_deep));
+    pushed.colour(ImGuiCol_Button, ui_colour(theme.control_bg));
+    pushed.colour(ImGuiCol_ButtonHovered, ui_colour(theme.control_hover));
+    pushed.colour(ImGuiCol_ButtonActive, ui_colour(theme.accent_deep));
+}
+
+// The sections beside the open section's rows on a wide window, else one
+// of the two at a time; area is the window's width and the panes' height.
+void draw_panes(RuntimeMenu* menu, const LauncherTheme& theme, const LauncherTheme& frame_theme, bool large,
+                bool two_panes, ImVec2 area) {
+    if (two_panes) {
+        const float list_width = large ? std::clamp(0.2f * area.x, 280.0f, 520.0f) : 190.0f;
+        ImGui::BeginChild("##sections", ImVec2(list_width, area.y), imgui_child_borders);
+        draw_overlay_sections(menu, frame_theme, false);
+        ImGui::EndChild();
+        ImGui::SameLine();
+        ImGui::BeginChild("##items", ImVec2(0, area.y), imgui_child_borders);
+        if (menu->path[0]) {
+            draw_back_and_path(menu, theme, false);
+            ImGui::Separator();
+        }
+        draw_overlay_setting_row(menu, frame_theme, large);
+        ImGui::EndChild();
+    } else {
+        ImGui::BeginChild("##content", ImVec2(0, area.y), imgui_child_borders);
+        if (menu->in_section) {
+            draw_back_and_path(menu, theme, true);
+            ImGui::Separator();
+            draw_overlay_setting_row(menu, frame_theme, large);
+        } else {
+            draw_overlay_sections(menu, frame_theme, true);
+        }
+        ImGui::EndChild();
+    }
+}
+
+}  // namespace
 
 void draw_runtime_overlay(RuntimeMenu* menu) {
     if (!ImGui::GetCurrentContext() || !menu) return;
@@ -294,27 +332,8 @@ void draw_runtime_overlay(RuntimeMenu* menu) {
     }
     ImGui::SetNextWindowPos(ImVec2(display.x * 0.5f, display.y * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
     ImGui::SetNextWindowSize(size, ImGuiCond_Always);
-    const ImGuiStyle& style = ImGui::GetStyle();
-    const float scrollbar = large ? std::max(1.5f * sizes.s24, 30.0f) : style.ScrollbarSize;
-    const float grab = large ? std::max(1.5f * sizes.s24, 30.0f) : style.GrabMinSize;
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, sizes.radius_large);
-    ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, sizes.radius_small);
-    ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, sizes.radius_small);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(sizes.s24, sizes.s24));
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(sizes.s8, sizes.s8));
-    ImGui::PushStyleVar(ImGuiStyleVar_ScrollbarSize, scrollbar);
-    ImGui::PushStyleVar(ImGuiStyleVar_GrabMinSize, grab);
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, colour(theme.window_bg, 0.98f * menu->opacity));
-    ImGui::PushStyleColor(ImGuiCol_ChildBg, colour(theme.panel_bg, 0.96f * menu->opacity));
-    ImGui::PushStyleColor(ImGuiCol_Border, colour(theme.border));
-    ImGui::PushStyleColor(ImGuiCol_Text, colour(theme.text));
-    ImGui::PushStyleColor(ImGuiCol_TextDisabled, colour(theme.text_dim));
-    ImGui::PushStyleColor(ImGuiCol_Header, colour(theme.control_hover));
-    ImGui::PushStyleColor(ImGuiCol_HeaderHovered, colour(theme.panel_bg_high));
-    ImGui::PushStyleColor(ImGuiCol_HeaderActive, colour(theme.accent_deep));
-    ImGui::PushStyleColor(ImGuiCol_Button, colour(theme.control_bg));
-    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, colour(theme.control_hover));
-    ImGui::PushStyleColor(ImGuiCol_ButtonActive, colour(theme.accent_deep));
+    ScopedStyle pushed;
+    push_menu_style(pushed, theme, sizes, menu->opacity, large);
     ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                              ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse |
                              ImGuiWindowFlags_NoSavedSettings;
@@ -324,7 +343,7 @@ void draw_runtime_overlay(RuntimeMenu* menu) {
             const float base = ImGui::GetFontSize() * ImGui::GetIO().FontGlobalScale;
             ImGui::SetWindowFontScale(std::clamp(std::clamp(0.036f * m, 34.0f, 48.0f) / base, 1.0f, 4.0f));
         }
-        ImGui::TextColored(colour(theme.link), "%s", menu->config.title ? menu->config.title : "Settings");
+        ImGui::TextColored(ui_colour(theme.link), "%s", menu->config.title ? menu->config.title : "Settings");
         const char* subtitle = menu->config.subtitle;
         if (subtitle && subtitle[0]) {
             ImGui::SameLine();
@@ -349,30 +368,7 @@ void draw_runtime_overlay(RuntimeMenu* menu) {
             footer += sizes.s8 + ImGui::CalcTextSize(menu->toast_text, nullptr, false, footer_text_width).y;
         footer = std::max(footer, large ? button_height : ImGui::GetFrameHeight());
         const float body = std::max(avail.y - footer - (sizes.s24 + 2.0f), 1.0f);
-        if (size.x >= two_pane_threshold) {
-            const float list_width = large ? std::clamp(0.2f * size.x, 280.0f, 520.0f) : 190.0f;
-            ImGui::BeginChild("##sections", ImVec2(list_width, body), imgui_child_borders);
-            draw_overlay_sections(menu, frame_theme, false);
-            ImGui::EndChild();
-            ImGui::SameLine();
-            ImGui::BeginChild("##items", ImVec2(0, body), imgui_child_borders);
-            if (menu->path[0]) {
-                draw_back_and_path(menu, theme, false);
-                ImGui::Separator();
-            }
-            draw_overlay_setting_row(menu, frame_theme, large);
-            ImGui::EndChild();
-        } else {
-            ImGui::BeginChild("##content", ImVec2(0, body), imgui_child_borders);
-            if (menu->in_section) {
-                draw_back_and_path(menu, theme, true);
-                ImGui::Separator();
-                draw_overlay_setting_row(menu, frame_theme, large);
-            } else {
-                draw_overlay_sections(menu, frame_theme, true);
-            }
-            ImGui::EndChild();
-        }
+        draw_panes(menu, theme, frame_theme, large, size.x >= two_pane_threshold, ImVec2(size.x, body));
         ImGui::Separator();
         ImGui::BeginChild("##footer", ImVec2(footer_text_width, footer), 0,
                           ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
@@ -382,7 +378,6 @@ void draw_runtime_overlay(RuntimeMenu* menu) {
         if (ImGui::Button("Resume", ImVec2(button_width, button_height))) runtime_menu_close(menu);
     }
     ImGui::End();
-    ImGui::PopStyleColor(11);
-    ImGui::PopStyleVar(7);
+    pushed.pop();
     if (runtime_menu_has_notice(menu)) draw_overlay_toast(menu, theme);
 }

@@ -4,7 +4,7 @@
 // menu only through the model's operations.
 #pragma once
 
-#include "launcher/shell/launcher_theme.h"
+#include "ui_kit/launcher_theme.h"
 #include "runtime_ui/runtime_menu.h"
 
 void draw_runtime_overlay(RuntimeMenu* menu);

@@ -14,7 +14,6 @@ constexpr int capacity_min = 4, capacity_max = 240;
 constexpr int interval_max = 60;
 
 void retire(std::unique_ptr<RewindEntry> entry) {
-    states_destroy_texture(entry->texture);
     states_module.spare_entries.push_back(std::move(entry));
 }
 
@@ -111,7 +110,7 @@ void states_capture_rewind(int64_t frame) {
     entry.frame = frame;
     entry.size = size;
     std::memcpy(entry.thumbnail, m.thumbnail, sizeof entry.thumbnail);
-    entry.texture = nullptr;
+    entry.picture_version = states_new_picture_version();
     entry.thumbnail_valid = m.thumbnail_captured;
     m.last_capture_frame = frame;
 }

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/menu_item.h"
+#include "settings/menu_item.h"
 
 struct RuntimeMenu;
 

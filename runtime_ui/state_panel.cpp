@@ -7,6 +7,9 @@
 #include <filesystem>
 
 #include "runtime_ui/states_module.h"
+#include "session/session.h"
+#include "ui_kit/texture_cache.h"
+#include "ui_kit/ui_navigation.h"
 
 StatesModule states_module;
 
@@ -32,37 +35,29 @@ void save_selection() {
 
 int vertical_step() { return states_module.mode == STATE_PANEL_BROWSER ? states_module.grid_columns : 1; }
 
-void handle_key(const SDL_KeyboardEvent& key) {
-    const SDL_Scancode code = key.keysym.scancode;
-    const bool arrow = code == SDL_SCANCODE_LEFT || code == SDL_SCANCODE_RIGHT || code == SDL_SCANCODE_UP ||
-                       code == SDL_SCANCODE_DOWN;
-    if (key.repeat && !arrow) return;
-    switch (code) {
-    case SDL_SCANCODE_ESCAPE:
-    case SDL_SCANCODE_BACKSPACE: states_close_panel(); break;
-    case SDL_SCANCODE_S: save_selection(); break;
-    case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_SPACE:
-    case SDL_SCANCODE_KP_ENTER: accept_selection(); break;
-    case SDL_SCANCODE_RIGHT: states_move_selection(1); break;
-    case SDL_SCANCODE_LEFT: states_move_selection(-1); break;
-    case SDL_SCANCODE_DOWN: states_move_selection(vertical_step()); break;
-    case SDL_SCANCODE_UP: states_move_selection(-vertical_step()); break;
+void navigate(UiNav nav) {
+    switch (nav) {
+    case ui_nav_back: states_close_panel(); break;
+    case ui_nav_accept: accept_selection(); break;
+    case ui_nav_right: states_move_selection(1); break;
+    case ui_nav_left: states_move_selection(-1); break;
+    case ui_nav_down: states_move_selection(vertical_step()); break;
+    case ui_nav_up: states_move_selection(-vertical_step()); break;
     default: break;
     }
 }
 
+// A held arrow repeats; every other key acts once per press.
+void handle_key(const SDL_KeyboardEvent& key) {
+    const UiNav nav = ui_nav_for_key(key.keysym.scancode);
+    if (key.repeat && !ui_nav_is_direction(nav)) return;
+    if (key.keysym.scancode == SDL_SCANCODE_S) save_selection();
+    else navigate(nav);
+}
+
 void handle_button(uint8_t button) {
-    switch (button) {
-    case SDL_CONTROLLER_BUTTON_A: accept_selection(); break;
-    case SDL_CONTROLLER_BUTTON_B: states_close_panel(); break;
-    case SDL_CONTROLLER_BUTTON_X: save_selection(); break;
-    case SDL_CONTROLLER_BUTTON_DPAD_UP: states_move_selection(-vertical_step()); break;
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: states_move_selection(vertical_step()); break;
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: states_move_selection(-1); break;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: states_move_selection(1); break;
-    default: break;
-    }
+    if (button == SDL_CONTROLLER_BUTTON_X) save_selection();
+    else navigate(ui_nav_for_button(button));
 }
 
 }  // namespace
@@ -80,9 +75,9 @@ bool states_available() {
 
 int64_t states_host_frame() { return states_module.host.frame ? states_module.host.frame() : 0; }
 
-void states_destroy_texture(SDL_Texture*& texture) {
-    if (texture) SDL_DestroyTexture(texture);
-    texture = nullptr;
+uint64_t states_new_picture_version() {
+    static uint64_t last_version;
+    return ++last_version;
 }
 
 void states_init(SDL_Renderer* renderer, const WindowUiHost& host) {
@@ -90,7 +85,7 @@ void states_init(SDL_Renderer* renderer, const WindowUiHost& host) {
     // Every start begins with empty slots (the browser reads them when it
     // opens) and the first slot selected.
     for (StateSlot& slot : m.slots) {
-        states_destroy_texture(slot.texture);
+        slot.picture_version = states_new_picture_version();
         slot.exists = false;
         slot.date.clear();
         slot.thumbnail_valid = false;
@@ -98,12 +93,14 @@ void states_init(SDL_Renderer* renderer, const WindowUiHost& host) {
     m.selected_slot = 0;
     m.overwrite_slot = -1;
     m.mode = STATE_PANEL_CLOSED;
-    m.renderer = renderer;
+    texture_cache_use_renderer(renderer);
     m.host = host;
     m.base_path = host.quick_state_path ? host.quick_state_path : "";
     if (!m.store) m.store = snapshot_store_create(uint32_t(m.rewind_capacity));
     m.font = nullptr;
     add_panel_font();
+    // A state loaded from anywhere leaves this history behind.
+    session_install_rewind_clear(states_clear_rewind);
 }
 
 void states_shutdown() {
@@ -112,13 +109,14 @@ void states_shutdown() {
     snapshot_store_free(m.store);
     m.store = nullptr;
     m.spare_entries.clear();
-    for (StateSlot& slot : m.slots) states_destroy_texture(slot.texture);
+    texture_cache_clear();
     m.thumbnail_captured = false;
     m.mode = STATE_PANEL_CLOSED;
     m.overwrite_slot = -1;
-    m.renderer = nullptr;
+    texture_cache_use_renderer(nullptr);
     m.font = nullptr;
     m.host = {};
+    session_install_rewind_clear(nullptr);
 }
 
 bool states_open_panel(bool rewind) {

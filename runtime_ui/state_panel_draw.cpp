@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "runtime_ui/imgui_shim.h"
 #include "runtime_ui/states_module.h"
+#include "ui_kit/imgui_shim.h"
+#include "ui_kit/scoped_style.h"
+#include "ui_kit/texture_cache.h"
 
 namespace {
 
@@ -18,14 +20,12 @@ const ImU32 placeholder_colour = IM_COL32(25, 32, 45, 255);
 
 // The thumbnail as an image, or a placeholder while it has no valid
 // picture or no texture can be made.
-void draw_thumbnail(SDL_Texture*& texture, const uint32_t* pixels, bool valid, ImVec2 size) {
-    SDL_Renderer* renderer = states_module.renderer;
-    if (valid && !texture && renderer) {
-        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, thumbnail_width,
-                                    thumbnail_height);
-        if (texture) SDL_UpdateTexture(texture, nullptr, pixels, thumbnail_width * 4);
-    }
-    if (valid && texture) {
+template <typename Record>
+void draw_thumbnail(const Record& record, ImVec2 size) {
+    SDL_Texture* texture = record.thumbnail_valid ? texture_cache_get(record.thumbnail, record.picture_version,
+                                                                      thumbnail_width, thumbnail_height)
+                                                  : nullptr;
+    if (texture) {
         ImGui::Image(imgui_texture_id(texture), size);
         return;
     }
@@ -47,7 +47,7 @@ void draw_slot(int i, float cell_width) {
     if (ImGui::Selectable(label, selected, 0, ImVec2(cell_width, 20))) states_select_slot(i);
     const ImVec2 size(cell_width, cell_width * thumbnail_height / thumbnail_width);
     const ImVec2 at = ImGui::GetCursorScreenPos();
-    draw_thumbnail(slot.texture, slot.thumbnail, slot.thumbnail_valid, size);
+    draw_thumbnail(slot, size);
     if (clicked_last_item()) states_select_slot(i);
     if (selected) {
         ImGui::GetWindowDrawList()->AddRect(at, ImVec2(at.x + size.x, at.y + size.y), selection_outline, 3.0f, 0, 2.0f);
@@ -99,8 +99,7 @@ void draw_rewind() {
     const ImVec2 avail = ImGui::GetContentRegionAvail();
     const float width = std::min(std::max((avail.y - 200.0f) * thumbnail_width / thumbnail_height, 100.0f), avail.x);
     RewindEntry& shown = *m.history[m.rewind_cursor];
-    draw_thumbnail(shown.texture, shown.thumbnail, shown.thumbnail_valid,
-                   ImVec2(width, width * thumbnail_height / thumbnail_width));
+    draw_thumbnail(shown, ImVec2(width, width * thumbnail_height / thumbnail_width));
     const float strip_width = std::min((avail.x - 40.0f) / 5.0f, 160.0f);
     const int first = std::max(int(m.rewind_cursor) - 2, 0);
     const int end = std::min(count, int(m.rewind_cursor) + 3);
@@ -109,8 +108,7 @@ void draw_rewind() {
         RewindEntry& entry = *m.history[size_t(i)];
         ImGui::PushID(i);
         ImGui::BeginGroup();
-        draw_thumbnail(entry.texture, entry.thumbnail, entry.thumbnail_valid,
-                       ImVec2(strip_width, strip_width * thumbnail_height / thumbnail_width));
+        draw_thumbnail(entry, ImVec2(strip_width, strip_width * thumbnail_height / thumbnail_width));
         if (clicked_last_item()) m.rewind_cursor = size_t(i);
         ImGui::Text("%s%.1fs", size_t(i) == m.rewind_cursor ? "> " : "", seconds_ago(entry));
         ImGui::EndGroup();
@@ -130,7 +128,8 @@ void states_draw_panel() {
     ImGui::SetNextWindowSize(ImVec2(std::min(0.96f * viewport->Size.x, 1200.0f), 0.94f * viewport->Size.y));
     ImGui::SetNextWindowPos(ImVec2(viewport->Pos.x + viewport->Size.x * 0.5f, viewport->Pos.y + viewport->Size.y * 0.5f),
                             ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, panel_background);
+    ScopedStyle pushed;
+    pushed.colour(ImGuiCol_WindowBg, panel_background);
     bool open = true;
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse;
     const char* title = m.mode == STATE_PANEL_BROWSER ? "Save states###state-panel" : "Rewind###state-panel";
@@ -144,7 +143,8 @@ void states_draw_panel() {
         }
     }
     ImGui::End();
-    ImGui::PopStyleColor();
+    pushed.pop();
+    texture_cache_trim();  // thumbnails scrolled away or dropped from the history
     if (!open) m.mode = STATE_PANEL_CLOSED;  // the title-bar button closes without a message
     if (font) ImGui::PopFont();
 }

@@ -59,7 +59,7 @@ bool states_write_file_atomic(const char* path, const void* bytes, size_t size) 
 void states_refresh_slot(int slot) {
     if (!valid_slot(slot)) return;
     StateSlot& record = states_module.slots[slot];
-    states_destroy_texture(record.texture);
+    record.picture_version = states_new_picture_version();
     record.exists = false;
     record.date.clear();
     std::memset(record.thumbnail, 0, sizeof record.thumbnail);

@@ -3,7 +3,6 @@
 // its snapshot store, and the panel's own state.
 #pragma once
 
-#include <SDL.h>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -18,7 +17,7 @@ struct StateSlot {
     bool exists;
     std::string date;  // "%Y-%m-%d %H:%M", empty when unreadable
     uint32_t thumbnail[thumbnail_pixel_count];
-    SDL_Texture* texture;
+    uint64_t picture_version;  // new whenever the thumbnail's pixels change
     bool thumbnail_valid;
 };
 
@@ -27,13 +26,12 @@ struct RewindEntry {
     int64_t frame;
     uint64_t size;
     uint32_t thumbnail[thumbnail_pixel_count];
-    SDL_Texture* texture;
+    uint64_t picture_version;
     bool thumbnail_valid;
 };
 
 struct StatesModule {
     WindowUiHost host;
-    SDL_Renderer* renderer;
     void* font;  // the panel's ImFont, null for ImGui's default
     std::string base_path;
     StateSlot slots[state_slot_count];
@@ -64,5 +62,7 @@ extern StatesModule states_module;
 void states_set_status(const char* text);
 bool states_available();
 int64_t states_host_frame();
-void states_destroy_texture(SDL_Texture*& texture);
+// A version no picture had before: the drawing code's texture cache
+// refreshes a picture whose version changed.
+uint64_t states_new_picture_version();
 void states_clear_history();

@@ -6,7 +6,7 @@
 #include <SDL.h>
 #include <cstdint>
 
-#include "window/bindings.h"
+#include "settings/bindings.h"
 
 struct OpenControllers {
     SDL_GameController* handles[binding_max_controllers];

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "window/bindings.h"
+#include "settings/bindings.h"
 
 constexpr int32_t qa_hold_default_frames = 3;
 constexpr int32_t qa_hold_max_frames = 36000;

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "window/bindings.h"
+#include "settings/bindings.h"
 
 struct VirtualPadStep {
     int64_t frame;     // window frame from which it applies

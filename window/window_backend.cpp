@@ -13,35 +13,39 @@
 #include "machine/machine.h"
 #include "records/evring.h"
 #include "runtime/cheats.h"
+#include "runtime/cyc_state.h"
 #include "runtime/diagnostics_log.h"
 #include "runtime/disk_control.h"
 #include "runtime/game_adapter.h"
 #include "runtime/input_script.h"
 #include "runtime/present.h"
 #include "runtime/replay.h"
-#include "runtime/cyc_state.h"
+#include "runtime_ui/nes_menu.h"
+#include "runtime_ui/overlay_host.h"
 #include "runtime_ui/runtime_menu.h"
 #include "runtime_ui/states.h"
+#include "session/session.h"
+#include "ui_kit/ui_navigation.h"
 #include "video_audio/ppu.h"
 #include "window/controllers.h"
 #include "window/inbetween.h"
-#include "window/nes_menu.h"
-#include "window/overlay_host.h"
 #include "window/pacing_detail_log.h"
 #include "window/qa_holds.h"
 #include "window/quick_state.h"
-#include "window/tcp_commands.h"
 #include "window/virtual_pad.h"
-#include "window/window_layers.h"
 #include "window/window_audio.h"
 #include "window/window_input.h"
+#include "window/window_layers.h"
 #include "window/window_notice.h"
 #include "window/window_pacing.h"
 #include "window/window_present.h"
+#include "window/window_qa.h"
 #include "window/window_screenshot.h"
 #include "window/window_state.h"
 
 namespace {
+
+const WindowQaServer* qa_server = nullptr;  // installed by the QA layer; null: no server
 
 // What the loop keeps from one frame to the next.
 struct FrameLoop {
@@ -153,7 +157,7 @@ void start_overlay() {
     host.save_state = window_quick_save;
     host.load_state = window_quick_load;
     host.options = &window_options;
-    host.quick_state_path = ws.quick_state_path;
+    host.quick_state_path = session_state.quick_state_path;
     host.save_to_memory = state_save_memory;
     host.load_from_memory = window_load_state_memory;
     host.states_allowed = window_host_states_allowed;
@@ -161,6 +165,8 @@ void start_overlay() {
     configure_rewind();
     ws.overlay_started = cyc_ui_init(ws.window, ws.renderer, host) ? 1 : 0;
 }
+
+bool overlay_captures_input() { return window_state.overlay_started && nes_menu_captures_input(); }
 
 void note_drawable_size() {
     int width = 0, height = 0;
@@ -180,8 +186,8 @@ void log_ready() {
 
 int start_window(const char* title, int scale) {
     WindowState& ws = window_state;
-    ws.frame = machine_frame_number;
-    ws.running = 1;
+    session_state.frame = machine_frame_number;
+    session_state.running = 1;
     derive_title(title);
     SDL_SetMainReady();
     if (window_options.hidden) SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
@@ -213,13 +219,16 @@ int start_window(const char* title, int scale) {
     log_ready();
     present_defer_changes();
     note_drawable_size();
-    if (!window_quick_state_path(ws.quick_state_path, sizeof ws.quick_state_path)) ws.quick_state_path[0] = '\0';
+    char* quick_path = session_state.quick_state_path;
+    if (!window_quick_state_path(quick_path, sizeof session_state.quick_state_path)) quick_path[0] = '\0';
     start_overlay();
     window_audio_open();
+    session_install_audio_clear(window_audio_clear);
+    session_install_menu_query(overlay_captures_input);
     if (window_options.virtual_pad[0]) virtual_pad_start(window_options.virtual_pad);
     window_open_controllers();
     qa_clear_game_holds();
-    window_tcp_start();
+    if (qa_server) qa_server->start();
     replay_set_config_path(window_options.config_path);
     replay_init(ws.title);
     return -1;
@@ -271,49 +280,29 @@ void navigate_menu(const SDL_Event& event) {
     const BindingPair& menu_binding = window_state.settings.bindings.shortcut[shortcut_menu];
     if (event.type == SDL_KEYDOWN) {
         const SDL_Scancode code = event.key.keysym.scancode;
-        int32_t nav = -1;
-        switch (code) {
-        case SDL_SCANCODE_RETURN:
-        case SDL_SCANCODE_SPACE:
-        case SDL_SCANCODE_KP_ENTER: nav = RUNTIME_MENU_NAV_ACCEPT; break;
-        case SDL_SCANCODE_ESCAPE:
-            // The menu shortcut's own key toggles through the shortcut.
-            if (menu_binding.key != SDL_SCANCODE_ESCAPE) nav = RUNTIME_MENU_NAV_BACK;
-            break;
-        case SDL_SCANCODE_BACKSPACE: nav = RUNTIME_MENU_NAV_BACK; break;
-        case SDL_SCANCODE_RIGHT: nav = RUNTIME_MENU_NAV_RIGHT; break;
-        case SDL_SCANCODE_LEFT: nav = RUNTIME_MENU_NAV_LEFT; break;
-        case SDL_SCANCODE_DOWN: nav = RUNTIME_MENU_NAV_DOWN; break;
-        case SDL_SCANCODE_UP: nav = RUNTIME_MENU_NAV_UP; break;
-        default: break;
-        }
-        if (nav >= 0) nes_menu_navigate(nav, event.key.repeat);
+        // The menu shortcut's own key toggles through the shortcut.
+        if (code == SDL_SCANCODE_ESCAPE && menu_binding.key == SDL_SCANCODE_ESCAPE) return;
+        const UiNav nav = ui_nav_for_key(code);
+        if (nav != ui_nav_none) nes_menu_navigate(nav, event.key.repeat);
     } else if (event.type == SDL_CONTROLLERBUTTONDOWN) {
         const int button = event.cbutton.button;
         if (menu_binding.pad == button + 1) return;
-        int32_t nav = -1;
-        switch (button) {
-        case SDL_CONTROLLER_BUTTON_A: nav = RUNTIME_MENU_NAV_ACCEPT; break;
-        case SDL_CONTROLLER_BUTTON_B: nav = RUNTIME_MENU_NAV_BACK; break;
-        case SDL_CONTROLLER_BUTTON_DPAD_UP: nav = RUNTIME_MENU_NAV_UP; break;
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: nav = RUNTIME_MENU_NAV_DOWN; break;
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: nav = RUNTIME_MENU_NAV_LEFT; break;
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: nav = RUNTIME_MENU_NAV_RIGHT; break;
-        default: break;
-        }
-        if (nav >= 0) nes_menu_navigate(nav, 0);
+        const UiNav nav = ui_nav_for_button(button);
+        if (nav != ui_nav_none) nes_menu_navigate(nav, 0);
     }
 }
 
+static_assert(int(ui_nav_back) == RUNTIME_MENU_NAV_BACK && int(ui_nav_accept) == RUNTIME_MENU_NAV_ACCEPT &&
+              int(ui_nav_up) == RUNTIME_MENU_NAV_UP && int(ui_nav_right) == RUNTIME_MENU_NAV_RIGHT);
+
 void handle_event(const SDL_Event& event, bool menu_mode) {
-    WindowState& ws = window_state;
     if ((event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) && is_enter(event.key.keysym.scancode) &&
         ((event.key.keysym.mod & KMOD_ALT) || qa_key_held(SDL_SCANCODE_LALT) || qa_key_held(SDL_SCANCODE_RALT) ||
          window_options.alt_enter_latch))
         return;  // the Enter of Alt+Enter belongs to the fullscreen shortcut
     cyc_ui_process_event(event);
     switch (event.type) {
-    case SDL_QUIT: ws.running = 0; break;
+    case SDL_QUIT: session_state.running = 0; break;
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
             window_update_integer_scale();
@@ -336,10 +325,10 @@ void act_on_shortcuts(FrameLoop& loop, const BindingResult& input, bool menu_mod
     auto pressed = [&](int s) { return input.shortcuts[s] && !loop.previous_shortcuts[s]; };
     if (pressed(shortcut_menu) && ws.overlay_started && (!menu_mode || nes_menu_captures_input())) {
         nes_menu_toggle();
-        std::printf("[cyc ui] f=%ld menu %s\n", long(ws.frame), runtime_menu_is_open(nes_menu_get()) ? "open" : "closed");
+        std::printf("[cyc ui] f=%ld menu %s\n", long(session_state.frame), runtime_menu_is_open(nes_menu_get()) ? "open" : "closed");
         std::fflush(stdout);
     }
-    if (pressed(shortcut_disk) && ws.disk_program) disk_action(SDL_GetTicks64(), long(ws.frame));
+    if (pressed(shortcut_disk) && ws.disk_program) session_disk_press();
     if (pressed(shortcut_fullscreen)) {
         ws.settings.fullscreen = ws.settings.fullscreen == 0 ? 1 : 0;
         window_apply_settings();
@@ -380,11 +369,11 @@ void pass_notice() {
 void capture_rewind() {
     WindowState& ws = window_state;
     if (!ws.overlay_started) return;
-    if (states_rewind_due(ws.frame)) {
+    if (states_rewind_due(session_state.frame)) {
         const CurrentPicture picture = window_current_picture();
         states_capture_thumbnail(picture.pixels, picture.width, picture.height);
     }
-    states_capture_rewind(ws.frame);
+    states_capture_rewind(session_state.frame);
 }
 
 void emulate_frame(FrameLoop& loop, const BindingResult& input, bool fast_forward) {
@@ -392,7 +381,7 @@ void emulate_frame(FrameLoop& loop, const BindingResult& input, bool fast_forwar
     FramePacingTimes& times = loop.times;
     uint8_t pads[2] = {input.pads[0], input.pads[1]};
     uint32_t words[2] = {input.game[0], input.game[1]};
-    const bool scripted = cli_input_script_step(ws.frame, pads, 2);
+    const bool scripted = cli_input_script_step(session_state.frame, pads, 2);
     cli_input_script_ext_words(words, 2);
     const uint8_t evaluated[2] = {pads[0], pads[1]};
     if (loop.suppress_until_released) {
@@ -400,8 +389,8 @@ void emulate_frame(FrameLoop& loop, const BindingResult& input, bool fast_forwar
         else loop.suppress_until_released = false;
         pads[0] = pads[1] = 0;
     }
-    pads[0] = chat_filter_pad(pads[0]);
-    disk_steps_before_frame(ws.frame, SDL_GetTicks64(), true);
+    if (qa_server) pads[0] = qa_server->filter_pad(pads[0]);
+    disk_steps_before_frame(session_state.frame, SDL_GetTicks64(), true);
     vek_set_pad_bytes(evaluated, 2);
     vek_set_ext_words(words, 2);
     const uint8_t aux[4] = {scripted ? pads[0] : uint8_t(0), scripted ? pads[1] : uint8_t(0), 0, 0};
@@ -409,7 +398,7 @@ void emulate_frame(FrameLoop& loop, const BindingResult& input, bool fast_forwar
     machine_set_buttons(0, pads[0]);
     machine_set_buttons(1, pads[1]);
     window_zapper_by_mouse();
-    cheat_run_frame(ws.frame);
+    cheat_run_frame(session_state.frame);
     const GameHooks* hooks = ws.hooks;
     replay_set_policy(hooks && hooks->get_view_mode ? uint32_t(hooks->get_view_mode(hooks->user_data)) : 0);
     replay_record_input(input.pads, aux, pads);
@@ -421,8 +410,8 @@ void emulate_frame(FrameLoop& loop, const BindingResult& input, bool fast_forwar
     vek_post_frame();
     times.post_frame_end = pacing_now();
     replay_record_hash();
-    ws.frame += 1;
-    disk_steps_after_frame(ws.frame);
+    session_state.frame += 1;
+    disk_steps_after_frame(session_state.frame);
     capture_rewind();
 }
 
@@ -442,7 +431,7 @@ void present(FrameLoop& loop, bool fast, bool paused, bool fast_load) {
     if (!show) return;
     window_draw_frame();
     if (ws.overlay_started) cyc_ui_render();
-    tcp_ui_screenshot_after_draw();
+    if (qa_server) qa_server->after_draw();
     window_present_out_step(loop.loop_count);
     const GameHooks* hooks = ws.hooks;
     if (inbetween_offered() && hooks->inbetween_pictures && !fast && !ws.vsync_active && !paused) {
@@ -464,15 +453,15 @@ void present(FrameLoop& loop, bool fast, bool paused, bool fast_load) {
     loop.last_present_end = loop.times.present_end = pacing_now();
     loop.times.deadline = loop.deadline;
     loop.times.vsync = ws.vsync_active;
-    pacing_detail_frame(long(ws.frame), loop.times);
+    pacing_detail_frame(long(session_state.frame), loop.times);
     present_apply_pending();
 }
 
 void run_frame(FrameLoop& loop) {
     WindowState& ws = window_state;
     configure_rewind();
-    virtual_pad_step(ws.frame);
-    tcp_poll();
+    virtual_pad_step(session_state.frame);
+    if (qa_server) qa_server->poll();
     qa_holds_count_down();
     const bool menu_mode = ws.overlay_started && nes_menu_captures_input();
     SDL_Event event;
@@ -484,6 +473,7 @@ void run_frame(FrameLoop& loop) {
     qa_holds_apply(input);
     act_on_shortcuts(loop, input, menu_mode);
     const bool paused = menu_pause(loop) || unfocused_pause();
+    session_state.paused = paused;
     pass_notice();
     update_period(loop);
     const bool fast_forward = !paused && input.shortcuts[shortcut_fast_forward];
@@ -500,10 +490,10 @@ void run_frame(FrameLoop& loop) {
                        loop.queued_samples);
     present(loop, fast, paused, fast_load);
     loop.loop_count += 1;
-    if (window_options.exit_after >= 0 && ws.frame >= window_options.exit_after) ws.running = 0;
+    if (window_options.exit_after >= 0 && session_state.frame >= window_options.exit_after) session_state.running = 0;
     const uint64_t now = pacing_now();
     if (loop.pacing_log)
-        std::fprintf(loop.pacing_log, "%ld,%llu,%llu\n", long(ws.frame), static_cast<unsigned long long>(now),
+        std::fprintf(loop.pacing_log, "%ld,%llu,%llu\n", long(session_state.frame), static_cast<unsigned long long>(now),
                      static_cast<unsigned long long>(loop.last_present_end));
     if (fast) {
         loop.deadline = now;
@@ -534,7 +524,7 @@ void print_benchmark(const FrameLoop& loop) {
                 "drawable_h=%d audio_driver=%s\n",
                 video ? video : "none", info.name ? info.name : "unknown", info.flags, window_w, window_h, drawable_w,
                 drawable_h, audio ? audio : "none");
-    const long frames = long(ws.frame - loop.start_frame);
+    const long frames = long(session_state.frame - loop.start_frame);
     const double seconds = double(pacing_now() - loop.start_counter) / double(loop.frequency);
     std::printf("window benchmark: ppu=%s frames=%ld seconds=%.6f fps=%.3f cycles=%llu native_cycles=%llu "
                 "audio_device=%u audio_enabled=%u produced_samples=%llu queued_samples=%llu\n",
@@ -555,7 +545,7 @@ void shut_down(FrameLoop& loop) {
     inbetween_shutdown();
     diag_log("game loop ended; releasing SDL resources");
     window_save_settings();
-    tcp_close();
+    if (qa_server) qa_server->close();
     replay_shutdown();
     cyc_ui_shutdown();  // also frees a menu whose overlay failed to start
     ws.overlay_started = 0;
@@ -574,6 +564,8 @@ void shut_down(FrameLoop& loop) {
 
 }  // namespace
 
+void window_install_qa_server(const WindowQaServer* server) { qa_server = server; }
+
 int window_backend(const char* title, int scale) {
     if (window_options.uncapped && window_options.exit_after < 1) {
         std::fputs("--uncapped requires a positive --exit-after frame limit\n", stderr);
@@ -587,10 +579,10 @@ int window_backend(const char* title, int scale) {
     loop.pacing_ratio = 1.0;
     loop.pacing_log = open_pacing_log(loop.machine_seconds, loop.frequency);
     loop.start_counter = pacing_now();
-    loop.start_frame = window_state.frame;
+    loop.start_frame = session_state.frame;
     loop.deadline = loop.start_counter;
     SDL_SetWindowTitle(window_state.window, window_state.title);
-    while (window_state.running) run_frame(loop);
+    while (session_state.running) run_frame(loop);
     shut_down(loop);
     return 0;
 }

@@ -2,7 +2,7 @@
 // every open controller.
 #pragma once
 
-#include "window/bindings.h"
+#include "settings/bindings.h"
 
 void window_input_snapshot(InputSnapshot& out);
 // Keeps the Enter of an Alt+Enter away from the game after Alt is let go

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "runtime/disk_control.h"
-#include "window/bindings.h"
+#include "settings/bindings.h"
 #include "window/window_state.h"
 
 bool window_notice_text(uint64_t now_ms, char* title, size_t title_size, char* body, size_t body_size) {

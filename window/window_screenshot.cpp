@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "runtime/output_paths.h"
+#include "session/session.h"
 #include "video_audio/png_writer.h"
 #include "window/window_present.h"
 #include "window/window_state.h"
@@ -53,7 +54,7 @@ void window_present_out_step(int64_t loop_count) {
     const WindowOptions& o = window_options;
     if (!o.present_out[0] || o.present_every <= 0 || loop_count % o.present_every != 0) return;
     char name[window_path_capacity + 32];
-    if (!numbered_output_path(name, sizeof name, o.present_out, window_state.frame)) {
+    if (!numbered_output_path(name, sizeof name, o.present_out, session_state.frame)) {
         std::fprintf(stderr, "cannot write %s\n", o.present_out);
         return;
     }

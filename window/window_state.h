@@ -8,7 +8,7 @@
 
 #include "runtime/game_hooks.h"
 #include "window/window_ops.h"
-#include "window/window_settings.h"
+#include "settings/window_settings.h"
 
 struct WindowNotice {
     char title[17];
@@ -27,15 +27,12 @@ struct WindowState {
     int audio_rate;                  // the rate the device was opened with
     bool disk_program;
     const GameHooks* hooks;
-    int64_t frame;  // the window frame counter
-    uint8_t running;
     uint8_t vsync_switchable;
     uint8_t vsync_active;
     uint8_t runtime_picture;  // the last picture came from present_frame
     uint8_t overlay_started;  // the in-game overlay runs (cyc_ui_init succeeded)
     WindowNotice notice;
     char title[256];
-    char quick_state_path[1200];
     WindowSettings settings;
 };
 extern WindowState window_state;

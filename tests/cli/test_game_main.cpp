@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
+#include "entry/runtime_main.h"
 #include "runtime/diagnostics_log.h"
 #include "runtime/game_adapter.h"
-#include "runtime/runtime_main.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "fuzz_tcp.h"
+#include "qa/tcp_server.h"
 #include "tests/fuzz_driver/fuzz_driver.h"
-#include "window/tcp_server.h"
 
 namespace {
 

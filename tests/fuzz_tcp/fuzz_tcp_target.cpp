@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "fuzz_tcp.h"
-#include "window/tcp_commands.h"
-#include "window/tcp_request.h"
+#include "qa/tcp_commands.h"
+#include "qa/tcp_request.h"
 
 unsigned long long fuzz_tcp_loaded = 0;
 

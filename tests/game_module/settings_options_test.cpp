@@ -13,7 +13,7 @@
 #include "game/vek_logs.h"
 #include "game/vek_options.h"
 #include "game/vek_settings.h"
-#include "runtime/menu_item.h"
+#include "settings/menu_item.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // ignoring case, and the sizes are the same for every platform.
 #include <gtest/gtest.h>
 
-#include "launcher/shell/launcher_theme.h"
+#include "ui_kit/launcher_theme.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "nes_menu_test_support.h"
 #include "runtime/disk_control.h"
 #include "runtime/disk_save.h"
-#include "window/nes_menu.h"
+#include "runtime_ui/nes_menu.h"
 #include "window/window_notice.h"
 #include "window/window_state.h"
 

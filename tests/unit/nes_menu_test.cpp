@@ -10,9 +10,9 @@
 #include "fds_test_disk.h"
 #include "nes_menu_test_support.h"
 #include "runtime/game_hooks.h"
+#include "runtime_ui/nes_menu.h"
 #include "runtime_ui/states.h"
-#include "window/nes_menu.h"
-#include "window/window_settings.h"
+#include "settings/window_settings.h"
 
 namespace {
 

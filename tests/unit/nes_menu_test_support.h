@@ -10,7 +10,7 @@
 
 #include "runtime_ui/runtime_menu.h"
 #include "runtime_ui/window_ui_host.h"
-#include "window/window_settings.h"
+#include "settings/window_settings.h"
 
 namespace nes_menu_test {
 

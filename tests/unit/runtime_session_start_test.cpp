@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "entry/session_start.h"
 #include "records/cart.h"
 #include "runtime/game_adapter.h"
-#include "runtime/runtime_session.h"
 
 namespace {
 

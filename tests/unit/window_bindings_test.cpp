@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "window/bindings.h"
+#include "settings/bindings.h"
 #include "window/controllers.h"
 #include "window/virtual_pad.h"
 #include "window/window_input.h"

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "session/session.h"
 #include "window/quick_state.h"
 #include "window/window_state.h"
 
@@ -28,15 +29,16 @@ TEST(WindowQuickState, NamedAfterTheRomBesideConfigIni) {
 }
 
 TEST(WindowQuickState, AFailedLoadSaysWhyAndKeepsTheFrameCounter) {
-    std::snprintf(window_state.quick_state_path, sizeof window_state.quick_state_path, "/nonexistent/q.cycstate");
-    window_state.frame = 77;
+    std::snprintf(session_state.quick_state_path, sizeof session_state.quick_state_path, "/nonexistent/q.cycstate");
+    session_state.frame = 77;
     EXPECT_FALSE(window_quick_load());
     EXPECT_STREQ(window_state.notice.title, "STATE NOT LOADED");
     EXPECT_NE(window_state.notice.body[0], '\0');
-    EXPECT_EQ(window_state.frame, 77);
+    EXPECT_EQ(session_state.frame, 77);
     EXPECT_FALSE(window_quick_save());
     EXPECT_STREQ(window_state.notice.title, "STATE NOT SAVED");
     window_state = WindowState{};
+    session_state = SessionState{0, 1, 0, ""};
 }
 
 }  // namespace

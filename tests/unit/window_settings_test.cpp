@@ -7,7 +7,7 @@
 #include <string>
 
 #include "atomic_file_test_support.h"
-#include "window/window_settings.h"
+#include "settings/window_settings.h"
 
 namespace {
 

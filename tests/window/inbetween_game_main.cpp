@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "entry/runtime_main.h"
 #include "machine/machine.h"
 #include "runtime/game_adapter.h"
-#include "runtime/runtime_main.h"
 #include "slow_clock.h"
 
 namespace {

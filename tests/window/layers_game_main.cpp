@@ -13,9 +13,9 @@
 #include <cstring>
 #include <vector>
 
+#include "entry/runtime_main.h"
 #include "machine/machine.h"
 #include "runtime/game_adapter.h"
-#include "runtime/runtime_main.h"
 
 namespace {
 

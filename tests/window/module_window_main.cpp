@@ -2,10 +2,10 @@
 // the clock slowed under ThreadSanitizer (slow_clock.h): in-between pictures
 // then come late and frames run on the emulation thread while the main
 // thread asks the module for its layers and pictures.
+#include "entry/runtime_main.h"
 #include "game/vek_hooks.h"
 #include "game/vek_machine.h"
 #include "runtime/game_adapter.h"
-#include "runtime/runtime_main.h"
 #include "slow_clock.h"
 
 namespace {

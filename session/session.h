@@ -1,0 +1,71 @@
+// The running game as every front end drives it: the window's shortcuts and
+// menu, the save-state browser, the QA server and the headless run call
+// these commands instead of the services below. Each does its follow-up
+// once and answers with success and a sentence.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr size_t session_message_capacity = 1088;  // a path of up to 1023 characters and a sentence
+constexpr size_t session_path_capacity = 1200;
+
+struct SessionResult {
+    bool ok;
+    char message[session_message_capacity];  // why not, when not ok
+};
+
+// What the front ends share, on the main thread.
+struct SessionState {
+    int64_t frame;       // the frame counter they show; a state load sets it to the machine's
+    uint8_t running;     // cleared by quit; the window's loop ends after its frame
+    uint8_t paused;      // the last frame ran no emulation
+    char quick_state_path[session_path_capacity];  // empty: no folder for saves
+};
+extern SessionState session_state;
+
+// What front ends above the session keep that a loaded state makes stale,
+// and what only they can tell. Each is installed at start-up by the layer
+// that owns it; null: none.
+void session_install_audio_clear(void (*clear)());   // the window's queued sound
+void session_install_rewind_clear(void (*clear)());  // the rewind history
+void session_install_menu_query(bool (*menu_open)());  // the overlay takes the input
+
+enum class RewindAfterLoad : uint8_t { clear, keep };
+// The follow-up of every state load, whoever asked for it: the frame
+// counter takes the machine's frame, the game module is told, the rewind
+// history is emptied unless the load came from it, and the queued sound is
+// dropped. Rewind resumes keep the history they came from.
+void session_after_state_load(RewindAfterLoad rewind);
+
+SessionResult session_save_state_file(const char* path);
+// The history belongs to the timeline left behind, so it is cleared.
+SessionResult session_load_state_file(const char* path);
+SessionResult session_quick_save();
+SessionResult session_quick_load();
+// An in-memory image (rewind, slots); the rewind history is kept.
+bool session_load_state_memory(const uint8_t* data, size_t size, char* error, size_t error_capacity);
+
+void session_quit();
+
+// The disk drive as the disk shortcut, the QA server and the menu work it;
+// each refusal says so (see the drive state for why).
+SessionResult session_disk_press();            // the one-button action
+SessionResult session_disk_choose(int side);   // swap to that side
+SessionResult session_disk_eject();
+SessionResult session_disk_insert(int side);
+
+// One look at the running game for the QA "state" reply, the menu and the
+// launcher.
+struct SessionStatus {
+    int64_t frame;
+    bool running;
+    bool paused;
+    bool menu_open;
+    bool disk_program;  // a disk image is loaded
+    int32_t side;       // the side in the drive; -1 none or no disk
+    uint32_t sides;
+    bool motor;
+    bool writing;
+};
+SessionStatus session_status();
