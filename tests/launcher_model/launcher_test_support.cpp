@@ -66,3 +66,8 @@ WorkingDirectory::WorkingDirectory(const std::string& dir) {
 }
 
 WorkingDirectory::~WorkingDirectory() { std::filesystem::current_path(previous); }
+
+#include "launcher/model/selection_files.h"
+
+LauncherSandbox::LauncherSandbox() : cwd(dir.path) { launcher_set_executable_dir(dir.path.c_str()); }
+LauncherSandbox::~LauncherSandbox() { launcher_set_executable_dir(nullptr); }

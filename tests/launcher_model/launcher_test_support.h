@@ -32,3 +32,14 @@ struct WorkingDirectory {
     explicit WorkingDirectory(const std::string& dir);
     ~WorkingDirectory();
 };
+
+// A temp folder that is both the working directory and the launcher's
+// idea of the executable's folder for the test's duration, so selection
+// files land in it and nothing beside the test binary is read.
+struct LauncherSandbox {
+    TempDir dir;
+    WorkingDirectory cwd;
+    LauncherSandbox();
+    ~LauncherSandbox();
+    std::string file(const std::string& name) const { return dir.file(name); }
+};
