@@ -67,13 +67,22 @@ int main(int argc, char** argv) {
 
     std::printf("1 MiB image, %d runs: %-8s %8s %8s %8s\n", runs, "", "min", "median", "max");
     const double mb = double(prg) / (1 << 20);
-    report("select and verify", timed(runs, [&] {
-               model->verdict.path[0] = '\0';
-               verify_select_content_file(model.get(), path);
-           }), mb);
+    report("select and verify",
+           timed(runs,
+                 [&] {
+                     model->verdict.path[0] = '\0';
+                     verify_select_content_file(model.get(), path);
+                 }),
+           mb);
     if (model->verdict.code != verdict_verified) std::printf("unexpected verdict %d\n", model->verdict.code);
     uint8_t out[32];
-    report("CRC-32", timed(runs, [&] { volatile uint32_t c = crc32(image.data(), prg); (void)c; }), mb);
+    report("CRC-32",
+           timed(runs,
+                 [&] {
+                     volatile uint32_t c = crc32(image.data(), prg);
+                     (void)c;
+                 }),
+           mb);
     report("SHA-1", timed(runs, [&] { sha1(image.data(), prg, out); }), mb);
     report("SHA-256", timed(runs, [&] { sha256(image.data(), prg, out); }), mb);
     std::printf("size cap: files above %llu MiB are refused before reading\n",

@@ -19,8 +19,7 @@ bool fail(PatchProblem* problem, const char* reason) {
 
 bool fail_too_large(PatchProblem* problem) {
     if (problem)
-        std::snprintf(problem->reason, sizeof problem->reason,
-                      "The patch would make an image larger than %llu MiB.",
+        std::snprintf(problem->reason, sizeof problem->reason, "The patch would make an image larger than %llu MiB.",
                       static_cast<unsigned long long>(patch_output_cap >> 20));
     return false;
 }
@@ -219,7 +218,8 @@ bool ips_read(const uint8_t* patch, size_t length, size_t source_length, IpsRead
     out.kind = kind;
     out.result_length = std::max<uint64_t>(source_length, out.end);
     // Some IPS tools put the image's new length after "EOF" to shorten it.
-    if (kind == patch_kind_ips && length - at >= 3) out.result_length = std::min(out.result_length, read_be(patch + at, 3));
+    if (kind == patch_kind_ips && length - at >= 3)
+        out.result_length = std::min(out.result_length, read_be(patch + at, 3));
     return true;
 }
 

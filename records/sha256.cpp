@@ -56,7 +56,8 @@ void sha256_transform(uint32_t state[8], const uint8_t block[64]) {
 }
 
 Sha256Digest sha256_of(const void* data, size_t size) {
-    uint32_t state[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+    uint32_t state[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                         0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
     digest_blocks(state, data, size, sha256_transform);
     Sha256Digest digest;
     digest_store_be(state, 8, digest.data());

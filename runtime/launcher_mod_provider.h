@@ -177,8 +177,8 @@ struct PlinthLauncherCModProvider {
     int (*feature_get)(void* user, int index, ModFeatureRecord* out);
     int (*feature_option_get)(void* user, const char* package_id, const char* feature_id, int index,
                               PlinthLauncherCModOption* out);
-    int (*feature_option_choice_get)(void* user, const char* package_id, const char* feature_id,
-                                     const char* option_id, int index, ModOptionChoice* out);
+    int (*feature_option_choice_get)(void* user, const char* package_id, const char* feature_id, const char* option_id,
+                                     int index, ModOptionChoice* out);
     int (*set_feature_enabled)(void* user, const char* package_id, const char* feature_id, int enabled);
     int (*set_feature_option)(void* user, const char* package_id, const char* feature_id, const char* option_id,
                               const char* value);
@@ -195,8 +195,8 @@ struct PlinthLauncherCModProvider {
                         const char* path);
     int (*load_error_count)(void* user);
     int (*load_error_get)(void* user, int index, ModLoadError* out);
-    uint32_t restricted;    // a netplay session restricts mods
-    uint32_t async_commit;  // the provider wants prepare, then a commit on a worker
+    uint32_t restricted;                             // a netplay session restricts mods
+    uint32_t async_commit;                           // the provider wants prepare, then a commit on a worker
     int (*prepare)(void* user, const char* target);  // 0 commit needed, 1 nothing to do, else failure
     void* (*prepare_target)(void* user);
     int (*set_feature_quick)(void* user, const char* package_id, const char* feature_id, int quick);

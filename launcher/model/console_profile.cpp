@@ -11,28 +11,45 @@ constexpr ConsoleButton nes_buttons[] = {{"Up", 0, 0}, {"Down", 1, 0}, {"Left", 
 constexpr ConsoleButton snes_buttons[] = {{"Up", 0, 0}, {"Down", 1, 0}, {"Left", 2, 0},   {"Right", 3, 0},
                                           {"A", 4, 0},  {"B", 5, 0},    {"X", 6, 0},      {"Y", 7, 0},
                                           {"L", 8, 0},  {"R", 9, 0},    {"Start", 10, 0}, {"Select", 11, 0}};
-constexpr ConsoleButton gba_buttons[] = {{"Up", 0, 0}, {"Down", 1, 0}, {"Left", 2, 0},  {"Right", 3, 0},
-                                         {"A", 4, 0},  {"B", 5, 0},    {"L", 6, 0},     {"R", 7, 0},
+constexpr ConsoleButton gba_buttons[] = {{"Up", 0, 0},    {"Down", 1, 0},  {"Left", 2, 0}, {"Right", 3, 0},
+                                         {"A", 4, 0},     {"B", 5, 0},     {"L", 6, 0},    {"R", 7, 0},
                                          {"Start", 8, 0}, {"Select", 9, 0}};
-constexpr ConsoleButton genesis_buttons[] = {{"Up", 0, 0}, {"Down", 1, 0}, {"Left", 2, 0},  {"Right", 3, 0},
-                                             {"A", 4, 0},  {"B", 5, 0},    {"C", 6, 0},     {"Start", 7, 0},
-                                             {"X", 8, 0},  {"Y", 9, 0},    {"Z", 10, 0},    {"Mode", 11, 0}};
+constexpr ConsoleButton genesis_buttons[] = {{"Up", 0, 0}, {"Down", 1, 0}, {"Left", 2, 0}, {"Right", 3, 0},
+                                             {"A", 4, 0},  {"B", 5, 0},    {"C", 6, 0},    {"Start", 7, 0},
+                                             {"X", 8, 0},  {"Y", 9, 0},    {"Z", 10, 0},   {"Mode", 11, 0}};
 constexpr ConsoleButton vb_buttons[] = {
-    {"Left Up", 0, 0},  {"Left Down", 1, 0},  {"Left Left", 2, 0},  {"Left Right", 3, 0}, {"Right Up", 4, 0},
-    {"Right Down", 5, 0}, {"Right Left", 6, 0}, {"Right Right", 7, 0}, {"A", 8, 0},        {"B", 9, 0},
-    {"L", 10, 0},       {"R", 11, 0},         {"Start", 12, 0},     {"Select", 13, 0}};
+    {"Left Up", 0, 0},    {"Left Down", 1, 0},  {"Left Left", 2, 0},   {"Left Right", 3, 0}, {"Right Up", 4, 0},
+    {"Right Down", 5, 0}, {"Right Left", 6, 0}, {"Right Right", 7, 0}, {"A", 8, 0},          {"B", 9, 0},
+    {"L", 10, 0},         {"R", 11, 0},         {"Start", 12, 0},      {"Select", 13, 0}};
 constexpr ConsoleButton n64_buttons[] = {
-    {"A", 0, 0},          {"B", 1, 0},           {"Z", 2, 0},          {"Start", 3, 0},       {"D-Pad Up", 4, 0},
-    {"D-Pad Down", 5, 0}, {"D-Pad Left", 6, 0},  {"D-Pad Right", 7, 0}, {"L", 8, 0},          {"R", 9, 0},
-    {"C-Up", 10, 0},      {"C-Down", 11, 0},     {"C-Left", 12, 0},    {"C-Right", 13, 0},    {"Stick Up", 14, 0},
+    {"A", 0, 0},           {"B", 1, 0},           {"Z", 2, 0},           {"Start", 3, 0},    {"D-Pad Up", 4, 0},
+    {"D-Pad Down", 5, 0},  {"D-Pad Left", 6, 0},  {"D-Pad Right", 7, 0}, {"L", 8, 0},        {"R", 9, 0},
+    {"C-Up", 10, 0},       {"C-Down", 11, 0},     {"C-Left", 12, 0},     {"C-Right", 13, 0}, {"Stick Up", 14, 0},
     {"Stick Down", 15, 0}, {"Stick Left", 16, 0}, {"Stick Right", 17, 0}};
-constexpr ConsoleButton psx_buttons[] = {
-    {"Up", 0, 0},            {"Down", 1, 0},           {"Left", 2, 0},           {"Right", 3, 0},
-    {"Triangle", 4, 0},      {"Circle", 5, 0},         {"Cross", 6, 0},          {"Square", 7, 0},
-    {"L1", 8, 0},            {"L2", 9, 0},             {"R1", 10, 0},            {"R2", 11, 0},
-    {"L3", 12, 0},           {"R3", 13, 0},            {"Start", 14, 0},         {"Select", 15, 0},
-    {"L-Stick Up", 16, 0},   {"L-Stick Down", 17, 0},  {"L-Stick Left", 18, 0},  {"L-Stick Right", 19, 0},
-    {"R-Stick Up", 20, 0},   {"R-Stick Down", 21, 0},  {"R-Stick Left", 22, 0},  {"R-Stick Right", 23, 0}};
+constexpr ConsoleButton psx_buttons[] = {{"Up", 0, 0},
+                                         {"Down", 1, 0},
+                                         {"Left", 2, 0},
+                                         {"Right", 3, 0},
+                                         {"Triangle", 4, 0},
+                                         {"Circle", 5, 0},
+                                         {"Cross", 6, 0},
+                                         {"Square", 7, 0},
+                                         {"L1", 8, 0},
+                                         {"L2", 9, 0},
+                                         {"R1", 10, 0},
+                                         {"R2", 11, 0},
+                                         {"L3", 12, 0},
+                                         {"R3", 13, 0},
+                                         {"Start", 14, 0},
+                                         {"Select", 15, 0},
+                                         {"L-Stick Up", 16, 0},
+                                         {"L-Stick Down", 17, 0},
+                                         {"L-Stick Left", 18, 0},
+                                         {"L-Stick Right", 19, 0},
+                                         {"R-Stick Up", 20, 0},
+                                         {"R-Stick Down", 21, 0},
+                                         {"R-Stick Left", 22, 0},
+                                         {"R-Stick Right", 23, 0}};
 
 constexpr ControllerType genesis_types[] = {{1, "3-Button", 8}, {2, "6-Button", 12}};
 constexpr ControllerType psx_types[] = {{1, "Auto", 24}};
@@ -50,8 +67,12 @@ const char* const settings_solar[] = {"video", "audio", "system", "solar", nullp
 const char* const settings_psx[] = {"video", "audio", "input", "system", nullptr};
 const char* const settings_plain[] = {"video", "audio", nullptr};
 
-const char* const game_boy_models[] = {"DMG",          "Game Boy Pocket", "Game Boy Light",
-                                       "Black & White", "Amber (Phosphor)", "Super Game Boy",
+const char* const game_boy_models[] = {"DMG",
+                                       "Game Boy Pocket",
+                                       "Game Boy Light",
+                                       "Black & White",
+                                       "Amber (Phosphor)",
+                                       "Super Game Boy",
                                        "Super Game Boy (No Border)"};
 const char* const gba_models[] = {"Raw", "Unlit", "Frontlit", "Backlit", "Classic"};
 
@@ -120,18 +141,18 @@ ProfileTable::ProfileTable() {
          settings_hotkeys, 0x7ff, 0},
         {"vb", "VIRTUAL BOY", nullptr, "ROM", vb_buttons, 14, "pad.tga", 4, vb_patterns, count_of(vb_patterns),
          "Virtual Boy ROM (.vb .vboy .bin)", settings_hotkeys, 0x7ff, 1},
-        {"nds", "NINTENDO DS", "nds", "ROM", snes_buttons, 12, "pad_nds.tga", 1, nds_patterns,
-         count_of(nds_patterns), "Nintendo DS ROM (.nds .srl)", settings_input, 0, 0},
+        {"nds", "NINTENDO DS", "nds", "ROM", snes_buttons, 12, "pad_nds.tga", 1, nds_patterns, count_of(nds_patterns),
+         "Nintendo DS ROM (.nds .srl)", settings_input, 0, 0},
         {"gbc", "GAME BOY COLOR", "gbc", "ROM", nes_buttons, 8, "pad_gbc.tga", 1, game_boy_patterns,
          count_of(game_boy_patterns), "Game Boy Color ROM (.gbc/.gb)", settings_system, 0, 1},
-        {"gb", "GAME BOY", "gb", "ROM", nes_buttons, 8, "pad_gb.tga", 1, game_boy_patterns,
-         count_of(game_boy_patterns), "Game Boy ROM (.gb/.gbc)", settings_system, 0, 1},
+        {"gb", "GAME BOY", "gb", "ROM", nes_buttons, 8, "pad_gb.tga", 1, game_boy_patterns, count_of(game_boy_patterns),
+         "Game Boy ROM (.gb/.gbc)", settings_system, 0, 1},
         {"genesis", "SEGA GENESIS", "genesis", "ROM", genesis_buttons, 12, "pad_genesis.tga", 4, genesis_patterns,
          count_of(genesis_patterns), "Sega Genesis ROM (.bin/.md/.gen/.smd)", settings_plain, 0, 1},
         {"nes", "NINTENDO ENTERTAINMENT SYSTEM", "nes", "ROM", nes_buttons, 8, "pad_nes.tga", 4, nes_patterns,
          count_of(nes_patterns), "NES ROM (.nes)", settings_system, 0, 1},
-        {"n64", "NINTENDO 64", "n64", "ROM", n64_buttons, 18, "pad_n64.tga", 4, n64_patterns,
-         count_of(n64_patterns), "N64 ROM (.z64 .n64 .v64)", settings_plain, 0, 1},
+        {"n64", "NINTENDO 64", "n64", "ROM", n64_buttons, 18, "pad_n64.tga", 4, n64_patterns, count_of(n64_patterns),
+         "N64 ROM (.z64 .n64 .v64)", settings_plain, 0, 1},
         {"gba", "GAME BOY ADVANCE", "gba", "ROM", gba_buttons, 10, "pad_gba.tga", 1, gba_patterns,
          count_of(gba_patterns), "Game Boy Advance ROM (.gba)", settings_solar, 0x3f5, 1},
         {"psx", "PLAYSTATION", "psx", "Disc", psx_buttons, 24, "pad.tga", 8, psx_patterns, count_of(psx_patterns),
@@ -189,11 +210,21 @@ struct SystemName {
     const char* profile_id;
 };
 constexpr SystemName system_names[] = {
-    {"PLAYSTATION", "psx"},       {"SUPER NINTENDO", "snes"},   {"NINTENDO 64", "n64"},
-    {"SEGA GENESIS", "genesis"},  {"genesis", "genesis"},        {"GAME BOY ADVANCE", "gba"},
-    {"NINTENDO ENTERTAINMENT SYSTEM", "nes"}, {"nintendo", "nes"}, {"famicom", "nes"},
-    {"FAMICOM DISK SYSTEM", "nes"}, {"GAME BOY COLOR", "gbc"},   {"GAME BOY", "gb"},
-    {"NINTENDO DS", "nds"},       {"MASTER SYSTEM", "smsgg"},   {"VIRTUAL BOY", "vb"},
+    {"PLAYSTATION", "psx"},
+    {"SUPER NINTENDO", "snes"},
+    {"NINTENDO 64", "n64"},
+    {"SEGA GENESIS", "genesis"},
+    {"genesis", "genesis"},
+    {"GAME BOY ADVANCE", "gba"},
+    {"NINTENDO ENTERTAINMENT SYSTEM", "nes"},
+    {"nintendo", "nes"},
+    {"famicom", "nes"},
+    {"FAMICOM DISK SYSTEM", "nes"},
+    {"GAME BOY COLOR", "gbc"},
+    {"GAME BOY", "gb"},
+    {"NINTENDO DS", "nds"},
+    {"MASTER SYSTEM", "smsgg"},
+    {"VIRTUAL BOY", "vb"},
 };
 
 }  // namespace

@@ -48,7 +48,7 @@ struct ConsoleProfile {
     int32_t disc_kind;     // 1: a disc-based system
     int32_t option_word_b;
     bool (*describe_disc_fallback)(LauncherModel* model, DiscDescription* description);
-    int32_t hotkey_mask;  // bit i: launcher hotkey i applies
+    int32_t hotkey_mask;                    // bit i: launcher hotkey i applies
     const char* const* dashboard_sections;  // null-terminated section ids
     const char* const* settings_sections;
     const char* const* controller_sections;

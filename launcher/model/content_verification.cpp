@@ -24,20 +24,15 @@ bool is_sbi_path(const char* path) {
     return length > 3 && launcher_ascii_iequals(path + length - 4, ".sbi");
 }
 
-const char* base_name(const char* path) {
-    const char* slash = std::strrchr(path, '/');
-    const char* backslash = std::strrchr(path, '\\');
-    const char* separator = slash > backslash ? slash : backslash;
-    return separator ? separator + 1 : path;
-}
-
 const char* game_title(const LauncherModel* model) {
     return model->title && model->title[0] ? model->title : "This game";
 }
 
 void hex_upper_crc(uint32_t crc, char out[9]) { std::snprintf(out, 9, "%08X", crc); }
 
-bool hex_iequals(const char* text, const char* computed) { return text && text[0] && launcher_ascii_iequals(text, computed); }
+bool hex_iequals(const char* text, const char* computed) {
+    return text && text[0] && launcher_ascii_iequals(text, computed);
+}
 
 // A known-dump row matches when every hash text it gives equals the
 // computed one, and it gives at least one.
@@ -180,10 +175,9 @@ void read_and_identify(LauncherModel* model, bool disc) {
         struct stat info = {};
         if (disc) return;
         if (stat(v.path, &info) == 0 && S_ISREG(info.st_mode) && uint64_t(info.st_size) > launcher_content_size_cap()) {
-            std::snprintf(v.message, sizeof v.message,
-                          "This file is too large to be a %s: files above %llu MiB are not read.",
-                          launcher_model_content_noun(model),
-                          static_cast<unsigned long long>(launcher_content_size_cap() >> 20));
+            std::snprintf(
+                v.message, sizeof v.message, "This file is too large to be a %s: files above %llu MiB are not read.",
+                launcher_model_content_noun(model), static_cast<unsigned long long>(launcher_content_size_cap() >> 20));
             std::snprintf(v.size_text, sizeof v.size_text, "%.2f MB (%ld Mbit)", double(info.st_size) / 1048576.0,
                           long(info.st_size >> 17));
             v.code = verdict_unreadable;
@@ -219,12 +213,6 @@ void read_and_identify(LauncherModel* model, bool disc) {
     if (v.code == verdict_none) set_unreadable(v, "This file is empty.");
 }
 
-const char* slot_file(const LauncherModel* model, int slot) {
-    if (model->disc_slot_paths[slot][0]) return model->disc_slot_paths[slot];
-    const char* fallback = model->disc_slots ? model->disc_slots[slot].default_file : nullptr;
-    return fallback ? fallback : "";
-}
-
 int slot_disc_number(const LauncherModel* model, int slot) {
     const int number = model->disc_slots ? model->disc_slots[slot].disc_number : 0;
     return number < 1 ? slot + 1 : number;
@@ -236,16 +224,18 @@ void place_in_disc_slots(LauncherModel* model) {
         model->current_disc_number = 0;
         return;
     }
-    if (model->current_disc_slot < 0 || model->current_disc_slot >= model->disc_slot_count) model->current_disc_slot = 0;
+    if (model->current_disc_slot < 0 || model->current_disc_slot >= model->disc_slot_count)
+        model->current_disc_slot = 0;
     const char* path = model->verdict.path;
     bool matched = false;
     if (path[0]) {
         char stem[128], slot_stem[128];
         const size_t stem_length = launcher_path_stem_lower(path, stem);
         for (int slot = 0; slot < model->disc_slot_count && !matched; ++slot) {
-            const char* file = slot_file(model, slot);
+            const char* file = launcher_model_get_disc_slot_path(model, slot);
             const bool same = file[0] && std::strcmp(file, path) == 0;
-            const bool same_stem = stem_length && launcher_path_stem_lower(file, slot_stem) && std::strcmp(stem, slot_stem) == 0;
+            const bool same_stem =
+                stem_length && launcher_path_stem_lower(file, slot_stem) && std::strcmp(stem, slot_stem) == 0;
             if (same || same_stem) {
                 model->current_disc_slot = slot;
                 matched = true;
@@ -320,7 +310,7 @@ void select_file(LauncherModel* model, const char* path, int depth) {
     v.sha1_text[0] = '\0';
     model->patched_rom_path[0] = '\0';
     model->patch_status[0] = '\0';
-    launcher_text_copy(v.file_name, sizeof v.file_name, v.selected ? base_name(v.path) : "(none)");
+    launcher_text_copy(v.file_name, sizeof v.file_name, v.selected ? launcher_file_name(v.path) : "(none)");
     v.size_text[0] = '\0';
     v.crc32_match = v.sha256_match = v.sha1_match = 0;
     v.code = verdict_none;
@@ -348,7 +338,7 @@ void verify_select_content_file(LauncherModel* model, const char* path) {
 void verify_select_disc_slot(LauncherModel* model, int slot) {
     if (!model || slot < 0 || slot >= model->disc_slot_count || slot == model->current_disc_slot) return;
     model->current_disc_slot = slot;
-    const std::string file = slot_file(model, slot);
+    const std::string file = launcher_model_get_disc_slot_path(model, slot);
     verify_select_content_file(model, file.c_str());
 }
 
@@ -357,7 +347,7 @@ void verify_set_disc_slot_file(LauncherModel* model, int slot, const char* path)
     if (!path) path = "";
     if (is_sbi_path(path)) {
         model->setup_notice[0] = '\0';
-        const std::string disc = slot_file(model, slot);
+        const std::string disc = launcher_model_get_disc_slot_path(model, slot);
         if (disc.empty() || !model->disc_slots || !model->attach_sbi) {
             launcher_text_copy(model->setup_notice, sizeof model->setup_notice, sbi_notice);
             return;
@@ -371,7 +361,7 @@ void verify_set_disc_slot_file(LauncherModel* model, int slot, const char* path)
         launcher_text_copy(model->disc_slot_paths[slot], 512, path);
     }
     if (slot == model->current_disc_slot) {
-        const std::string file = slot_file(model, slot);
+        const std::string file = launcher_model_get_disc_slot_path(model, slot);
         verify_select_content_file(model, file.c_str());
     }
 }
@@ -418,13 +408,15 @@ int verify_find_other_discs(LauncherModel* model) {
     if (!model || model->disc_slot_count < 2) return 0;
     int reference = -1;
     for (int slot = 0; slot < model->disc_slot_count && reference < 0; ++slot)
-        if (launcher_file_readable(slot_file(model, slot))) reference = slot;
+        if (launcher_file_readable(launcher_model_get_disc_slot_path(model, slot))) reference = slot;
     if (reference < 0) return 0;
-    const std::string reference_path = slot_file(model, reference);
+    const std::string reference_path = launcher_model_get_disc_slot_path(model, reference);
     const int reference_number = slot_disc_number(model, reference);
     int filled = 0;
     for (int slot = 0; slot < model->disc_slot_count; ++slot) {
-        if (slot == reference || launcher_file_readable(slot_file(model, slot)) || !model->disc_slots) continue;
+        if (slot == reference || launcher_file_readable(launcher_model_get_disc_slot_path(model, slot)) ||
+            !model->disc_slots)
+            continue;
         const int number = slot_disc_number(model, slot);
         if (number == reference_number) continue;
         const std::string candidate = replace_disc_number(reference_path, reference_number, number);
@@ -447,8 +439,8 @@ void verify_refresh_bios_status(LauncherModel* model) {
     BiosStatusInfo info = {};
     int answer = 0;
     if (model->describe_bios) {
-        answer = model->describe_bios(model->describe_bios_user, bios, model->verdict.selected ? model->verdict.path : "",
-                                      &info);
+        answer = model->describe_bios(model->describe_bios_user, bios,
+                                      model->verdict.selected ? model->verdict.path : "", &info);
     } else if (model->validate_bios) {
         answer = model->validate_bios(bios, &info);
     } else {
@@ -552,7 +544,7 @@ size_t launcher_path_stem_lower(const char* path, char* out) {
     if (!out) return 0;
     out[0] = '\0';
     if (!path) return 0;
-    const char* name = base_name(path);
+    const char* name = launcher_file_name(path);
     const char* dot = std::strrchr(name, '.');
     size_t length = dot && dot != name ? size_t(dot - name) : std::strlen(name);
     if (length > 127) length = 127;

@@ -53,7 +53,7 @@ int screen_model_count(const LauncherModel* model) {
 
 const char* const* screen_model_names(const LauncherModel* model) {
     return model->profile && model->profile->screen_model_count > 0 ? model->profile->screen_models
-                                                                     : builtin_screen_models;
+                                                                    : builtin_screen_models;
 }
 
 bool adaptive_on(const LauncherModel* model) {
@@ -223,8 +223,8 @@ int launcher_model_cycle_screen_layout(LauncherModel* model) {
 }
 
 const char* launcher_model_get_screen_layout_label(const LauncherModel* model) {
-    const char* entry = model ? list_entry(model->screen_layouts, model->screen_layout_count, model->settings.screen_layout)
-                              : nullptr;
+    const char* entry =
+        model ? list_entry(model->screen_layouts, model->screen_layout_count, model->settings.screen_layout) : nullptr;
     return entry ? entry : "Default";
 }
 
@@ -557,8 +557,8 @@ int launcher_model_cycle_language(LauncherModel* model) {
 }
 
 const char* launcher_model_get_language_label(const LauncherModel* model) {
-    const char* entry = model ? list_entry(model->languages, model->language_count, model->settings.language_index)
-                              : nullptr;
+    const char* entry =
+        model ? list_entry(model->languages, model->language_count, model->settings.language_index) : nullptr;
     return entry ? entry : "";
 }
 
@@ -656,8 +656,12 @@ int launcher_model_has_renderer_choice(const LauncherModel* model) {
     return model && model->renderer_choice_offered && (!has_renderer_ids(model) || model->renderer_name_count > 0);
 }
 
-const char* launcher_model_get_renderer_id(const LauncherModel* model) { return model ? model->settings.renderer_id : ""; }
-const char* launcher_model_get_renderer_note(const LauncherModel* model) { return model ? model->renderer_note : nullptr; }
+const char* launcher_model_get_renderer_id(const LauncherModel* model) {
+    return model ? model->settings.renderer_id : "";
+}
+const char* launcher_model_get_renderer_note(const LauncherModel* model) {
+    return model ? model->renderer_note : nullptr;
+}
 
 const char* launcher_model_get_renderer_label_at(const LauncherModel* model, int index) {
     if (model && has_renderer_ids(model)) {

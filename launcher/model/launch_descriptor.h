@@ -236,13 +236,11 @@ using AttachSbiFunction = int (*)(const char* disc_path, const char* sbi_path, c
                                   char* notice, int notice_size);
 using MemcardCheckFunction = int (*)(const char* card_path, MemcardCheck* out);
 using ValidateBiosFunction = int (*)(const char* bios_path, BiosStatusInfo* out);
-using DescribeBiosFunction = int (*)(void* user, const char* bios_path, const char* content_path,
-                                     BiosStatusInfo* out);
+using DescribeBiosFunction = int (*)(void* user, const char* bios_path, const char* content_path, BiosStatusInfo* out);
 using StoreSelectionFunction = void (*)(void* user, const char* rom_path, const char* bios_path);
 using StoreDiscSelectionFunction = void (*)(void* user, const char* const* slot_paths, int count,
-                                           const char* bios_path);
-using PrepareDiscFunction = int (*)(const char* input, char* output, int output_size, char* message,
-                                    int message_size);
+                                            const char* bios_path);
+using PrepareDiscFunction = int (*)(const char* input, char* output, int output_size, char* message, int message_size);
 // A disc prepare with progress, a rebuild or an FMV job.
 using HostJobFunction = int (*)(const char* input, char* output, int output_size, char* message, int message_size,
                                 LauncherProgressFunction progress, void* job);
@@ -252,8 +250,7 @@ using EnsureToolchainFunction = int (*)(int mode, const char* zip_path, char* me
                                         LauncherProgressFunction progress, void* job);
 using ToolchainDescribeFunction = int (*)(char* text_1, int size_1, char* text_2, int size_2);
 using DescribePakFunction = int (*)(const char* rom_path, const char* save_path, PakCartInfo* out);
-using DescribeUnknownDumpFunction = int (*)(void* user, const uint8_t* data, size_t size, char* text,
-                                            int text_size);
+using DescribeUnknownDumpFunction = int (*)(void* user, const uint8_t* data, size_t size, char* text, int text_size);
 
 struct LaunchDescriptor {
     const char* title;
@@ -453,8 +450,8 @@ struct LauncherSettings {
     int32_t linear_filter;
     int32_t widescreen_fixed;
     int32_t audio_enabled;
-    int32_t sample_rate;  // Hz
-    int32_t volume;       // 0..100
+    int32_t sample_rate;                            // Hz
+    int32_t volume;                                 // 0..100
     int32_t player_source[launcher_max_players];    // 0 none, 1 keyboard, 2 gamepad
     int32_t player_deadzone[launcher_max_players];  // percent
     int32_t skip_launcher;
@@ -523,7 +520,7 @@ struct LauncherSettings {
     char patched_sha1[41];
     char patched_crc32[9];
     int32_t rewind_enabled;
-    int32_t disc_number;  // 1-based
+    int32_t disc_number;     // 1-based
     int32_t virtual_stylus;  // 1 on, -1 off
     int32_t frame_blending;
     int32_t run_ahead;  // frames 0..4

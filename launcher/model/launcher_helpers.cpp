@@ -34,7 +34,7 @@ std::vector<uint8_t> blank_memcard() {
     seal_frame(block0);
     for (int i = 1; i <= memcard_directory_frames; ++i) {
         uint8_t* frame = block0 + i * memcard_frame;
-        frame[0] = 0xA0;  // free
+        frame[0] = 0xA0;             // free
         frame[8] = frame[9] = 0xFF;  // no next block
         seal_frame(frame);
     }

@@ -19,8 +19,6 @@ constexpr float spinner_step = 0.02f;
 constexpr size_t import_value_limit = 1024;
 constexpr size_t import_path_limit = 512;
 
-const char* text_or(const char* text, const char* fallback) { return text && text[0] ? text : fallback; }
-
 // A job thread of an earlier start still runs (or its record waits to be
 // polled by a model that is gone): the record must not be reused yet.
 bool thread_running_locked() { return job_record.model && !job_record.done && !job_record.deferred_start; }
@@ -154,7 +152,7 @@ void* job_thread_main(void* argument) {
 }
 
 void failure_notice(LauncherModel* model, const char* message, const char* fallback) {
-    launcher_text_copy(model->setup_notice, sizeof model->setup_notice, text_or(message, fallback));
+    launcher_text_copy(model->setup_notice, sizeof model->setup_notice, launcher_text_or(message, fallback));
 }
 
 void commit_bios_switch(LauncherModel* model) {
@@ -185,9 +183,11 @@ struct BuildTexts {
 BuildTexts build_texts(int kind) {
     switch (kind) {
     case job_kind_fmv_optimize:
-        return {"FMV optimize complete.", "FMV optimize complete \xE2\x80\x94 restarting\xE2\x80\xA6", "FMV optimize failed."};
+        return {"FMV optimize complete.", "FMV optimize complete \xE2\x80\x94 restarting\xE2\x80\xA6",
+                "FMV optimize failed."};
     case job_kind_fmv_timing:
-        return {"FMV timing applied.", "FMV timing applied \xE2\x80\x94 restarting\xE2\x80\xA6", "FMV timing apply failed."};
+        return {"FMV timing applied.", "FMV timing applied \xE2\x80\x94 restarting\xE2\x80\xA6",
+                "FMV timing apply failed."};
     default: return {"Build complete.", "Build complete \xE2\x80\x94 restarting\xE2\x80\xA6", "Rebuild failed."};
     }
 }
@@ -219,7 +219,7 @@ void finish_job(LauncherModel* model, int kind, int result, const char* output, 
         commit_bios_switch(model);
         launcher_model_save_selection(model);
         model->restart_needed = 1;
-        launcher_text_copy(status, status_size, text_or(host_done_text(model, kind), texts.done));
+        launcher_text_copy(status, status_size, launcher_text_or(host_done_text(model, kind), texts.done));
         model->setup_notice[0] = '\0';
         if (model->restart_after_build) {
             launcher_text_copy(status, status_size, texts.restarting);
@@ -248,14 +248,14 @@ void finish_job(LauncherModel* model, int kind, int result, const char* output, 
         commit_bios_switch(model);
         verify_refresh_bios_status(model);
         model->setup_notice[0] = '\0';
-        launcher_text_copy(status, status_size, text_or(model->bios_ready_text, "BIOS ready."));
+        launcher_text_copy(status, status_size, launcher_text_or(model->bios_ready_text, "BIOS ready."));
         return;
     case job_kind_content_import:
         model->job_title[0] = '\0';
         status[0] = '\0';
         launcher_text_copy(model->status_line, sizeof model->status_line,
                            result ? "Content imported. Changes apply on PLAY."
-                                  : text_or(message, "Content import failed; previous selection retained."));
+                                  : launcher_text_or(message, "Content import failed; previous selection retained."));
         return;
     default:
         if (!built) {
@@ -269,14 +269,15 @@ void finish_job(LauncherModel* model, int kind, int result, const char* output, 
         model->setup_notice[0] = '\0';
         if (model->rebuild_after_prepare && model->rebuild_game) {
             launcher_text_copy(status, status_size,
-                               text_or(model->prepare_disc_done_text, "Sources ready \xE2\x80\x94 starting build\xE2\x80\xA6"));
+                               launcher_text_or(model->prepare_disc_done_text,
+                                                "Sources ready \xE2\x80\x94 starting build\xE2\x80\xA6"));
             job_start_rebuild(model);
             return;
         }
         commit_bios_switch(model);
         launcher_model_save_selection(model);
         model->restart_needed = 1;
-        launcher_text_copy(status, status_size, text_or(model->prepare_disc_done_text, "Disc ready."));
+        launcher_text_copy(status, status_size, launcher_text_or(model->prepare_disc_done_text, "Disc ready."));
         return;
     }
 }
@@ -330,15 +331,15 @@ void job_start_disc_prepare(LauncherModel* model, const char* disc_path) {
     if (!model->verdict.selected || std::strcmp(model->verdict.path, path.c_str()) != 0)
         verify_select_content_file(model, path.c_str());
     launcher_model_save_selection(model);
-    begin_job(model, job_kind_disc_prepare, "", text_or(model->prepare_disc_text, "Preparing disc image\xE2\x80\xA6"),
-              path.c_str());
+    begin_job(model, job_kind_disc_prepare, "",
+              launcher_text_or(model->prepare_disc_text, "Preparing disc image\xE2\x80\xA6"), path.c_str());
 }
 
 // Guarded like every starter: the record is shared with a thread that may
 // still be writing it.
 void job_start_rebuild(LauncherModel* model) {
     if (!can_start(model)) return;
-    begin_job(model, job_kind_rebuild, nullptr, text_or(model->rebuild_text, "Building game\xE2\x80\xA6"),
+    begin_job(model, job_kind_rebuild, nullptr, launcher_text_or(model->rebuild_text, "Building game\xE2\x80\xA6"),
               model->verdict.path);
 }
 
@@ -356,12 +357,13 @@ void job_start_fmv_optimize(LauncherModel* model) {
     if (!can_start(model) || !model->optimize_fmv) return;
     model->fmv_optimize_confirm = 0;
     if (!has_game_file(model)) {
-        launcher_text_copy(model->setup_notice, sizeof model->setup_notice, "Select a disc image before optimizing FMV.");
+        launcher_text_copy(model->setup_notice, sizeof model->setup_notice,
+                           "Select a disc image before optimizing FMV.");
         return;
     }
     begin_job(model, job_kind_fmv_optimize, "Optimize FMV Playback",
-              text_or(model->optimize_fmv_text_1,
-                      "Optimizing FMV (instrument \xE2\x86\x92 train \xE2\x86\x92 rebuild)\xE2\x80\xA6"),
+              launcher_text_or(model->optimize_fmv_text_1,
+                               "Optimizing FMV (instrument \xE2\x86\x92 train \xE2\x86\x92 rebuild)\xE2\x80\xA6"),
               model->verdict.path);
 }
 
@@ -374,14 +376,14 @@ void job_start_fmv_timing(LauncherModel* model) {
         return;
     }
     begin_job(model, job_kind_fmv_timing, "Apply FMV Timing Opt",
-              text_or(model->apply_fmv_timing_text_1, "Regenerating sources and rebuilding\xE2\x80\xA6"),
+              launcher_text_or(model->apply_fmv_timing_text_1, "Regenerating sources and rebuilding\xE2\x80\xA6"),
               model->verdict.path);
 }
 
 void job_start_bios_prepare(LauncherModel* model) {
     if (!can_start(model) || !model->prepare_bios || !model->settings.bios_path[0]) return;
-    begin_job(model, job_kind_bios_prepare, text_or(model->prepare_bios_title, "Prepare this BIOS"),
-              text_or(model->prepare_bios_status, "Compiling your BIOS for this build\xE2\x80\xA6"),
+    begin_job(model, job_kind_bios_prepare, launcher_text_or(model->prepare_bios_title, "Prepare this BIOS"),
+              launcher_text_or(model->prepare_bios_status, "Compiling your BIOS for this build\xE2\x80\xA6"),
               model->settings.bios_path);
 }
 
@@ -409,7 +411,7 @@ void job_start_toolchain(LauncherModel* model) {
         return;
     }
     const int mode = !model->toolchain_auto_download ? 0 : update ? 2 : 1;
-    const char* status = mode == 0 ? "Installing toolchain from zip\xE2\x80\xA6"
+    const char* status = mode == 0   ? "Installing toolchain from zip\xE2\x80\xA6"
                          : mode == 2 ? "Downloading toolchain update\xE2\x80\xA6"
                                      : "Downloading portable cmake/clang\xE2\x80\xA6";
     begin_job(model, job_kind_toolchain,
@@ -442,8 +444,8 @@ void job_queue_content_import(LauncherModel* model, const char* id_1, const char
                            "The selected resource path is too long or invalid.");
         return;
     }
-    begin_job(model, job_kind_content_import, "Importing game content",
-              "Checking your files and preparing content...", game, true);
+    begin_job(model, job_kind_content_import, "Importing game content", "Checking your files and preparing content...",
+              game, true);
     std::lock_guard<std::mutex> lock(job_mutex);
     for (int i = 0; i < 3; ++i) launcher_text_copy(job_record.import_ids[i], sizeof job_record.import_ids[i], ids[i]);
     launcher_text_copy(job_record.import_value, sizeof job_record.import_value, value);

@@ -40,8 +40,8 @@ struct LauncherJob {
     char toolchain_zip_path[512];
     char import_ids[3][96];
     char import_value[1024];
-    float progress;  // -1 unknown
-    int32_t kind;    // LauncherJobKind
+    float progress;          // -1 unknown
+    int32_t kind;            // LauncherJobKind
     int32_t toolchain_mode;  // 0 from the zip, 1 download, 2 download an update
     int32_t result;
     int32_t deferred_start;

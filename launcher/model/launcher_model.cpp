@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "launcher/model/content_verification.h"
 #include "launcher/model/display_settings.h"
@@ -16,7 +17,7 @@ constexpr int default_rewind_interval = 15;
 constexpr int max_netplay_views = 16;
 const char* const unbound_label = "(unbound)";
 // Player 1's default keys for buttons 1 to 12 (SDL key names).
-const char* const default_key_names[12] = {"Up", "Down", "Left", "Right", "X", "Z",
+const char* const default_key_names[12] = {"Up", "Down", "Left", "Right", "X",     "Z",
                                            "S",  "A",    "D",    "C",     "Enter", "RShift"};
 
 uint8_t flag(int32_t value) { return value ? 1 : 0; }
@@ -28,8 +29,6 @@ void take_list(List& list, int32_t& count, List given, int64_t given_count, int6
     list = usable ? given : nullptr;
     count = usable ? int32_t(std::min<int64_t>(given_count, limit)) : 0;
 }
-
-const char* text_or(const char* text, const char* fallback) { return text && text[0] ? text : fallback; }
 
 void copy_jobs(LauncherModel& m, const LaunchDescriptor& d) {
     m.prepare_disc = d.prepare_disc;
@@ -106,7 +105,7 @@ void copy_descriptor(LauncherModel& m, const LaunchDescriptor& d) {
     m.apply_fmv_timing_text_1 = d.apply_fmv_timing_text_1;
     m.apply_fmv_timing_text_2 = d.apply_fmv_timing_text_2;
 
-    m.boxart_path = text_or(d.boxart_path, "assets/img/boxart.tga");
+    m.boxart_path = launcher_text_or(d.boxart_path, "assets/img/boxart.tga");
     m.pak_count = std::clamp(d.pak_count, 0, 4);
     m.describe_pak_cartridge = d.describe_pak_cartridge;
 
@@ -141,7 +140,7 @@ void copy_descriptor(LauncherModel& m, const LaunchDescriptor& d) {
 
     take_list(m.aspect_names, m.aspect_count, d.aspect_names, d.aspect_count);
     m.aspect_experimental = flag(d.aspect_experimental);
-    m.aspect_label = text_or(d.aspect_label, "Aspect ratio");
+    m.aspect_label = launcher_text_or(d.aspect_label, "Aspect ratio");
     m.aspect_note = d.aspect_note;
     m.adaptive_aspect_offered = flag(d.adaptive_aspect_offered);
     take_list(m.screen_layouts, m.screen_layout_count, d.screen_layouts, d.screen_layout_count);
@@ -204,7 +203,7 @@ void copy_descriptor(LauncherModel& m, const LaunchDescriptor& d) {
     m.deadzone_steps = flag(d.deadzone_steps);
     m.identity_offered = flag(d.identity_offered);
     m.identity_label = d.identity_label;
-    m.content_noun = text_or(d.content_noun, "ROM");
+    m.content_noun = launcher_text_or(d.content_noun, "ROM");
     take_list(m.languages, m.language_count, d.languages, d.language_count);
 
     take_list(m.disc_slots, m.disc_slot_count, d.disc_slots, d.disc_slot_count, launcher_disc_slots);
@@ -239,8 +238,9 @@ void normalise_settings(LauncherModel& m) {
     s.patched_sha1[0] = '\0';
     s.patched_crc32[0] = '\0';
     s.shortcut_mode = flag(s.shortcut_mode);
-    s.fast_forward_speed =
-        s.fast_forward_speed <= 0 ? m.fast_forward_min : std::clamp(s.fast_forward_speed, m.fast_forward_min, m.fast_forward_max);
+    s.fast_forward_speed = s.fast_forward_speed <= 0
+                               ? m.fast_forward_min
+                               : std::clamp(s.fast_forward_speed, m.fast_forward_min, m.fast_forward_max);
 }
 
 void take_assist_defaults(LauncherModel& m, const LaunchDescriptor* d) {
@@ -275,7 +275,8 @@ void take_netplay_names(LauncherModel& m) {
     if (!s.player_name[0] && service && service->player_name_default)
         launcher_text_copy(s.player_name, sizeof s.player_name, service->player_name_default(service->user));
     launcher_text_copy(m.player_name, sizeof m.player_name, s.player_name);
-    const char* lobby = service && service->lobby_server_default ? service->lobby_server_default(service->user) : nullptr;
+    const char* lobby =
+        service && service->lobby_server_default ? service->lobby_server_default(service->user) : nullptr;
     launcher_text_copy(m.lobby_server_url, sizeof m.lobby_server_url, lobby);
     if (m.player_name[0]) std::snprintf(m.host_lobby_name, sizeof m.host_lobby_name, "%s's Lobby", m.player_name);
     launcher_text_copy(m.host_port_text, sizeof m.host_port_text, "7777");
@@ -335,11 +336,6 @@ int masked_aspect(int choice, int mask) {
     return choice;
 }
 
-template <typename T>
-bool in_list(const T* values, int count, T value) {
-    return values && std::find(values, values + count, value) != values + count;
-}
-
 void clamp_display(LauncherModel& m) {
     LauncherSettings& s = m.settings;
     if (m.aspect_count > 0)
@@ -386,13 +382,6 @@ void clamp_display(LauncherModel& m) {
     if (m.profile->cells_option) s.cells = s.cells == 0 ? 8 : std::clamp(s.cells, 1, 16);
 }
 
-const char* file_part(const char* path) {
-    const char* slash = std::strrchr(path, '/');
-    const char* backslash = std::strrchr(path, '\\');
-    const char* separator = slash > backslash ? slash : backslash;
-    return separator ? separator + 1 : path;
-}
-
 void select_game_file(LauncherModel& m, const char* content_path, const LaunchDescriptor* d) {
     if (d && d->selection_locked) {
         verify_select_content_file(&m, content_path);
@@ -403,8 +392,8 @@ void select_game_file(LauncherModel& m, const char* content_path, const LaunchDe
     const char* chosen = content_path;
     if (!(content_path && content_path[0] && launcher_file_readable(content_path))) {
         if (launcher_read_cfg_path(cfg, restored) ||
-            (std::strcmp(file_part(cfg), "rom.cfg") != 0 && launcher_read_cfg_path("rom.cfg", restored)) ||
-            (std::strcmp(file_part(cfg), "disc.cfg") != 0 && launcher_read_cfg_path("disc.cfg", restored)))
+            (std::strcmp(launcher_file_name(cfg), "rom.cfg") != 0 && launcher_read_cfg_path("rom.cfg", restored)) ||
+            (std::strcmp(launcher_file_name(cfg), "disc.cfg") != 0 && launcher_read_cfg_path("disc.cfg", restored)))
             chosen = restored;
     }
     verify_select_content_file(&m, chosen);
@@ -412,8 +401,10 @@ void select_game_file(LauncherModel& m, const char* content_path, const LaunchDe
 
 void check_memcards(LauncherModel& m) {
     if (!m.memcard_check) return;
-    for (int slot = 0; slot < 2; ++slot)
-        if (m.settings.memcard_path[slot][0]) launcher_model_set_memcard_path(&m, slot, m.settings.memcard_path[slot]);
+    for (int slot = 0; slot < 2; ++slot) {
+        const std::string path = m.settings.memcard_path[slot];
+        if (!path.empty()) launcher_model_set_memcard_path(&m, slot, path.c_str());
+    }
 }
 
 void enter_netplay_mode(LauncherModel& m) {
@@ -560,7 +551,8 @@ int launcher_model_content_verified(const LauncherModel* model) {
 
 int launcher_model_has_verification_reference(const LauncherModel* model) {
     if (!model) return 0;
-    if (model->builtfrom_crc32_present || model->builtfrom_sha256_count > 0 || model->builtfrom_sha1_count > 0) return 1;
+    if (model->builtfrom_crc32_present || model->builtfrom_sha256_count > 0 || model->builtfrom_sha1_count > 0)
+        return 1;
     for (int i = 0; i < model->known_dump_count; ++i)
         if (model->known_dumps[i].accepted) return 1;
     return 0;
@@ -568,9 +560,7 @@ int launcher_model_has_verification_reference(const LauncherModel* model) {
 
 namespace {
 
-bool slot_valid(const LauncherModel* model, int slot) {
-    return model && slot >= 0 && slot < model->disc_slot_count;
-}
+bool slot_valid(const LauncherModel* model, int slot) { return model && slot >= 0 && slot < model->disc_slot_count; }
 
 const char* default_file(const LauncherModel* model, int slot) {
     const char* file = model->disc_slots ? model->disc_slots[slot].default_file : nullptr;
@@ -607,7 +597,7 @@ const char* launcher_model_get_disc_slot_path(const LauncherModel* model, int sl
 }
 
 const char* launcher_model_get_disc_expected_name(const LauncherModel* model, int slot) {
-    return slot_valid(model, slot) ? file_part(default_file(model, slot)) : "";
+    return slot_valid(model, slot) ? launcher_file_name(default_file(model, slot)) : "";
 }
 
 int launcher_model_disc_slot_located(const LauncherModel* model, int slot) {

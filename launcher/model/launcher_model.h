@@ -38,15 +38,15 @@ enum ContentVerdictCode : int32_t {
 struct ContentVerdict {
     uint8_t selected;
     char path[512];
-    char sha1_text[41];     // lowercase hex, or empty
-    char file_name[128];    // "(none)" when nothing is selected
-    char size_text[48];     // "%.2f MB (%ld Mbit)", or "--"
-    uint8_t crc32_match;    // the built-from references that matched
+    char sha1_text[41];   // lowercase hex, or empty
+    char file_name[128];  // "(none)" when nothing is selected
+    char size_text[48];   // "%.2f MB (%ld Mbit)", or "--"
+    uint8_t crc32_match;  // the built-from references that matched
     uint8_t sha256_match;
     uint8_t sha1_match;
-    int32_t code;           // ContentVerdictCode
-    char sha256_text[65];   // lowercase hex, or empty
-    char crc32_text[9];     // uppercase hex, or empty
+    int32_t code;          // ContentVerdictCode
+    char sha256_text[65];  // lowercase hex, or empty
+    char crc32_text[9];    // uppercase hex, or empty
     char identified_as[128];
     char message[1024];
 };
@@ -156,9 +156,9 @@ struct LauncherModel {
     EnsureToolchainFunction ensure_toolchain;
     ToolchainDescribeFunction toolchain_describe;
     const char* (*toolchain_hint)();
-    uint8_t prepare_done;       // a disc prepare finished in this run
-    char relaunch_path[512];    // the executable a finished build produced
-    uint8_t leave_requested;    // the host's disc description asked the launcher to close
+    uint8_t prepare_done;     // a disc prepare finished in this run
+    char relaunch_path[512];  // the executable a finished build produced
+    uint8_t leave_requested;  // the host's disc description asked the launcher to close
 
     // Box art and Transfer Paks.
     const char* boxart_path;
@@ -298,7 +298,7 @@ struct LauncherModel {
 
     // The selected game file, the disc slots and the disc description.
     ContentVerdict verdict;
-    int32_t disc_slot_count;  // 0..8
+    int32_t disc_slot_count;    // 0..8
     int32_t current_disc_slot;  // -1 without slots
     char disc_slot_paths[launcher_disc_slots][512];
     const DiscSlotInfo* disc_slots;
@@ -325,8 +325,8 @@ struct LauncherModel {
     uint8_t force_setup;
 
     // Navigation and dialogs.
-    int32_t page;        // LauncherPage
-    int32_t run_action;  // 0 none, 1 play, 2 closed, 3 restart
+    int32_t page;             // LauncherPage
+    int32_t run_action;       // 0 none, 1 play, 2 closed, 3 restart
     int32_t selected_player;  // 0..7
     uint8_t skip_launcher_confirm;
     uint8_t fmv_optimize_confirm;

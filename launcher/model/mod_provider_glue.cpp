@@ -59,8 +59,8 @@ void provider_error_text(const char* (*last_error)(void*), void* user, char* out
 
 }  // namespace
 
-int mod_provider_set_option(const PlinthLauncherCModProvider* provider, const char* package_id,
-                            const char* feature_id, const char* option_id, const char* value) {
+int mod_provider_set_option(const PlinthLauncherCModProvider* provider, const char* package_id, const char* feature_id,
+                            const char* option_id, const char* value) {
     if (!provider || !package_id || !option_id || !value || std::strlen(value) > option_value_limit) return 0;
     if (feature_id && feature_id[0]) {
         if (!provider->set_feature_option) return 0;
@@ -244,10 +244,9 @@ int LauncherModCommitJob::report_progress(void* job, const char* text, float fra
 // are written before done is published, and read only after it is seen.
 void LauncherModCommitJob::run_commit() {
     try {
-        const int result = commit_with_progress
-                               ? commit_with_progress(user_data, target.c_str(), &LauncherModCommitJob::report_progress,
-                                                      this)
-                               : commit(user_data, target.c_str());
+        const int result = commit_with_progress ? commit_with_progress(user_data, target.c_str(),
+                                                                       &LauncherModCommitJob::report_progress, this)
+                                                : commit(user_data, target.c_str());
         ok = result ? 1 : 0;
         if (!ok) provider_error_text(last_error, user_data, error, sizeof error);
     } catch (const std::exception& failure) {

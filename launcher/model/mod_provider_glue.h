@@ -27,8 +27,8 @@ bool mod_for_each_feature(const PlinthLauncherCModProvider* provider, Visit visi
     return true;
 }
 
-int mod_provider_set_option(const PlinthLauncherCModProvider* provider, const char* package_id,
-                            const char* feature_id, const char* option_id, const char* value);
+int mod_provider_set_option(const PlinthLauncherCModProvider* provider, const char* package_id, const char* feature_id,
+                            const char* option_id, const char* value);
 int mod_feature_locked(const PlinthLauncherCModProvider* provider, const ModFeatureRecord* feature);
 int mod_feature_enabled(const PlinthLauncherCModProvider* provider, const ModFeatureRecord* feature);
 int mod_feature_usable(const PlinthLauncherCModProvider* provider, const char* package_id);
@@ -110,4 +110,3 @@ struct LauncherModCommitJob {
     // The owner's end of a finished commit: joins the worker and clears active.
     void finish();
 };
-

@@ -7,20 +7,35 @@
 
 namespace {
 
-const char* const pad_button_labels[] = {"Up", "Down", "Left", "Right", "A", "B",
+const char* const pad_button_labels[] = {"Up", "Down", "Left", "Right", "A",     "B",
                                          "X",  "Y",    "L",    "R",     "Start", "Select"};
-const char* const hotkey_names[launcher_hotkeys] = {
-    "Fullscreen",     "Reset",          "Pause",         "Pause (dimmed)",  "Fast-forward",
-    "Window bigger",  "Window smaller", "Volume up",     "Volume down",     "FPS readout",
-    "Toggle renderer", "Solar level up", "Solar level down", "Resume live solar", "Rewind",
-    "Save states menu", "Open launcher", "Fast-forward toggle", "Quick save", "Quick load"};
-const char* const page_names[] = {"Dashboard", "Settings", "Controller",   "Netplay",
-                                  "Mods",      "Assist Tools", "Credits", "Lobby"};
+const char* const hotkey_names[launcher_hotkeys] = {"Fullscreen",
+                                                    "Reset",
+                                                    "Pause",
+                                                    "Pause (dimmed)",
+                                                    "Fast-forward",
+                                                    "Window bigger",
+                                                    "Window smaller",
+                                                    "Volume up",
+                                                    "Volume down",
+                                                    "FPS readout",
+                                                    "Toggle renderer",
+                                                    "Solar level up",
+                                                    "Solar level down",
+                                                    "Resume live solar",
+                                                    "Rewind",
+                                                    "Save states menu",
+                                                    "Open launcher",
+                                                    "Fast-forward toggle",
+                                                    "Quick save",
+                                                    "Quick load"};
+const char* const page_names[] = {"Dashboard", "Settings",     "Controller", "Netplay",
+                                  "Mods",      "Assist Tools", "Credits",    "Lobby"};
 
 // The PlayStation "Map All" order: d-pad, left stick, face buttons, right
 // stick, shoulders, Start, Select, stick clicks.
 constexpr int map_all_order[launcher_max_buttons] = {0,  1,  2,  3,  16, 17, 18, 19, 6,  5,  7,  4,
-                                                      20, 21, 22, 23, 8,  9,  10, 11, 14, 15, 12, 13};
+                                                     20, 21, 22, 23, 8,  9,  10, 11, 14, 15, 12, 13};
 
 template <size_t N>
 const char* name_at(const char* const (&names)[N], int index) {
@@ -124,7 +139,7 @@ const char* launcher_model_get_player_source_label(const LauncherModel* model, i
     }
     if (source == 1)
         return player == 0 && model->mouse_supported && model->settings.keyboard_mouse ? "Keyboard + Mouse"
-                                                                                          : "Keyboard";
+                                                                                       : "Keyboard";
     return "None";
 }
 
@@ -254,7 +269,8 @@ void launcher_model_capture_next(LauncherModel* model) {
     const int button = map_all_order[c.map_all_step];
     const bool from_pad = pad_player(model);
     c.wait_for_release = from_pad ? 1 : 0;
-    if (button < player_button_count(model, clamp_player(model->selected_player))) start_capture(model, button, 0, from_pad);
+    if (button < player_button_count(model, clamp_player(model->selected_player)))
+        start_capture(model, button, 0, from_pad);
 }
 
 void launcher_model_begin_assist_capture(LauncherModel* model, int index, int from_pad) {

@@ -215,11 +215,12 @@ uint16_t launcher_model_memcard_block_mask(LauncherModel* model, int slot) {
 
 int launcher_model_clamp_card_slots(const LauncherModel* model, int count) {
     return model && model->memcard_slot_limit > 0 && count >= model->memcard_slot_limit ? model->memcard_slot_limit
-                                                                                         : count;
+                                                                                        : count;
 }
 
 void launcher_model_toggle_memcard_slot(LauncherModel* model, int slot) {
-    if (model && slot >= 0 && slot <= 1) model->settings.memcard_enabled[slot] = model->settings.memcard_enabled[slot] ? 0 : 1;
+    if (model && slot >= 0 && slot <= 1)
+        model->settings.memcard_enabled[slot] = model->settings.memcard_enabled[slot] ? 0 : 1;
 }
 
 void launcher_model_set_solar_postal_code(LauncherModel* model, const char* text) {

@@ -121,7 +121,8 @@ const char* launcher_model_generate_refusal(const LauncherModel* model) {
     if (!launcher_model_bios_needs_build(model)) return nullptr;
     if (model->job_running) return "Wait for the current job to finish";
     if (model->prepare_bios) return nullptr;
-    if (!model->prepare_disc && !model->prepare_disc_with_progress) return "Generate is unavailable (project/SDK not found)";
+    if (!model->prepare_disc && !model->prepare_disc_with_progress)
+        return "Generate is unavailable (project/SDK not found)";
     if (!launcher_model_selection_readable(model)) return "Select a disc image first";
     if (model->disc_slot_count > 1 && launcher_model_count_located_discs(model) < model->disc_slot_count)
         return "Locate every disc of the set first";

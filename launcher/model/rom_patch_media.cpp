@@ -15,17 +15,9 @@ namespace {
 constexpr size_t cache_name_limit = 511;
 constexpr size_t extension_limit = 13;
 
-const char* last_separator(const char* path) {
-    const char* slash = std::strrchr(path, '/');
-    const char* backslash = std::strrchr(path, '\\');
-    return slash > backslash ? slash : backslash;
-}
-
 // The name's last extension with its dot, or "" when it has none.
 const char* extension_of(const char* path) {
-    const char* separator = last_separator(path);
-    const char* name = separator ? separator + 1 : path;
-    const char* dot = std::strrchr(name, '.');
+    const char* dot = std::strrchr(launcher_file_name(path), '.');
     return dot ? dot : "";
 }
 
@@ -54,16 +46,16 @@ bool launcher_patch_cache_name(const char* directory, const char* source_path, c
                                const char* patch_sha1, char* out, size_t out_size) {
     const char* extension = extension_of(source_path);
     if (!extension[0] || std::strlen(extension) >= extension_limit) extension = ".rom";
-    const int length = std::snprintf(out, out_size, "%s%s%s-%s%s", directory,
-                                     directory[0] && !std::strchr("/\\", directory[std::strlen(directory) - 1]) ? "/" : "",
-                                     source_sha1, patch_sha1, extension);
+    const int length =
+        std::snprintf(out, out_size, "%s%s%s-%s%s", directory,
+                      directory[0] && !std::strchr("/\\", directory[std::strlen(directory) - 1]) ? "/" : "",
+                      source_sha1, patch_sha1, extension);
     return length > 0 && size_t(length) <= cache_name_limit && size_t(length) < out_size;
 }
 
 bool launcher_msu1_rom_name(const char* rom_path, char* out, size_t out_size) {
-    const char* separator = last_separator(rom_path);
-    const int dir_length = separator ? int(separator - rom_path + 1) : 0;
-    const char* name = rom_path + dir_length;
+    const char* name = launcher_file_name(rom_path);
+    const int dir_length = int(name - rom_path);
     const char* extension = extension_of(rom_path);
     const int stem_length = int(std::strlen(name) - std::strlen(extension));
     const int length =
@@ -214,7 +206,8 @@ const char* launcher_model_get_audio_device_label(const LauncherModel* model) {
 }
 
 void launcher_model_toggle_integer_scaling(LauncherModel* model) {
-    if (model && model->integer_scaling_offered) model->settings.integer_scaling = model->settings.integer_scaling ? 0 : 1;
+    if (model && model->integer_scaling_offered)
+        model->settings.integer_scaling = model->settings.integer_scaling ? 0 : 1;
 }
 
 void launcher_model_toggle_hd_texture_pack(LauncherModel* model) {

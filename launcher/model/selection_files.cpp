@@ -59,12 +59,6 @@ struct SelectionTexts {
     std::string bios;
 };
 
-const char* slot_file(const LauncherModel* model, int slot) {
-    if (model->disc_slot_paths[slot][0]) return model->disc_slot_paths[slot];
-    const char* fallback = model->disc_slots ? model->disc_slots[slot].default_file : nullptr;
-    return fallback ? fallback : "";
-}
-
 SelectionTexts selection_texts(const LauncherModel* model) {
     SelectionTexts texts;
     if (model->verdict.selected && model->verdict.path[0]) texts.rom = model->verdict.path;
@@ -74,7 +68,7 @@ SelectionTexts selection_texts(const LauncherModel* model) {
         std::string joined;
         for (int slot = 0; slot < model->disc_slot_count; ++slot) {
             if (slot) joined += '\n';
-            joined += slot_file(model, slot);
+            joined += launcher_model_get_disc_slot_path(model, slot);
         }
         if (joined.size() <= disc_text_limit) texts.disc = joined;
     }
@@ -94,6 +88,13 @@ bool same_file(const char* a, const char* b) {
 }
 
 }  // namespace
+
+const char* launcher_file_name(const char* path) {
+    const char* separator = last_separator(path);
+    return separator ? separator + 1 : path;
+}
+
+const char* launcher_text_or(const char* text, const char* fallback) { return text && text[0] ? text : fallback; }
 
 void launcher_set_executable_dir(const char* dir) {
     executable_dir_overridden = dir != nullptr;
@@ -125,9 +126,8 @@ int launcher_read_cfg_path(const char* name, char* out) {
     out[0] = '\0';
     if (!name || !name[0]) return 0;
     char beside[1024] = "";
-    const char* candidates[2] = {name, launcher_join_dir_file(launcher_executable_dir(), name, beside, sizeof beside)
-                                           ? beside
-                                           : nullptr};
+    const char* candidates[2] = {
+        name, launcher_join_dir_file(launcher_executable_dir(), name, beside, sizeof beside) ? beside : nullptr};
     for (const char* candidate : candidates) {
         char line[cfg_line_limit + 1];
         if (candidate && read_first_line(candidate, line, sizeof line) && launcher_file_readable(line)) {
@@ -200,16 +200,17 @@ void verify_required_appendf(char* text, const char* format, ...) {
     va_end(arguments);
 }
 
+// The text may lie in the buffer itself (a field copied onto itself).
 void launcher_text_copy(char* buffer, size_t size, const char* text) {
     if (!buffer || !size) return;
-    std::snprintf(buffer, size, "%s", text ? text : "");
+    const size_t length = text ? strnlen(text, size - 1) : 0;
+    if (length) std::memmove(buffer, text, length);
+    buffer[length] = '\0';
 }
 
 int launcher_same_base_name(const char* a, const char* b) {
     if (!a || !b || !a[0] || !b[0]) return 0;
-    const char* base_a = last_separator(a);
-    const char* base_b = last_separator(b);
-    return launcher_ascii_iequals(base_a ? base_a + 1 : a, base_b ? base_b + 1 : b);
+    return launcher_ascii_iequals(launcher_file_name(a), launcher_file_name(b));
 }
 
 int launcher_ascii_iequals(const char* a, const char* b) {
@@ -224,7 +225,8 @@ int launcher_ascii_iequals(const char* a, const char* b) {
 int launcher_model_count_disc_files_present(const LauncherModel* model) {
     if (!model || !model->disc_slots) return 0;
     int present = 0;
-    for (int slot = 0; slot < model->disc_slot_count; ++slot) present += launcher_file_readable(slot_file(model, slot));
+    for (int slot = 0; slot < model->disc_slot_count; ++slot)
+        present += launcher_file_readable(launcher_model_get_disc_slot_path(model, slot));
     return present;
 }
 
@@ -243,7 +245,7 @@ void launcher_model_save_selection(const LauncherModel* model) {
     if (model->disc_slot_count >= 2 && model->store_disc_selection) {
         const char* paths[launcher_disc_slots];
         const int count = model->disc_slot_count < launcher_disc_slots ? model->disc_slot_count : launcher_disc_slots;
-        for (int slot = 0; slot < count; ++slot) paths[slot] = slot_file(model, slot);
+        for (int slot = 0; slot < count; ++slot) paths[slot] = launcher_model_get_disc_slot_path(model, slot);
         model->store_disc_selection(model->store_selection_user, paths, count, texts.bios.c_str());
     } else if (model->store_selection) {
         model->store_selection(model->store_selection_user, texts.rom.c_str(), texts.bios.c_str());

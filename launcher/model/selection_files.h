@@ -30,6 +30,11 @@ void launcher_text_copy(char* buffer, size_t size, const char* text);
 int launcher_same_base_name(const char* a, const char* b);
 int launcher_ascii_iequals(const char* a, const char* b);
 
+// The part of a path after its last '/' or '\\'.
+const char* launcher_file_name(const char* path);
+// The text when it is not null or empty, else the fallback.
+const char* launcher_text_or(const char* text, const char* fallback);
+
 // The directory of the running executable ("" when unknown).
 const char* launcher_executable_dir();
 // True when path opens for binary reading.

@@ -59,8 +59,10 @@ TEST(ContentVerification, TableOfFilesAgainstOneBuiltFromDigest) {
     const Bytes built = ines_image(32768, 1);
     BuiltFrom host(built);
     const std::string required = "the ROM it was built from (SHA-256 " + sha256_text(built.data() + 16, 32768) + ")";
-    const std::string not_known = "This file matches no known dump: it may be another revision or region, a hack, a "
-                                  "translation or a bad dump. Icebrand needs " + required + ".";
+    const std::string not_known =
+        "This file matches no known dump: it may be another revision or region, a hack, a "
+        "translation or a bad dump. Icebrand needs " +
+        required + ".";
     const auto archive = [](Bytes signature) {
         signature.resize(64, 0);
         return signature;
@@ -73,11 +75,13 @@ TEST(ContentVerification, TableOfFilesAgainstOneBuiltFromDigest) {
         std::string message;
     } cases[] = {
         {"the build's own image", built, false, verdict_verified, ""},
-        {"the same PRG under a copier header", [&] {
+        {"the same PRG under a copier header",
+         [&] {
              Bytes copier(512, 0xAA);
              copier.insert(copier.end(), built.begin() + 16, built.end());
              return copier;
-         }(), false, verdict_verified, ""},
+         }(),
+         false, verdict_verified, ""},
         {"another image", ines_image(32768, 2), false, verdict_not_recognized, not_known},
         {"ZIP", archive({'P', 'K', 3, 4}), false, verdict_archive,
          "This is a ZIP archive, not a ROM. Extract it first, then select the ROM file that was inside."},
@@ -112,11 +116,13 @@ TEST(ContentVerification, HeadersAreSkippedByTheirRules) {
     } cases[] = {
         {"iNES of 40976 bytes", ines_image(40960, 5), 16},
         {"copier-sized without magic", pattern_bytes(262656, 9), 512},
-        {"copier-sized with magic", [] {
+        {"copier-sized with magic",
+         [] {
              Bytes b = pattern_bytes(262656, 9);
              b[0] = 'N', b[1] = 'E', b[2] = 'S', b[3] = 0x1A;
              return b;
-         }(), 16},
+         }(),
+         16},
         {"16 bytes with magic", Bytes{'N', 'E', 'S', 0x1A, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0},
     };
     for (const auto& c : cases) {
@@ -139,15 +145,19 @@ TEST(ContentVerification, ReportAndStatusLines) {
     char report[2048];
     verify_format_report(host.model.get(), report, sizeof report);
     const std::string digest = sha256_text(built.data() + 16, 16384);
-    EXPECT_EQ(std::string(report), "Icebrand: No ROM loaded\nFile: (none)\nRequired: the ROM it was built from "
-                                   "(SHA-256 " + digest + ")\n");
+    EXPECT_EQ(std::string(report),
+              "Icebrand: No ROM loaded\nFile: (none)\nRequired: the ROM it was built from "
+              "(SHA-256 " +
+                  digest + ")\n");
     const std::string path = sandbox.file("game.nes");
     write_bytes(path, built);
     const ContentVerdict& v = host.select(path);
     verify_format_report(host.model.get(), report, sizeof report);
-    EXPECT_EQ(std::string(report), "Icebrand: ROM verified\nFile: " + path + "\nSHA-256: " + digest + "\nSHA-1: " +
-                                       v.sha1_text + "\nCRC32: " + v.crc32_text + "\nRequired: the ROM it was built "
-                                       "from (SHA-256 " + digest + ")\n");
+    EXPECT_EQ(std::string(report), "Icebrand: ROM verified\nFile: " + path + "\nSHA-256: " + digest +
+                                       "\nSHA-1: " + v.sha1_text + "\nCRC32: " + v.crc32_text +
+                                       "\nRequired: the ROM it was built "
+                                       "from (SHA-256 " +
+                                       digest + ")\n");
     EXPECT_STREQ(v.size_text, "0.02 MB (0 Mbit)");
     EXPECT_STREQ(v.file_name, "game.nes");
     // A small buffer cuts the report and stays terminated.
@@ -172,9 +182,13 @@ TEST(ContentVerification, KnownDumpsAndNoReferences) {
     } cases[] = {
         {"no references, no rows", {}, verdict_not_verified, ""},
         {"crc-only row, not accepted, none accepted", {by_crc}, verdict_not_verified, ""},
-        {"crc-only row, another accepted", {by_crc, accepted}, verdict_wrong_dump,
+        {"crc-only row, another accepted",
+         {by_crc, accepted},
+         verdict_wrong_dump,
          "This is Rev A. This game needs Rev B (SHA-256 00). Use Rev B."},
-        {"only an accepted row elsewhere", {accepted}, verdict_not_recognized,
+        {"only an accepted row elsewhere",
+         {accepted},
+         verdict_not_recognized,
          "This file matches no known dump: it may be another revision or region, a hack, a translation or a bad "
          "dump. This game needs Rev B (SHA-256 00)."},
     };
@@ -249,8 +263,11 @@ TEST(ContentVerification, PathStems) {
     const struct {
         const char* path;
         const char* stem;
-    } cases[] = {{"/a/b/Game (Disc 1).CUE", "game (disc 1)"}, {"C:\\x\\.hidden", ".hidden"}, {"noext", "noext"},
-                 {"dir/", ""},                                {"a.b.c", "a.b"}};
+    } cases[] = {{"/a/b/Game (Disc 1).CUE", "game (disc 1)"},
+                 {"C:\\x\\.hidden", ".hidden"},
+                 {"noext", "noext"},
+                 {"dir/", ""},
+                 {"a.b.c", "a.b"}};
     for (const auto& c : cases) {
         char stem[128];
         EXPECT_EQ(launcher_path_stem_lower(c.path, stem), std::string(c.stem).size()) << c.path;
@@ -266,8 +283,8 @@ TEST(ContentVerification, OtherDiscsAreFoundByTheirNumbers) {
     defaults[0] = sandbox.file("Game (Disc 1).cue");
     defaults[1] = sandbox.file("missing 2.cue");
     defaults[2] = sandbox.file("missing 3.cue");
-    const DiscSlotInfo slots[3] = {{1, nullptr, defaults[0].c_str()}, {2, nullptr, defaults[1].c_str()},
-                                   {3, nullptr, defaults[2].c_str()}};
+    const DiscSlotInfo slots[3] = {
+        {1, nullptr, defaults[0].c_str()}, {2, nullptr, defaults[1].c_str()}, {3, nullptr, defaults[2].c_str()}};
     LaunchDescriptor d = {};
     d.system_name = "PLAYSTATION";
     d.disc_slots = slots;

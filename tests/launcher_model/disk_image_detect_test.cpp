@@ -37,8 +37,8 @@ TEST(DiskImageDetect, LoaderRules) {
 
 TEST(ConsoleProfiles, TheTableAnswersItsNames) {
     const ConsoleProfile* rows = console_profiles();
-    const char* ids[console_profile_count] = {"smsgg", "vb", "nds", "gbc", "gb", "genesis", "nes", "n64", "gba", "psx",
-                                              "snes"};
+    const char* ids[console_profile_count] = {"smsgg", "vb",  "nds", "gbc", "gb",  "genesis",
+                                              "nes",   "n64", "gba", "psx", "snes"};
     for (int i = 0; i < console_profile_count; ++i) {
         EXPECT_STREQ(rows[i].id, ids[i]);
         EXPECT_STREQ(console_profile_for_system(rows[i].display_name)->id, ids[i]);

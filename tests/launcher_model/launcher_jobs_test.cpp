@@ -170,8 +170,8 @@ TEST(LauncherJobs, ContentImportIsQueuedThenStarted) {
     LauncherModel* model = host.model.get();
     static std::string imported;
     PlinthLauncherCModProvider provider = {};
-    provider.content_import = [](void*, const char* id_1, const char*, const char*, const char* value,
-                                 const char* game, ModProgressFunction, void*, char*, int) {
+    provider.content_import = [](void*, const char* id_1, const char*, const char*, const char* value, const char* game,
+                                 ModProgressFunction, void*, char*, int) {
         imported = std::string(id_1) + "|" + value + "|" + game;
         return 1;
     };

@@ -61,8 +61,11 @@ TEST(LauncherModelInit, PlayersAreClampedThenCappedByTheProfile) {
         int asked;
         int players;
         int netplay_limit;
-    } cases[] = {{"SUPER NINTENDO", 0, 2, 2}, {"SUPER NINTENDO", 12, 8, 8}, {"SUPER NINTENDO", -3, 1, 2},
-                 {"NINTENDO ENTERTAINMENT SYSTEM", 8, 4, 4}, {"GAME BOY", 8, 1, 2}};
+    } cases[] = {{"SUPER NINTENDO", 0, 2, 2},
+                 {"SUPER NINTENDO", 12, 8, 8},
+                 {"SUPER NINTENDO", -3, 1, 2},
+                 {"NINTENDO ENTERTAINMENT SYSTEM", 8, 4, 4},
+                 {"GAME BOY", 8, 1, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.system) + " " + std::to_string(c.asked));
         LaunchDescriptor d = {};
@@ -102,14 +105,14 @@ TEST(LauncherModelInit, SystemNamesChooseProfiles) {
 TEST(LauncherModelInit, DescriptorListsAndSlotsAreNormalised) {
     LauncherSandbox sandbox;
     LaunchDescriptor d = nes_descriptor();
-    d.known_dump_count = 3;                   // with no list
-    d.texture_filter_count = 4;               // names without values
+    d.known_dump_count = 3;      // with no list
+    d.texture_filter_count = 4;  // names without values
     static const char* const names[] = {"A", "B", "C", "D"};
     d.texture_filter_names = names;
     d.assist_count = 2;
-    d.chord_slot = 3;                         // beyond the assist bindings
-    static const DiscSlotInfo slots[] = {{1, nullptr, "a.cue"}, {2, nullptr, "b.cue"}, {3, nullptr, ""},
-                                         {4, nullptr, "d.cue"}, {5, nullptr, "e.cue"}};
+    d.chord_slot = 3;  // beyond the assist bindings
+    static const DiscSlotInfo slots[] = {
+        {1, nullptr, "a.cue"}, {2, nullptr, "b.cue"}, {3, nullptr, ""}, {4, nullptr, "d.cue"}, {5, nullptr, "e.cue"}};
     d.disc_slots = slots;
     d.disc_slot_count = 5;
     d.fast_forward_min = 0;

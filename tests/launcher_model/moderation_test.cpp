@@ -30,8 +30,10 @@ TEST(Moderation, FileFormatRoundTrip) {
                "loose = before any section\n"
                "[Ignored]\nwrong-case = skipped\n"
                "[ignored]\n  chatty = Chatty Cathy  \n; comment\n"
-               "[blocked]\n\tnoequals\t\n" + std::string(40, 'x') + " = id too long\n"
-               "# note\n");
+               "[blocked]\n\tnoequals\t\n" +
+                   std::string(40, 'x') +
+                   " = id too long\n"
+                   "# note\n");
     moderation_load(dir.path.c_str());
     ASSERT_EQ(moderation_count(), 2);
     EXPECT_EQ(moderation_level("chatty"), 1);

@@ -109,8 +109,8 @@ TEST(PlayerInput, MapAllVisitsTheFixedOrderOnce) {
         targets.push_back(model->capture.target);
         feed(model.get(), Event::key, 100 + step);
     }
-    EXPECT_EQ(targets, (std::vector<int>{0, 1, 2, 3, 16, 17, 18, 19, 6, 5, 7, 4, 20, 21, 22, 23, 8, 9, 10, 11, 14, 15,
-                                         12, 13}));
+    EXPECT_EQ(targets,
+              (std::vector<int>{0, 1, 2, 3, 16, 17, 18, 19, 6, 5, 7, 4, 20, 21, 22, 23, 8, 9, 10, 11, 14, 15, 12, 13}));
     EXPECT_FALSE(model->capture.map_all);
     EXPECT_FALSE(model->capture.capturing);
     EXPECT_EQ(model->settings.key_binds[0][16], 104);

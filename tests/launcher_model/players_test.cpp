@@ -30,8 +30,8 @@ TEST(Players, IdentityCodeSavedIntoTheSaveFileAndLoadedBack) {
     EXPECT_STREQ(model->identity_code, "");
 
     // Texts that write nothing: a 9 or a 0, eleven or thirteen digits, other characters.
-    for (const char* text : {"1234-5678-1239", "1234-5678-1230", "1234-5678-123", "1234-5678-12341", "1234x5678-1234",
-                             ""}) {
+    for (const char* text :
+         {"1234-5678-1239", "1234-5678-1230", "1234-5678-123", "1234-5678-12341", "1234x5678-1234", ""}) {
         launcher_model_save_identity(model.get(), text);
         EXPECT_FALSE(file_exists(save)) << text;
     }
@@ -47,8 +47,10 @@ TEST(Players, IdentityCodeSavedIntoTheSaveFileAndLoadedBack) {
     // A digit 9 or a check byte one off shows no code.
     for (int patch : {0, 1}) {
         std::vector<uint8_t> broken = bytes;
-        if (patch == 0) broken[110] = 9;
-        else broken[121] = uint8_t(broken[121] + 1);
+        if (patch == 0)
+            broken[110] = 9;
+        else
+            broken[121] = uint8_t(broken[121] + 1);
         write_bytes(save, broken);
         launcher_model_load_identity(model.get());
         EXPECT_STREQ(model->identity_code, "") << patch;
@@ -132,10 +134,10 @@ TEST(Players, BlankMemoryCardIsCreatedExclusively) {
     EXPECT_EQ(image[0], 'M');
     EXPECT_EQ(image[1], 'C');
     EXPECT_EQ(image[127], 0x0E);
-    EXPECT_EQ(image[128], 0xA0);            // directory frame 1: free
-    EXPECT_EQ(image[16 * 128], 0xFF);       // broken-frame list
-    EXPECT_EQ(image[40 * 128], 0x00);       // unused frames
-    EXPECT_EQ(image[8192], 0xFF);           // blocks 1..15
+    EXPECT_EQ(image[128], 0xA0);       // directory frame 1: free
+    EXPECT_EQ(image[16 * 128], 0xFF);  // broken-frame list
+    EXPECT_EQ(image[40 * 128], 0x00);  // unused frames
+    EXPECT_EQ(image[8192], 0xFF);      // blocks 1..15
     for (int frame = 0; frame < 64; ++frame) {
         uint8_t sum = 0;
         for (int i = 0; i < 127; ++i) sum ^= image[size_t(frame * 128 + i)];
@@ -143,7 +145,12 @@ TEST(Players, BlankMemoryCardIsCreatedExclusively) {
     }
     struct stat info = {};
     ASSERT_EQ(stat(card.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0666u & ~[] { const mode_t m = umask(0); umask(m); return m; }());
+    EXPECT_EQ(
+        info.st_mode & 0777, 0666u & ~[] {
+            const mode_t m = umask(0);
+            umask(m);
+            return m;
+        }());
     // An existing file is never replaced.
     write_text(card, "keep me");
     EXPECT_EQ(memcard_write_blank(card.c_str()), -1);

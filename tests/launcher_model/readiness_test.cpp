@@ -52,7 +52,7 @@ TEST(Readiness, PlayRules) {
     launcher_model_init(model.get(), nullptr, &d, sandbox.file("any.nes").c_str());
     EXPECT_EQ(model->verdict.code, verdict_not_verified);
     EXPECT_TRUE(launcher_model_can_play(model.get()));  // no references: any readable ROM
-    model->settings.rom_patch_enabled = 1;               // a patch enabled without its file
+    model->settings.rom_patch_enabled = 1;              // a patch enabled without its file
     EXPECT_FALSE(launcher_model_can_play(model.get()));
     model->settings.rom_patch_enabled = 0;
     std::snprintf(model->verdict.size_text, sizeof model->verdict.size_text, "--");
@@ -108,8 +108,9 @@ TEST(Readiness, BiosNeedingABuildSwitchesAtOnceInsideTheWizard) {
     EXPECT_EQ(std::string(model->settings.bios_path), host.sandbox.file("retail.rom"));
     EXPECT_EQ(std::string(model->bios_switch_previous), host.sandbox.file("good.rom"));
     EXPECT_TRUE(model->bios_switch_during_setup);
-    EXPECT_STREQ(model->bios_text, "This retail BIOS is not compiled into the current build. Generate & rebuild to "
-                                   "add it (or Use OpenBIOS).");
+    EXPECT_STREQ(model->bios_text,
+                 "This retail BIOS is not compiled into the current build. Generate & rebuild to "
+                 "add it (or Use OpenBIOS).");
 }
 
 TEST(Readiness, NetplayStartErrorTexts) {

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "launcher/model/content_verification.h"
-#include "launcher/model/launcher_helpers.h"
 #include "launcher/model/launcher_hashes.h"
+#include "launcher/model/launcher_helpers.h"
 #include "launcher/model/selection_files.h"
 #include "launcher_test_support.h"
 

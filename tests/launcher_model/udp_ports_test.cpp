@@ -69,8 +69,8 @@ TEST(UdpPorts, AddressTexts) {
     const struct {
         const char* text;
         int port;
-    } ports[] = {{"host:7000", 7000}, {"host:70000", 7777}, {"host:", 7777}, {"", 7777}, {nullptr, 7777},
-                 {"[::1]:9", 9},      {"noport", 7777},     {"h:12x", 7777}};
+    } ports[] = {{"host:7000", 7000}, {"host:70000", 7777}, {"host:", 7777},  {"", 7777},
+                 {nullptr, 7777},     {"[::1]:9", 9},       {"noport", 7777}, {"h:12x", 7777}};
     for (const auto& c : ports) EXPECT_EQ(netplay_port_of_address(c.text), c.port) << (c.text ? c.text : "(null)");
     char text[32] = "lobby.example:7777";
     EXPECT_EQ(netplay_set_address_port(text, sizeof text, 8000), 0);
