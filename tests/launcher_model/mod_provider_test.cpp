@@ -124,7 +124,8 @@ TEST(ModProvider, OptionCacheLimits) {
     ModOptionCandidates bad = candidates(2);
     bad.candidates[1][0] = '\0';
     EXPECT_EQ(mod_option_cache_put(&mods.table, "pkg2", nullptr, "o", &bad), 0);
-    bad = candidates(9);
+    bad = candidates(8);
+    bad.count = 9;
     EXPECT_EQ(mod_option_cache_put(&mods.table, "pkg2", nullptr, "o", &bad), 0);
     EXPECT_EQ(mod_option_cache_put(&mods.table, std::string(96, 'p').c_str(), nullptr, "o", &list), 0);
     EXPECT_EQ(mod_option_cache_put(&mods.table, "pkg", nullptr, "opt6", nullptr), 1);  // unlinked
