@@ -148,3 +148,48 @@ STAND_IN const char* launcher_hotkey_name(int index) {
                                           "Open launcher",  "Fast-forward toggle", "Quick save", "Quick load"};
     return index >= 0 && index < 20 ? names[index] : "";
 }
+
+STAND_IN void launcher_model_set_keyboard_mouse(LauncherModel* m, int on) {
+    if (!m->mouse_supported) return;
+    launcher_model_set_player_source(m, 0, 1, 0, nullptr, nullptr);
+    m->settings.keyboard_mouse = on != 0;
+}
+STAND_IN int launcher_model_pak_port_count(const LauncherModel*) { return 0; }
+STAND_IN int launcher_model_tpak_enabled(const LauncherModel*, int) { return 0; }
+STAND_IN void launcher_model_toggle_tpak(LauncherModel*, int) {}
+STAND_IN void launcher_model_open_controller_page(LauncherModel* m, int player) {
+    m->page = launcher_page_controller;
+    m->selected_player = player < 0 ? 0 : player > 7 ? 7 : player;
+}
+STAND_IN void launcher_model_set_player_deadzone(LauncherModel* m, int player, int percent) {
+    m->settings.player_deadzone[player < 0 ? 0 : player > 7 ? 7 : player] = percent < 0 ? 0 : percent > 100 ? 100 : percent;
+}
+STAND_IN void launcher_model_toggle_zapper_mouse(LauncherModel* m) {
+    if (m->zapper_present) m->settings.zapper_mouse = (m->zapper_mouse = !m->zapper_mouse) ? 1 : -1;
+}
+STAND_IN void launcher_model_toggle_zapper_crosshair(LauncherModel* m) {
+    if (m->zapper_present) m->settings.zapper_crosshair = (m->zapper_crosshair = !m->zapper_crosshair) ? 1 : -1;
+}
+STAND_IN void launcher_model_reset_assist_binds(LauncherModel* m) {
+    std::memcpy(m->settings.assist_key_binds, m->assist_default_keys, sizeof m->settings.assist_key_binds);
+    std::memcpy(m->settings.assist_pad_binds, m->assist_default_pads, sizeof m->settings.assist_pad_binds);
+}
+STAND_IN int launcher_model_multitap_available(const LauncherModel* m) {
+    return m->profile && std::strcmp(m->profile->id, "psx") == 0 && m->max_players > 2;
+}
+STAND_IN int launcher_model_get_multitap(const LauncherModel* m) {
+    return launcher_model_multitap_available(m) && m->settings.multitap;
+}
+STAND_IN void launcher_model_toggle_multitap(LauncherModel* m) {
+    if (launcher_model_multitap_available(m)) m->settings.multitap = !m->settings.multitap;
+}
+STAND_IN int launcher_model_multitap_analog_available(const LauncherModel* m) { return launcher_model_multitap_available(m); }
+STAND_IN int launcher_model_get_multitap_analog(const LauncherModel* m) { return m->settings.multitap_analog; }
+STAND_IN void launcher_model_toggle_multitap_analog(LauncherModel* m) { m->settings.multitap_analog = !m->settings.multitap_analog; }
+STAND_IN int launcher_model_has_virtual_stylus(const LauncherModel* m) { return m->virtual_stylus_supported; }
+STAND_IN int launcher_model_get_virtual_stylus(const LauncherModel* m) {
+    return m->virtual_stylus_supported && m->settings.virtual_stylus >= 0;
+}
+STAND_IN void launcher_model_toggle_virtual_stylus(LauncherModel* m) {
+    if (m->virtual_stylus_supported) m->settings.virtual_stylus = m->settings.virtual_stylus >= 0 ? -1 : 1;
+}
