@@ -130,7 +130,7 @@ void draw_controller_section(LauncherModel* model, const LauncherTheme& theme) {
         float tab = std::min((ImGui::GetContentRegionAvail().x - (n - 1) * 4) / n, 120.0f);
         for (int i = 0; i < n; ++i) {
             if (i) ImGui::SameLine(0, 4);
-            char label[32];
+            char label[48];
             std::snprintf(label, sizeof label, "PLAYER %d###ptab%d", i + 1, i);
             bool selected = i == shown;
             ImGui::PushStyleColor(ImGuiCol_Button, theme_colour(selected ? theme.accent : theme.control_bg));
