@@ -71,11 +71,11 @@ TEST(Capture, SettingsRecordModeKeysAndPads) {
 
     launcher_model_set_player_source(m, 0, 2, 5, "Pad", "03000000aaaa");
     launcher_model_begin_pad_capture(m, 4);
-    EXPECT_EQ(feed(m, key_down(SDL_SCANCODE_B)), 1);    // a key is no controller input
-    EXPECT_EQ(feed(m, pad_button(6, 0)), 1);            // another controller
+    EXPECT_EQ(feed(m, key_down(SDL_SCANCODE_B)), 1);  // a key is no controller input
+    EXPECT_EQ(feed(m, pad_button(6, 0)), 1);          // another controller
     EXPECT_TRUE(m->capture.capturing);
     EXPECT_EQ(feed(m, pad_button(5, 1)), 1);
-    EXPECT_EQ(m->settings.pad_binds[0][4], 2);          // button 1, plus 1
+    EXPECT_EQ(m->settings.pad_binds[0][4], 2);  // button 1, plus 1
 
     const struct {
         int value;
@@ -153,7 +153,8 @@ TEST(Capture, ChordFromAHeldButtonOnAVirtualPad) {
     m->assist_count = 8;
     launcher_model_begin_assist_capture(m, 4, 1);
     feed(m, pad_button(id, SDL_CONTROLLER_BUTTON_Y));
-    EXPECT_EQ(m->settings.assist_pad_binds[4], 1000 + (1 << SDL_CONTROLLER_BUTTON_BACK) + (1 << SDL_CONTROLLER_BUTTON_Y));
+    EXPECT_EQ(m->settings.assist_pad_binds[4],
+              1000 + (1 << SDL_CONTROLLER_BUTTON_BACK) + (1 << SDL_CONTROLLER_BUTTON_Y));
 
     // A gamepad capture waiting for release ends its wait once the pad is idle.
     launcher_model_set_player_source(m, 0, 2, id, "Virtual", "guid");
@@ -181,7 +182,8 @@ TEST(Capture, FileModeGoesThroughTheBindingFiles) {
     std::string psx_path = tmp.path("keybinds.ini");
     ModelFixture f("psx", true);  // the PlayStation profile always uses its files
     LauncherModel* m = f.model;
-    binds_load(m, tmp.path("config.ini").c_str(), psx_path.c_str());
+    std::string config_path = tmp.path("config.ini"), bindings_path = psx_path;  // binds_load keeps the pointers
+    binds_load(m, config_path.c_str(), bindings_path.c_str());
     launcher_model_begin_key_capture_slot(m, 6, 1);
     EXPECT_EQ(feed(m, mouse_down(4)), 1);
     EXPECT_STREQ(m->key_labels_alternate[0][6], "Mouse4");
@@ -206,7 +208,9 @@ TEST(Capture, GameBoyRefusesMouseButtonsWithAStatus) {
     TempFolder tmp;
     ModelFixture f("gb", false);
     LauncherModel* m = f.model;
-    binds_load(m, tmp.path("config.ini").c_str(), tmp.path("runtime_prefs.ini").c_str());
+    std::string config_path = tmp.path("config.ini"),
+                bindings_path = tmp.path("runtime_prefs.ini");  // binds_load keeps the pointers
+    binds_load(m, config_path.c_str(), bindings_path.c_str());
     launcher_model_begin_key_capture_slot(m, 4, 1);
     EXPECT_EQ(feed(m, mouse_down(2)), 0);
     EXPECT_TRUE(m->capture.capturing);
@@ -221,7 +225,8 @@ TEST(Capture, N64UnbindingIsWrittenAsNone) {
     ModelFixture f("n64", false);
     LauncherModel* m = f.model;
     std::string cfg = tmp.path("input.cfg");
-    binds_load(m, tmp.path("config.ini").c_str(), cfg.c_str());
+    std::string config_path = tmp.path("config.ini"), bindings_path = cfg;  // binds_load keeps the pointers
+    binds_load(m, config_path.c_str(), bindings_path.c_str());
     launcher_model_begin_key_capture(m, 1);
     feed(m, key_down(SDL_SCANCODE_BACKSPACE));
     EXPECT_NE(read_text(cfg).find("kb.B.0=none\n"), std::string::npos);

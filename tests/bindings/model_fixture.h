@@ -2,6 +2,7 @@
 // binding front, the capture and the pages.
 #pragma once
 
+#include "launcher/bindings/binds_paths.h"
 #include "launcher/model/launcher_model.h"
 
 #include <cstring>
@@ -43,4 +44,6 @@ struct ModelFixture {
         model->chord_slot = -1;
         model->settings.zapper_mouse = model->settings.zapper_crosshair = 1;
     }
+    // The paths binds_load kept point into the test's own texts.
+    ~ModelFixture() { binds_config_path = binds_file_path = nullptr; }
 };

@@ -57,7 +57,8 @@ protected:
 
 TEST_F(ImGuiFrames, EveryPageDrawsForEveryConsoleWithAndWithoutPads) {
     TempFolder tmp;
-    static const char* const shortcut_names[8] = {"Rewind", "States", "Turbo", "Toggle", "Save", "Load", "Shot", "Menu"};
+    static const char* const shortcut_names[8] = {"Rewind", "States", "Turbo", "Toggle",
+                                                  "Save",   "Load",   "Shot",  "Menu"};
     PuiGamepadInfo pads[2] = {{4, "Pad One", "03000000aa", 0, 0}, {7, "Gamepad", "03000000aa", 1, 2.0f}};
     for (const char* console : {"nes", "psx", "gb", "n64", "snes"}) {
         for (int with_pads = 0; with_pads < 2; ++with_pads) {
@@ -71,7 +72,9 @@ TEST_F(ImGuiFrames, EveryPageDrawsForEveryConsoleWithAndWithoutPads) {
             m->fast_forward_unit = 10;
             m->fast_forward_min = 10;
             m->fast_forward_max = 50;
-            binds_load(m, tmp.path("config.ini").c_str(), tmp.path(std::string(console) + ".binds").c_str());
+            std::string config_path = tmp.path("config.ini"),
+                        bindings_path = tmp.path(std::string(console) + ".binds");  // binds_load keeps the pointers
+            binds_load(m, config_path.c_str(), bindings_path.c_str());
             pui_set_gamepads(with_pads ? pads : nullptr, with_pads ? 2 : 0);
             if (with_pads) launcher_model_set_player_source(m, 0, 2, 4, "Pad One", "03000000aa");
             all_pages(m);
@@ -90,7 +93,7 @@ TEST_F(ImGuiFrames, AutoMapWalksTheActionsAndEscapeStopsIt) {
     LauncherModel* m = f.model;
     auto_map_step = 0;
     auto_map_player = 0;
-    const SDL_Scancode keys[8] = {SDL_SCANCODE_I, SDL_SCANCODE_K, SDL_SCANCODE_J, SDL_SCANCODE_L,
+    const SDL_Scancode keys[8] = {SDL_SCANCODE_I, SDL_SCANCODE_K, SDL_SCANCODE_J,      SDL_SCANCODE_L,
                                   SDL_SCANCODE_Z, SDL_SCANCODE_X, SDL_SCANCODE_RETURN, SDL_SCANCODE_TAB};
     for (int step = 0; step < 3; ++step) {
         frame([&] { draw_binding_tables(m, theme, 0); });
