@@ -1,0 +1,16 @@
+keyboard.up.0=key:82
+keyboard.up.1=key:26
+keyboard.down.0=key:81
+keyboard.down.1=key:22
+keyboard.left.0=key:80
+keyboard.left.1=key:4
+keyboard.right.0=key:79
+keyboard.right.1=key:7
+keyboard.a.0=key:29
+keyboard.a.1=key:20
+keyboard.b.0=key:27
+keyboard.b.1=key:14
+keyboard.start.0=key:40
+keyboard.start.1=none
+keyboard.select.0=key:42
+keyboard.select.1=key:229
