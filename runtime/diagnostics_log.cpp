@@ -183,16 +183,16 @@ void log_mod_features() {
     for (int i = 0; i < count; ++i) {
         ModFeatureRecord feature = {};
         if (!provider->feature_get(provider->user_data, i, &feature) || !feature.enabled) continue;
-        diag_log("enabled mod package=%s version=%s feature=%s", feature.package_id ? feature.package_id : "",
-                 feature.version ? feature.version : "", feature.feature_id ? feature.feature_id : "");
+        diag_log("enabled mod package=%.96s version=%.32s feature=%.96s", feature.package_id, feature.package_version,
+                 feature.feature_id);
     }
 }
 
-int diag_commit_wrapper(void* user, void* arguments) {
+int diag_commit_wrapper(void* user, const char* target) {
     diag_open_if_requested();
     diag_log("PLAY: committing selected mods and verifying ROM");
     log_mod_features();
-    const int result = diag.provider->commit(user, arguments);
+    const int result = diag.provider->commit(user, target);
     const char* error = "";
     if (!result && diag.provider->last_error) {
         const char* text = diag.provider->last_error(user);
@@ -202,8 +202,8 @@ int diag_commit_wrapper(void* user, void* arguments) {
     return result;
 }
 
-int diag_feature_wrapper(void* user, const char* package, const char* feature, int enabled, void* arguments) {
-    const int result = diag.provider->feature_enable(user, package, feature, enabled, arguments);
+int diag_feature_wrapper(void* user, const char* package, const char* feature, int enabled) {
+    const int result = diag.provider->set_feature_enabled(user, package, feature, enabled);
     diag_open_if_requested();
     diag_log("launcher feature package=%s feature=%s enabled=%d result=%d", package ? package : "",
              feature ? feature : "", enabled, result);
@@ -273,6 +273,6 @@ const PlinthLauncherCModProvider* diag_wrap_mod_catalog(const PlinthLauncherCMod
     diag.wrapped = *provider;
     log_mod_features();
     if (provider->commit) diag.wrapped.commit = diag_commit_wrapper;
-    if (provider->feature_enable) diag.wrapped.feature_enable = diag_feature_wrapper;
+    if (provider->set_feature_enabled) diag.wrapped.set_feature_enabled = diag_feature_wrapper;
     return &diag.wrapped;
 }

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "runtime_ui/sha1.h"
+#include "records/sha1.h"
 
 ThumbnailPlacement thumbnail_placement(int width, int height) {
     const double scale = std::min(double(thumbnail_height) / height, double(thumbnail_width) / width);

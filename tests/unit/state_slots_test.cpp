@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "atomic_file_test_support.h"
-#include "runtime_ui/sha1.h"
+#include "records/sha1.h"
 #include "runtime_ui/state_thumbnail.h"
 #include "runtime_ui/states.h"
 #include "state_test_support.h"
