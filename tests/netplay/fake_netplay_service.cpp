@@ -570,6 +570,7 @@ void fake_enable_option_a(void* user, int enable) {
 
 void fake_netplay_install(FakeNetplay& fake) {
     fake.table = NetplayServiceTable{};
+    fake.calls.clear();
     fake.table.user = &fake;
     fake.table.lobby_server_url = fake_lobby_server_url;
     fake.table.set_lobby_server_url = fake_set_lobby_server_url;
