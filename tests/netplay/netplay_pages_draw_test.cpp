@@ -36,3 +36,287 @@ TEST_F(NetplayPagesDraw, ModePageWithASignedInService) {
 }
 
 }  // namespace
+
+#include "launcher/netplay/card_manager_view.h"
+#include "launcher/netplay/lobby_list_page.h"
+#include "launcher/netplay/lobby_match_start.h"
+#include "launcher/netplay/lobby_room_page.h"
+#include "launcher/netplay/netplay_social.h"
+
+#include <imgui.h>
+
+#include <array>
+
+namespace {
+
+NetplayChatLine chat_line(const char* sender, const char* text, uint32_t serial, bool local = false) {
+    NetplayChatLine line{};
+    std::snprintf(line.sender, sizeof line.sender, "%s", sender);
+    std::snprintf(line.text, sizeof line.text, "%s", text);
+    std::snprintf(line.account_id, sizeof line.account_id, "acct-%s", sender);
+    std::snprintf(line.message_id, sizeof line.message_id, "m%u", serial);
+    line.serial = serial;
+    line.from_local = local;
+    return line;
+}
+
+// Every page and dialog of the netplay subsystem with no service at all.
+TEST_F(NetplayPagesDraw, EveryPageWithoutAServiceDrawsItsUnavailableState) {
+    without_service();
+    state->host_dialog_open = 1;
+    state->automatch_open = 1;
+    model->page = launcher_page_netplay;
+    std::string log = ui.frames(2, [&] {
+        draw_lobby_list_page(model, ui.theme());
+        draw_host_lobby_modal(model, ui.theme());
+        draw_automatch_modal(model, ui.theme());
+        draw_lobby_room_page(model, ui.theme());
+        draw_lobby_footer(model, ui.theme(), 0, 700, 1200);
+        draw_report_message_modal(model, ui.theme());
+        draw_player_name_modal(model, ui.theme());
+        draw_save_section(model, ui.theme());
+    });
+    // The list, the room, the footer and the automatch draw nothing; the
+    // save section shows its box without the manager button.
+    EXPECT_FALSE(has_text(log, "LOBBIES"));
+    EXPECT_FALSE(has_text(log, "PLAYERS"));
+    EXPECT_FALSE(has_text(log, "Leave Lobby"));
+    EXPECT_FALSE(has_text(log, "Automatch"));
+    EXPECT_FALSE(has_text(log, "Open Memory Card Manager"));
+    EXPECT_TRUE(has_text(log, "SAVES"));
+    EXPECT_EQ(model->page, launcher_page_netplay);
+}
+
+TEST_F(NetplayPagesDraw, LobbyListWithLobbiesPlayersAndChat) {
+    state->mode = netplay_mode_online;
+    fake.sign_in = 2;
+    fake.connected = 1;
+    std::snprintf(model->settings.player_name, sizeof model->settings.player_name, "Ann");
+    fake.lobbies = {fake_lobby("k1", "Friday league", 1, 2), fake_lobby("k2", "", 2, 4, 1)};
+    fake.lobbies[1].kind = 1;
+    fake.lobbies[0].latency_ms = 40;
+    NetplayOnlinePlayer me{}, other{};
+    std::snprintf(me.name, sizeof me.name, "Ann");
+    me.is_local = 1;
+    std::snprintf(other.name, sizeof other.name, "Bob");
+    std::snprintf(other.country, sizeof other.country, "se");
+    other.in_lobby = 1;
+    other.hosting = 1;
+    fake.online = {me, other};
+    fake.server_chat = {chat_line("Bob", "anyone up for a match?", 1)};
+    std::string log = ui.frames(2, [&] { draw_lobby_list_page(model, ui.theme()); });
+    for (const char* text : {"LOBBIES", "Friday league", "1/2", "40 ms", "Unnamed lobby  [Tandem] [locked]", "2/4",
+                             "PLAYERS ONLINE", "(you)", "Bob", "[SE]", "Hosting", "SERVER CHAT",
+                             "anyone up for a match?"})
+        EXPECT_TRUE(has_text(log, text)) << text;
+    EXPECT_TRUE(fake_called(fake, "set_list_scope(2)"));
+
+    // Online without a sign-in: the page switches to the sign-in page.
+    fake.sign_in = 0;
+    ui.frames(1, [&] { draw_lobby_list_page(model, ui.theme()); });
+    EXPECT_EQ(model->page, launcher_page_sign_in);
+}
+
+TEST_F(NetplayPagesDraw, LanListHasNoSidePanelOrChat) {
+    state->mode = netplay_mode_lan;
+    fake.connected = 1;
+    NetplayOnlinePlayer other{};
+    std::snprintf(other.name, sizeof other.name, "Bob");
+    fake.online = {other};
+    fake.server_chat = {chat_line("Bob", "hello", 1)};
+    std::string log = ui.frames(2, [&] { draw_lobby_list_page(model, ui.theme()); });
+    EXPECT_TRUE(has_text(log, "No lobbies yet - host one."));
+    EXPECT_FALSE(has_text(log, "PLAYERS ONLINE"));
+    EXPECT_FALSE(has_text(log, "SERVER CHAT"));
+    EXPECT_TRUE(state->name_modal_open);  // no name yet: asked once
+}
+
+TEST_F(NetplayPagesDraw, HostLobbyDialog) {
+    std::snprintf(model->settings.player_name, sizeof model->settings.player_name, "Ann");
+    fake.host_addresses = {fake_member(0, "x").seat == 0 ? NetplayHostAddress{"10.0.0.2", "Wi-Fi"}
+                                                         : NetplayHostAddress{}};
+    state->mode = netplay_mode_lan;
+    open_host_lobby_dialog(model);
+    std::string log = ui.frames(2, [&] { draw_host_lobby_modal(model, ui.theme()); });
+    for (const char* text : {"Lobby name", "Max Players", "(LAN / Direct IP rooms are 2-player)",
+                             "Host online for up to 4 players.", "Advertised IP Address", "Port",
+                             "Password (optional)", "Create Lobby"})
+        EXPECT_TRUE(has_text(log, text)) << text;
+    model_stand_in_answers.player_limit_online = 2;
+    log = ui.frames(1, [&] { draw_host_lobby_modal(model, ui.theme()); });
+    EXPECT_TRUE(has_text(log, "(this game is 2-player)"));
+}
+
+TEST_F(NetplayPagesDraw, LobbyRoomWithMembersChatAndFooter) {
+    fake.room_capacity_answer = 4;
+    fake.is_host_answer = 1;
+    NetplayMember unready = fake_member(2, "Cy", 130);
+    unready.ready = 0;
+    fake.members = {fake_member(0, "Ann", 500, true, true), fake_member(1, "Bob", 30), unready};
+    fake.room_chat = {chat_line("Bob", "ready when you are", 1), chat_line("Ann", "one sec", 2, true)};
+    std::string log = ui.frames(2, [&] {
+        draw_lobby_room_page(model, ui.theme());
+        draw_lobby_footer(model, ui.theme(), 0, 700, 1200);
+    });
+    for (const char* text : {"PLAYERS", "  3 / 4 seated", "P1", "P2", "P3", "P4", "Ann", "Bob", "Host", "Connected",
+                             "Not ready", "Open slot", "Waiting", "30 ms", "CHAT", "ready when you are", "one sec",
+                             "Drag a row to move a player to another seat.", "Leave Lobby", "Settings", "PLAY"})
+        EXPECT_TRUE(has_text(log, text)) << text;
+    EXPECT_TRUE(fake_called(fake, "set_can_play(1)"));
+
+    // A guest who cannot play sees the select button and the prompt.
+    fake.is_host_answer = 0;
+    model_stand_in_answers.can_play = 0;
+    log = ui.frames(2, [&] {
+        draw_lobby_room_page(model, ui.theme());
+        draw_lobby_footer(model, ui.theme(), 0, 700, 1200);
+    });
+    EXPECT_TRUE(has_text(log, "Room Info"));
+    EXPECT_TRUE(has_text(log, "Select ROM"));
+    EXPECT_TRUE(has_text(log, "Every player runs the match from their own copy of this game."));
+    EXPECT_FALSE(has_text(log, "PLAY##"));
+
+    // Out of the room: the page only says it is leaving.
+    fake.in_lobby_answer = 0;
+    log = ui.frames(1, [&] { draw_lobby_room_page(model, ui.theme()); });
+    EXPECT_TRUE(has_text(log, "Leaving lobby"));
+}
+
+TEST_F(NetplayPagesDraw, LobbySettingsWindowClampsTheHostsEdits) {
+    fake.is_host_answer = 1;
+    fake.input_delay_answer = 1;  // raised to 2
+    fake.input_prediction_answer = 40;  // lowered to 16
+    state->lobby_settings_open = 1;
+    lobby_room_flags().host_settings_loaded = false;
+    std::string log = ui.frames(2, [&] { draw_lobby_room_page(model, ui.theme()); });
+    EXPECT_TRUE(has_text(log, "ROOM"));
+    EXPECT_TRUE(has_text(log, "MATCH SETTINGS"));
+    EXPECT_TRUE(has_text(log, "Lobby Server"));
+    EXPECT_EQ(state->input_delay, 2);
+    EXPECT_EQ(state->input_prediction, 16);
+    EXPECT_TRUE(lobby_room_flags().host_settings_loaded);
+}
+
+TEST_F(NetplayPagesDraw, AutomatchAndMatchFound) {
+    NetplayQueueInfo queue{};
+    std::snprintf(queue.id, sizeof queue.id, "ranked");
+    std::snprintf(queue.description, sizeof queue.description, "Three periods");
+    fake.queues = {queue};
+    state->automatch_open = 1;
+    std::string log = ui.frames(2, [&] { draw_automatch_modal(model, ui.theme()); });
+    EXPECT_TRUE(has_text(log, "Pick a queue."));
+    EXPECT_TRUE(has_text(log, "ranked"));
+    EXPECT_TRUE(has_text(log, "Three periods"));
+
+    state->automatch_open = 0;
+    fake.match_state_answer = 2;
+    std::snprintf(fake.offer.opponent_name, sizeof fake.offer.opponent_name, "Dee");
+    fake.offer.seconds_left = 5;
+    fake.offer.latency_ms = -1;
+    log = ui.frames(2, [&] { draw_automatch_modal(model, ui.theme()); });
+    for (const char* text : {"Dee", "Estimated latency: unknown", "Auto-declines in 5s", "Accept", "Decline"})
+        EXPECT_TRUE(has_text(log, text)) << text;
+    fake.match_state_answer = 0;
+    ui.frames(1, [&] { draw_automatch_modal(model, ui.theme()); });
+    EXPECT_FALSE(state->match_found_opened);
+}
+
+TEST_F(NetplayPagesDraw, ReportModalClampsTheReason) {
+    state->report_open = 1;
+    state->report_reason = -3;
+    std::snprintf(state->report_message_id, sizeof state->report_message_id, "m1");
+    std::snprintf(state->report_name, sizeof state->report_name, "Bob");
+    std::string log = ui.frames(2, [&] { draw_report_message_modal(model, ui.theme()); });
+    EXPECT_TRUE(has_text(log, "Harassment"));
+    EXPECT_EQ(state->report_reason, 0);
+    state->report_reason = 9;
+    log = ui.frames(1, [&] { draw_report_message_modal(model, ui.theme()); });
+    EXPECT_EQ(state->report_reason, 0);
+}
+
+TEST(ChatInput, SendRule) {
+    struct Case {
+        const char* edit;
+        const char* sent;
+        const char* left;
+    } cases[] = {{"   ", "", ""}, {"  hi there  ", "hi there", "  hi there"}, {"gg", "gg", "gg"}};
+    for (const Case& c : cases) {
+        char edit[256];
+        std::snprintf(edit, sizeof edit, "%s", c.edit);
+        EXPECT_EQ(chat_take_message(edit), c.sent);
+        EXPECT_STREQ(edit, c.left);
+    }
+}
+
+class CardManagerDraw : public NetplayPagesDraw {
+protected:
+    FakeCardService cards;
+    void SetUp() override {
+        NetplayPagesDraw::SetUp();
+        card_manager_ui::reset();
+        fake_card_install(cards);
+    }
+    void TearDown() override { card_manager_ui::reset(); }
+};
+
+TEST_F(CardManagerDraw, SaveSectionOpensTheManagerAndPanesShowTheCards) {
+    model->card_service = &cards.table;
+    std::snprintf(model->settings.memcard_path[0], sizeof model->settings.memcard_path[0], "/cards/one.mcd");
+    std::snprintf(model->settings.memcard_path[1], sizeof model->settings.memcard_path[1], "/cards/bad.mcd");
+    fake_card_fill(cards, 0, {"ICEBRAND LEAGUE", "PRACTICE"});
+    cards.drafts[0].used = 0x0003;
+    std::string log = ui.frames(1, [&] { draw_save_section(model, ui.theme()); });
+    EXPECT_TRUE(has_text(log, "Open Memory Card Manager"));
+    card_manager_ui::open_manager(&cards.table,
+                                  std::array<const char*, 2>{model->settings.memcard_path[0],
+                                                             model->settings.memcard_path[1]}
+                                      .data());
+    ASSERT_TRUE(card_manager_ui::state().manager_open);
+    log = ui.frames(1, [&] { card_manager_ui::draw_card_pane(1, ImVec2(600, 500)); });
+    EXPECT_TRUE(has_text(log, "Unavailable: cannot read /cards/bad.mcd"));
+    card_service_request(card_op_import, 0, 0, 0, "/saves/league.mcs", false, card_current_revision);
+    log = ui.frames(2, [&] {
+        card_manager_ui::draw_card_pane(0, ImVec2(600, 500));
+        ImGui::SameLine();
+        card_manager_ui::draw_card_pane(1, ImVec2(600, 500));
+        card_manager_ui::dialogs();
+    });
+    for (const char* text : {"Memory Card 1  * Unsaved changes", "one.mcd", "Valid card | 12 / 15 blocks free",
+                             "Blocks", "ICEBRAND LEAGUE", "IMPORTED", "Open Card", "Save Card", "Export",
+                             "Copy to Card 2", "Memory Card 2", "No card selected", "Copy to Card 1"})
+        EXPECT_TRUE(has_text(log, text)) << text;
+
+    // The delete dialog, asked from a selection.
+    card_manager_ui::card(0).selected = 1;
+    card_manager_ui::request_delete(0);
+    log = ui.frames(2, [&] { card_manager_ui::dialogs(); });
+    EXPECT_TRUE(has_text(log, "Delete from Memory Card 1 draft?"));
+    EXPECT_TRUE(has_text(log, "PRACTICE"));
+    EXPECT_TRUE(has_text(log, "The disk file stays unchanged until Save Card."));
+
+    // A pending close with a dirty card asks about it.
+    card_manager_ui::state().delete_confirmation.requested = false;
+    card_manager_ui::state().pending = {card_manager_ui::pending_close, 0, "", nullptr, false};
+    card_manager_ui::resume_pending_action();
+    log = ui.frames(2, [&] { card_manager_ui::dialogs(); });
+    EXPECT_TRUE(has_text(log, "Memory Card 1 has unsaved changes."));
+    EXPECT_TRUE(has_text(log, "Save As and Continue"));
+}
+
+TEST_F(CardManagerDraw, EmptySlotPane) {
+    std::string log = ui.frames(1, [&] { card_manager_ui::draw_card_pane(0, ImVec2(600, 400)); });
+    EXPECT_TRUE(has_text(log, "Memory Card 1"));
+    EXPECT_FALSE(has_text(log, "Unsaved changes"));
+    EXPECT_TRUE(has_text(log, "No card selected"));
+    EXPECT_TRUE(has_text(log, "Open Card"));
+    EXPECT_TRUE(has_text(log, "Refresh"));
+}
+
+TEST_F(CardManagerDraw, FooterLines) {
+    ui.frames(1, [&] {
+        EXPECT_EQ(card_manager_ui::footer_line_count(0, 2000), 1);
+        EXPECT_EQ(card_manager_ui::footer_line_count(0, 10), 5);
+    });
+}
+
+}  // namespace
