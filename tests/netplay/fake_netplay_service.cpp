@@ -566,12 +566,19 @@ void fake_enable_option_a(void* user, int enable) {
     f.calls.push_back(std::string("enable_option_a(") + arg(enable) + ")");
 }
 
+int fake_player_limit(void* user, int online) {
+    FakeNetplay& f = fake_of(user);
+    f.calls.push_back(std::string("player_limit(") + arg(online) + ")");
+    return online ? f.player_limit_online : f.player_limit_lan;
+}
+
 }  // namespace
 
 void fake_netplay_install(FakeNetplay& fake) {
     fake.table = NetplayServiceTable{};
     fake.calls.clear();
     fake.table.user = &fake;
+    fake.table.player_limit = fake_player_limit;
     fake.table.lobby_server_url = fake_lobby_server_url;
     fake.table.set_lobby_server_url = fake_set_lobby_server_url;
     fake.table.connect = fake_connect;

@@ -59,6 +59,7 @@ struct FakeNetplay {
     std::string lobby_server;
     std::string blocked;
     int input_delay_answer = 4, input_prediction_answer = 8, rollback_answer = 1;
+    int player_limit_lan = 2, player_limit_online = 4;  // the player_limit slot (online flag)
 };
 
 // Fills fake.table with every slot pointing at fake.

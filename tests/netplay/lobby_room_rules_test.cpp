@@ -51,7 +51,7 @@ TEST_F(LobbySnapshotRules, SeatCountFallsBackToTheModelThenThePlayerLimit) {
     for (const Case& c : cases) {
         fake.room_capacity_answer = c.service_capacity;
         model->room_size = c.model_capacity;
-        model_stand_in_answers.player_limit_online = c.limit;
+        fake.player_limit_online = c.limit;
         LobbySnapshot snapshot;
         read_lobby_snapshot(model, &fake.table, &snapshot);
         EXPECT_EQ(snapshot.seat_count, c.seats) << c.service_capacity << " " << c.model_capacity;
@@ -88,7 +88,7 @@ TEST_F(LobbySnapshotRules, ReadinessAndFiles) {
     read_lobby_snapshot(model, &fake.table, &snapshot);
     EXPECT_FALSE(snapshot.tandem);
 
-    model_stand_in_answers.can_play = 0;
+    can_play(false);
     read_lobby_snapshot(model, &fake.table, &snapshot);
     EXPECT_TRUE(snapshot.local_cannot_play);
 }
@@ -298,6 +298,8 @@ TEST_F(LobbyFooter, LeaveReturnsToTheList) {
 class HostLobby : public NetplayFixture {
 protected:
     std::string previous;
+    int base = test_port_base();
+    std::string base_text = std::to_string(base);
     void SetUp() override {
         NetplayFixture::SetUp();
         char cwd[4096];
@@ -307,55 +309,62 @@ protected:
         ASSERT_EQ(std::system(command.c_str()), 0);
         ASSERT_EQ(chdir(folder.c_str()), 0);
         std::snprintf(state->advertised_address, sizeof state->advertised_address, "10.0.0.2");
-        std::snprintf(model->host_port_text, sizeof model->host_port_text, "7777");
+        std::snprintf(model->host_port_text, sizeof model->host_port_text, "%d", base);
         std::snprintf(model->host_lobby_name, sizeof model->host_lobby_name, "Ann's Lobby");
         state->host_max_players = 2;
         host_lobby_dialog_error()[0] = 0;
     }
-    void TearDown() override { ASSERT_EQ(chdir(previous.c_str()), 0); }
+    void TearDown() override {
+        ASSERT_EQ(chdir(previous.c_str()), 0);
+        NetplayFixture::TearDown();
+    }
 };
 
 TEST_F(HostLobby, CreateChecks) {
+    const std::string lan_busy =
+        "Port " + base_text + " is already in use. Choose a different port for this LAN lobby.";
+    const std::string none_free = "No free UDP port near " + base_text + ". Try again.";
+    const std::string at_base = "10.0.0.2:" + base_text;
+    const std::string at_next = "10.0.0.2:" + std::to_string(base + 1);
     struct Case {
         const char* what;
         bool lan;
-        std::set<int> busy;
-        int validate, create_result, can_netplay;
+        int busy;  // ports held from the base
+        int validate, create_result;
+        bool offered;
         bool created;
-        const char* error;
-        const char* address;  // sent to create_lobby
+        std::string error;
+        std::string address;  // sent to create_lobby
     } cases[] = {
-        {"LAN, free port", true, {}, 0, 0, 1, true, "", "10.0.0.2:7777"},
-        {"LAN, busy port", true, {7777}, 0, 0, 1, false,
-         "Port 7777 is already in use. Choose a different port for this LAN lobby.", ""},
-        {"online, next port", false, {7777}, 0, 0, 1, true, "", "10.0.0.2:7778"},
-        {"online, none free", false, {}, 0, 0, 1, false, "No free UDP port near 7777. Try again.", ""},
-        {"port taken at create", true, {}, 0, -4, 1, false,
-         "Port 7777 is already in use. Choose a different port for this LAN lobby.", "10.0.0.2:7777"},
-        {"create refused", false, {}, 0, 3, 1, false, "Could not create lobby.", "10.0.0.2:7777"},
-        {"not offered", true, {}, 0, 0, 0, false, "Disc TOC not valid for netplay.", ""},
-        {"name refused", true, {}, 1, 0, 1, false, "", ""},
+        {"LAN, free port", true, 0, 0, 0, true, true, "", at_base},
+        {"LAN, busy port", true, 1, 0, 0, true, false, lan_busy, ""},
+        {"online, next port", false, 1, 0, 0, true, true, "", at_next},
+        {"online, none free", false, 32, 0, 0, true, false, none_free, ""},
+        {"port taken at create", true, 0, 0, -4, true, false, lan_busy, at_base},
+        {"create refused", false, 0, 0, 3, true, false, "Could not create lobby.", at_base},
+        {"not offered", true, 0, 0, 0, false, false, "Disc TOC not valid for netplay.", ""},
+        {"name refused", true, 0, 1, 0, true, false, "", ""},
     };
     for (Case& c : cases) {
         fake_netplay_install(fake);
         fake.validate_result = c.validate;
         fake.create_result = c.create_result;
-        model_stand_in_answers.can_netplay = c.can_netplay;
-        model_stand_in_answers.busy_ports = c.busy;
-        if (std::string(c.what) == "online, none free")
-            for (int port = 7777; port < 7777 + 32; ++port)
-                model_stand_in_answers.busy_ports.insert(port);
+        can_netplay(c.offered);
+        std::vector<int> held;
+        for (int k = 0; k < c.busy; ++k)
+            held.push_back(base + k);
+        UdpPortHold hold(held);
         state->host_dialog_lan = c.lan;
         state->host_dialog_open = 1;
         state->lobby_name_error[0] = 0;
         host_lobby_dialog_error()[0] = 0;
-        std::snprintf(model->host_port_text, sizeof model->host_port_text, "7777");
+        std::snprintf(model->host_port_text, sizeof model->host_port_text, "%d", base);
         EXPECT_EQ(host_lobby_create(model), c.created) << c.what;
-        EXPECT_STREQ(host_lobby_dialog_error(), c.error) << c.what;
-        EXPECT_EQ(fake_call_count(fake, "create_lobby"), c.address[0] ? 1 : 0) << c.what;
-        if (c.address[0]) {
-            EXPECT_TRUE(fake_called(fake, std::string("create_lobby(Ann's Lobby,") + c.address + ",,*," +
-                                              (c.lan ? "1" : "0") + ",2)"))
+        EXPECT_EQ(host_lobby_dialog_error(), c.error) << c.what;
+        EXPECT_EQ(fake_call_count(fake, "create_lobby"), c.address.empty() ? 0 : 1) << c.what;
+        if (!c.address.empty()) {
+            EXPECT_TRUE(fake_called(fake, "create_lobby(Ann's Lobby," + c.address + ",,*," + (c.lan ? "1" : "0") +
+                                              ",2)"))
                 << c.what;
         }
         if (c.validate) {
@@ -366,12 +375,12 @@ TEST_F(HostLobby, CreateChecks) {
 }
 
 TEST_F(HostLobby, SuccessRemembersTheRoom) {
-    model_stand_in_answers.busy_ports = {7777};
+    UdpPortHold hold({base});
     state->host_dialog_lan = 0;
     fake.connected = 1;
     ASSERT_TRUE(host_lobby_create(model));
-    EXPECT_STREQ(model->host_port_text, "7778");
-    EXPECT_STREQ(state->lan_lobby_address, "10.0.0.2:7778");
+    EXPECT_EQ(std::string(model->host_port_text), std::to_string(base + 1));
+    EXPECT_EQ(std::string(state->lan_lobby_address), "10.0.0.2:" + std::to_string(base + 1));
     EXPECT_STREQ(state->selected_address, "10.0.0.2");
     EXPECT_EQ(model->room_size, 2);
     EXPECT_FALSE(state->joined_lan_lobby);  // online and connected

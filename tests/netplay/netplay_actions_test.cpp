@@ -2,7 +2,6 @@
 // lobby list, joins, error codes, settled matches and the block list.
 #include "netplay_fixture.h"
 
-#include "launcher/model/moderation.h"
 #include "launcher/netplay/netplay_network_settings.h"
 #include "runtime/launcher_mod_provider.h"
 
@@ -165,8 +164,12 @@ TEST_F(NetplayActions, LobbyErrorCodes) {
         {"not_host", "", 0, "Only the host can start the match."},
         {"cooldown", "Declined twice", 0, "Matchmaking: Declined twice"},
         {"cooldown", "", 0, "Matchmaking: Cooldown For Declining"},
-        {"relay_unavailable", "", 1, "relay: public endpoint"},
-        {"relay_unavailable", "", 0, "relay: no public endpoint"},
+        {"relay_unavailable", "", 1,
+         "Couldn't start through the host. A guest has no connection to you yet. Wait for each seat to show "
+         "connected and remove any spectators."},
+        {"relay_unavailable", "", 0,
+         "Couldn't start through the host. A guest can't reach your port, or no public endpoint was found. Check "
+         "port forwarding/UPnP and remove any spectators."},
         {"something_new", "", 0, "Lobby error: something_new"},
     };
     for (const Case& c : cases) {
@@ -214,14 +217,14 @@ TEST_F(NetplayActions, PendingLaunch) {
     fake.pending.session = 42;
 
     // A selection that cannot be played: consumed and refused.
-    model_stand_in_answers.can_play = 0;
+    can_play(false);
     netplay_take_pending_launch(model);
     EXPECT_EQ(status(), "Cannot start: select your ROM first.");
     EXPECT_TRUE(fake_called(fake, "consume_launch"));
     EXPECT_EQ(model->run_action, 0);
 
     // Lobby mods that fail to apply: left pending for the next frame.
-    model_stand_in_answers.can_play = 1;
+    can_play(true);
     fake.pending.active = 1;
     fake.calls.clear();
     FakeProvider provider;
@@ -247,8 +250,8 @@ TEST_F(NetplayActions, PendingLaunch) {
 }
 
 TEST_F(NetplayActions, BlockListIsPublishedOncePerConnection) {
-    moderation_set("acct-1", "one", 2);
-    moderation_set("acct-2", "two", 1);
+    moderate("acct-1", 2);
+    moderate("acct-2", 1);
     fake.connected = 1;
     netplay_publish_blocked_list(model);
     EXPECT_EQ(fake.blocked, "acct-1");
@@ -259,7 +262,7 @@ TEST_F(NetplayActions, BlockListIsPublishedOncePerConnection) {
     fake.connected = 1;
     netplay_publish_blocked_list(model);
     EXPECT_EQ(fake_call_count(fake, "set_blocked_accounts"), 2);
-    moderation_set("acct-3", "three", 2);
+    moderate("acct-3", 2);
     netplay_publish_blocked_list(model);
     EXPECT_EQ(fake.blocked, "acct-1;acct-3");
 }
@@ -291,7 +294,10 @@ TEST_F(NetplayActions, JoinSelectedLobby) {
         netplay_page_state_defaults(*state);
         fake.lobbies = {c.lobby};
         fake.join_result = c.result;
-        model_stand_in_answers.free_port = c.free_port;
+        std::vector<int> launcher_ports;
+        for (int port = 7778; !c.free_port && port < 7778 + 32; ++port)
+            launcher_ports.push_back(port);
+        UdpPortHold hold(launcher_ports);
         model->selected_lobby = c.selected;
         model->room_size = 0;
         fake.calls.clear();
@@ -302,19 +308,19 @@ TEST_F(NetplayActions, JoinSelectedLobby) {
         EXPECT_STREQ(state->lan_lobby_address, c.lan_address);
         EXPECT_EQ(model->room_size, c.room) << c.lobby.key;
         if (c.result == 0 && c.free_port && !c.prompt && c.selected == 0) {
-            EXPECT_TRUE(fake_called(fake, "join_lobby(*,,0.0.0.0:7778)"));
+            EXPECT_EQ(fake_call_count(fake, "join_lobby(*,,0.0.0.0:77"), 1) << c.lobby.key;
         }
     }
 }
 
 TEST_F(NetplayActions, OpenHostLobbyDialog) {
-    model_stand_in_answers.can_netplay = 0;
+    can_netplay(false);
     open_host_lobby_dialog(model);
     EXPECT_EQ(status(), "Mount the supported .cue dump before hosting.");
     EXPECT_FALSE(state->host_dialog_open);
 
     // No name yet: the user names himself first.
-    model_stand_in_answers.can_netplay = 1;
+    can_netplay(true);
     open_host_lobby_dialog(model);
     EXPECT_TRUE(state->name_modal_open);
     EXPECT_FALSE(state->host_dialog_open);

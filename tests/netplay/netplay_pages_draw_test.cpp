@@ -142,7 +142,7 @@ TEST_F(NetplayPagesDraw, HostLobbyDialog) {
                              "Host online for up to 4 players.", "Advertised IP Address", "Port",
                              "Password (optional)", "Create Lobby"})
         EXPECT_TRUE(has_text(log, text)) << text;
-    model_stand_in_answers.player_limit_online = 2;
+    fake.player_limit_online = 2;
     log = ui.frames(1, [&] { draw_host_lobby_modal(model, ui.theme()); });
     EXPECT_TRUE(has_text(log, "(this game is 2-player)"));
 }
@@ -166,7 +166,7 @@ TEST_F(NetplayPagesDraw, LobbyRoomWithMembersChatAndFooter) {
 
     // A guest who cannot play sees the select button and the prompt.
     fake.is_host_answer = 0;
-    model_stand_in_answers.can_play = 0;
+    can_play(false);
     log = ui.frames(2, [&] {
         draw_lobby_room_page(model, ui.theme());
         draw_lobby_footer(model, ui.theme(), 0, 700, 1200);
