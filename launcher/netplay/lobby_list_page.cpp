@@ -154,6 +154,12 @@ void draw_lobby_list_page(LauncherModel* model, const LauncherTheme& theme) {
     if (!service)
         return;
     NetplayPageState& state = netplay_page_state(model);
+    // Leaving the page asks for the list again on the next visit: a gap in
+    // the frames this page was drawn in is a visit of another page.
+    static int last_drawn_frame = -2;
+    if (ImGui::GetFrameCount() != last_drawn_frame + 1)
+        state.lobby_list_requested = 0;
+    last_drawn_frame = ImGui::GetFrameCount();
     if (state.mode == netplay_mode_online && (!service->sign_in_state || service->sign_in_state(service->user) != 2)) {
         launcher_model_set_page(model, launcher_page_sign_in);
         return;

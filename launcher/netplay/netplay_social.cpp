@@ -250,12 +250,12 @@ void draw_player_menu(LauncherModel* model, const LauncherTheme& theme, const ch
     const char* label = or_text(display_name, "Player");
     const int level = moderation_level(account_id);
     if (ImGui::MenuItem("Ignore Player", nullptr, level != 0, level != 2))
-        moderation_set(account_id, label, level == 0 ? 1 : 0);
+        moderation_set(account_id, label, moderation_level_after_ignore(level));
     if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
         ImGui::SetTooltip("%s", level == 2 ? "Already blocked, which includes this"
                                            : "Hide their chat. They can still be in your lobby.");
     if (ImGui::MenuItem("Block Player", nullptr, level == 2))
-        moderation_set(account_id, label, level == 2 ? 0 : 2);
+        moderation_set(account_id, label, moderation_level_after_block(level));
     if (ImGui::IsItemHovered())
         ImGui::SetTooltip("Hide their chat, hide them from the lists, and ask the matchmaker not to pair you.");
     const NetplayServiceTable* service = netplay_service(model);

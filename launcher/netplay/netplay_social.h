@@ -34,6 +34,11 @@ void draw_player_menu(LauncherModel* model, const LauncherTheme& theme, const ch
                       const char* display_name, const char* message_id);
 void draw_report_message_modal(LauncherModel* model, const LauncherTheme& theme);
 
+// The moderation level after "Ignore Player" (not offered while blocked) and
+// after "Block Player", from the current level (0 none, 1 ignored, 2 blocked).
+inline int moderation_level_after_ignore(int level) { return level == 0 ? 1 : 0; }
+inline int moderation_level_after_block(int level) { return level == 2 ? 0 : 2; }
+
 // The send rule of the chat input: leading blanks skipped, trailing blanks
 // cut from the edit buffer in place; the text to send (restored from its
 // display form), or empty when nothing is left.

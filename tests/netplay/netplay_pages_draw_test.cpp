@@ -5,7 +5,11 @@
 #include "imgui_frame.h"
 #include "netplay_fixture.h"
 
+#include "launcher/netplay/emoji_glyph_registry.h"
 #include "launcher/netplay/netplay_mode_page.h"
+#include "launcher/netplay/netplay_widgets.h"
+
+#include <cstring>
 
 namespace {
 
@@ -317,6 +321,79 @@ TEST_F(CardManagerDraw, FooterLines) {
         EXPECT_EQ(card_manager_ui::footer_line_count(0, 2000), 1);
         EXPECT_EQ(card_manager_ui::footer_line_count(0, 10), 5);
     });
+}
+
+}  // namespace
+
+#include "fake_emoji_renderer.h"
+
+namespace {
+
+TEST(PlayerMenu, ModerationLevels) {
+    struct Case {
+        int level, after_ignore, after_block;
+    } cases[] = {{0, 1, 2}, {1, 0, 2}, {2, 0, 0}};  // ignoring is not offered while blocked
+    for (const Case& c : cases) {
+        EXPECT_EQ(moderation_level_after_ignore(c.level), c.after_ignore) << c.level;
+        EXPECT_EQ(moderation_level_after_block(c.level), c.after_block) << c.level;
+    }
+}
+
+TEST_F(NetplayPagesDraw, ChatInputTurnsTypedEmojiIntoGlyphsAndKeepsTheCursor) {
+    FakeEmojiRenderer emoji;
+    fake_emoji_install(&emoji, 18);
+    ui.frames(1, [&] {
+        char buffer[256] = "hi \xF0\x9F\x98\x80 there";
+        ImGuiInputTextCallbackData data{};
+        data.Ctx = ImGui::GetCurrentContext();
+        data.EventFlag = ImGuiInputTextFlags_CallbackEdit;
+        data.Buf = buffer;
+        data.BufSize = sizeof buffer;
+        data.BufTextLen = static_cast<int>(std::strlen(buffer));
+        data.CursorPos = 7;  // after the emoji
+        chat_input_edit_callback(&data);
+        EXPECT_STREQ(buffer, "hi \xF3\xB0\x80\x80 there");
+        EXPECT_EQ(data.CursorPos, 7);
+        EXPECT_TRUE(data.BufDirty);
+        char restored[1024];
+        restore_display_text(buffer, restored);
+        EXPECT_STREQ(restored, "hi \xF0\x9F\x98\x80 there");
+    });
+    fake_emoji_install(nullptr, 0);
+}
+
+TEST_F(NetplayPagesDraw, CountryFlags) {
+    FakeEmojiRenderer emoji;
+    struct Case {
+        bool colour_font;
+        const char* backend;
+        std::vector<std::string> atlas;
+        const char* code;
+        const char* shown;  // "" for nothing
+    } cases[] = {
+        {false, "none", {}, "us", "[US]"},
+        {false, "none", {}, "u1", ""},
+        {true, "directwrite", {}, "se", "[SE]"},
+        {true, "directwrite", {"SE"}, "se", "SE-glyph"},
+        {true, "freetype+harfbuzz", {}, "se", "SE-glyph"},
+    };
+    for (const Case& c : cases) {
+        fake_emoji_install(&emoji, 18);
+        emoji.colour_font = c.colour_font;
+        emoji.backend = c.backend;
+        emoji.atlas_flags = c.atlas;
+        std::string log = ui.frames(1, [&] {
+            draw_country_flag(ui.theme(), c.code);
+            ImGui::TextUnformatted("|end");
+        });
+        if (std::string(c.shown) == "SE-glyph") {
+            // Drawn as text through a registered glyph (the test font has none to show).
+            EXPECT_EQ(emoji_glyph_registry().glyphs.size(), 1u) << c.backend;
+        } else {
+            EXPECT_TRUE(has_text(log, std::string(c.shown) + "|end")) << c.code << " " << c.backend << ": " << log;
+        }
+    }
+    fake_emoji_install(nullptr, 0);
 }
 
 }  // namespace
