@@ -76,6 +76,42 @@ void help_button(const char* id, const char* text) {
     }
 }
 
+// One "Manual Input ..." row: its checkbox, the frame count it unlocks (kept
+// within its range and sent on every change) and its help button.
+struct ManualFramesRow {
+    const char* label;
+    const char* checkbox_id;
+    const char* checkbox_tip;
+    const char* field_id;
+    int min_frames, max_frames;
+    const char* help_id;
+    const char* help;
+};
+
+void manual_frames_row(const LauncherTheme& theme, const ManualFramesRow& row, uint8_t& manual, int32_t& frames,
+                       const NetplayServiceTable* service, void (*send)(void* user, int frames)) {
+    ImGui::TextUnformatted(row.label);
+    ImGui::SameLine();
+    ImGui::TextColored(theme_dim(theme), "(frames)");
+    bool on = manual;
+    if (ImGui::Checkbox(row.checkbox_id, &on))
+        manual = on;
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+        ImGui::SetTooltip("%s", row.checkbox_tip);
+    ImGui::SameLine();
+    ImGui::BeginDisabled(!manual);
+    ImGui::SetNextItemWidth(140);
+    int value = frames;
+    if (ImGui::InputInt(row.field_id, &value, 1) || ImGui::IsItemDeactivatedAfterEdit()) {
+        frames = std::clamp(value, row.min_frames, row.max_frames);
+        if (send)
+            send(service->user, frames);
+    }
+    ImGui::EndDisabled();
+    ImGui::SameLine();
+    help_button(row.help_id, row.help);
+}
+
 void load_match_settings(NetplayPageState& state, const NetplayServiceTable* service) {
     if (service->input_delay)
         state.input_delay = std::clamp(service->input_delay(service->user), netplay_min_input_delay,
@@ -197,62 +233,33 @@ void lobby_settings_window(LauncherModel* model, const LauncherTheme& theme, con
             ImGui::EndCombo();
         }
     }
-    ImGui::TextUnformatted("Manual Input Delay");
-    ImGui::SameLine();
-    ImGui::TextColored(theme_dim(theme), "(frames)");
-    bool manual_delay = state.manual_input_delay;
-    if (ImGui::Checkbox("##manual_input_delay", &manual_delay))
-        state.manual_input_delay = manual_delay;
-    if (ImGui::IsItemHovered())
-        ImGui::SetTooltip("Off (default): at match start the host sets input delay from the highest peer latency in "
-                          "the lobby.\n\nOn: use the frame value to the right for every player.");
-    ImGui::SameLine();
-    ImGui::BeginDisabled(!state.manual_input_delay);
-    ImGui::SetNextItemWidth(140);
-    int delay = state.input_delay;
-    const bool delay_changed = ImGui::InputInt("##lobby_input_delay", &delay, 1);
-    if (delay_changed || ImGui::IsItemDeactivatedAfterEdit()) {
-        state.input_delay = std::clamp(delay, netplay_min_input_delay, netplay_max_input_delay);
-        if (service->set_input_delay)
-            service->set_input_delay(service->user, state.input_delay);
-    }
-    ImGui::EndDisabled();
-    ImGui::SameLine();
-    help_button("?##input_delay_help",
-                "Committed input delay D (send lead / buffer).\n\nWith rollback (Disable Rollback off), auto D from "
-                "max peer RTT (\xC2\xA7" "59/\xC2\xA7" "60 WAN-aware):\n  0\xE2\x80\x93" "50 ms \xE2\x86\x92 4, "
-                "50\xE2\x80\x93" "80 \xE2\x86\x92 5, 80\xE2\x80\x93" "120 \xE2\x86\x92 7,\n  120\xE2\x80\x93" "160 "
-                "\xE2\x86\x92 8, 160\xE2\x80\x93" "200 \xE2\x86\x92 9, 200+ \xE2\x86\x92 10.\nForced TURN floors at 6 "
-                "(lobby RTT underestimates the relay path).\n\nWith delay-sync (Disable Rollback on), auto D covers "
-                "one-way RTT at 60 Hz plus a 3-frame jitter pad:\n  D = ceil(RTT_ms / 33.3) + 3  (min 3, max "
-                "20)\n\nToo low stalls when packets arrive late. Too high adds input lag for everyone.");
+    const ManualFramesRow delay_row{
+        "Manual Input Delay", "##manual_input_delay",
+        "Off (default): at match start the host sets input delay from the highest peer latency in the lobby.\n\nOn: "
+        "use the frame value to the right for every player.",
+        "##lobby_input_delay", netplay_min_input_delay, netplay_max_input_delay, "?##input_delay_help",
+        "Committed input delay D (send lead / buffer).\n\nWith rollback (Disable Rollback off), auto D from max peer "
+        "RTT (\xC2\xA7" "59/\xC2\xA7" "60 WAN-aware):\n  0\xE2\x80\x93" "50 ms \xE2\x86\x92 4, 50\xE2\x80\x93" "80 "
+        "\xE2\x86\x92 5, 80\xE2\x80\x93" "120 \xE2\x86\x92 7,\n  120\xE2\x80\x93" "160 \xE2\x86\x92 8, "
+        "160\xE2\x80\x93" "200 \xE2\x86\x92 9, 200+ \xE2\x86\x92 10.\nForced TURN floors at 6 (lobby RTT "
+        "underestimates the relay path).\n\nWith delay-sync (Disable Rollback on), auto D covers one-way RTT at 60 Hz "
+        "plus a 3-frame jitter pad:\n  D = ceil(RTT_ms / 33.3) + 3  (min 3, max 20)\n\nToo low stalls when packets "
+        "arrive late. Too high adds input lag for everyone."};
+    manual_frames_row(theme, delay_row, state.manual_input_delay, state.input_delay, service, service->set_input_delay);
     ImGui::Spacing();
-    ImGui::TextUnformatted("Manual Input Prediction");
-    ImGui::SameLine();
-    ImGui::TextColored(theme_dim(theme), "(frames)");
+    const ManualFramesRow prediction_row{
+        "Manual Input Prediction", "##manual_input_prediction",
+        "Rollback invent runway P. Off (default): host sets P from peer RTT at match start. On: use the frame value to "
+        "the right.\n\nLocked when Disable Rollback is on (delay-sync).",
+        "##lobby_input_prediction", netplay_min_input_prediction, netplay_max_input_prediction,
+        "?##input_prediction_help",
+        "How far ahead of the remote tip a peer may invent hold-last inputs before stalling (phase_lock).\n\nTip: "
+        "prediction should be 4 + delay.\n\nAuto (checkbox off): P = 4 + D (clamped 6..16).\nManual: keep the same "
+        "relationship unless you are deliberately tuning.\n\nOutside this window the fast peer freezes until the "
+        "buffer refills; sustained freezes raise delay."};
     ImGui::BeginDisabled(!state.rollback_enabled);
-    bool manual_prediction = state.manual_input_prediction;
-    if (ImGui::Checkbox("##manual_input_prediction", &manual_prediction))
-        state.manual_input_prediction = manual_prediction;
-    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-        ImGui::SetTooltip("Rollback invent runway P. Off (default): host sets P from peer RTT at match start. On: use "
-                          "the frame value to the right.\n\nLocked when Disable Rollback is on (delay-sync).");
-    ImGui::SameLine();
-    ImGui::BeginDisabled(!state.manual_input_prediction);
-    ImGui::SetNextItemWidth(140);
-    int prediction = state.input_prediction;
-    if (ImGui::InputInt("##lobby_input_prediction", &prediction, 1) || ImGui::IsItemDeactivatedAfterEdit()) {
-        state.input_prediction = std::clamp(prediction, netplay_min_input_prediction, netplay_max_input_prediction);
-        if (service->set_input_prediction)
-            service->set_input_prediction(service->user, state.input_prediction);
-    }
-    ImGui::EndDisabled();
-    ImGui::SameLine();
-    help_button("?##input_prediction_help",
-                "How far ahead of the remote tip a peer may invent hold-last inputs before stalling "
-                "(phase_lock).\n\nTip: prediction should be 4 + delay.\n\nAuto (checkbox off): P = 4 + D (clamped "
-                "6..16).\nManual: keep the same relationship unless you are deliberately tuning.\n\nOutside this "
-                "window the fast peer freezes until the buffer refills; sustained freezes raise delay.");
+    manual_frames_row(theme, prediction_row, state.manual_input_prediction, state.input_prediction, service,
+                      service->set_input_prediction);
     ImGui::EndDisabled();
     ImGui::Spacing();
     if (launcher_model_multitap_analog_available(model)) {

@@ -12,6 +12,15 @@ std::string arg(const char* text) { return text ? text : "(null)"; }
 std::string arg(int value) { return std::to_string(value); }
 template <typename T> std::string arg(const T*) { return "*"; }
 
+// Entry index of a list into out: non-zero when it exists.
+template <typename T>
+int copy_at(const std::vector<T>& list, int index, T* out) {
+    if (index < 0 || index >= static_cast<int>(list.size()))
+        return 0;
+    *out = list[static_cast<size_t>(index)];
+    return 1;
+}
+
 const char* fake_lobby_server_url(void* user) {
     FakeNetplay& f = fake_of(user);
     f.calls.push_back("lobby_server_url");
@@ -58,10 +67,7 @@ int fake_lobby_count(void* user) {
 int fake_get_lobby(void* user, int index, NetplayLobbyInfo* out) {
     FakeNetplay& f = fake_of(user);
     f.calls.push_back(std::string("get_lobby(") + arg(index) + "," + arg(out) + ")");
-    if (index < 0 || index >= static_cast<int>(f.lobbies.size()))
-        return 0;
-    *out = f.lobbies[index];
-    return 1;
+    return copy_at(f.lobbies, index, out);
 }
 
 int fake_detect_local_address(void* user, char* buffer, int size) {
@@ -117,10 +123,7 @@ int fake_member_count(void* user) {
 int fake_get_member(void* user, int index, NetplayMember* out) {
     FakeNetplay& f = fake_of(user);
     f.calls.push_back(std::string("get_member(") + arg(index) + "," + arg(out) + ")");
-    if (index < 0 || index >= static_cast<int>(f.members.size()))
-        return 0;
-    *out = f.members[index];
-    return 1;
+    return copy_at(f.members, index, out);
 }
 
 int fake_move_member(void* user, int from_seat, int to_seat) {
@@ -162,10 +165,7 @@ int fake_get_pending_launch(void* user, NetplayMatch* out) {
 int fake_get_host_address(void* user, int index, NetplayHostAddress* out) {
     FakeNetplay& f = fake_of(user);
     f.calls.push_back(std::string("get_host_address(") + arg(index) + "," + arg(out) + ")");
-    if (index < 0 || index >= static_cast<int>(f.host_addresses.size()))
-        return 0;
-    *out = f.host_addresses[index];
-    return 1;
+    return copy_at(f.host_addresses, index, out);
 }
 
 void fake_kick(void* user, int seat) {
@@ -257,10 +257,7 @@ int fake_lobby_mod_count(void* user) {
 int fake_get_lobby_mod(void* user, int index, NetplayLobbyMod* out) {
     FakeNetplay& f = fake_of(user);
     f.calls.push_back(std::string("get_lobby_mod(") + arg(index) + "," + arg(out) + ")");
-    if (index < 0 || index >= static_cast<int>(f.lobby_mods.size()))
-        return 0;
-    *out = f.lobby_mods[index];
-    return 1;
+    return copy_at(f.lobby_mods, index, out);
 }
 
 int fake_start_option_query(void* user, int option) {
@@ -370,10 +367,7 @@ int fake_room_chat_line_count(void* user) {
 int fake_get_room_chat_line(void* user, int index, NetplayChatLine* out) {
     FakeNetplay& f = fake_of(user);
     f.calls.push_back(std::string("get_room_chat_line(") + arg(index) + "," + arg(out) + ")");
-    if (index < 0 || index >= static_cast<int>(f.room_chat.size()))
-        return 0;
-    *out = f.room_chat[index];
-    return 1;
+    return copy_at(f.room_chat, index, out);
 }
 
 int fake_host_can_spectate(void* user) {
@@ -391,10 +385,7 @@ int fake_online_player_count(void* user) {
 int fake_get_online_player(void* user, int index, NetplayOnlinePlayer* out) {
     FakeNetplay& f = fake_of(user);
     f.calls.push_back(std::string("get_online_player(") + arg(index) + "," + arg(out) + ")");
-    if (index < 0 || index >= static_cast<int>(f.online.size()))
-        return 0;
-    *out = f.online[index];
-    return 1;
+    return copy_at(f.online, index, out);
 }
 
 int fake_send_server_chat(void* user, const char* text) {
@@ -412,10 +403,7 @@ int fake_server_chat_line_count(void* user) {
 int fake_get_server_chat_line(void* user, int index, NetplayChatLine* out) {
     FakeNetplay& f = fake_of(user);
     f.calls.push_back(std::string("get_server_chat_line(") + arg(index) + "," + arg(out) + ")");
-    if (index < 0 || index >= static_cast<int>(f.server_chat.size()))
-        return 0;
-    *out = f.server_chat[index];
-    return 1;
+    return copy_at(f.server_chat, index, out);
 }
 
 int fake_validate_name(void* user, const char* name) {
@@ -497,10 +485,7 @@ int fake_queue_count(void* user) {
 int fake_get_queue(void* user, int index, NetplayQueueInfo* out) {
     FakeNetplay& f = fake_of(user);
     f.calls.push_back(std::string("get_queue(") + arg(index) + "," + arg(out) + ")");
-    if (index < 0 || index >= static_cast<int>(f.queues.size()))
-        return 0;
-    *out = f.queues[index];
-    return 1;
+    return copy_at(f.queues, index, out);
 }
 
 int fake_join_automatch(void* user, const char* queue_id) {

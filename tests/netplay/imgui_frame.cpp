@@ -1,5 +1,6 @@
 #include "imgui_frame.h"
 
+#include <gtest/gtest.h>
 #include <imgui.h>
 
 #include <cmath>
@@ -87,4 +88,12 @@ std::string ImGuiHarness::frames(int frames, const std::function<void()>& draw) 
 // Blanks are not compared: the read-back cannot tell a blank from a gap.
 bool has_text(const std::string& log, const std::string& text) {
     return without_blanks(log).find(without_blanks(text)) != std::string::npos;
+}
+
+void expect_texts(const std::string& log, std::initializer_list<const char*> shown,
+                  std::initializer_list<const char*> absent) {
+    for (const char* text : shown)
+        EXPECT_TRUE(has_text(log, text)) << "missing: " << text;
+    for (const char* text : absent)
+        EXPECT_FALSE(has_text(log, text)) << "shown: " << text;
 }

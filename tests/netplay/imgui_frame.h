@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "launcher/shell/launcher_theme.h"
@@ -24,3 +25,6 @@ private:
 };
 
 bool has_text(const std::string& log, const std::string& text);
+// Every text of shown is in the frame's texts, and none of absent.
+void expect_texts(const std::string& log, std::initializer_list<const char*> shown,
+                  std::initializer_list<const char*> absent = {});

@@ -21,21 +21,15 @@ protected:
 TEST_F(NetplayPagesDraw, ModePageWithoutAService) {
     without_service();
     std::string log = ui.frames(2, [&] { draw_netplay_mode_page(model, ui.theme()); });
-    EXPECT_TRUE(has_text(log, "NETPLAY"));
-    EXPECT_TRUE(has_text(log, "LAN / Direct IP"));
-    EXPECT_TRUE(has_text(log, "Online Netplay"));
-    EXPECT_TRUE(has_text(log, "Online play is not available in this build."));
-    EXPECT_FALSE(has_text(log, "Signed in"));
-    EXPECT_FALSE(has_text(log, "Not signed in"));
+    expect_texts(log, {"NETPLAY", "LAN / Direct IP", "Online Netplay", "Online play is not available in this build."},
+                 {"Signed in", "Not signed in"});
 }
 
 TEST_F(NetplayPagesDraw, ModePageWithASignedInService) {
     fake.sign_in = 2;
     fake.account_name = "Ann";
     std::string log = ui.frames(2, [&] { draw_netplay_mode_page(model, ui.theme()); });
-    EXPECT_TRUE(has_text(log, "Find players on the lobby server."));
-    EXPECT_TRUE(has_text(log, "Signed in as"));
-    EXPECT_TRUE(has_text(log, "Ann"));
+    expect_texts(log, {"Find players on the lobby server.", "Signed in as", "Ann"});
     EXPECT_TRUE(fake_called(fake, "poll"));
 }
 
@@ -109,10 +103,9 @@ TEST_F(NetplayPagesDraw, LobbyListWithLobbiesPlayersAndChat) {
     fake.online = {me, other};
     fake.server_chat = {chat_line("Bob", "anyone up for a match?", 1)};
     std::string log = ui.frames(2, [&] { draw_lobby_list_page(model, ui.theme()); });
-    for (const char* text : {"LOBBIES", "Friday league", "1/2", "40 ms", "Unnamed lobby  [Tandem] [locked]", "2/4",
+    expect_texts(log, {"LOBBIES", "Friday league", "1/2", "40 ms", "Unnamed lobby  [Tandem] [locked]", "2/4",
                              "PLAYERS ONLINE", "(you)", "Bob", "[SE]", "Hosting", "SERVER CHAT",
-                             "anyone up for a match?"})
-        EXPECT_TRUE(has_text(log, text)) << text;
+                             "anyone up for a match?"});
     EXPECT_TRUE(fake_called(fake, "set_list_scope(2)"));
 
     // Online without a sign-in: the page switches to the sign-in page.
@@ -142,10 +135,9 @@ TEST_F(NetplayPagesDraw, HostLobbyDialog) {
     state->mode = netplay_mode_lan;
     open_host_lobby_dialog(model);
     std::string log = ui.frames(2, [&] { draw_host_lobby_modal(model, ui.theme()); });
-    for (const char* text : {"Lobby name", "Max Players", "(LAN / Direct IP rooms are 2-player)",
+    expect_texts(log, {"Lobby name", "Max Players", "(LAN / Direct IP rooms are 2-player)",
                              "Host online for up to 4 players.", "Advertised IP Address", "Port",
-                             "Password (optional)", "Create Lobby"})
-        EXPECT_TRUE(has_text(log, text)) << text;
+                             "Password (optional)", "Create Lobby"});
     fake.player_limit_online = 2;
     log = ui.frames(1, [&] { draw_host_lobby_modal(model, ui.theme()); });
     EXPECT_TRUE(has_text(log, "(this game is 2-player)"));
@@ -162,10 +154,9 @@ TEST_F(NetplayPagesDraw, LobbyRoomWithMembersChatAndFooter) {
         draw_lobby_room_page(model, ui.theme());
         draw_lobby_footer(model, ui.theme(), 0, 700, 1200);
     });
-    for (const char* text : {"PLAYERS", "  3 / 4 seated", "P1", "P2", "P3", "P4", "Ann", "Bob", "Host", "Connected",
+    expect_texts(log, {"PLAYERS", "  3 / 4 seated", "P1", "P2", "P3", "P4", "Ann", "Bob", "Host", "Connected",
                              "Not ready", "Open slot", "Waiting", "30 ms", "CHAT", "ready when you are", "one sec",
-                             "Drag a row to move a player to another seat.", "Leave Lobby", "Settings", "PLAY"})
-        EXPECT_TRUE(has_text(log, text)) << text;
+                             "Drag a row to move a player to another seat.", "Leave Lobby", "Settings", "PLAY"});
     EXPECT_TRUE(fake_called(fake, "set_can_play(1)"));
 
     // A guest who cannot play sees the select button and the prompt.
@@ -218,8 +209,7 @@ TEST_F(NetplayPagesDraw, AutomatchAndMatchFound) {
     fake.offer.seconds_left = 5;
     fake.offer.latency_ms = -1;
     log = ui.frames(2, [&] { draw_automatch_modal(model, ui.theme()); });
-    for (const char* text : {"Dee", "Estimated latency: unknown", "Auto-declines in 5s", "Accept", "Decline"})
-        EXPECT_TRUE(has_text(log, text)) << text;
+    expect_texts(log, {"Dee", "Estimated latency: unknown", "Auto-declines in 5s", "Accept", "Decline"});
     fake.match_state_answer = 0;
     ui.frames(1, [&] { draw_automatch_modal(model, ui.theme()); });
     EXPECT_FALSE(state->match_found_opened);
@@ -285,10 +275,9 @@ TEST_F(CardManagerDraw, SaveSectionOpensTheManagerAndPanesShowTheCards) {
         card_manager_ui::draw_card_pane(1, ImVec2(600, 500));
         card_manager_ui::dialogs();
     });
-    for (const char* text : {"Memory Card 1  * Unsaved changes", "one.mcd", "Valid card | 12 / 15 blocks free",
+    expect_texts(log, {"Memory Card 1  * Unsaved changes", "one.mcd", "Valid card | 12 / 15 blocks free",
                              "Blocks", "ICEBRAND LEAGUE", "IMPORTED", "Open Card", "Save Card", "Export",
-                             "Copy to Card 2", "Memory Card 2", "No card selected", "Copy to Card 1"})
-        EXPECT_TRUE(has_text(log, text)) << text;
+                             "Copy to Card 2", "Memory Card 2", "No card selected", "Copy to Card 1"});
 
     // The delete dialog, asked from a selection.
     card_manager_ui::card(0).selected = 1;
@@ -309,11 +298,7 @@ TEST_F(CardManagerDraw, SaveSectionOpensTheManagerAndPanesShowTheCards) {
 
 TEST_F(CardManagerDraw, EmptySlotPane) {
     std::string log = ui.frames(1, [&] { card_manager_ui::draw_card_pane(0, ImVec2(600, 400)); });
-    EXPECT_TRUE(has_text(log, "Memory Card 1"));
-    EXPECT_FALSE(has_text(log, "Unsaved changes"));
-    EXPECT_TRUE(has_text(log, "No card selected"));
-    EXPECT_TRUE(has_text(log, "Open Card"));
-    EXPECT_TRUE(has_text(log, "Refresh"));
+    expect_texts(log, {"Memory Card 1", "No card selected", "Open Card", "Refresh"}, {"Unsaved changes"});
 }
 
 TEST_F(CardManagerDraw, FooterLines) {
