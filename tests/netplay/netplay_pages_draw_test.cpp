@@ -382,3 +382,26 @@ TEST_F(NetplayPagesDraw, CountryFlags) {
 }
 
 }  // namespace
+
+namespace {
+
+// P2 sits in seat 1 on the room page's memory-card line, as on the member rows.
+TEST_F(NetplayPagesDraw, MemoryCardLineNamesTheMemberOfSeatOne) {
+    model->profile = console_profile_by_id("psx");
+    model->settings.memcard_enabled[0] = 1;
+    fake.room_capacity_answer = 3;
+    NetplayMember p2 = fake_member(1, "Bob");
+    p2.can_bring_card = p2.has_card = p2.card_offered = 1;
+    NetplayMember p3 = fake_member(2, "Cy");
+    p3.can_bring_card = p3.has_card = p3.card_offered = 1;
+    fake.members = {fake_member(0, "Ann", -1, true, true), p2, p3};
+    std::string log = ui.frames(2, [&] { draw_lobby_room_page(model, ui.theme()); });
+    expect_texts(log, {"P2 (Bob) brings their memory card"}, {"P2 (Cy)"});
+    EXPECT_TRUE(fake_called(fake, "set_memcard_offer(1,-1)"));
+
+    fake.guest_cards = 0;  // the host turned guest cards off
+    log = ui.frames(1, [&] { draw_lobby_room_page(model, ui.theme()); });
+    expect_texts(log, {}, {"brings their memory card"});
+}
+
+}  // namespace
