@@ -49,12 +49,12 @@ void max_players_row(LauncherModel* model, NetplayPageState& state, const Netpla
     const bool disabled = limit <= 2 || type_row;
     ImGui::TextColored(theme_dim(theme), "Max Players");
     ImGui::SetNextItemWidth(140);
-    char preview[8];
+    char preview[12];
     std::snprintf(preview, sizeof preview, "%d", state.host_max_players);
     ImGui::BeginDisabled(disabled);
     if (ImGui::BeginCombo("##host_max_players", preview)) {
         for (int players = 2; limit > 1 && players <= shown_limit; ++players) {
-            char label[8];
+            char label[12];
             std::snprintf(label, sizeof label, "%d", players);
             const bool current = players == state.host_max_players;
             if (ImGui::Selectable(label, current)) {

@@ -150,6 +150,8 @@ void draw_netplay_mode_page(LauncherModel* model, const LauncherTheme& theme) {
         const char* error = service_text(service, service->sign_in_error);
         text_wrapped_coloured(theme_warning(theme), 760, "Not signed in%s%s", error[0] ? " \xE2\x80\x94 " : "",
                               error);
+    } else {
+        ImGui::Dummy(ImVec2(0, 0));  // nothing under the cards: the moved cursor still ends the page
     }
 }
 
