@@ -82,7 +82,7 @@ void header(int slot, CardState& c) {
     ImGui::Text("Memory Card %d%s", slot + 1, c.dirty ? "  * Unsaved changes" : "");
     const std::string name = std::filesystem::path(c.path).filename().string();
     char shown[256];
-    shorten_text_to_width(shown, sizeof shown, name.empty() ? "No card selected" : name.c_str(),
+    page_shorten_text_to_width(shown, sizeof shown, name.empty() ? "No card selected" : name.c_str(),
                           ImGui::GetContentRegionAvail().x);
     ImGui::TextUnformatted(shown);
     if (ImGui::IsItemHovered())
@@ -187,8 +187,8 @@ void saves_table(int slot, CardState& c) {
         }
         char title[256];
         char file[256];
-        shorten_text_to_width(title, sizeof title, save.title.c_str(), cell_width);
-        shorten_text_to_width(file, sizeof file, save.file_name.c_str(), cell_width);
+        page_shorten_text_to_width(title, sizeof title, save.title.c_str(), cell_width);
+        page_shorten_text_to_width(file, sizeof file, save.file_name.c_str(), cell_width);
         ImDrawList* draw = ImGui::GetWindowDrawList();
         draw->PushClipRect(cell, ImVec2(cell.x + cell_width, cell.y + row), true);
         draw->AddText(cell, ImGui::GetColorU32(ImGuiCol_Text), title);

@@ -99,7 +99,7 @@ void draw_readonly_field(const char* id, char* buffer, size_t size, const Launch
     ImGui::PopStyleColor(4);
 }
 
-void shorten_text_to_width(char* out, size_t out_size, const char* text, float width) {
+void page_shorten_text_to_width(char* out, size_t out_size, const char* text, float width) {
     std::snprintf(out, out_size, "%s", text ? text : "");
     if (ImGui::CalcTextSize(out).x <= width)
         return;
