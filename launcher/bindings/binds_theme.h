@@ -2,7 +2,7 @@
 // when the theme moves, and the colours the pages use by role.
 #pragma once
 
-#include "launcher/shell/launcher_theme.h"
+#include "ui_kit/launcher_theme.h"
 
 #include <imgui.h>
 

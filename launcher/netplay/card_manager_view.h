@@ -10,7 +10,7 @@
 
 #include "launcher/model/launcher_model.h"
 #include "launcher/netplay/card_manager.h"
-#include "launcher/shell/launcher_theme.h"
+#include "ui_kit/launcher_theme.h"
 
 void draw_save_section(LauncherModel* model, const LauncherTheme& theme);
 

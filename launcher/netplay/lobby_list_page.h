@@ -3,7 +3,7 @@
 #pragma once
 
 #include "launcher/netplay/netplay_records.h"
-#include "launcher/shell/launcher_theme.h"
+#include "ui_kit/launcher_theme.h"
 
 void draw_lobby_list_page(LauncherModel* model, const LauncherTheme& theme);
 void draw_host_lobby_modal(LauncherModel* model, const LauncherTheme& theme);

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "launcher/netplay/lobby_seats.h"
-#include "launcher/shell/launcher_theme.h"
+#include "ui_kit/launcher_theme.h"
 
 void draw_lobby_room_page(LauncherModel* model, const LauncherTheme& theme);
 void draw_lobby_member_row(LauncherModel* model, const LauncherTheme& theme, const NetplayServiceTable* service,

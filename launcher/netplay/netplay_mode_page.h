@@ -3,7 +3,7 @@
 #pragma once
 
 #include "launcher/netplay/netplay_records.h"
-#include "launcher/shell/launcher_theme.h"
+#include "ui_kit/launcher_theme.h"
 
 void draw_netplay_mode_page(LauncherModel* model, const LauncherTheme& theme);
 bool draw_mode_card(const LauncherTheme& theme, const char* id, const char* title, const char* description,

@@ -8,7 +8,7 @@
 #include <imgui.h>
 
 #include "launcher/netplay/netplay_records.h"
-#include "launcher/shell/launcher_theme.h"
+#include "ui_kit/launcher_theme.h"
 
 // One chat of the service: its user data and three operations.
 struct NetplayChatChannel {

@@ -9,7 +9,7 @@
 #include <imgui.h>
 
 #include "launcher/model/launcher_model.h"
-#include "launcher/shell/launcher_theme.h"
+#include "ui_kit/launcher_theme.h"
 
 ImVec4 netplay_colour(const LauncherColour& colour);
 // The roles the pages name: section headings take the accent until the theme

@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "launcher/shell/launcher_theme.h"
+#include "ui_kit/launcher_theme.h"
 
 struct ImGuiContext;
 
