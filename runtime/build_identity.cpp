@@ -2,7 +2,7 @@
 
 namespace {
 
-constexpr BuildIdentity default_identity = {0, 0, 0, 0, "", "", "", "", ""};
+constexpr BuildIdentity default_identity = {0, 0, 0, 0, "", "", "", "", "", ""};
 const BuildIdentity* installed = &default_identity;
 bool checks = false;
 
