@@ -89,6 +89,8 @@ void disk_system_power_on() {
 
 }  // namespace
 
+BoardOptions board_options;
+
 uint32_t board_wram_index(uint16_t address) {
     return (((address & 0x1FFFu) + cart.prg_ram_window) % cart.prg_ram_size) & (prg_ram_capacity - 1);
 }

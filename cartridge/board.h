@@ -197,6 +197,14 @@ bool board_default_famicom();
 uint64_t board_state_hash(uint64_t seed);
 void board_state_text(FILE* out);
 
+// Diagnostic traces on standard error, switched on by the runtime before
+// power-on. They are no part of the machine: states and hashes ignore them.
+struct BoardOptions {
+    bool trace_mmc3_counter;  // a line per counted A12 edge (MMC3 family)
+    bool trace_mmc5_fetches;  // a line per PPU fetch the MMC5 sees
+};
+extern BoardOptions board_options;
+
 // Queries of the translated-code side and the RAM views.
 bool board_addr_is_prg_rom(uint16_t address);
 bool board_prg_outer_bank_settled();
