@@ -6,8 +6,8 @@
 #include "cartridge/board_maps.h"
 #include "records/cart.h"
 #include "records/clock_bus_state.h"
+#include "records/ppu_types.h"
 #include "records/trace.h"
-#include "video_audio/ppu.h"
 
 namespace {
 
