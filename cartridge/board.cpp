@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "cartridge/board_bandai.h"
+#include "cartridge/board_cnrom_protected.h"
 #include "cartridge/board_discrete.h"
 #include "cartridge/board_latch.h"
 #include "cartridge/board_maps.h"
@@ -15,6 +16,8 @@
 #include "cartridge/board_mmc3.h"
 #include "cartridge/board_mmc5.h"
 #include "cartridge/board_namco.h"
+#include "cartridge/board_ntdec_2722.h"
+#include "cartridge/board_oeka_kids.h"
 #include "cartridge/board_rambo1.h"
 #include "cartridge/board_regfile.h"
 #include "cartridge/board_sunsoft.h"
@@ -88,6 +91,8 @@ void disk_system_power_on() {
 }
 
 }  // namespace
+
+BoardOptions board_options;
 
 uint32_t board_wram_index(uint16_t address) {
     return (((address & 0x1FFFu) + cart.prg_ram_window) % cart.prg_ram_size) & (prg_ram_capacity - 1);
@@ -221,7 +226,7 @@ bool board_cpu_read(uint16_t address, uint8_t& value) {
     switch (cart.board) {
     case board_fds: return fds_cpu_read(address, value, value);
     case board_mmc5: return mmc5_cpu_read(address, value);
-    case board_ntdec_2722: return discrete_ntdec_read(address, value);
+    case board_ntdec_2722: return ntdec_2722_read(address, value);
     case board_x1_005:
     case board_x1_005_chr_mirroring:
     case board_x1_017:
@@ -245,7 +250,7 @@ void board_cpu_cycle() {
     switch (cart.board) {
     case board_mmc5: mmc5_cpu_cycle(); break;
     case board_namco163: namco163_cycle(); break;
-    case board_ntdec_2722: discrete_ntdec_cycle(); break;
+    case board_ntdec_2722: ntdec_2722_cycle(); break;
     case board_rambo1:
     case board_rambo1_chr_mirroring: rambo1_cpu_cycle(); break;
     case board_tc0690: taito_tc_cpu_cycle(); break;
@@ -269,7 +274,7 @@ void board_ppu_addr_watch(uint16_t ppu_address) {
     switch (traits().family) {
     case BoardFamily::mmc1: mmc1_ppu_addr_watch(ppu_address); break;
     case BoardFamily::discrete:
-        if (cart.board == board_oeka_kids) discrete_oeka_kids_watch(ppu_address);
+        if (cart.board == board_oeka_kids) oeka_kids_watch(ppu_address);
         break;
     case BoardFamily::mmc3:
     case BoardFamily::taito_tc: mmc3_ppu_addr_watch(ppu_address); break;
@@ -285,7 +290,7 @@ uint8_t board_chr_read(uint16_t ppu_address) {
         if (!regs.ctrl) return uint8_t(ppu_address);
         break;
     case board_cnrom_protected:
-        if (!discrete_cnrom_chr_enabled()) return uint8_t(ppu_address | 1);
+        if (!cnrom_protected_chr_enabled()) return uint8_t(ppu_address | 1);
         break;
     case board_mmc2:
     case board_mmc4: return latch_chr_read(ppu_address);

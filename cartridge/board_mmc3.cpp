@@ -1,14 +1,13 @@
 #include "cartridge/board_mmc3.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "cartridge/board.h"
 #include "cartridge/board_maps.h"
 #include "records/cart.h"
 #include "records/clock_bus_state.h"
+#include "records/ppu_types.h"
 #include "records/trace.h"
-#include "video_audio/ppu.h"
 
 namespace {
 
@@ -57,8 +56,7 @@ void map_chr() {
 }
 
 void trace_counted_edge() {
-    static const bool tracing = std::getenv("CYC_MMC3_TRACE") != nullptr;
-    if (!tracing) return;
+    if (!board_options.trace_mmc3_counter) return;
     std::fprintf(stderr, "MMC3 clk tc=%u sl=%u dot=%u ctr=%02X out=%u vbus=%04X\n", trace_state.cycle_counter,
                  ppu.scanline, ppu.dot, regs.irq_counter, regs.irq_out, ppu.vbus);
 }

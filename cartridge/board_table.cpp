@@ -1,6 +1,6 @@
 // The 80 boards this runtime carries, in the order of their family, with the
 // traits the bus, the clock, the PPU, the APU and the machine read from them.
-#include "cartridge/board.h"
+#include "records/board_table.h"
 
 constexpr BoardInfo board_table[board_table_size] = {
     {.number = board_fds, .name = "FDS RAM Adapter", .default_prg_ram_8k = 1, .family = BoardFamily::disk_system,

@@ -3,8 +3,8 @@
 // line), and it answers name-table and pattern fetches itself for the
 // split region, extended attributes, ExRAM and fill mode.
 #include <cstdio>
-#include <cstdlib>
 
+#include "cartridge/board.h"
 #include "cartridge/board_maps.h"
 #include "cartridge/board_mmc5.h"
 #include "records/cart.h"
@@ -25,8 +25,7 @@ bool is_attribute(uint16_t ppu_address) { return (ppu_address & 0x3FF) >= 0x3C0;
 uint8_t next_split_row(uint8_t row) { return row == last_split_row ? 0 : uint8_t(row + 1); }
 
 void trace_fetch(uint16_t ppu_address) {
-    static const bool tracing = std::getenv("CYC_MMC5_TRACE") != nullptr;
-    if (!tracing) return;
+    if (!board_options.trace_mmc5_fetches) return;
     const Mmc5State& s = state();
     std::fprintf(stderr, "M5 %04x fetch=%u line=%u frame=%u repeats=%u split=%u y=%u nt=%u\n", ppu_address,
                  s.fetch_count, s.scanline, s.in_frame, s.repeats, s.in_split, s.split_y, s.split_index);

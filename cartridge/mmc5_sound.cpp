@@ -1,6 +1,6 @@
 #include "cartridge/mmc5_sound.h"
 
-#include "video_audio/apu_tables.h"
+#include "records/apu_tables.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "video_audio/palette.h"
+#include "records/ppu_types.h"
 
 bool machine_set_zapper_port(int port) {
     if (port < 0 || port > 2) return false;

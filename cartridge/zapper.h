@@ -31,10 +31,6 @@ bool zapper_block_load(const uint8_t* data, size_t size, bool apply);
 // x below 256 and y below 240 aim at that pixel; anything else is off screen.
 void machine_zapper_aim(int x, int y, bool trigger);
 void machine_zapper_status(ZapperStatus& out);
-// Called by the PPU for every output pixel while the Zapper is connected,
-// with the pixel's 9-bit colour index; looks the colour up in the RGB
-// palette and senses it as zapper_sense_rgb does.
-void machine_zapper_sense(int x, int y, uint16_t colour);
 // A pixel of colour rgb (0xFFRRGGBB) at (x, y) lights the sensor when it
 // lies in the 9 x 9 square around the aim and its luma is above the
 // threshold.

@@ -7,11 +7,15 @@ function(icebrand_add_nes target source config output)
     get_filename_component(src_abs ${source} ABSOLUTE)
     get_filename_component(cfg_abs ${config} ABSOLUTE)
     set(obj ${CMAKE_CURRENT_BINARY_DIR}/${target}.o)
+    # The object is an output too, so that the dependency file ca65 writes
+    # for it (the source and every file it includes) names an output: an
+    # edited include file assembles its programs again.
     add_custom_command(
-        OUTPUT ${output}
-        COMMAND ${CA65} ${ARGN} -o ${obj} ${src_abs}
+        OUTPUT ${obj} ${output}
+        COMMAND ${CA65} ${ARGN} --create-dep ${obj}.d -o ${obj} ${src_abs}
         COMMAND ${LD65} -C ${cfg_abs} -o ${output} ${obj}
         DEPENDS ${src_abs} ${cfg_abs}
+        DEPFILE ${obj}.d
         COMMENT "Assembling ${source}"
         VERBATIM)
     add_custom_target(${target} ALL DEPENDS ${output})

@@ -122,6 +122,7 @@ int power_on_and_start(RuntimeSession& session) {
     }
     std::printf("ppu: implementation=%s (build-fixed)\n", ppu_implementation_name());
     machine_set_ram_init(RamInitMode(o.ram_init));
+    machine_trace_switches_from_environment();
     machine_power_on(unsigned(o.align));
     if (o.zapper_port >= 0) machine_set_zapper_port(o.zapper_port);
     diag_log("machine powered on mapper=%u native_prg_hash=%08X actual_prg_hash=%08X", session.header.mapper,

@@ -1,9 +1,9 @@
 #include "game/vek_capture.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
+#include "game/vek_flash_colours.h"
 #include "game/vek_machine.h"
 #include "game/vek_rink.h"
 #include "game/vek_scene.h"
@@ -20,18 +20,6 @@ constexpr uint8_t mask_background = 0x08;
 constexpr uint8_t mask_sprites = 0x10;
 constexpr uint8_t attr_flip_v = 0x80, attr_flip_h = 0x40, attr_behind = 0x20;
 constexpr int flash_palette = 3;
-
-// Opaque highlight tints by flash_colour 1..5.
-constexpr uint32_t tints[6] = {0, 0xFFF2C94C, 0xFF6FB7E8, 0xFF7FD28C, 0xFFE89AC7, 0xFFB79CF0};
-
-uint32_t mix(uint32_t tint, uint32_t own, int tint_weight) {
-    uint32_t out = own & 0xFF000000u;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        const int t = int((tint >> shift) & 0xFF), o = int((own >> shift) & 0xFF);
-        out |= uint32_t((tint_weight * t + (100 - tint_weight) * o) / 100) << shift;
-    }
-    return out;
-}
 
 void capture_machine(FrameCapture& c, const uint32_t* picture) {
     const VekMachine& m = *vek_machine();
@@ -199,16 +187,11 @@ uint32_t vek_sprite_colour(int slot, uint8_t attribute, int index) {
     if (vek_active.flash_soften == 0 || slot < 0 || slot > 63 || !flashing_sprite(slot)) return base;
     const int remembered = vek_flash.remembered[slot] & 3;
     const uint32_t own = c.palette[16 + 4 * remembered + index];
-    const int colour = std::clamp(vek_active.flash_colour, 0, 5);
-    const uint32_t tint = colour ? tints[colour] : c.palette[28 + index];
+    const uint32_t tint = vek_flash_tint(vek_active.flash_colour, c.palette[28 + index]);
     switch (vek_active.flash_soften) {
-    case 1: return mix(tint, own, 30);
-    case 3: {
-        const double cycle = double(vek_state.frame % 48) / 48.0;
-        const int w = int(std::lround((0.5 - 0.5 * std::cos(6.28318530717958 * cycle)) * 70.0));
-        return mix(tint, own, w);
-    }
-    case 4: return mix(tint, own, 45);
+    case 1: return vek_tint_mix(tint, own, 30);
+    case 3: return vek_tint_mix(tint, own, vek_flash_pulse_weight(vek_state.frame));
+    case 4: return vek_tint_mix(tint, own, 45);
     default: return own;
     }
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "game/vek_capture.h"
+#include "game/vek_flash_colours.h"
 #include "game/vek_game_values.h"
 #include "game/vek_objects.h"
 #include "game/vek_rink.h"
@@ -291,33 +292,20 @@ void draw_sprite_groups(const FrameCapture& c, WideScene& w, const int* group_of
     }
 }
 
-uint32_t mix(uint32_t tint, uint32_t own, int tint_weight) {
-    uint32_t out = own & 0xFF000000u;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        const int t = int((tint >> shift) & 0xFF), o = int((own >> shift) & 0xFF);
-        out |= uint32_t((tint_weight * t + (100 - tint_weight) * o) / 100) << shift;
-    }
-    return out;
-}
-
 uint32_t object_colour(const FrameCapture& c, int object, const MetaspriteSprite& s, int index) {
     const int palette = s.attribute & 3;
     const uint32_t own = c.palette[16 + 4 * palette + index];
     const int soften = vek_active.flash_soften;
     if (!soften || !s.recolourable || !vek_is_skater(object)) return own;
     const uint32_t side = c.palette[16 + 4 * vek_side_palette(object) + index];
-    constexpr uint32_t tints[6] = {0, 0xFFF2C94C, 0xFF6FB7E8, 0xFF7FD28C, 0xFFE89AC7, 0xFFB79CF0};
-    const int colour = std::clamp(vek_active.flash_colour, 0, 5);
-    const uint32_t tint = colour ? tints[colour] : c.palette[28 + index];
+    const uint32_t tint = vek_flash_tint(vek_active.flash_colour, c.palette[28 + index]);
     if (soften == 3 || soften == 4) {
         if (vek_object_tracking.flash_frames[object] > 8) return own;
         const uint32_t base = palette == 3 ? side : own;
-        if (soften == 4) return mix(tint, base, 45);
-        const double cycle = double(vek_state.frame % 48) / 48.0;
-        return mix(tint, base, int(std::lround((0.5 - 0.5 * std::cos(6.28318530717958 * cycle)) * 70.0)));
+        return vek_tint_mix(tint, base, soften == 4 ? 45 : vek_flash_pulse_weight(vek_state.frame));
     }
     if (palette != 3) return own;
-    return soften == 1 ? mix(tint, side, 30) : side;
+    return soften == 1 ? vek_tint_mix(tint, side, 30) : side;
 }
 
 void draw_object_groups(const FrameCapture& c, WideScene& w, const ObjectDraw* draws, int draw_count) {

@@ -15,6 +15,9 @@ enum RamInitMode : uint8_t { ram_init_pattern = 0, ram_init_zeros = 1, ram_init_
 // Set before power-on (--region, --ram-init).
 bool machine_request_region(int region);  // refuses other values, and PAL for a disk program
 void machine_set_ram_init(RamInitMode mode);
+// The boards' diagnostic traces, switched on by CYC_MMC3_TRACE and
+// CYC_MMC5_TRACE being set (to any value) in the environment.
+void machine_trace_switches_from_environment();
 // The byte power-on writes at CPU RAM index i in the given mode.
 uint8_t machine_power_on_ram_byte(RamInitMode mode, unsigned index);
 

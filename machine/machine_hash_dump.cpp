@@ -49,16 +49,22 @@ constexpr StateValueField extra_fields[] = {
     {"active", offsetof(ExtraScanlineState, active), 1, true},
 };
 
+TraceMemories machine_memories() {
+    TraceMemories m{};
+    m.ram = clock_bus.hw.ram;
+    m.ciram = machine_ciram(m.ciram_size);
+    m.oam = ppu_oam_ram();
+    m.palette = ppu_palette_ram();
+    m.chr_ram = cart_chr_ram(m.chr_ram_size);
+    m.wram = cart_prg_ram(m.wram_size);
+    m.pixels = ppu_pixel_buffer();
+    return m;
+}
+
 }  // namespace
 
 uint64_t machine_memory_hash() {
-    size_t chr_ram_size = 0, prg_ram_size = 0, ciram_size = 0;
-    const uint8_t* ciram = machine_ciram(ciram_size);
-    const uint8_t* chr_ram = cart_chr_ram(chr_ram_size);
-    const uint8_t* prg_ram = cart_prg_ram(prg_ram_size);
-    uint64_t h = trace_hash_memories(clock_bus.hw.cycles, clock_bus.hw.ram, ciram, ciram_size, ppu_oam_ram(),
-                                     ppu_palette_ram(), chr_ram, chr_ram_size, prg_ram, prg_ram_size,
-                                     ppu_pixel_buffer());
+    uint64_t h = trace_hash_memories(clock_bus.hw.cycles, machine_memories());
     for (const SerialEeprom* eeprom : {&cart.eeprom_a, &cart.eeprom_b}) {
         const size_t bytes = eeprom->size < sizeof eeprom->data ? eeprom->size : sizeof eeprom->data;
         for (size_t i = 0; i < bytes; ++i) h = trace_hash_combine(h, eeprom->data[i]);
@@ -90,12 +96,7 @@ uint64_t machine_state_hash() {
 }
 
 void machine_dump_memory(FILE* out) {
-    size_t chr_ram_size = 0, prg_ram_size = 0, ciram_size = 0;
-    const uint8_t* ciram = machine_ciram(ciram_size);
-    const uint8_t* chr_ram = cart_chr_ram(chr_ram_size);
-    const uint8_t* prg_ram = cart_prg_ram(prg_ram_size);
-    trace_dump_memories(out, clock_bus.hw.cycles, clock_bus.hw.ram, ciram, ciram_size, ppu_oam_ram(),
-                        ppu_palette_ram(), chr_ram, chr_ram_size, prg_ram, prg_ram_size, ppu_pixel_buffer());
+    trace_dump_memories(out, clock_bus.hw.cycles, machine_memories());
     const size_t exram = exram_bytes();
     for (size_t i = 0; i < exram; ++i) {
         const bool row_start = i % 32 == 0;

@@ -109,19 +109,17 @@ uint64_t trace_byte_sum(const uint8_t* bytes, size_t size) {
     return sum;
 }
 
-uint64_t trace_hash_memories(uint64_t seed, const uint8_t* ram, const uint8_t* ciram, size_t ciram_size,
-                             const uint8_t* oam, const uint8_t* palette, const uint8_t* chr_ram,
-                             size_t chr_ram_size, const uint8_t* wram, size_t wram_size, const uint16_t* pixels) {
+uint64_t trace_hash_memories(uint64_t seed, const TraceMemories& m) {
     uint64_t h = seed;
-    h = trace_hash_combine(h, trace_byte_sum(ram, 2048));
-    h = trace_hash_combine(h, trace_byte_sum(ciram, ciram_size));
-    uint64_t sprite_sum = trace_byte_sum(oam, 256);
-    for (int i = 0; i < 32; ++i) sprite_sum = sprite_sum * 131 + (palette[i] & 0x3F);
+    h = trace_hash_combine(h, trace_byte_sum(m.ram, 2048));
+    h = trace_hash_combine(h, trace_byte_sum(m.ciram, m.ciram_size));
+    uint64_t sprite_sum = trace_byte_sum(m.oam, 256);
+    for (int i = 0; i < 32; ++i) sprite_sum = sprite_sum * 131 + (m.palette[i] & 0x3F);
     h = trace_hash_combine(h, sprite_sum);
-    if (chr_ram) h = trace_hash_combine(h, trace_byte_sum(chr_ram, chr_ram_size));
-    if (wram) h = trace_hash_combine(h, trace_byte_sum(wram, wram_size));
+    if (m.chr_ram) h = trace_hash_combine(h, trace_byte_sum(m.chr_ram, m.chr_ram_size));
+    if (m.wram) h = trace_hash_combine(h, trace_byte_sum(m.wram, m.wram_size));
     uint64_t picture_sum = 0;
-    for (int i = 0; i < 256 * 240; ++i) picture_sum = picture_sum * 131 + pixels[i];
+    for (int i = 0; i < 256 * 240; ++i) picture_sum = picture_sum * 131 + m.pixels[i];
     return trace_hash_combine(h, picture_sum);
 }
 
@@ -133,21 +131,19 @@ static void dump_rows(FILE* file, const char* name, const uint8_t* bytes, size_t
     }
 }
 
-void trace_dump_memories(FILE* file, uint64_t cycles, const uint8_t* ram, const uint8_t* ciram, size_t ciram_size,
-                         const uint8_t* oam, const uint8_t* palette, const uint8_t* chr_ram, size_t chr_ram_size,
-                         const uint8_t* wram, size_t wram_size, const uint16_t* pixels) {
+void trace_dump_memories(FILE* file, uint64_t cycles, const TraceMemories& m) {
     std::fprintf(file, "cycles %llu\n", static_cast<unsigned long long>(cycles));
-    dump_rows(file, "ram", ram, 2048);
-    dump_rows(file, "ciram", ciram, ciram_size);
-    dump_rows(file, "oam", oam, 256);
+    dump_rows(file, "ram", m.ram, 2048);
+    dump_rows(file, "ciram", m.ciram, m.ciram_size);
+    dump_rows(file, "oam", m.oam, 256);
     uint8_t masked_palette[32];
-    for (int i = 0; i < 32; ++i) masked_palette[i] = palette[i] & 0x3F;
+    for (int i = 0; i < 32; ++i) masked_palette[i] = m.palette[i] & 0x3F;
     dump_rows(file, "palette", masked_palette, 32);
-    if (chr_ram && chr_ram_size) dump_rows(file, "chr_ram", chr_ram, chr_ram_size);
-    if (wram && wram_size) dump_rows(file, "wram", wram, wram_size);
+    if (m.chr_ram && m.chr_ram_size) dump_rows(file, "chr_ram", m.chr_ram, m.chr_ram_size);
+    if (m.wram && m.wram_size) dump_rows(file, "wram", m.wram, m.wram_size);
     for (int y = 0; y < 240; ++y) {
         std::fprintf(file, "frame %3d:", y);
-        for (int x = 0; x < 256; ++x) std::fprintf(file, " %03X", pixels[y * 256 + x]);
+        for (int x = 0; x < 256; ++x) std::fprintf(file, " %03X", m.pixels[y * 256 + x]);
         std::fputc('\n', file);
     }
 }

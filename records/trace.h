@@ -51,9 +51,19 @@ bool trace_block_load(const uint8_t* data, size_t size, bool apply);
 // s = s * 131 + byte over the bytes, from 0, wrapping.
 uint64_t trace_byte_sum(const uint8_t* bytes, size_t size);
 
-uint64_t trace_hash_memories(uint64_t seed, const uint8_t* ram, const uint8_t* ciram, size_t ciram_size,
-                             const uint8_t* oam, const uint8_t* palette, const uint8_t* chr_ram,
-                             size_t chr_ram_size, const uint8_t* wram, size_t wram_size, const uint16_t* pixels);
-void trace_dump_memories(FILE* file, uint64_t cycles, const uint8_t* ram, const uint8_t* ciram, size_t ciram_size,
-                         const uint8_t* oam, const uint8_t* palette, const uint8_t* chr_ram, size_t chr_ram_size,
-                         const uint8_t* wram, size_t wram_size, const uint16_t* pixels);
+// The machine's memories as the memory hash and dump cover them.
+struct TraceMemories {
+    const uint8_t* ram;       // CPU RAM, 2048 bytes
+    const uint8_t* ciram;
+    size_t ciram_size;        // 2048, or 4096 with four-screen mirroring
+    const uint8_t* oam;       // 256 bytes
+    const uint8_t* palette;   // 32 bytes; only bits 0-5 count
+    const uint8_t* chr_ram;   // null: the cartridge has none
+    size_t chr_ram_size;
+    const uint8_t* wram;      // PRG-RAM; null: the cartridge has none
+    size_t wram_size;
+    const uint16_t* pixels;   // the 256 x 240 picture's colour indices
+};
+
+uint64_t trace_hash_memories(uint64_t seed, const TraceMemories& memories);
+void trace_dump_memories(FILE* file, uint64_t cycles, const TraceMemories& memories);

@@ -17,3 +17,9 @@ struct ZapperState {
 static_assert(sizeof(ZapperState) == 24);
 static_assert(offsetof(ZapperState, aim_x) == 16);
 static_assert(offsetof(ZapperState, port) == 20);
+
+// Called by the PPU for every output pixel while the Zapper is connected,
+// with the pixel's 9-bit colour index; looks the colour up in the RGB
+// palette and senses it as zapper_sense_rgb does. The Zapper
+// (cartridge/zapper.cpp) defines it.
+void machine_zapper_sense(int x, int y, uint16_t colour);

@@ -9,7 +9,7 @@
 
 #include "core/bus.h"
 #include "records/background_layer.h"
-#include "video_audio/ppu_types.h"
+#include "records/ppu_types.h"
 
 // Set and cleared by the isolated-call scope (mod_calls.h). The CHR,
 // name-table and ROM services refuse while in_isolation is set.

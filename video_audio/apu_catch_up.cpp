@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "cartridge/board.h"
+#include "records/apu_tables.h"
+#include "records/board_ports.h"
 #include "records/cart.h"
 #include "video_audio/apu.h"
 #include "video_audio/apu_internal.h"
-#include "video_audio/apu_tables.h"
 #include "video_audio/audio_output.h"
 
 namespace {

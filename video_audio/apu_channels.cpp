@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <array>
 
-#include "cartridge/board.h"
+#include "records/apu_tables.h"
+#include "records/board_ports.h"
 #include "video_audio/apu.h"
 #include "video_audio/apu_internal.h"
-#include "video_audio/apu_tables.h"
 #include "video_audio/audio_output.h"
 
 ApuState apu;

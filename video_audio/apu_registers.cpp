@@ -1,10 +1,10 @@
 // The CPU's view of the APU: $4000-$4017 writes, the $4015 status read, the
 // controller ports and the IRQ line.
-#include "cartridge/board.h"
+#include "records/apu_tables.h"
+#include "records/board_ports.h"
 #include "records/clock_bus_state.h"
 #include "video_audio/apu.h"
 #include "video_audio/apu_internal.h"
-#include "video_audio/apu_tables.h"
 
 namespace {
 

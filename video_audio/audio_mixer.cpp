@@ -1,8 +1,8 @@
 // The 2A03's nonlinear mixer: channel levels into one analogue level, by
 // the two lookup tables of the published mixer formula.
+#include "records/apu_tables.h"
 #include "video_audio/apu.h"
 #include "video_audio/apu_internal.h"
-#include "video_audio/apu_tables.h"
 #include "video_audio/audio_output.h"
 
 namespace {

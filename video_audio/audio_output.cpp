@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "cartridge/board.h"
+#include "records/board_ports.h"
 #include "records/clock_bus_state.h"
 #include "video_audio/apu.h"
 

@@ -6,11 +6,7 @@
 
 #include <cstdint>
 
-#include "video_audio/ppu_types.h"
-
-extern PaletteRgbTable palette_rgb_table;
+#include "records/ppu_types.h"
 
 // Fills palette_rgb_table. Machine power-on calls it once per process.
 void ppu_build_palette();
-
-inline uint32_t palette_rgb(uint16_t colour_index) { return palette_rgb_table.rgb[colour_index & 0x1FF]; }

@@ -7,9 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "video_audio/ppu_types.h"
+#include "records/ppu_types.h"
 
-extern PpuState ppu;
 extern PpuPixelBuffer ppu_picture;
 extern PpuLineRecord ppu_lines[ppu_screen_height];
 extern PpuLineChrMap ppu_line_chr_maps;

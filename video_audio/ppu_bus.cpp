@@ -1,7 +1,7 @@
 // The PPU bus: address lines A8-A13 straight from the chip, A0-A7 through the
 // external octal latch, and the memories behind them (CIRAM, the cartridge's
 // CHR, palette RAM inside the chip).
-#include "cartridge/board.h"
+#include "records/board_ports.h"
 #include "records/cart.h"
 #include "video_audio/ppu_steps.h"
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "cartridge/board.h"
 #include "records/background_layer.h"
+#include "records/board_ports.h"
 #include "records/cart.h"
 #include "records/clock_bus_state.h"
 #include "video_audio/ppu.h"

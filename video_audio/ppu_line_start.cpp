@@ -185,12 +185,7 @@ void first_tile(bool sprite_pixels) {
     }
     ppu.oam_buffer_in = ppu.oam_buffer = ppu.oam_latch = 0xFF;
     ppu.overflow_late = ppu.overflow;
-    ppu.blnk_latch = 0;
-    ppu.pal_enable = 0;
-    ppu.rd = 1;
-    ppu.ale = 0;
-    ppu.wr = 0;
-    ppu.copy_v = 0;
+    set_read_dot_strobes();
     fetch_tile(tile_memory());
     reload_shifters(lanes);
     ppu.vset_latch2 = 0;
@@ -257,12 +252,7 @@ void prerender_tile() {
         uint8_t* stage = cyc_background.colour;
         stage[1] = stage[2] = stage[3] = stage[0];
     }
-    ppu.blnk_latch = 0;
-    ppu.pal_enable = 0;
-    ppu.rd = 1;
-    ppu.ale = 0;
-    ppu.wr = 0;
-    ppu.copy_v = 0;
+    set_read_dot_strobes();
     const uint64_t lanes = ppu_load_background_lanes();
     fetch_tile(tile_memory());
     reload_shifters(lanes);

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "cartridge/board.h"
+#include "records/board_ports.h"
 #include "video_audio/palette.h"
 #include "video_audio/ppu_internal.h"
 

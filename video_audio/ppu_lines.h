@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "video_audio/ppu_types.h"
+#include "records/ppu_types.h"
 
 unsigned ppu_line_scroll_x(int line);   // 9-bit horizontal scroll at the line's start
 unsigned ppu_line_scroll_y(int line);   // 0-479: coarse Y x 8 + fine Y, + 240 for the lower name tables

@@ -3,7 +3,7 @@
 // access pipeline and the $2002 flag pipelines, and power-on.
 #include <cstring>
 
-#include "cartridge/board.h"
+#include "records/board_ports.h"
 #include "records/bus_signals.h"
 #include "records/clock_bus_state.h"
 #include "video_audio/ppu_steps.h"

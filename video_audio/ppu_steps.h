@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "cartridge/zapper.h"
+#include "records/zapper_state.h"
 #include "video_audio/ppu_internal.h"
 
 // ---- Dot preamble ----------------------------------------------------------

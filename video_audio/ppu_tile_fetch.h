@@ -68,6 +68,17 @@ inline const TileMemory& tile_memory() {
     return memory;
 }
 
+// The strobes as every read dot of a tile leaves them (read high, the
+// write strobe long down), which the bus reads see.
+[[gnu::always_inline]] inline void set_read_dot_strobes() {
+    ppu.blnk_latch = 0;
+    ppu.pal_enable = 0;
+    ppu.rd = 1;
+    ppu.ale = 0;
+    ppu.wr = 0;
+    ppu.copy_v = 0;
+}
+
 // A tile fetch read: the address goes out on an odd dot (and into the
 // address latch) and is read on the even dot after it, the byte landing on
 // the bus. Straight from the page when there is one; the write strobe is

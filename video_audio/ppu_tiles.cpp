@@ -260,6 +260,21 @@ void sprite_unit_tiles(unsigned first_dot, uint32_t tiles) {
     ppu.s0hit_pending1 = 0;
 }
 
+// The sprite 0 hit moving down its pipeline one step a dot through a
+// tile's eight dots, a hit composed at pixel hit_at (8: none) entering it
+// at that dot. With nothing in it and nothing entering, eight steps leave
+// only the late flag caught up.
+[[gnu::always_inline]] inline void sprite0_pipeline_tile(unsigned hit_at) {
+    if (ppu.s0hit_pending1 | ppu.s0hit_pending2 | (hit_at < 8)) {
+        for (unsigned i = 0; i < 8; ++i) {
+            if (i == hit_at) ppu.s0hit_pending1 = 1;
+            sprite0_pipeline_step();
+        }
+    } else {
+        ppu.s0hit_late = ppu.s0hit;
+    }
+}
+
 // The shifters as the tile's pixels read them: the pattern lanes are read
 // at 15 - fine_x - i for pixel i, the attribute lanes at 7 - fine_x - i,
 // which past bit 0 reaches the attr_latch bits that enter during the tile.
@@ -572,14 +587,7 @@ void render_tile_run(uint32_t tiles, const TileMemory& memory, const TileColours
     uint64_t lanes = ppu_load_background_lanes();
     unsigned attr_latch = ppu.attr_latch;
 
-    // The strobes as every read dot leaves them (read high, the write
-    // strobe long down), which the bus reads see.
-    ppu.blnk_latch = 0;
-    ppu.pal_enable = 0;
-    ppu.rd = 1;
-    ppu.ale = 0;
-    ppu.wr = 0;
-    ppu.copy_v = 0;
+    set_read_dot_strobes();
     // The three colours the pipeline holds leave first.
     picture[x - 3] = picture_value(tables, ppu.color[2]);
     picture[x - 2] = picture_value(tables, ppu.color[1]);
@@ -605,15 +613,7 @@ void render_tile_run(uint32_t tiles, const TileMemory& memory, const TileColours
                 composed = true;
             }
             advance_sprite_slots(showing);
-            // The sprite 0 hit moves down its pipeline one step a dot.
-            if (ppu.s0hit_pending1 | ppu.s0hit_pending2 | (hit_at < 8)) {
-                for (unsigned i = 0; i < 8; ++i) {
-                    if (i == hit_at) ppu.s0hit_pending1 = 1;
-                    sprite0_pipeline_step();
-                }
-            } else {
-                ppu.s0hit_late = ppu.s0hit;
-            }
+            sprite0_pipeline_tile(hit_at);
         }
         if (composed) put_composed_pixels(tables, colours, picture + x, count);
         else put_background_pixels(tables, indices, picture + x, count);
@@ -640,7 +640,7 @@ void render_tile_run(uint32_t tiles, const TileMemory& memory, const TileColours
     if constexpr (!sprite_pixels) {
         // No hit can start, so the sprite 0 pipeline drains within the
         // first tile; the empty slots' X counters count down, stopping at 0.
-        for (unsigned i = 0; i < 8; ++i) sprite0_pipeline_step();
+        sprite0_pipeline_tile(8);
         const unsigned dots = 8 * tiles;
         for (uint8_t& counter : ppu.spr_x) counter = counter > dots ? uint8_t(counter - dots) : 0;
     }
@@ -710,12 +710,5 @@ void ppu_first_tile_pixels(bool sprite_pixels) {
         pipeline_background(tables, indices, cyc_background.colour, out);
         std::memcpy(cyc_background.pixels + row, out + 3, 5 * sizeof out[0]);
     }
-    if (ppu.s0hit_pending1 | ppu.s0hit_pending2 | (hit_at < 8)) {
-        for (unsigned i = 0; i < 8; ++i) {
-            if (i == hit_at) ppu.s0hit_pending1 = 1;
-            sprite0_pipeline_step();
-        }
-    } else {
-        ppu.s0hit_late = ppu.s0hit;
-    }
+    sprite0_pipeline_tile(hit_at);
 }

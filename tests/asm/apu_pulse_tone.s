@@ -2,12 +2,9 @@
 ; in the word at $8010, then loops forever. The audio pitch test patches
 ; that word to try other periods with the same image.
 
-.segment "HEADER"
-    .byte "NES", $1A
-    .byte 2             ; 32 KB PRG ROM
-    .byte 0             ; CHR RAM
-    .byte 0, 0          ; mapper 0, horizontal mirroring
-    .res 8, 0
+.include "program_start.inc"
+
+nrom_program_header 0
 
 .segment "CODE"
     .byte "apu pulse tone", 0, 0
@@ -15,12 +12,8 @@ period:
     .word 253           ; 1789773 / (16 x 254) = 440.4 Hz
 
 reset:
-    sei
-    cld
-    ldx #$FF
-    txs
-    lda #$40            ; 4-step sequence, frame IRQ off
-    sta $4017
+    reset_cpu
+    frame_irq_off       ; and the 4-step sequence
     lda #$01            ; pulse 1 on
     sta $4015
     lda #$BF            ; 50 % duty, length halted, constant volume 15

@@ -14,6 +14,8 @@ CHIP_VRC7 = 4
 
 frames  = $00
 
+.include "program_start.inc"
+
 .segment "HEADER"
     .byte "NES", $1A
     .byte 2             ; 32 KB PRG ROM
@@ -49,12 +51,8 @@ spin:
 .endmacro
 
 reset:
-    sei
-    cld
-    ldx #$FF
-    txs
-    lda #$40            ; frame IRQ off
-    sta $4017
+    reset_cpu
+    frame_irq_off
     lda #0
     sta frames
     lda #$80            ; NMI on

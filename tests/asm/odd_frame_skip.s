@@ -19,8 +19,9 @@
 ; lock took after the measurement read (0 = the dot was skipped).
 
 .include "cycle_delay.inc"
+.include "program_start.inc"
 
-timing_program_header
+nrom_program_header 0
 
 result      = $F8
 lock_count  = $F9
@@ -76,13 +77,10 @@ coarse_vblank:
 .endmacro
 
 reset:
-    timing_program_start result
-    ; The picture unit ignores writes for its first frames.
-    bit $2002
-:   bit $2002
-    bpl :-
-:   bit $2002
-    bpl :-
+    reset_cpu
+    ppu_off
+    sta result
+    wait_two_vblanks
     ; Coarse: within seven cycles after the flag was set; the first fine
     ; read then lands up to 20 dots before the flag.
     jsr coarse_vblank

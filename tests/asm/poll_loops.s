@@ -19,82 +19,21 @@ oam     = $0200
 word    = $0300
 results = $0400
 
-.segment "HEADER"
-    .byte "NES", $1A
-    .byte 2             ; 32 KB PRG ROM
-    .byte 0             ; CHR RAM
-    .byte $00, $00      ; mapper 0, horizontal mirroring
-    .byte 0
-    .res 7, 0
+.include "program_start.inc"
+
+nrom_program_header 0
 
 .segment "CODE"
 reset:
-    sei
-    cld
-    ldx #$FF
-    txs
-    lda #$00
-    sta $2000
-    sta $2001
-    lda #$40            ; no frame IRQ until frame 32
-    sta $4017
-    bit $2002
-@vblank1:
-    bit $2002
-    bpl @vblank1
-@vblank2:
-    bit $2002
-    bpl @vblank2
+    reset_cpu
+    ppu_off
+    frame_irq_off       ; no frame IRQ until frame 32
+    wait_two_vblanks
 
-    lda #$00            ; tile 1: colour 1 everywhere
-    sta $2006
-    lda #$10
-    sta $2006
-    ldx #8
-    lda #$FF
-@plane0:
-    sta $2007
-    dex
-    bne @plane0
-    ldx #8
-    lda #$00
-@plane1:
-    sta $2007
-    dex
-    bne @plane1
-
-    lda #$20            ; name table 0: all tile 1
-    sta $2006
-    lda #$00
-    sta $2006
-    ldy #4
-    ldx #0
-    lda #1
-@nametable:
-    sta $2007
-    inx
-    bne @nametable
-    dey
-    bne @nametable
-
-    lda #$3F            ; palettes
-    sta $2006
-    lda #$00
-    sta $2006
-    ldx #0
-@palette:
-    txa
-    sta $2007
-    inx
-    cpx #32
-    bne @palette
-
-    ldx #0              ; OAM: all hidden but sprite 0 on line 100
-    lda #$FF
-@hide:
-    sta oam,x
-    inx
-    bne @hide
+    solid_tile_1
+    name_table_0_of_tile_1
+    palettes_in_order
+    hide_sprites oam    ; all but sprite 0 on line 100
     lda #100
     sta oam+0
     lda #1

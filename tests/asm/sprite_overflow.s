@@ -9,8 +9,9 @@
 ; case that did not. $10 onward: bit 5 of $2002 per case.
 
 .include "cycle_delay.inc"
+.include "program_start.inc"
 
-timing_program_header
+nrom_program_header 0
 
 result  = $F8
 flags   = $10
@@ -108,7 +109,9 @@ clear:
 .endmacro
 
 reset:
-    timing_program_start result
+    reset_cpu
+    ppu_off
+    sta result
     ; The picture unit ignores writes for its first frames.
     jsr wait_vblank
     jsr wait_vblank

@@ -10,27 +10,14 @@ frame   = $02
 pad     = $03
 oam     = $0200
 
-.segment "HEADER"
-    .byte "NES", $1A
-    .byte 2             ; 32 KB PRG ROM
-    .byte 0             ; CHR RAM
-    .byte $00, $00      ; mapper 0, horizontal mirroring
-    .byte 1             ; 8 KB PRG-RAM
-    .res 7, 0
+.include "program_start.inc"
+
+nrom_program_header 1  ; with 8 KB of PRG-RAM
 
 .segment "CODE"
 reset:
-    sei
-    cld
-    ldx #$FF
-    txs
-    bit $2002
-@vblank1:
-    bit $2002
-    bpl @vblank1
-@vblank2:
-    bit $2002
-    bpl @vblank2
+    reset_cpu
+    wait_two_vblanks
 
     lda #$01
     sta seed

@@ -18,6 +18,8 @@ CHR1_FD    = $D000
 CHR1_FE    = $E000
 MIRRORING  = $F000
 
+.include "program_start.inc"
+
 .segment "HEADER"
     .byte "NES", $1A
     .byte 4             ; 64 KB PRG ROM
@@ -50,17 +52,8 @@ bank_routine "BANK4", 4
 
 .segment "CODE"
 reset:
-    sei
-    cld
-    ldx #$FF
-    txs
-    bit $2002
-@vblank1:
-    bit $2002
-    bpl @vblank1
-@vblank2:
-    bit $2002
-    bpl @vblank2
+    reset_cpu
+    wait_two_vblanks
 
     lda #0
     sta PRG_BANK

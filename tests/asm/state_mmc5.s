@@ -12,6 +12,8 @@ counter = $01
 oam     = $0200
 results = $0300
 
+.include "program_start.inc"
+
 .segment "HEADER"
     .byte "NES", $1A, 4, 4, $50, $00    ; 64 KB PRG, 32 KB CHR, mapper 5
     .res 8, 0
@@ -42,19 +44,9 @@ bank_routine "BANK5", 5
 
 .segment "CODE"
 reset:
-    sei
-    cld
-    ldx #$FF
-    txs
-    lda #$40            ; no frame IRQ: every IRQ is the board's
-    sta $4017
-    bit $2002
-@vblank1:
-    bit $2002
-    bpl @vblank1
-@vblank2:
-    bit $2002
-    bpl @vblank2
+    reset_cpu
+    frame_irq_off       ; every IRQ is the board's
+    wait_two_vblanks
 
     lda #2              ; PRG-RAM writable
     sta $5102

@@ -22,30 +22,15 @@ count   = $04
 oam     = $0200
 results = $0300
 
-.segment "HEADER"
-    .byte "NES", $1A
-    .byte 2             ; 32 KB PRG ROM
-    .byte 0             ; CHR RAM
-    .byte $00, $00      ; mapper 0, horizontal mirroring
-    .byte 0
-    .res 7, 0
+.include "program_start.inc"
+
+nrom_program_header 0
 
 .segment "CODE"
 reset:
-    sei
-    cld
-    ldx #$FF
-    txs
-    lda #$00
-    sta $2000
-    sta $2001
-    bit $2002
-@vblank1:
-    bit $2002
-    bpl @vblank1
-@vblank2:
-    bit $2002
-    bpl @vblank2
+    reset_cpu
+    ppu_off
+    wait_two_vblanks
 
     lda #$00            ; tile 1 solid (tile 0 stays clear)
     sta $2006
@@ -75,24 +60,8 @@ reset:
     dex
     bne @nametable
 
-    lda #$3F            ; palettes
-    sta $2006
-    lda #$00
-    sta $2006
-    ldx #0
-@palette:
-    txa
-    sta $2007
-    inx
-    cpx #32
-    bne @palette
-
-    ldx #0
-    lda #$FF
-@hide:
-    sta oam,x
-    inx
-    bne @hide
+    palettes_in_order
+    hide_sprites oam
 
 main:
     ldx #12

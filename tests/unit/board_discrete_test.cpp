@@ -122,8 +122,29 @@ TEST(DiscreteBoards, LatchWrites) {
          mirroring_horizontal},
         {"Quattro outer bank", board(232, 256, 0), {{0x8000, 0x08}, {0xC000, 2}}, pages_16k(6, 7)},
         {"Quattro Aladdin (submapper 1)", board(232, 256, 0, 1), {{0x8000, 0x10}, {0xC000, 1}}, pages_16k(5, 7)},
+        // Writes that reach no register leave the power-on maps and mirroring.
+        {"Irem TAM-S1 ignores $C000 and PRG-RAM", [] { TestImage t = board(97, 256, 0); t.vertical = true; return t; }(),
+         {{0xC000, 0x83}, {0x6000, 0x00}}, pages_16k(15, 0), std::nullopt, mirroring_vertical},
+        {"Camerica submapper 1 ignores PRG-RAM", board(71, 128, 0, 1), {{0x6000, 0x10}, {0x7000, 0x10}},
+         pages_16k(0, 7), std::nullopt, mirroring_horizontal},
+        {"JF-17 ignores PRG-RAM", board(72, 128, 128), {{0x6000, 0x82}, {0x8002, 0x83}}, pages_16k(3, 7)},
     };
     for (const BoardCase& c : cases) run_case(c);
+}
+
+// The latch takes the one ROM byte of the write cycle: Color Dreams and
+// Death Race take their CHR bits from the bank mapped while the write is
+// made, not from the bank it switches in.
+TEST(DiscreteBoards, BusConflictTakesTheByteOfTheWriteCycle) {
+    for (uint16_t mapper : {11, 144}) {
+        SCOPED_TRACE(mapper);
+        load_and_power_on(board(mapper, 128, 128));
+        cart.prg_rom[0x0002] = 0xF1;  // $8002 in bank 0: every CHR bit and PRG bit 0 pass
+        cart.prg_rom[0x8002] = 0x01;  // $8002 in bank 1: no CHR bit passes
+        bus_write(0x8002, 0x31);
+        EXPECT_EQ(prg_pages(), pages_32k(1));
+        EXPECT_EQ(chr_pages(), chr_8k(3));
+    }
 }
 
 TEST(DiscreteBoards, ActiveEnterprisesThirdChipIsMissing) {

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "board_case_table.h"
+#include "records/trace.h"
+#include "video_audio/ppu.h"
 
 namespace {
 
@@ -254,4 +258,28 @@ TEST(Mmc3Family, IrqCounters) {
          {w(0xC000, 0), w(0xC001, 0), w(0xE001, 0), rise(3), w(0xE000, 0), w(0xE001, 0), run(4)}, 0, 0},
     };
     for (const IrqCase& c : cases) run_irq_case(c);
+}
+
+// The counter's trace prints one line per counted edge while its switch is
+// on, and nothing when it is off.
+TEST(Mmc3Family, CounterTraceFollowsItsSwitch) {
+    load_and_power_on(board(4, 128, 128));
+    bus_write(0xC000, 2);
+    bus_write(0xC001, 0);
+    const auto counted_edge_output = [](bool traced) {
+        board_options.trace_mmc3_counter = traced;
+        testing::internal::CaptureStderr();
+        board_ppu_addr_watch(0x0FF0);
+        clock_bus.hw.cycles += 3;
+        board_ppu_addr_watch(0x1FF0);
+        board_options.trace_mmc3_counter = false;
+        return testing::internal::GetCapturedStderr();
+    };
+    const std::string line = counted_edge_output(true);
+    char expected[96];
+    std::snprintf(expected, sizeof expected, "MMC3 clk tc=%u sl=%u dot=%u ctr=02 out=0 vbus=%04X\n",
+                  trace_state.cycle_counter, ppu.scanline, ppu.dot, ppu.vbus);
+    EXPECT_EQ(line, expected);
+    EXPECT_EQ(counted_edge_output(false), "");
+    EXPECT_EQ(cart.regs.irq_counter, 1);  // both edges counted
 }

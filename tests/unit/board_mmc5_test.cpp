@@ -5,6 +5,7 @@
 // values kept inside the memories they index.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "board_case_table.h"
@@ -489,4 +490,22 @@ TEST(Mmc5, EveryRegisterValueStaysInsideItsMemory) {
         frame.line(239);
         for (uint16_t ppu = 0; ppu < 0x2000; ppu += 0x3FF) EXPECT_LT(board_mmc5_chr_offset(ppu), cart.chr_size);
     }
+}
+
+// The fetch trace prints one line per fetch the MMC5 watches while its
+// switch is on, and nothing when it is off.
+TEST(Mmc5, FetchTraceFollowsItsSwitch) {
+    load_and_power_on(mmc5());
+    rendering_on();
+    board_options.trace_mmc5_fetches = true;
+    testing::internal::CaptureStderr();
+    fetch(0x2000);
+    fetch(0x2000);
+    board_options.trace_mmc5_fetches = false;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "M5 2000 fetch=0 line=0 frame=0 repeats=0 split=0 y=0 nt=0\n"
+              "M5 2000 fetch=0 line=0 frame=0 repeats=1 split=0 y=0 nt=0\n");
+    testing::internal::CaptureStderr();
+    fetch(0x2000);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }

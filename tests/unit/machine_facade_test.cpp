@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "cart_test_image.h"
@@ -260,4 +261,33 @@ TEST(Machine, NamesAndMemories) {
     ASSERT_TRUE(load(four));
     machine_ciram(size);
     EXPECT_EQ(size, 4096u);
+}
+
+// Each trace switch is on while its variable is set, to any value.
+TEST(Machine, TraceSwitchesFromTheEnvironment) {
+    struct Row {
+        const char* mmc3;  // null: unset
+        const char* mmc5;
+        bool mmc3_on, mmc5_on;
+    };
+    const Row rows[] = {
+        {nullptr, nullptr, false, false},
+        {"", nullptr, true, false},
+        {nullptr, "1", false, true},
+        {"0", "", true, true},
+    };
+    const auto put = [](const char* name, const char* value) {
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    };
+    for (const Row& row : rows) {
+        put("CYC_MMC3_TRACE", row.mmc3);
+        put("CYC_MMC5_TRACE", row.mmc5);
+        machine_trace_switches_from_environment();
+        EXPECT_EQ(board_options.trace_mmc3_counter, row.mmc3_on) << (row.mmc3 ? row.mmc3 : "unset");
+        EXPECT_EQ(board_options.trace_mmc5_fetches, row.mmc5_on) << (row.mmc5 ? row.mmc5 : "unset");
+    }
+    unsetenv("CYC_MMC3_TRACE");
+    unsetenv("CYC_MMC5_TRACE");
+    board_options = {};
 }

@@ -28,8 +28,17 @@ struct DumpMemories {
         char* data = nullptr;
         size_t size = 0;
         FILE* file = open_memstream(&data, &size);
-        trace_dump_memories(file, 123456789012ull, ram.data(), ciram.data(), ciram.size(), oam.data(),
-                            palette.data(), chr_ram, chr_ram_size, wram, wram_size, pixels.data());
+        const TraceMemories memories{.ram = ram.data(),
+                                     .ciram = ciram.data(),
+                                     .ciram_size = ciram.size(),
+                                     .oam = oam.data(),
+                                     .palette = palette.data(),
+                                     .chr_ram = chr_ram,
+                                     .chr_ram_size = chr_ram_size,
+                                     .wram = wram,
+                                     .wram_size = wram_size,
+                                     .pixels = pixels.data()};
+        trace_dump_memories(file, 123456789012ull, memories);
         std::fclose(file);
         std::vector<std::string> lines;
         std::istringstream text(std::string(data, size));

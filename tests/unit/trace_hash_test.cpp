@@ -52,10 +52,20 @@ struct Memories {
         for (size_t i = 0; i < wram.size(); ++i) wram[i] = uint8_t(i ^ 0x5A);
         for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint16_t((i * 37) & 0x1FF);
     }
+    TraceMemories memories(bool with_chr_ram, bool with_wram) const {
+        return {.ram = ram.data(),
+                .ciram = ciram.data(),
+                .ciram_size = ciram.size(),
+                .oam = oam.data(),
+                .palette = palette.data(),
+                .chr_ram = with_chr_ram ? chr_ram.data() : nullptr,
+                .chr_ram_size = chr_ram.size(),
+                .wram = with_wram ? wram.data() : nullptr,
+                .wram_size = wram.size(),
+                .pixels = pixels.data()};
+    }
     uint64_t hash(uint64_t seed, bool with_chr_ram, bool with_wram) const {
-        return trace_hash_memories(seed, ram.data(), ciram.data(), ciram.size(), oam.data(), palette.data(),
-                                   with_chr_ram ? chr_ram.data() : nullptr, chr_ram.size(),
-                                   with_wram ? wram.data() : nullptr, wram.size(), pixels.data());
+        return trace_hash_memories(seed, memories(with_chr_ram, with_wram));
     }
 };
 
@@ -68,9 +78,9 @@ TEST(TraceHash, MemoryHashMatchesReferenceValues) {
     // Hashing the same machine again gives the same value.
     EXPECT_EQ(m.hash(12345, true, true), 0x9268F2504DC4AF1Dull);
     // A CHR-RAM pointer with size 0 still folds in a sum of 0.
-    EXPECT_EQ(trace_hash_memories(0, m.ram.data(), m.ciram.data(), m.ciram.size(), m.oam.data(), m.palette.data(),
-                                  m.chr_ram.data(), 0, nullptr, 0, m.pixels.data()),
-              0xEDC4C5C8ADA5A3A3ull);
+    TraceMemories empty_chr_ram = m.memories(true, false);
+    empty_chr_ram.chr_ram_size = 0;
+    EXPECT_EQ(trace_hash_memories(0, empty_chr_ram), 0xEDC4C5C8ADA5A3A3ull);
 }
 
 TEST(TraceHash, PaletteBitsSixAndSevenDoNotChangeTheMemoryHash) {

@@ -1,6 +1,7 @@
 // The picture processor's records: the chip state (saved raw as the "PPU"
-// save-state section, so its layout is a stored format) and the per-frame
-// output buffers that the presentation and the game module read.
+// save-state section, so its layout is a stored format), the per-frame
+// output buffers that the presentation and the game module read, and the
+// RGB colours of its colour indices.
 #pragma once
 
 #include <cstddef>
@@ -213,3 +214,10 @@ static_assert(sizeof(BgOpaqueMask) == 61440);
 struct PaletteRgbTable {
     uint32_t rgb[512];
 };
+
+// The chip state and the colour table: the PPU (video_audio/) owns and
+// fills them; the boards' diagnostic traces and the Zapper read them.
+extern PpuState ppu;
+extern PaletteRgbTable palette_rgb_table;
+
+inline uint32_t palette_rgb(uint16_t colour_index) { return palette_rgb_table.rgb[colour_index & 0x1FF]; }

@@ -1,0 +1,34 @@
+// The cartridge board as the picture and sound units reach it: the PPU's
+// fetches, bus changes and read strobes, the APU's IRQ line, the expansion
+// sound and the console kind. Declared below both chips so that neither
+// includes the other; the board dispatch (cartridge/board.cpp) defines them.
+#pragma once
+
+#include <cstdint>
+
+#include "records/board_table.h"
+
+// The APU's IRQ input.
+bool board_irq_line();
+
+// PPU side.
+void board_ppu_addr_watch(uint16_t ppu_address);  // every bus change, boards with watches_ppu_bus
+uint8_t board_chr_read(uint16_t ppu_address);     // pattern reads $0000-$1FFF
+// The 1 KB of CHR behind pattern slot 0-7 when board_chr_read would read
+// it plainly through the CHR map with no wrap inside the page and no side
+// effect, else null. Valid until the board's registers change.
+const uint8_t* board_plain_chr_page(unsigned slot);
+// Name-table reads and writes go to CIRAM through the mirroring alone.
+bool board_plain_nametables();
+void board_ppu_read_strobe(uint8_t level);        // board 5, or while regs.pattern_pending
+void board_note_ppudata_read();                   // each $2007 read
+// CIRAM page bits (0 or 0x400, higher bits for boards with more) of a
+// name-table address, for boards that choose pages themselves.
+uint16_t board_nametable_page(uint16_t ppu_address);
+bool board_nametable_read(uint16_t ppu_address, bool read_strobe, uint8_t& value);
+bool board_nametable_write(uint16_t ppu_address, uint8_t value);
+uint32_t board_mmc5_chr_offset(uint16_t ppu_address);
+
+// Sound and console kind.
+double board_mix_expansion_audio();
+bool board_default_famicom();
