@@ -1,6 +1,9 @@
 #include "runtime/ips_patch.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "records/patch_formats.h"
 
 namespace {
 
@@ -8,9 +11,6 @@ constexpr size_t max_record = 65535;
 constexpr size_t run_threshold = 4;
 constexpr size_t literal_run_break = 14;
 constexpr size_t max_offset = 0xFFFFFF;
-
-uint32_t be24(const uint8_t* p) { return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]; }
-uint32_t be16(const uint8_t* p) { return uint32_t(p[0]) << 8 | p[1]; }
 
 void put24(std::vector<uint8_t>& out, uint32_t v) {
     out.push_back(uint8_t(v >> 16));
@@ -60,54 +60,18 @@ Record next_record(const uint8_t* old_image, const uint8_t* new_image, size_t le
 bool ips_apply(const uint8_t* patch, size_t patch_length, const uint8_t* source, size_t source_length,
                uint8_t* destination, size_t capacity, IpsLengths& lengths) {
     lengths = {};
-    if (!patch || patch_length <= 7 || std::memcmp(patch, "PATCH", 5) != 0) return false;
-    size_t result = source_length;
-    size_t truncate = 0;
-    bool truncated = false;
-    size_t at = 5;
-    for (;;) {
-        if (patch_length - at < 3) return false;
-        if (std::memcmp(patch + at, "EOF", 3) == 0) {
-            if (patch_length - at >= 6) {
-                truncate = be24(patch + at + 3);
-                truncated = true;
-            }
-            break;
-        }
-        if (patch_length - at < 5) return false;
-        const size_t offset = be24(patch + at);
-        size_t size = be16(patch + at + 3);
-        at += 5;
-        if (size == 0) {
-            if (patch_length - at < 3) return false;
-            size = be16(patch + at);
-            at += 3;
-        } else {
-            if (patch_length - at < size) return false;
-            at += size;
-        }
-        if (patch_length - at < 3) return false;
-        if (offset + size > result) result = offset + size;
-    }
-    lengths.buffer = result;
-    lengths.result = truncated && truncate < result ? truncate : result;
+    IpsReading reading;
+    PatchProblem problem;
+    if (patch_detect_kind(patch, patch_length) != patch_kind_ips ||
+        !ips_read(patch, patch_length, source_length, reading, problem))
+        return false;
+    lengths.buffer = size_t(std::max<uint64_t>(source_length, reading.end));
+    lengths.result = size_t(reading.result_length);
     if (!destination) return true;
     if (capacity < lengths.buffer) return false;
-    std::memcpy(destination, source, source_length < result ? source_length : result);
-    if (result > source_length) std::memset(destination + source_length, 0, result - source_length);
-    at = 5;
-    while (std::memcmp(patch + at, "EOF", 3) != 0) {
-        const size_t offset = be24(patch + at);
-        const size_t size = be16(patch + at + 3);
-        at += 5;
-        if (size == 0) {
-            std::memset(destination + offset, patch[at + 2], be16(patch + at));
-            at += 3;
-        } else {
-            std::memcpy(destination + offset, patch + at, size);
-            at += size;
-        }
-    }
+    if (source_length) std::memcpy(destination, source, source_length);
+    std::memset(destination + source_length, 0, lengths.buffer - source_length);
+    ips_write_records(reading, destination);
     return true;
 }
 

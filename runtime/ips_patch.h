@@ -1,4 +1,5 @@
-// IPS patches ("PATCH", records, "EOF"): applying one to a file image, and
+// IPS patches ("PATCH", records, "EOF"): applying one to a file image (read
+// by the shared patch reader, records/patch_formats.h), and
 // encoding the difference between two images of the same length.
 #pragma once
 

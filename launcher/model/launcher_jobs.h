@@ -20,6 +20,17 @@ enum LauncherJobKind : int32_t {
     job_kind_content_import = 6,
 };
 
+// The host callbacks a job runs, taken from the model when it starts: the
+// detached thread never reads the model, which may be gone before the
+// callback returns.
+struct LauncherJobCalls {
+    int (*prepare_disc)(const char*, char*, int, char*, int);
+    int (*with_progress)(const char*, char*, int, char*, int, LauncherProgressFunction, void*);
+    int (*prepare_bios)(const char*, char*, int, LauncherProgressFunction, void*);
+    int (*ensure_toolchain)(int, const char*, char*, int, LauncherProgressFunction, void*);
+    const PlinthLauncherCModProvider* provider;
+};
+
 struct LauncherJob {
     LauncherModel* model;  // the owner; null when no job is pending
     char input_path[512];
@@ -36,6 +47,7 @@ struct LauncherJob {
     int32_t deferred_start;
     int32_t done;
     int32_t updated;
+    LauncherJobCalls calls;
 };
 
 void job_start_disc_prepare(LauncherModel* model, const char* disc_path);

@@ -362,6 +362,7 @@ struct LauncherModel {
     uint8_t bios_switch_during_setup;
     char bios_switch_previous[512];
     uint8_t bios_not_ready_open;
+    uint8_t bios_switch_applied;  // a switched BIOS waits for its build; the previous path is kept
     // Jobs.
     uint8_t job_running;
     float job_spinner;   // 0..1

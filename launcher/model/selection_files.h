@@ -34,3 +34,6 @@ int launcher_ascii_iequals(const char* a, const char* b);
 const char* launcher_executable_dir();
 // True when path opens for binary reading.
 bool launcher_file_readable(const char* path);
+// Points the launcher's idea of the executable's directory elsewhere (a
+// test's temp folder); null returns to the real one.
+void launcher_set_executable_dir(const char* dir);
