@@ -23,8 +23,8 @@ TEST(CoverImages, FrontsFirstThenBacksThenDiscsThenTheRest) {
         folder.file(std::string("SLUS-00123/") + name);
     fs::create_symlink(folder.path / "SLUS-00123" / "zz.png", folder.path / "SLUS-00123" / "link_front.png");
     fs::create_directories(folder.path / "SLUS-00123" / "front_folder.png");
-    // 40 MiB: beyond the size any cover may have.
-    folder.file("SLUS-00123/huge_front.png", std::string(40 << 20, '\0'));
+    // 40 MiB (sparse): beyond the size any cover may have.
+    fs::resize_file(folder.file("SLUS-00123/huge_front.png"), 40u << 20);
 
     EXPECT_EQ(names(list_cover_images(folder.path.string(), "SLUS-00123")),
               (std::vector<std::string>{"a_FRONT_2.JPEG", "front.jpg", "Back.png", "disc.tga", "zz.png"}));
