@@ -1,6 +1,7 @@
 #include "page_host.h"
 
 #include <filesystem>
+#include <string>
 
 #include "launcher/model/selection_files.h"
 
@@ -31,4 +32,24 @@ void PageHost::nes(const std::string& content_path) {
 LauncherModel* PageHost::build(const std::string& content_path) {
     launcher_model_init(model.get(), &settings, &descriptor, content_path.empty() ? nullptr : content_path.c_str());
     return model.get();
+}
+
+namespace {
+
+constexpr uintmax_t disk_system_bios_size = 8192;
+
+int describe_test_bios(void*, const char* bios_path, const char* content_path, BiosStatusInfo* out) {
+    const std::string content = content_path ? content_path : "";
+    out->not_needed = content.size() < 4 || content.substr(content.size() - 4) != ".fds";
+    std::error_code error;
+    out->usable = bios_path && *bios_path && std::filesystem::file_size(bios_path, error) == disk_system_bios_size;
+    return 1;
+}
+
+}  // namespace
+
+void PageHost::disk_system_bios() {
+    descriptor.needs_bios = 1;
+    descriptor.bios_label = "FDS BIOS";
+    descriptor.describe_bios = describe_test_bios;
 }

@@ -25,6 +25,10 @@ struct PageHost {
     // This program's host: the NES profile, integer scaling, rewind and
     // VSync offered, a ROM found at content_path (may be empty).
     void nes(const std::string& content_path = "");
+    // Adds a disk-system BIOS the way this program's host describes one:
+    // needed for a disk image (".fds"), not for a cartridge; an 8 KiB file
+    // is usable.
+    void disk_system_bios();
     // Builds the model from the descriptor and settings as they stand now.
     LauncherModel* build(const std::string& content_path = "");
 };
