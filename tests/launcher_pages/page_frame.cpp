@@ -42,9 +42,9 @@ std::string PageFrame::run(const std::function<void()>& draw) {
     ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
     std::string text;
     clipboard_capture = &text;
-    ImGui::LogToClipboard();
+    if (capture_text) ImGui::LogToClipboard();
     draw();
-    ImGui::LogFinish();
+    if (capture_text) ImGui::LogFinish();
     ImGui::End();
     ImGui::Render();
     clipboard_capture = nullptr;
@@ -87,9 +87,4 @@ ImGuiID PageFrame::item_in(const char* window_name, std::initializer_list<IdPart
 void PageFrame::click(ImGuiID id) const {
     ImGui::SetCurrentContext(context_);
     ImGui::ActivateItemByID(id);
-}
-
-void PageFrame::hover(ImVec2 point) const {
-    ImGui::SetCurrentContext(context_);
-    ImGui::GetIO().AddMousePosEvent(point.x, point.y);
 }

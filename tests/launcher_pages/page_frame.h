@@ -38,8 +38,9 @@ public:
     ImGuiWindow* window(std::initializer_list<const char*> windows) const;
     // Presses the item in the next frame, as keyboard activation does.
     void click(ImGuiID id) const;
-    // Moves the mouse over a point (for hover tooltips in the next frame).
-    void hover(ImVec2 point) const;
+
+    // Off: frames are drawn without gathering their text (for timing).
+    bool capture_text = true;
 
 private:
     ImGuiContext* context_;
