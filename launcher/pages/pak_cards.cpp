@@ -219,6 +219,7 @@ void pak_body_transfer(LauncherModel* model, const LauncherTheme& theme, int por
                             store_path<launcher_model_set_tpak_rom>(model, port, capacity));
     if (!rom[0]) {
         ImGui::SetCursorPos(ImVec2(origin.x, origin.y + 122));
+        ImGui::Dummy(ImVec2(0, 0));  // the card reaches down to here
         return;
     }
     ImGui::SetCursorPos(ImVec2(origin.x + 100, origin.y + 80));

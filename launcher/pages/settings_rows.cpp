@@ -169,7 +169,10 @@ void draw_settings_page(LauncherModel* model, const LauncherTheme& theme) {
         right_bottom = draw_right_column_child(child_id, ImVec2(right_x, right_bottom + m), column_width, *section,
                                                model, theme);
     }
-    if (further && audio) ImGui::SetCursorScreenPos(ImVec2(origin.x, std::max(left_bottom, right_bottom) + m));
+    if (further && audio) {
+        ImGui::SetCursorScreenPos(ImVec2(origin.x, std::max(left_bottom, right_bottom) + m));
+        ImGui::Dummy(ImVec2(0, 0));  // the page reaches down to the lower column
+    }
     if (!psx && hotkeys) hotkeys->draw(model, theme);
 }
 
