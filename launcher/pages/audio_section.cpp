@@ -130,10 +130,7 @@ bool audio_section_grows(const LauncherModel* model) {
 }
 
 void draw_audio_section(LauncherModel* model, const LauncherTheme& theme) {
-    const bool grows = audio_section_grows(model) || !settings_page_two_columns();
-    const ImGuiChildFlags child = pages_child_borders | (grows ? ImGuiChildFlags_AutoResizeY : 0);
-    const ImGuiWindowFlags window = grows ? 0 : ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
-    if (ImGui::BeginChild("audio", ImVec2(0, 0), child, window)) draw_audio_controls(model, theme);
+    if (begin_settings_section_child("audio", audio_section_grows(model))) draw_audio_controls(model, theme);
     ImGui::EndChild();
 }
 

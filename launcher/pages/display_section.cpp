@@ -520,10 +520,7 @@ bool display_rows_offered(const LauncherModel* model) {
 }
 
 void draw_video_section(LauncherModel* model, const LauncherTheme& theme) {
-    const bool grows = display_rows_offered(model) || !settings_page_two_columns();
-    const ImGuiChildFlags child = pages_child_borders | (grows ? ImGuiChildFlags_AutoResizeY : 0);
-    const ImGuiWindowFlags window = grows ? 0 : ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
-    if (ImGui::BeginChild("disp", ImVec2(0, 0), child, window)) draw_display_controls(model, theme);
+    if (begin_settings_section_child("disp", display_rows_offered(model))) draw_display_controls(model, theme);
     ImGui::EndChild();
 }
 

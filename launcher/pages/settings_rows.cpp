@@ -176,6 +176,13 @@ void draw_settings_page(LauncherModel* model, const LauncherTheme& theme) {
     if (!psx && hotkeys) hotkeys->draw(model, theme);
 }
 
+bool begin_settings_section_child(const char* id, bool grows) {
+    const bool automatic = grows || !two_columns;
+    const ImGuiChildFlags child = pages_child_borders | (automatic ? ImGuiChildFlags_AutoResizeY : 0);
+    const ImGuiWindowFlags window = automatic ? 0 : ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
+    return ImGui::BeginChild(id, ImVec2(0, 0), child, window);
+}
+
 void draw_setting_label(const char* label, const LauncherTheme& theme, float control_width) {
     ImGui::AlignTextToFramePadding();
     ImGui::TextColored(im_colour(theme.text_dim), "%s", launcher_text(label));

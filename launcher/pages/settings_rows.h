@@ -12,6 +12,11 @@ void draw_settings_page(LauncherModel* model, const LauncherTheme& theme);
 // children by it).
 bool settings_page_two_columns();
 
+// Begins a section's bordered child in a settings column: it grows with its
+// rows when it grows or the page is stacked, else it fills the column's
+// fixed height without a scroll bar. The caller ends it.
+bool begin_settings_section_child(const char* id, bool grows);
+
 // The label on the left with its help on hover; afterwards the cursor
 // stands where a control of control_width must start to end at the right
 // edge (never closer than the medium spacing to the label).

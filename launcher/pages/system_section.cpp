@@ -32,17 +32,25 @@ void draw_value(const char* text, const ImVec4& colour, float width) {
     ImGui::TextColored(colour, "%s", shown);
 }
 
-void draw_labelled_bios_row(LauncherModel* model, const LauncherTheme& theme) {
-    const char* label = model->bios_label;
+// "BIOS", the chosen path (or the empty text, dimmed) cut to the room left
+// beside a button of button_width, then the cursor at that button's place.
+// Returns the row's start x.
+float draw_bios_value(LauncherModel* model, const LauncherTheme& theme, float button_width, const char* empty_text) {
     const char* path = model->settings.bios_path;
     const float row_x = ImGui::GetCursorPosX();
     const float row_width = ImGui::GetContentRegionAvail().x;
     draw_row_label("BIOS", theme);
-    const float field = std::max(50.0f, ImGui::GetContentRegionAvail().x - 120 - theme.space[1]);
+    const float field = std::max(50.0f, ImGui::GetContentRegionAvail().x - button_width - theme.space[1]);
     if (path[0]) draw_value(path, im_colour(theme.text), field);
-    else draw_value(launcher_text(model->bios_ok ? "Found automatically" : "Not selected"), im_colour(theme.text_dim),
-                    field);
-    ImGui::SameLine(row_x + row_width - 120);
+    else draw_value(launcher_text(empty_text), im_colour(theme.text_dim), field);
+    ImGui::SameLine(row_x + row_width - button_width);
+    return row_x;
+}
+
+void draw_labelled_bios_row(LauncherModel* model, const LauncherTheme& theme) {
+    const char* label = model->bios_label;
+    const char* path = model->settings.bios_path;
+    draw_bios_value(model, theme, 120, model->bios_ok ? "Found automatically" : "Not selected");
     if (ImGui::Button(launcher_text("Select BIOS..."), ImVec2(120, 34))) {
         char title[160];
         std::snprintf(title, sizeof title, "Select %s", label);
@@ -87,13 +95,7 @@ void draw_profile_bios_row(LauncherModel* model, const LauncherTheme& theme) {
     const bool gba = profile_is(model, "gba");
     const bool psx = profile_is(model, "psx");
     const char* path = model->settings.bios_path;
-    const float row_x = ImGui::GetCursorPosX();
-    const float row_width = ImGui::GetContentRegionAvail().x;
-    draw_row_label("BIOS", theme);
-    const float field = std::max(50.0f, ImGui::GetContentRegionAvail().x - 96 - theme.space[1]);
-    if (path[0]) draw_value(path, im_colour(theme.text), field);
-    else draw_value(launcher_text(gba ? "Retail GBA BIOS required" : "OpenBIOS"), im_colour(theme.text_dim), field);
-    ImGui::SameLine(row_x + row_width - 96);
+    const float row_x = draw_bios_value(model, theme, 96, gba ? "Retail GBA BIOS required" : "OpenBIOS");
     if (ImGui::Button(launcher_text("Browse"), ImVec2(96, 34)))
         request_bios_picker(model, gba ? "Select Game Boy Advance BIOS (gba_bios.bin)" : "Select BIOS file", false);
     if (!path[0] && !psx) return;

@@ -7,6 +7,14 @@ namespace {
 
 FakeMods& mods(void* user) { return *static_cast<FakeMods*>(user); }
 
+// Entry index of a list into out; 0 past its end.
+template <typename Record>
+int copy_at(const std::vector<Record>& list, int index, Record* out) {
+    if (index < 0 || size_t(index) >= list.size()) return 0;
+    *out = list[size_t(index)];
+    return 1;
+}
+
 FakeFeature* find(void* user, const char* package, const char* feature) {
     for (FakeFeature& f : mods(user).features)
         if (std::strcmp(f.record.package_id, package) == 0 && std::strcmp(f.record.feature_id, feature) == 0) return &f;
@@ -16,16 +24,15 @@ FakeFeature* find(void* user, const char* package, const char* feature) {
 int feature_count(void* user) { return int(mods(user).features.size()); }
 
 int feature_get(void* user, int index, ModFeatureRecord* out) {
-    if (index < 0 || size_t(index) >= mods(user).features.size()) return 0;
-    *out = mods(user).features[size_t(index)].record;
+    const std::vector<FakeFeature>& features = mods(user).features;
+    if (index < 0 || size_t(index) >= features.size()) return 0;
+    *out = features[size_t(index)].record;
     return 1;
 }
 
 int feature_option_get(void* user, const char* package, const char* feature, int index, PlinthLauncherCModOption* out) {
     FakeFeature* f = find(user, package, feature);
-    if (!f || index < 0 || size_t(index) >= f->options.size()) return 0;
-    *out = f->options[size_t(index)];
-    return 1;
+    return f ? copy_at(f->options, index, out) : 0;
 }
 
 int set_feature_enabled(void* user, const char* package, const char* feature, int enabled) {
@@ -60,9 +67,7 @@ int resource_count(void* user, const char* package, const char* feature, int) {
 
 int resource_get(void* user, const char* package, const char* feature, int index, PlinthLauncherCModResource* out) {
     FakeFeature* f = find(user, package, feature);
-    if (!f || index < 0 || size_t(index) >= f->resources.size()) return 0;
-    *out = f->resources[size_t(index)];
-    return 1;
+    return f ? copy_at(f->resources, index, out) : 0;
 }
 
 int resource_set(void* user, const char* package, const char* feature, const char* resource, const char* path) {
@@ -76,11 +81,7 @@ int resource_set(void* user, const char* package, const char* feature, const cha
 
 int package_count(void* user) { return int(mods(user).packages.size()); }
 
-int package_get(void* user, int index, ModPackageRecord* out) {
-    if (index < 0 || size_t(index) >= mods(user).packages.size()) return 0;
-    *out = mods(user).packages[size_t(index)];
-    return 1;
-}
+int package_get(void* user, int index, ModPackageRecord* out) { return copy_at(mods(user).packages, index, out); }
 
 }  // namespace
 
