@@ -8,7 +8,7 @@
 #include "game_build_identity.inc"
 #else
 namespace {
-constexpr BuildIdentity game_build_identity = {0, 0, 0, 0, "", "", "", "", ""};
+constexpr BuildIdentity game_build_identity = {0, 0, 0, 0, "", "", "", "", "", ""};
 }
 #endif
 

@@ -15,6 +15,7 @@ struct BuildIdentity {
     const char* default_rom_path;   // used when no ROM is named; empty: none
     const char* bios_path;          // headless disk runs; empty: none
     const char* hle_words;          // disk-system HLE words of the build; empty: none
+    const char* content_sha256;     // hex SHA-256 of the image after its header (the launcher's check); empty: none
 };
 
 const BuildIdentity& build_identity();

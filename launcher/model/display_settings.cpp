@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "launcher/model/mod_provider_glue.h"
 #include "launcher/model/selection_files.h"
 
 namespace {
@@ -327,19 +328,17 @@ void launcher_model_toggle_vsync(LauncherModel* model) {
 }
 
 const char* launcher_model_find_vsync_off_mod(const LauncherModel* model) {
-    const PlinthLauncherCModProvider* provider = model ? model->mod_provider : nullptr;
-    if (!provider || !provider->feature_count || !provider->feature_get) return nullptr;
     static char name[128];
-    const int count = provider->feature_count(provider->user_data);
-    for (int i = 0; i < count; ++i) {
-        ModFeatureRecord feature = {};
-        if (!provider->feature_get(provider->user_data, i, &feature) || !feature.enabled || !feature.vsync_off) continue;
+    bool found = false;
+    mod_for_each_feature(model ? model->mod_provider : nullptr, [&](ModFeatureRecord& feature) {
+        if (!feature.enabled || !feature.vsync_off) return true;
         feature.label[sizeof feature.label - 1] = '\0';
         feature.feature_id[sizeof feature.feature_id - 1] = '\0';
         launcher_text_copy(name, sizeof name, feature.label[0] ? feature.label : feature.feature_id);
-        return name;
-    }
-    return nullptr;
+        found = true;
+        return false;
+    });
+    return found ? name : nullptr;
 }
 
 int launcher_model_cycle_supersampling(LauncherModel* model) {

@@ -229,6 +229,32 @@ struct NetplayServiceTable {
 // fraction 0..1 (-1 unknown) and a status text; 0 asks the job to stop.
 using LauncherProgressFunction = int (*)(void* job, const char* text, float fraction);
 
+// The host's callbacks, one type each (the descriptor offers them, the
+// model keeps copies).
+using DescribeDiscFunction = int (*)(const char* path, DiscDescription* out);
+using AttachSbiFunction = int (*)(const char* disc_path, const char* sbi_path, char* out_path, int out_size,
+                                  char* notice, int notice_size);
+using MemcardCheckFunction = int (*)(const char* card_path, MemcardCheck* out);
+using ValidateBiosFunction = int (*)(const char* bios_path, BiosStatusInfo* out);
+using DescribeBiosFunction = int (*)(void* user, const char* bios_path, const char* content_path,
+                                     BiosStatusInfo* out);
+using StoreSelectionFunction = void (*)(void* user, const char* rom_path, const char* bios_path);
+using StoreDiscSelectionFunction = void (*)(void* user, const char* const* slot_paths, int count,
+                                           const char* bios_path);
+using PrepareDiscFunction = int (*)(const char* input, char* output, int output_size, char* message,
+                                    int message_size);
+// A disc prepare with progress, a rebuild or an FMV job.
+using HostJobFunction = int (*)(const char* input, char* output, int output_size, char* message, int message_size,
+                                LauncherProgressFunction progress, void* job);
+using PrepareBiosFunction = int (*)(const char* input, char* message, int message_size,
+                                    LauncherProgressFunction progress, void* job);
+using EnsureToolchainFunction = int (*)(int mode, const char* zip_path, char* message, int message_size,
+                                        LauncherProgressFunction progress, void* job);
+using ToolchainDescribeFunction = int (*)(char* text_1, int size_1, char* text_2, int size_2);
+using DescribePakFunction = int (*)(const char* rom_path, const char* save_path, PakCartInfo* out);
+using DescribeUnknownDumpFunction = int (*)(void* user, const uint8_t* data, size_t size, char* text,
+                                            int text_size);
+
 struct LaunchDescriptor {
     const char* title;
     const char* region_text;
@@ -268,8 +294,8 @@ struct LaunchDescriptor {
     const char* content_noun;
     const char* const* languages;
     int32_t language_count;
-    int (*describe_disc)(const char* path, DiscDescription* out);
-    int (*memcard_check)(const char* card_path, MemcardCheck* out);
+    DescribeDiscFunction describe_disc;
+    MemcardCheckFunction memcard_check;
     const char* boxart_path;
     const char* const* aspect_names;
     int32_t aspect_count;
@@ -281,7 +307,7 @@ struct LaunchDescriptor {
     const char* const* renderer_ids;
     const char* renderer_note;
     int32_t pak_count;
-    int (*describe_pak_cartridge)(const char* rom_path, const char* save_path, PakCartInfo* out);
+    DescribePakFunction describe_pak_cartridge;
     int32_t keyboard_table_hidden;
     int32_t mouse_supported;
     int32_t integer_scaling_offered;
@@ -300,12 +326,12 @@ struct LaunchDescriptor {
     int32_t netplay_launch_code;
     const char* netplay_launch_text;
     int32_t force_setup;
-    int (*validate_bios)(const char* bios_path, BiosStatusInfo* out);
-    int (*prepare_disc)(const char* input, char* output, int output_size, char* message, int message_size);
+    ValidateBiosFunction validate_bios;
+    PrepareDiscFunction prepare_disc;
     const char* prepare_disc_button;
     const char* prepare_disc_note;
     const char* rom_cfg_path;
-    void (*store_selection)(void* user, const char* rom_path, const char* bios_path);
+    StoreSelectionFunction store_selection;
     void* store_selection_user;
     const PlinthLauncherCModProvider* mod_catalog;
     int32_t motion_supported;
@@ -317,31 +343,26 @@ struct LaunchDescriptor {
     const char* prepare_disc_title;
     const char* prepare_disc_text;
     const char* prepare_disc_done_text;
-    int (*prepare_disc_with_progress)(const char* input, char* output, int output_size, char* message,
-                                      int message_size, LauncherProgressFunction progress, void* job);
-    int (*rebuild_game)(const char* input, char* output, int output_size, char* message, int message_size,
-                        LauncherProgressFunction progress, void* job);
+    HostJobFunction prepare_disc_with_progress;
+    HostJobFunction rebuild_game;
     int32_t rebuild_after_prepare;
     int32_t restart_after_build;
     const char* rebuild_text;
     const char* rebuild_done_text;
-    int (*optimize_fmv)(const char* input, char* output, int output_size, char* message, int message_size,
-                        LauncherProgressFunction progress, void* job);
+    HostJobFunction optimize_fmv;
     const char* optimize_fmv_text_1;
     const char* optimize_fmv_text_2;
-    int (*apply_fmv_timing)(const char* input, char* output, int output_size, char* message, int message_size,
-                            LauncherProgressFunction progress, void* job);
+    HostJobFunction apply_fmv_timing;
     const char* apply_fmv_timing_text_1;
     const char* apply_fmv_timing_text_2;
     int32_t prepare_required;
     int32_t toolchain_step;
     int (*toolchain_present)();
-    int (*ensure_toolchain)(int mode, const char* zip_path, char* message, int message_size,
-                            LauncherProgressFunction progress, void* job);
+    EnsureToolchainFunction ensure_toolchain;
     int32_t rewind_offered;
     int32_t vsync_offered;
     int32_t jobs_enabled;
-    int (*toolchain_describe)(char* text_1, int size_1, char* text_2, int size_2);
+    ToolchainDescribeFunction toolchain_describe;
     const char* (*toolchain_hint)();
     const char* aspect_label;
     const char* aspect_note;
@@ -367,10 +388,9 @@ struct LaunchDescriptor {
     const DiscSlotInfo* disc_slots;
     int32_t disc_slot_count;
     const char* window_icon_path;
-    void (*store_disc_selection)(void* user, const char* const* slot_paths, int count, const char* bios_path);
+    StoreDiscSelectionFunction store_disc_selection;
     int32_t virtual_stylus_supported;
-    int (*attach_sbi)(const char* disc_path, const char* sbi_path, char* out_path, int out_size, char* notice,
-                      int notice_size);
+    AttachSbiFunction attach_sbi;
     int32_t frame_blending_offered;
     int32_t run_ahead_offered;
     int32_t display_aspect_offered;
@@ -386,7 +406,7 @@ struct LaunchDescriptor {
     const char* const* bios_patterns;
     int32_t bios_pattern_count;
     const char* bios_filter_label;
-    int (*describe_bios)(void* user, const char* bios_path, const char* content_path, BiosStatusInfo* out);
+    DescribeBiosFunction describe_bios;
     void* describe_bios_user;
     int32_t host_takes_selection;
     const char* const* internal_resolution_names;
@@ -395,8 +415,7 @@ struct LaunchDescriptor {
     const char* internal_resolution_note;
     int32_t render_thread_offered;
     void (*netplay_mode_changed)(int entered);
-    int (*prepare_bios)(const char* input, char* message, int message_size, LauncherProgressFunction progress,
-                        void* job);
+    PrepareBiosFunction prepare_bios;
     const char* prepare_bios_title;
     const char* prepare_bios_text;
     const char* prepare_bios_button;
@@ -409,7 +428,7 @@ struct LaunchDescriptor {
     const KnownDump* known_dumps;
     int32_t known_dump_count;
     const char* known_dump_note;
-    int (*describe_unknown_dump)(void* user, const uint8_t* data, size_t size, char* text, int text_size);
+    DescribeUnknownDumpFunction describe_unknown_dump;
     void* describe_unknown_dump_user;
     int32_t fast_forward_unit;
     int32_t selection_locked;

@@ -24,10 +24,10 @@ enum LauncherJobKind : int32_t {
 // detached thread never reads the model, which may be gone before the
 // callback returns.
 struct LauncherJobCalls {
-    int (*prepare_disc)(const char*, char*, int, char*, int);
-    int (*with_progress)(const char*, char*, int, char*, int, LauncherProgressFunction, void*);
-    int (*prepare_bios)(const char*, char*, int, LauncherProgressFunction, void*);
-    int (*ensure_toolchain)(int, const char*, char*, int, LauncherProgressFunction, void*);
+    PrepareDiscFunction prepare_disc;
+    HostJobFunction with_progress;
+    PrepareBiosFunction prepare_bios;
+    EnsureToolchainFunction ensure_toolchain;
     const PlinthLauncherCModProvider* provider;
 };
 

@@ -62,7 +62,7 @@ void copy_jobs(LauncherModel& m, const LaunchDescriptor& d) {
 }
 
 void copy_descriptor(LauncherModel& m, const LaunchDescriptor& d) {
-    m.title = text_or(d.title, "Unknown Game");
+    m.title = d.title ? d.title : "Unknown Game";
     m.region_text = d.region_text ? d.region_text : "";
     m.system_name = d.system_name;
     m.rom_cfg_path = d.rom_cfg_path;

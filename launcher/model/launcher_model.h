@@ -112,36 +112,30 @@ struct LauncherModel {
     uint8_t memcard_checked[2];
 
     // Host callbacks.
-    int (*describe_disc)(const char* path, DiscDescription* out);
-    int (*attach_sbi)(const char* disc_path, const char* sbi_path, char* out_path, int out_size, char* notice,
-                      int notice_size);
+    DescribeDiscFunction describe_disc;
+    AttachSbiFunction attach_sbi;
     const CardServiceTable* card_service;
-    int (*memcard_check)(const char* card_path, MemcardCheck* out);
-    int (*validate_bios)(const char* bios_path, BiosStatusInfo* out);
-    int (*describe_bios)(void* user, const char* bios_path, const char* content_path, BiosStatusInfo* out);
+    MemcardCheckFunction memcard_check;
+    ValidateBiosFunction validate_bios;
+    DescribeBiosFunction describe_bios;
     void* describe_bios_user;
     uint8_t host_takes_selection;
-    void (*store_selection)(void* user, const char* rom_path, const char* bios_path);
-    void (*store_disc_selection)(void* user, const char* const* slot_paths, int count, const char* bios_path);
+    StoreSelectionFunction store_selection;
+    StoreDiscSelectionFunction store_disc_selection;
     void* store_selection_user;
 
     // Background jobs (copied only when the host supports jobs).
-    int (*prepare_disc)(const char* input, char* output, int output_size, char* message, int message_size);
-    int (*prepare_disc_with_progress)(const char* input, char* output, int output_size, char* message,
-                                      int message_size, LauncherProgressFunction progress, void* job);
-    int (*prepare_bios)(const char* input, char* message, int message_size, LauncherProgressFunction progress,
-                        void* job);
+    PrepareDiscFunction prepare_disc;
+    HostJobFunction prepare_disc_with_progress;
+    PrepareBiosFunction prepare_bios;
     const char* prepare_bios_title;
     const char* prepare_bios_text;
     const char* prepare_bios_button;
     const char* prepare_bios_status;
     const char* bios_ready_text;
-    int (*rebuild_game)(const char* input, char* output, int output_size, char* message, int message_size,
-                        LauncherProgressFunction progress, void* job);
-    int (*optimize_fmv)(const char* input, char* output, int output_size, char* message, int message_size,
-                        LauncherProgressFunction progress, void* job);
-    int (*apply_fmv_timing)(const char* input, char* output, int output_size, char* message, int message_size,
-                            LauncherProgressFunction progress, void* job);
+    HostJobFunction rebuild_game;
+    HostJobFunction optimize_fmv;
+    HostJobFunction apply_fmv_timing;
     const char* prepare_disc_button;
     const char* prepare_disc_note;
     const char* prepare_disc_title;
@@ -159,9 +153,8 @@ struct LauncherModel {
     uint8_t prepare_required;
     uint8_t toolchain_step;
     int (*toolchain_present)();
-    int (*ensure_toolchain)(int mode, const char* zip_path, char* message, int message_size,
-                            LauncherProgressFunction progress, void* job);
-    int (*toolchain_describe)(char* text_1, int size_1, char* text_2, int size_2);
+    EnsureToolchainFunction ensure_toolchain;
+    ToolchainDescribeFunction toolchain_describe;
     const char* (*toolchain_hint)();
     uint8_t prepare_done;       // a disc prepare finished in this run
     char relaunch_path[512];    // the executable a finished build produced
@@ -170,7 +163,7 @@ struct LauncherModel {
     // Box art and Transfer Paks.
     const char* boxart_path;
     int32_t pak_count;
-    int (*describe_pak_cartridge)(const char* rom_path, const char* save_path, PakCartInfo* out);
+    DescribePakFunction describe_pak_cartridge;
     PakCartInfo pak_cart_info[4];
     uint8_t pak_cart_valid[4];
 
@@ -259,7 +252,7 @@ struct LauncherModel {
     const KnownDump* known_dumps;
     int32_t known_dump_count;
     const char* known_dump_note;
-    int (*describe_unknown_dump)(void* user, const uint8_t* data, size_t size, char* text, int text_size);
+    DescribeUnknownDumpFunction describe_unknown_dump;
     void* describe_unknown_dump_user;
 
     // Offers.

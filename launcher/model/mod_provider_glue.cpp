@@ -81,29 +81,23 @@ int mod_feature_enabled(const PlinthLauncherCModProvider* provider, const ModFea
 }
 
 int mod_feature_usable(const PlinthLauncherCModProvider* provider, const char* package_id) {
-    if (!provider || !provider->feature_count || !provider->feature_get || !package_id || !restricted_now(provider))
-        return 1;
-    const int count = provider->feature_count(provider->user_data);
-    bool any = false;
-    for (int i = 0; i < count; ++i) {
-        ModFeatureRecord feature = {};
-        if (!provider->feature_get(provider->user_data, i, &feature)) continue;
-        if (std::strncmp(feature.package_id, package_id, sizeof feature.package_id) != 0) continue;
-        if (!feature.restricted) return 1;
+    if (!package_id || !restricted_now(provider)) return 1;
+    bool any = false, unrestricted = false;
+    const bool listed = mod_for_each_feature(provider, [&](ModFeatureRecord& feature) {
+        if (std::strncmp(feature.package_id, package_id, sizeof feature.package_id) != 0) return true;
         any = true;
-    }
-    return any ? 0 : 1;
+        unrestricted = !feature.restricted;
+        return !unrestricted;
+    });
+    return !listed || !any || unrestricted ? 1 : 0;
 }
 
 int mod_feature_usable_count(const PlinthLauncherCModProvider* provider) {
-    if (!provider || !provider->feature_count || !provider->feature_get) return 0;
-    const int count = provider->feature_count(provider->user_data);
     int usable = 0;
-    for (int i = 0; i < count; ++i) {
-        ModFeatureRecord feature = {};
-        if (!provider->feature_get(provider->user_data, i, &feature)) continue;
+    mod_for_each_feature(provider, [&](ModFeatureRecord& feature) {
         if (!feature.restricted || (feature.enabled && !restricted_now(provider))) ++usable;
-    }
+        return true;
+    });
     return usable;
 }
 

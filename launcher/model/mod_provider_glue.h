@@ -13,6 +13,20 @@
 
 #include "runtime/launcher_mod_provider.h"
 
+// Calls visit(record) for each feature the provider lists, a zeroed record
+// filled by feature_get each time, until visit answers false. False when
+// the provider cannot list features.
+template <typename Visit>
+bool mod_for_each_feature(const PlinthLauncherCModProvider* provider, Visit visit) {
+    if (!provider || !provider->feature_count || !provider->feature_get) return false;
+    const int count = provider->feature_count(provider->user_data);
+    for (int i = 0; i < count; ++i) {
+        ModFeatureRecord feature = {};
+        if (provider->feature_get(provider->user_data, i, &feature) && !visit(feature)) break;
+    }
+    return true;
+}
+
 int mod_provider_set_option(const PlinthLauncherCModProvider* provider, const char* package_id,
                             const char* feature_id, const char* option_id, const char* value);
 int mod_feature_locked(const PlinthLauncherCModProvider* provider, const ModFeatureRecord* feature);

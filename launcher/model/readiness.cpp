@@ -211,11 +211,11 @@ void launcher_model_set_bios_path(LauncherModel* model, const char* path) {
         model->bios_refused = 1;
         return;
     }
+    const char* why = info.text[0] ? info.text
+                                   : "This retail BIOS is not compiled into the current build. Generate & rebuild "
+                                     "to add it (or Use OpenBIOS).";
     launcher_text_copy(model->bios_switch_pending, sizeof model->bios_switch_pending, candidate);
-    launcher_text_copy(model->bios_text, sizeof model->bios_text,
-                       info.text[0] ? info.text
-                                    : "This retail BIOS is not compiled into the current build. Generate & rebuild "
-                                      "to add it (or Use OpenBIOS).");
+    launcher_text_copy(model->bios_text, sizeof model->bios_text, why);
     if (!model->setup_shown) {
         model->bios_switch_open = 1;
         return;
@@ -225,7 +225,7 @@ void launcher_model_set_bios_path(LauncherModel* model, const char* path) {
     launcher_text_copy(s.bios_path, sizeof s.bios_path, candidate);
     model->bios_switch_during_setup = 1;
     verify_refresh_bios_status(model);
-    if (!model->bios_text[0]) launcher_text_copy(model->bios_text, sizeof model->bios_text, info.text);
+    if (!model->bios_text[0]) launcher_text_copy(model->bios_text, sizeof model->bios_text, why);
 }
 
 void launcher_model_set_bios_path_unchecked(LauncherModel* model, const char* path) {

@@ -286,7 +286,8 @@ std::string identity_text(const BuildNames& names) {
     out += "    .default_console_kind = 0,\n";
     out += "    .program_name = " + quoted(names.program_name) + ",\n";
     out += "    .game_title = " + quoted(names.title) + ",\n";
-    out += "    .default_rom_path = \"\",\n    .bios_path = \"\",\n    .hle_words = \"\",\n};\n}  // namespace\n\n";
+    out += "    .default_rom_path = \"\",\n    .bios_path = \"\",\n    .hle_words = \"\",\n";
+    out += "    .content_sha256 = " + quoted(names.content_sha256) + ",\n};\n}  // namespace\n\n";
     out += "const BuildIdentity& build_identity() { return translated_identity; }\n";
     out += "bool build_checks_identity() { return true; }\n";
     return out;

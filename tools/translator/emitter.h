@@ -25,6 +25,7 @@ struct BuildNames {
     uint32_t header_hash;
     std::string program_name;  // "game"
     std::string title;         // "Icebrand"
+    std::string content_sha256;  // hex; the launcher verifies the chosen file with it
 };
 // build_identity.cpp: the build's identity record, in place of the default
 // build's (which has no program name and checks nothing).

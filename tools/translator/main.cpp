@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "icebrand_translate: %s\n", error.c_str());
         return 1;
     }
-    const BuildNames names{rom.prg_hash, rom.header_hash, options.name, options.title};
+    const BuildNames names{rom.prg_hash, rom.header_hash, options.name, options.title, rom.content_sha256};
     const std::string summary = summary_text(rom, placements, code, stats, entries.size());
     if (!write_if_changed(options.out_dir + "/build_identity.cpp", identity_text(names), error) ||
         !write_if_changed(options.out_dir + "/translation_summary.txt", summary, error)) {

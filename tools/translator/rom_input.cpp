@@ -1,11 +1,13 @@
 #include "tools/translator/rom_input.h"
 
+#include <cstdio>
 #include <vector>
 
 #include "cartridge/cart_access.h"
 #include "cartridge/cart_loader.h"
 #include "machine/machine.h"
 #include "records/cart.h"
+#include "records/sha256.h"
 #include "runtime/rom_image.h"
 
 bool rom_input_load(const std::string& path, RomInput& out, std::string& error) {
@@ -34,5 +36,12 @@ bool rom_input_load(const std::string& path, RomInput& out, std::string& error) 
     // The image's own NES 2.0 flag and timing: the variant the runtime tries
     // for it (the only one it tries for mapper 71).
     out.header_hash = header_metadata_hash(header, header.is_nes2, header.timing);
+    const Sha256Digest digest = sha256_of(data.data() + 16, data.size() - 16);
+    out.content_sha256.clear();
+    for (uint8_t byte : digest) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02x", byte);
+        out.content_sha256 += hex;
+    }
     return true;
 }

@@ -13,6 +13,7 @@ struct RomInput {
     uint16_t mapper = 0;
     uint32_t prg_hash = 0;         // as the runtime's PRG hash gives it
     uint32_t header_hash = 0;      // as the runtime's header-metadata hash gives it
+    std::string content_sha256;    // hex SHA-256 of the file after its 16-byte header, as the launcher hashes it
 };
 
 // Loads the image into the cartridge record and powers the board on. False
