@@ -100,7 +100,6 @@ void pui_free_texture(PuiTexture* texture);
 float launcher_dashboard_height();
 bool launcher_game_in_side_column();
 bool launcher_large_card();
-void launcher_set_large_card(bool large);
 
 // The row for id when the profile's list holds it and it is visible now.
 const LauncherSection* find_console_section(const char* const* section_ids, const char* id,

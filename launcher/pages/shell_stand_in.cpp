@@ -196,7 +196,6 @@ void pui_free_texture(PuiTexture* texture) {
 float launcher_dashboard_height() { return stand_in().dashboard_height; }
 bool launcher_game_in_side_column() { return stand_in().side_column; }
 bool launcher_large_card() { return stand_in().large_card; }
-void launcher_set_large_card(bool large) { stand_in().large_card = large; }
 
 const LauncherSection* find_console_section(const char* const* section_ids, const char* id,
                                             const LauncherModel* model) {
