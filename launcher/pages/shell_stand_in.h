@@ -1,0 +1,26 @@
+// The controls of the shell stand-in (pages_shell.h): until the launcher
+// shell lands, its pickers only queue their requests and its pictures come
+// from a loader given here, so the pages can be driven without a window.
+#pragma once
+
+#include <vector>
+
+#include "launcher/pages/pages_shell.h"
+
+// Requests the pages opened, oldest first; complete one by calling its
+// on_result and erasing it.
+std::vector<PickerRequest>& shell_stand_in_picker_requests();
+// The built-in browser's request while it is "open" (empty title and no
+// callback when it is not).
+PickerRequest& shell_stand_in_builtin_request();
+bool& shell_stand_in_builtin_open();
+
+PuiPageTextures& shell_stand_in_textures();
+using ShellTextureLoader = PuiTexture (*)(const char* path);
+void shell_stand_in_set_texture_loader(ShellTextureLoader loader);
+// Textures released through pui_free_texture, in order.
+std::vector<uint32_t>& shell_stand_in_freed_textures();
+
+void shell_stand_in_set_native_picker(bool available);
+void shell_stand_in_set_dashboard(float height, bool side_column);
+void shell_stand_in_set_theme(const LauncherTheme& theme);
