@@ -7,8 +7,8 @@ the summary lines and the MMC3 counter trace."""
 import os
 import re
 
-from cli_support import (DEMO_NES, TESTROMS, check, check_equal, finish, memory_rows, patched_copy, read_frame_log,
-                         read_hash_lines, read_png, read_wav, run, scratch)
+from cli_support import (DEMO_NES, check, check_equal, finish, memory_rows, patched_copy, read_frame_log,
+                         read_hash_lines, read_png, read_wav, run, scratch, shared_cartridge)
 
 RAM_ROUTINE_NES = os.environ["RAM_ROUTINE_NES"]
 folder = scratch("outputs")
@@ -51,21 +51,22 @@ check(any(k.startswith("ppu.") for k in state) and any(k.startswith("apu.") for 
 # --- memory dump: blargg's status byte in the "wram" rows ----------------------
 # The ROM leaves its 8 KB at $6000 undeclared; a copy declares it (header
 # byte 8), as the test-ROM notes ask of a runner.
-basics = patched_copy(os.path.join(TESTROMS, "instr_test-v5/rom_singles/01-basics.nes"), folder, "basics.nes",
-                      {8: 1})
-r = run([basics, "--frames", "60", "--mem-out", path("m.txt")])
-check_equal(r.status, 0, "blargg run: exit status")
-wram = memory_rows(path("m.txt"), "wram")
-check_equal(len(wram), 8192, "wram rows hold the 8 KB at $6000")
-check_equal(wram[1:4], b"\xde\xb0\x61", "blargg signature at $6001")
-check_equal(wram[0], 0, "blargg status $6000: passed")
-check(b"Passed" in wram, "blargg's text at $6004 says Passed")
-check_equal(len(memory_rows(path("m.txt"), "ram")), 2048, "ram rows")
-check(open(path("m.txt")).readline().startswith("cycles "), "memory dump starts with the cycle count")
-# --mem-frame picks a frame; the dump of frame 0 shows the test still running.
-r = run([basics, "--frames", "60", "--mem-frame", "0", "--mem-out", path("m0.txt")])
-check(memory_rows(path("m0.txt"), "wram")[1:4] != b"\xde\xb0\x61" or memory_rows(path("m0.txt"), "wram")[0] != 0,
-      "the dump of frame 0 is not the final one")
+basics_source = shared_cartridge("instr_test-v5/rom_singles/01-basics.nes")
+if basics_source:
+    basics = patched_copy(basics_source, folder, "basics.nes", {8: 1})
+    r = run([basics, "--frames", "60", "--mem-out", path("m.txt")])
+    check_equal(r.status, 0, "blargg run: exit status")
+    wram = memory_rows(path("m.txt"), "wram")
+    check_equal(len(wram), 8192, "wram rows hold the 8 KB at $6000")
+    check_equal(wram[1:4], b"\xde\xb0\x61", "blargg signature at $6001")
+    check_equal(wram[0], 0, "blargg status $6000: passed")
+    check(b"Passed" in wram, "blargg's text at $6004 says Passed")
+    check_equal(len(memory_rows(path("m.txt"), "ram")), 2048, "ram rows")
+    check(open(path("m.txt")).readline().startswith("cycles "), "memory dump starts with the cycle count")
+    # --mem-frame picks a frame; the dump of frame 0 shows the test still running.
+    r = run([basics, "--frames", "60", "--mem-frame", "0", "--mem-out", path("m0.txt")])
+    check(memory_rows(path("m0.txt"), "wram")[1:4] != b"\xde\xb0\x61" or memory_rows(path("m0.txt"), "wram")[0] != 0,
+          "the dump of frame 0 is not the final one")
 
 # --- screenshots ---------------------------------------------------------------
 r = run([DEMO_NES, "--frames", "65", "--screenshot", path("shot.png"), "--shot-every", "30"])
@@ -209,13 +210,14 @@ check_equal((r.status, r.err), (2, "cannot write %s\n" % path("none/capture.txt"
 check(os.path.exists(views), "the RAM-view list is written after the failed capture log")
 
 # CYC_MMC3_TRACE (any value) prints one line per counted A12 edge.
-MMC3_NES = os.path.join(TESTROMS, "mmc3_irq_tests", "4.Scanline_timing.nes")
-r = run([MMC3_NES, "--frames", "20"], env={"CYC_MMC3_TRACE": ""})
-trace = [l for l in r.err.splitlines() if l.startswith("MMC3 ")]
-check(len(trace) > 0, "MMC3 trace lines")
-line_form = re.compile(r"^MMC3 clk tc=\d+ sl=\d+ dot=\d+ ctr=[0-9A-F]{2} out=[01] vbus=[0-9A-F]{4}$")
-check(all(line_form.match(l) for l in trace), "MMC3 trace line form: %r" % trace[:2])
-r = run([MMC3_NES, "--frames", "20"])
-check("MMC3 clk" not in r.err, "no MMC3 trace without the variable")
+MMC3_NES = shared_cartridge("mmc3_irq_tests/4.Scanline_timing.nes")
+if MMC3_NES:
+    r = run([MMC3_NES, "--frames", "20"], env={"CYC_MMC3_TRACE": ""})
+    trace = [l for l in r.err.splitlines() if l.startswith("MMC3 ")]
+    check(len(trace) > 0, "MMC3 trace lines")
+    line_form = re.compile(r"^MMC3 clk tc=\d+ sl=\d+ dot=\d+ ctr=[0-9A-F]{2} out=[01] vbus=[0-9A-F]{4}$")
+    check(all(line_form.match(l) for l in trace), "MMC3 trace line form: %r" % trace[:2])
+    r = run([MMC3_NES, "--frames", "20"])
+    check("MMC3 clk" not in r.err, "no MMC3 trace without the variable")
 
 finish()

@@ -14,7 +14,12 @@ DEMO_NES = os.environ["DEMO_NES"]
 TESTROMS = os.environ["TESTROMS"]
 SCRATCH = os.environ["SCRATCH"]
 
+# A test that ran without some of its checks ends with this status, which
+# CTest reports as skipped.
+SKIPPED = 77
+
 failures = []
+left_out = []
 
 
 def scratch(name):
@@ -55,10 +60,24 @@ def check_equal(actual, expected, what):
     return check(actual == expected, "%s: expected %r, got %r" % (what, expected, actual))
 
 
+def shared_cartridge(relative):
+    """The path of a cartridge of the shared set, or None when the set is not
+    there: the caller leaves out the checks that play it, and the test ends
+    as skipped unless another check failed."""
+    if os.path.isdir(TESTROMS):
+        return os.path.join(TESTROMS, relative)
+    print("skipped: the shared test cartridges are not in %s (%s)" % (TESTROMS, relative), flush=True)
+    left_out.append(relative)
+    return None
+
+
 def finish():
     if failures:
         print("%d check(s) failed" % len(failures))
         sys.exit(1)
+    if left_out:
+        print("the other checks passed; those on %s were left out" % ", ".join(left_out))
+        sys.exit(SKIPPED)
     print("all checks passed")
 
 

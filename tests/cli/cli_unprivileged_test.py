@@ -49,17 +49,23 @@ try:
     os.chown(scratch, nobody.pw_uid, nobody.pw_gid)
     env.update(SCRATCH=scratch, HOME=scratch)
     failed = []
+    left_out = []
     for group in groups:
         script = os.path.join(tests, "cli_%s_test.py" % group)
         p = subprocess.run([setpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups", python, script],
                            env=env, cwd=scratch, capture_output=True, text=True, errors="replace")
         print("--- %s as nobody: exit status %d" % (group, p.returncode))
         print(p.stdout[-4000:], p.stderr[-4000:], sep="")
-        if p.returncode != 0:
+        if p.returncode == SKIPPED:
+            left_out.append(group)
+        elif p.returncode != 0:
             failed.append(group)
 finally:
     shutil.rmtree(copy, ignore_errors=True)
 if failed:
     print("failed as nobody: " + ", ".join(failed))
     sys.exit(1)
+if left_out:
+    print("left out checks as nobody (no shared test cartridges): " + ", ".join(left_out))
+    sys.exit(SKIPPED)
 print("all groups passed as nobody")

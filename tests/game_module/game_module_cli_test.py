@@ -11,7 +11,7 @@ import struct
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cli"))
-from cli_support import DEMO_NES, TESTROMS, check, check_equal, finish, read_png, run, scratch  # noqa: E402
+from cli_support import DEMO_NES, check, check_equal, finish, read_png, run, scratch, shared_cartridge  # noqa: E402
 
 GAME = os.environ["ICEBRAND_GAME_MODULE"]
 FRAMES = os.environ.get("ROBUST_FRAMES", "3600")
@@ -130,8 +130,8 @@ def command_line_checks():
 def robustness_run():
     # Robustness: every option on over a homebrew cartridge, pictures written.
     robust = scratch("game_module_robust")
-    falling = os.path.join(TESTROMS, "homebrew", "falling", "falling.nes")
-    if os.path.exists(falling):
+    falling = shared_cartridge("homebrew/falling/falling.nes")
+    if falling:
         everything = ["--scroll-log", os.path.join(robust, "s.log"), "--oam-log", os.path.join(robust, "o.log"),
                       "--flicker-log", os.path.join(robust, "f.log"), "--ram-log", os.path.join(robust, "r.bin"),
                       "--scroll-line", "100", "--overscan", "4,4,4,4", "--smooth", "3", "--smooth-margin", "12",

@@ -1,7 +1,12 @@
 # Runs a cartridge twice, once with the PPU's fast paths and once with the
 # general path forced, each in its own process, and fails unless every
 # frame's hashes agree.
-#   cmake -DTOOL=picture_path_hashes -DROM=path -DFRAMES=n -P compare_paths.cmake
+#   cmake -DTOOL=picture_path_hashes -DTESTROMS=dir -DROM=path -DFRAMES=n -P compare_paths.cmake
+# ROM is below TESTROMS; without that folder the comparison is skipped.
+if(NOT IS_DIRECTORY "${TESTROMS}")
+    message("skipped: the shared test cartridges are not in ${TESTROMS}")
+    return()
+endif()
 foreach(mode fast general)
     execute_process(COMMAND ${TOOL} ${ROM} ${FRAMES} ${mode}
                     OUTPUT_VARIABLE output_${mode} ERROR_VARIABLE error RESULT_VARIABLE status)

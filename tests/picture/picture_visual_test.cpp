@@ -17,6 +17,7 @@
 #include "picture_cartridge.h"
 #include "png_decoder_client.h"
 #include "records/cart.h"
+#include "tests/test_cartridges.h"
 #include "video_audio/png_writer.h"
 #include "video_audio/ppu.h"
 
@@ -261,6 +262,7 @@ void PrintTo(const VisualCase& c, std::ostream* out) { *out << c.rom << " at ali
 class VisualCartridge : public testing::TestWithParam<VisualCase> {};
 
 TEST_P(VisualCartridge, ShowsTheDescribedPicture) {
+    SKIP_WITHOUT_TEST_CARTRIDGES();
     const VisualCase& c = GetParam();
     PictureCartridge cartridge;
     std::string error;
@@ -298,6 +300,7 @@ INSTANTIATE_TEST_SUITE_P(Shared, VisualCartridge, testing::ValuesIn(visual_cases
 // The picture's own palette indices: eight emphasis settings, each with the
 // 56 values of hues 0-13 and the black of the border.
 TEST(FullPalette, ShowsEveryValueWithEveryEmphasis) {
+    SKIP_WITHOUT_TEST_CARTRIDGES();
     PictureCartridge cartridge;
     std::string error;
     ASSERT_TRUE(picture_cartridge_start("full_palette/full_palette.nes", 0, cartridge, error)) << error;

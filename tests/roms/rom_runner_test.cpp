@@ -16,6 +16,7 @@
 #include "machine/machine.h"
 #include "rom_verdict.h"
 #include "rom_watch.h"
+#include "tests/test_cartridges.h"
 
 namespace {
 
@@ -105,6 +106,7 @@ class TestCartridge : public testing::TestWithParam<RomCase> {};
 // pressed it.
 TEST_P(TestCartridge, ReachesItsVerdict) {
     const RomCase& rom = GetParam();
+    if (rom.source == RomSource::shared) SKIP_WITHOUT_TEST_CARTRIDGES();
     const RunResult watched = run_in_process(rom);
     RunResult result = watched;
     if (watched.stopped_early.empty()) {

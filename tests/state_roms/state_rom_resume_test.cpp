@@ -21,6 +21,7 @@
 #include "rom_cases.h"
 #include "rom_verdict.h"
 #include "runtime/cyc_state.h"
+#include "tests/test_cartridges.h"
 
 namespace {
 
@@ -92,6 +93,7 @@ void expect_resumes_match(const std::string& label, const std::vector<uint8_t>& 
 class StateResume : public testing::TestWithParam<RomCase> {};
 
 TEST_P(StateResume, ResumedRunsGiveTheUninterruptedHashLines) {
+    SKIP_WITHOUT_TEST_CARTRIDGES();
     const RomCase& rom = GetParam();
     std::string error;
     const std::vector<uint8_t> image = rom_image_for_test(rom, error);

@@ -12,6 +12,7 @@
 # Usage: game_builds.sh CMAKE BUILD_DIR WORK_DIR TESTROMS INPUT GAME...
 #   GAME: NAME:IMAGE:FRAMES:TRACED_FRAME:REQUIRED_NATIVE_PERCENT; the miss log
 #   of NAME (WORK_DIR/NAME.miss) is an input of its translation.
+# Exit status 77: skipped, TESTROMS is not there.
 set -euo pipefail
 cmake=$1
 build=$2
@@ -21,6 +22,10 @@ input=$5
 shift 5
 games=("$@")
 jobs=3
+if [ ! -d "$roms" ]; then
+    echo "skipped: the shared test cartridges are not in $roms"
+    exit 77
+fi
 mkdir -p "$work"
 
 fail() {

@@ -12,6 +12,7 @@
 #include "core/cpu.h"
 #include "core/frame_runner.h"
 #include "records/trace.h"
+#include "tests/test_cartridges.h"
 #include "test_machine.h"
 
 namespace {
@@ -77,6 +78,7 @@ struct TextTraceScope {
 }  // namespace
 
 TEST(nestest, AutomationModeMatchesTheGoldenLogInstructionByInstruction) {
+    SKIP_WITHOUT_TEST_CARTRIDGES();
     std::vector<uint8_t> image;
     ASSERT_TRUE(read_file(std::string(nestest_dir) + "nestest.nes", image)) << "nestest.nes not found in "
                                                                              << nestest_dir;

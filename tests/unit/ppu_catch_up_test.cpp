@@ -25,6 +25,7 @@
 #include "records/ntsc_schedule.h"
 #include "runtime/cyc_state.h"
 #include "state_test_support.h"
+#include "tests/test_cartridges.h"
 #include "video_audio/ppu.h"
 
 namespace {
@@ -338,6 +339,7 @@ void apply(Variant variant, uint64_t spread) {
 
 TEST_P(PpuCatchUp, SameMachineAsSteppingEveryHalfDot) {
     const Cartridge& c = GetParam();
+    if (c.path.starts_with(ICEBRAND_TESTROMS)) SKIP_WITHOUT_TEST_CARTRIDGES();
     const std::vector<uint8_t> rom = read_file(c.path);
     ASSERT_FALSE(rom.empty()) << c.path;
     ASSERT_TRUE(cart_load_image(rom.data(), rom.size()));
