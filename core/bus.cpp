@@ -20,11 +20,6 @@ const char* const bus_site_class_names[bus_site_class_count] = {
 RamReadHook bus_ram_read_hook;
 ReturnHook bus_return_hook;
 
-// The PPU's register accesses run the clock through this; installed before
-// main, so no access can find it empty.
-[[maybe_unused]] const bool ppu_clock_installed = (ppu_clock_ticks = clock_run_ticks, true);
-[[maybe_unused]] const bool peek_installed = (bus_peek_for_chips = bus_peek, true);
-
 uint8_t bus_cycle_is_opcode_fetch;
 uint32_t bus_dma_halt_count;
 
@@ -163,6 +158,10 @@ bool register_step(uint16_t address, uint8_t& value) {
 }  // namespace
 
 void bus_power_on() {
+    // The chips below call up through these: the PPU's register accesses run
+    // the clock, and the disk BIOS stand-in peeks at the bus.
+    ppu_clock_ticks = clock_run_ticks;
+    bus_peek_for_chips = bus_peek;
     bus_cycle_is_opcode_fetch = 0;
     bus_dma_halt_count = 0;
     bus_budget_only = 0;
