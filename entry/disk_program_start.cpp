@@ -175,6 +175,7 @@ int session_load_disk_program(RuntimeSession& session) {
     if (!disk_save_load(save_path, o.fds.import_ips, o.fds.export_ips, session.image.data(), session.image.size(),
                         options))
         return 2;
+    if (save_path == default_disk_save_path) disk_save_make_folder_on_write();
 
     if (!parse_hle_source(identity.hle_words, "game.toml [fds] hle: unknown word at '%.*s'\n", fds_hle_game_toml) ||
         !parse_hle_source(std::getenv("CORVANE_FDS_HLE"),
