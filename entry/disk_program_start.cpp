@@ -171,7 +171,9 @@ int session_load_disk_program(RuntimeSession& session) {
     if (!save_path && saves_enabled() &&
         default_save_path(o.rom_path, "fdssave", default_disk_save_path))
         save_path = default_disk_save_path;
-    if (!save_paths_usable(session, save_path)) return 2;
+    if (!save_folders_given_exist({o.no_save ? nullptr : o.save_file, o.fds.export_ips}) ||
+        !save_paths_usable(session, save_path))
+        return 2;
     if (!disk_save_load(save_path, o.fds.import_ips, o.fds.export_ips, session.image.data(), session.image.size(),
                         options))
         return 2;

@@ -85,6 +85,7 @@ int load_battery_saves(RuntimeSession& session) {
         session.cart_save_path = session.datach_save_path = nullptr;
         return run_on;
     }
+    if (!save_folders_given_exist({session.disk_program ? nullptr : o.save_file, session.datach_save_path})) return 2;
     if ((session.cart_save_path && !paths_differ(session.cart_save_path, o.rom_path)) ||
         (session.datach_save_path && !paths_differ(session.datach_save_path, o.rom_path))) {
         std::fputs("save files must be different from the ROM image\n", stderr);

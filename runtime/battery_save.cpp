@@ -160,6 +160,21 @@ bool battery_save_load(const char* path, unsigned region) {
     return ok;
 }
 
+bool save_folder_exists(const char* save_path) {
+    struct stat info;
+    return stat(folder_of(save_path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool save_folders_given_exist(std::initializer_list<const char*> paths) {
+    for (const char* path : paths) {
+        if (path && !save_folder_exists(path)) {
+            std::fprintf(stderr, "cannot save to %s: its folder does not exist\n", path);
+            return false;
+        }
+    }
+    return true;
+}
+
 bool save_folder_make(const char* save_path) { return make_folders(folder_of(save_path)); }
 
 bool battery_save_store(const char* path, unsigned region, bool make_folder_first) {

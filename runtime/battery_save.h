@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 constexpr size_t save_path_capacity = 1024;
 
@@ -32,6 +33,11 @@ bool default_save_path_in(const char* program_folder, const char* rom_path, cons
 uint8_t* read_whole_file(const char* path, size_t& length, bool& missing);
 
 bool battery_save_load(const char* path, unsigned region);
+// A save file named on the command line goes into a folder that is there
+// (else the run's saves would be lost at its end): false, with the line
+// "cannot save to PATH: its folder does not exist", for the first that is
+// not. Null paths are passed over.
+bool save_folders_given_exist(std::initializer_list<const char*> paths);
 // Makes every missing folder of the save path's folder.
 bool save_folder_make(const char* save_path);
 // make_folder_first makes the missing folders of the path (the default saves

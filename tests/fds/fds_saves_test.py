@@ -75,6 +75,12 @@ r, _, _ = boot("--save-file", image)
 check_equal(r.status, 2, "save file = image")
 check("is the disk image; saves never write the image" in r.err, r.err)
 
+# A save named on the command line must go into a folder that is there.
+missing_folder = os.path.join(folder, "missing", "write.fdssave")
+r, _, _ = boot("--save-file", missing_folder)
+check_equal(r.status, 2, "a disk save in a missing folder")
+check("cannot save to %s: its folder does not exist\n" % missing_folder in r.err, r.err)
+
 # A fresh install: no saves folder beside the program yet. The default save
 # goes there, made by the first save.
 install = scratch("fresh_install")
