@@ -223,6 +223,15 @@ uint32_t power_of_two_at_least(uint32_t n) {
     return p;
 }
 
+// A PRG ROM whose size is no power of two (80 KB, 48 KB) sits in a buffer
+// that is; the boards take "the last bank" from the buffer's end. On the
+// cartridge the missing address lines repeat the chip, so the padding
+// repeats the image's tail and the buffer ends with the image's last bank.
+void repeat_tail_into_padding(uint8_t* prg, uint32_t size, uint32_t alloc) {
+    const uint32_t padding = alloc - size;  // below size: alloc < 2 * size
+    std::memcpy(prg + size, prg + size - padding, padding);
+}
+
 // The board's own rules; null when the header fits the board.
 bool fits_mmc1(const NesHeaderInfo& h) {
     const uint32_t prg = h.prg_rom_size;
@@ -434,6 +443,7 @@ bool cart_load_image(const uint8_t* data, size_t size, char* msg, size_t cap) {
         return fail(msg, cap, "out of memory for the cartridge's ROM");
     }
     std::memcpy(prg, data + h.data_offset, h.prg_rom_size);
+    repeat_tail_into_padding(prg, h.prg_rom_size, prg_alloc);
     std::memcpy(chr, data + h.data_offset + h.prg_rom_size, h.chr_rom_size);
 
     cart_install_buffers(prg, chr);

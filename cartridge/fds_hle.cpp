@@ -23,6 +23,7 @@ struct HleSettings {
     FdsHleAnchor anchor;
     FdsHleStatus status;
     char status_text[48];
+    uint32_t generation;  // resolutions so far
 };
 HleSettings settings = {
     {{fds_hle_not_given, fds_hle_not_given}, {fds_hle_not_given, fds_hle_not_given},
@@ -31,6 +32,7 @@ HleSettings settings = {
     {},
     {0, 0, 0, 0, nullptr, nullptr, "default", "default", 0},
     "HLE OFF",
+    0,
 };
 
 constexpr int disk_id_request_window = 60;
@@ -191,6 +193,7 @@ void fds_hle_set_source(int source, const uint8_t values[2]) {
 void fds_hle_set_anchor(const FdsHleAnchor& anchor) { settings.anchor = anchor; }
 
 void fds_hle_resolve() {
+    settings.generation += 1;
     FdsHleStatus& status = settings.status;
     status = {};
     bool requested[2] = {false, false};
@@ -254,7 +257,18 @@ void fds_hle_set_setting(int setting, uint8_t value) {
     std::fflush(stdout);
 }
 
+const char* fds_hle_toggle(int setting) {
+    if (setting < 0 || setting > 1) return settings.status_text;
+    const uint8_t active = setting == 0 ? settings.status.auto_swap_active : settings.status.fast_load_active;
+    settings.sources[fds_hle_toggle_source][setting] = active ? 0 : 1;
+    fds_hle_resolve();
+    return settings.status_text;
+}
+
+const uint8_t (*fds_hle_sources())[2] { return settings.sources; }
+
 const FdsHleStatus& fds_hle_status() { return settings.status; }
+uint32_t fds_hle_settings_generation() { return settings.generation; }
 const char* fds_hle_status_text() { return settings.status_text; }
 bool fds_hle_loading() { return fds_hle.loading != 0; }
 bool fds_fast_load_active() { return fds_hle.fast_load && fds_hle.loading; }

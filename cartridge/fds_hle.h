@@ -96,7 +96,15 @@ void fds_hle_set_source(int source, const uint8_t settings[2]);
 void fds_hle_set_anchor(const FdsHleAnchor& anchor);
 void fds_hle_resolve();
 void fds_hle_set_setting(int setting, uint8_t value);
+// Turns the setting (0 auto-swap, 1 fast-load) the other way through the
+// toggle source, which outranks every other; answers the status text.
+const char* fds_hle_toggle(int setting);
+// The source bytes, one row per FdsHleSource.
+const uint8_t (*fds_hle_sources())[2];
 const FdsHleStatus& fds_hle_status();
+// Counts the resolutions of the settings: a change of them shows as a new
+// value.
+uint32_t fds_hle_settings_generation();
 const char* fds_hle_status_text();
 bool fds_hle_loading();
 bool fds_fast_load_active();

@@ -171,10 +171,13 @@ int session_load_disk_program(RuntimeSession& session) {
     if (!save_path && saves_enabled() &&
         default_save_path(o.rom_path, "fdssave", default_disk_save_path))
         save_path = default_disk_save_path;
-    if (!save_paths_usable(session, save_path)) return 2;
+    if (!save_folders_given_exist({o.no_save ? nullptr : o.save_file, o.fds.export_ips}) ||
+        !save_paths_usable(session, save_path))
+        return 2;
     if (!disk_save_load(save_path, o.fds.import_ips, o.fds.export_ips, session.image.data(), session.image.size(),
                         options))
         return 2;
+    if (save_path == default_disk_save_path) disk_save_make_folder_on_write();
 
     if (!parse_hle_source(identity.hle_words, "game.toml [fds] hle: unknown word at '%.*s'\n", fds_hle_game_toml) ||
         !parse_hle_source(std::getenv("CORVANE_FDS_HLE"),

@@ -85,11 +85,8 @@ int load_battery_saves(RuntimeSession& session) {
         session.cart_save_path = session.datach_save_path = nullptr;
         return run_on;
     }
-    // The default saves folder may not be made yet: a file in it cannot be
-    // the image.
-    const bool default_unmade = session.cart_save_path == session.default_save_path &&
-                                !save_folder_exists(session.default_save_path);
-    if ((session.cart_save_path && !default_unmade && !paths_differ(session.cart_save_path, o.rom_path)) ||
+    if (!save_folders_given_exist({session.disk_program ? nullptr : o.save_file, session.datach_save_path})) return 2;
+    if ((session.cart_save_path && !paths_differ(session.cart_save_path, o.rom_path)) ||
         (session.datach_save_path && !paths_differ(session.datach_save_path, o.rom_path))) {
         std::fputs("save files must be different from the ROM image\n", stderr);
         return 2;

@@ -27,6 +27,7 @@ bool palette_built;
 bool machine_load_cartridge(const uint8_t* data, size_t size, char* msg, size_t msg_cap) {
     if (!cart_load_image(data, size, msg, msg_cap)) return false;
     code_patched = 0;
+    fetch_real_rom = 0;
     return true;
 }
 

@@ -70,5 +70,10 @@ void window_tcp_start() {
         const GameHooks* hooks = window_state.hooks;
         if (hooks && hooks->register_tcp_commands) hooks->register_tcp_commands(hooks->user_data);
     }
-    if (!tcp_listen(port)) std::fprintf(stderr, "[cyc tcp] cannot listen on port %d\n", port);
+    if (!tcp_listen(port)) {
+        std::fprintf(stderr, "[cyc tcp] cannot listen on port %d\n", port);
+        return;
+    }
+    std::printf("[cyc tcp] listening on 127.0.0.1:%d\n", port);
+    std::fflush(stdout);
 }

@@ -1,10 +1,12 @@
 #include "runtime/battery_save.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 #include <sys/stat.h>
@@ -18,19 +20,14 @@ namespace {
 
 bool saves_on = true;
 
-// realpath of the file, or of its folder with the name appended when the
-// file does not exist yet.
+// The resolved path with every existing folder's links followed; the part
+// that does not exist yet is joined by name, so two spellings of a file that
+// is still to be made resolve alike.
 bool resolve(const char* path, std::string& out) {
-    char resolved[PATH_MAX];
-    if (realpath(path, resolved)) {
-        out = resolved;
-        return true;
-    }
-    const char* slash = std::strrchr(path, '/');
-    const std::string folder = !slash ? "." : slash == path ? "/" : std::string(path, size_t(slash - path));
-    const char* name = slash ? slash + 1 : path;
-    if (!realpath(folder.c_str(), resolved)) return false;
-    out = std::string(resolved) + "/" + name;
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+    if (error) return false;
+    out = resolved.string();
     return true;
 }
 
@@ -85,8 +82,14 @@ bool user_saves_folder(std::string& out) {
 }  // namespace
 
 bool paths_differ(const char* a, const char* b) {
+    if (!a || !b) return false;
+    // Two files that exist are told apart by device and inode (a hard link
+    // is the same file); a file still to be made is told by where it will be.
+    struct stat info_a, info_b;
+    if (stat(a, &info_a) == 0 && stat(b, &info_b) == 0)
+        return info_a.st_dev != info_b.st_dev || info_a.st_ino != info_b.st_ino;
     std::string resolved_a, resolved_b;
-    if (!a || !b || !resolve(a, resolved_a) || !resolve(b, resolved_b)) return false;
+    if (!resolve(a, resolved_a) || !resolve(b, resolved_b)) return false;
     return resolved_a != resolved_b;
 }
 
@@ -94,8 +97,11 @@ bool default_save_path_in(const char* program_folder, const char* rom_path, cons
                           char out[save_path_capacity]) {
     const char* separator = last_separator(rom_path);
     const char* name = separator ? separator + 1 : rom_path;
+    // A name that starts with its only '.' (".hidden") keeps it: its stem
+    // would be empty.
     const char* dot = std::strrchr(name, '.');
-    const int stem_length = int(dot ? dot - name : std::strlen(name));
+    const size_t name_length = dot && dot != name ? size_t(dot - name) : std::strlen(name);
+    const int stem_length = int(std::min(name_length, save_stem_capacity));
     std::string folder = std::string(program_folder) + "/saves";
     if (!folder_can_hold_saves(folder) && !user_saves_folder(folder)) return false;
     const int length = std::snprintf(out, save_path_capacity, "%s/%.*s.%s", folder.c_str(), stem_length, name, extension);
@@ -159,12 +165,24 @@ bool save_folder_exists(const char* save_path) {
     return stat(folder_of(save_path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool save_folders_given_exist(std::initializer_list<const char*> paths) {
+    for (const char* path : paths) {
+        if (path && !save_folder_exists(path)) {
+            std::fprintf(stderr, "cannot save to %s: its folder does not exist\n", path);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool save_folder_make(const char* save_path) { return make_folders(folder_of(save_path)); }
+
 bool battery_save_store(const char* path, unsigned region, bool make_folder_first) {
     const size_t size = cart_save_size(region);
     if (size == 0) return false;
     uint8_t* bytes = static_cast<uint8_t*>(std::malloc(size));
     const bool ok = bytes && cart_save_export(region, bytes, size) &&
-                    (!make_folder_first || make_folders(folder_of(path))) && atomic_write_file(path, bytes, size);
+                    (!make_folder_first || save_folder_make(path)) && atomic_write_file(path, bytes, size);
     std::free(bytes);
     if (!ok) std::fprintf(stderr, "cannot write save %s; previous file retained\n", path);
     return ok;

@@ -62,7 +62,7 @@ void eject_and_save(long frame, const char* suffix) {
     control.remembered_side = side;
     std::printf("[cyc disk] f=%ld eject side %d%s\n", frame, side, suffix);
     std::fflush(stdout);
-    if (fds_is_loaded()) save_write_disk(disk_save_reason_eject);
+    save_disk_on_eject();
 }
 
 void cb_eject(void*) { eject_and_save(control.log_frame, " (disk action)"); }
@@ -83,7 +83,7 @@ void run_event(const DiskEvent& event) {
         if (fds_eject()) {
             control.remembered_side = side;
             std::printf("[cyc disk] f=%ld eject%s\n", f, "");
-            if (fds_is_loaded()) save_write_disk(disk_save_reason_eject);
+            save_disk_on_eject();
         } else {
             std::printf("[cyc disk] f=%ld eject%s\n", f, " (drive already empty)");
         }
@@ -163,7 +163,7 @@ bool disk_eject(long frame) {
     control.remembered_side = side;
     std::printf("[cyc disk] f=%ld eject side %d\n", frame, side);
     std::fflush(stdout);
-    if (fds_is_loaded()) save_write_disk(disk_save_reason_eject);
+    save_disk_on_eject();
     return true;
 }
 
@@ -186,6 +186,14 @@ void disk_steps_after_frame(int64_t frames_done) {
 }
 
 int disk_last_side() { return control.remembered_side; }
+
+int disk_set_last_side(int side) {
+    const int count = fds_is_loaded() ? int(fds_side_count()) : 0;
+    if (side >= 0 && side < count) control.remembered_side = side;
+    return count;
+}
+
+double disk_frame_seconds() { return machine_frame_seconds(); }
 
 bool disk_drive_status(uint64_t now_ms, DiskDriveStatus& out) {
     return disk_swap_status(disk_swap_controller(), now_ms, out);

@@ -18,6 +18,11 @@ bool disk_auto_step(uint64_t now_ms, long frame);
 bool disk_eject(long frame);
 bool disk_insert(long frame, int side);
 int disk_last_side();
+// Remembers a side of the loaded image for the next insert; answers the
+// side count (a side outside it is not taken).
+int disk_set_last_side(int side);
+// The length of one emulated frame, the pace the frame loops keep.
+double disk_frame_seconds();
 bool disk_drive_status(uint64_t now_ms, DiskDriveStatus& out);
 
 // The disk steps every frame loop, headless or in the window, runs around

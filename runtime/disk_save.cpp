@@ -41,6 +41,7 @@ struct PendingLoad {
 struct DiskSaveModule {
     FdsOptions options;
     const char* save_path;
+    bool make_folder;  // the default saves folder, made by the first save
     const char* export_path;
     const uint8_t* image;
     size_t image_size;
@@ -178,7 +179,7 @@ bool import_ips(const char* path) {
     std::vector<uint8_t> patch_bytes;
     InputProblem problem;
     if (!input_read_all(path, state_file_cap, patch_bytes, problem)) {
-        std::fprintf(stderr, "cannot read %s: %s\n", path, problem.reason);
+        std::fprintf(stderr, "cannot read %s\n", path);
         return false;
     }
     const uint8_t* patch = patch_bytes.data();
@@ -260,7 +261,8 @@ bool write_own_save(int reason) {
         } catch (const std::bad_alloc&) {
             ok = false;
         }
-        ok = ok && atomic_write_file(module.save_path, file.data(), file.size());
+        ok = ok && (!module.make_folder || save_folder_make(module.save_path)) &&
+             atomic_write_file(module.save_path, file.data(), file.size());
     }
     if (ok) {
         evring_record_full(ring_fds_save, uint16_t(reason << 1 | 1), uint32_t(changed.size()), uint32_t(file.size()));
@@ -383,6 +385,12 @@ bool save_write_disk(int reason) {
         module.first_unsaved = module.frame;
     }
     return ok;
+}
+
+void disk_save_make_folder_on_write() { module.make_folder = true; }
+
+void save_disk_on_eject() {
+    if (fds_is_loaded()) save_write_disk(disk_save_reason_eject);
 }
 
 void save_disk_policy_step(long frame) {

@@ -51,6 +51,10 @@ constexpr uint32_t disk_save_max_side = 1048576;
 bool disk_save_load(const char* save_path, const char* import_path, const char* export_path, const uint8_t* image,
                     size_t image_size, const FdsOptions& options);
 bool save_write_disk(int reason);
+// The save path is the default one: its folder is made by the first save.
+void disk_save_make_folder_on_write();
+// A disk program's save before its side leaves the drive.
+void save_disk_on_eject();
 void save_disk_policy_step(long frame);
 const char* save_disk_status_text();
 // Null when a disk save file's bytes belong to the loaded image, else the

@@ -71,6 +71,12 @@ uint32_t bios_sidecar_crc(const char* bios_path, uint32_t& size) {
     return crc;
 }
 
+uint32_t bios_expected_crc(const char* bios_path, uint32_t crc, uint32_t& size) {
+    size = bios_size;
+    uint32_t sidecar_size = 0;
+    return crc ? crc : bios_sidecar_crc(bios_path, sidecar_size);
+}
+
 void bios_check_release(BiosCheck& check) {
     std::free(check.data);
     check.data = nullptr;

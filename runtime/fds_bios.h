@@ -32,6 +32,9 @@ constexpr uint32_t fds_bios_builtin_crc = 0x5E607DCF;
 
 // The sidecar's expected CRC (0 when none) and size (8192 when none).
 uint32_t bios_sidecar_crc(const char* bios_path, uint32_t& size);
+// The CRC a BIOS at the path is checked against when the caller expects
+// `crc` (0: the sidecar's, or 0 when it names none); size is always 8192.
+uint32_t bios_expected_crc(const char* bios_path, uint32_t crc, uint32_t& size);
 int bios_check_file(const char* path, uint32_t expected_crc, bool keep_data, BiosCheck& out);
 int bios_choose(const BiosSources& sources, bool keep_data, BiosCheck& out);
 void bios_check_release(BiosCheck& check);

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "cartridge/cart_access.h"
+#include "cartridge/fds_audio.h"
+#include "cartridge/fds_disk.h"
 #include "core/frame_runner.h"
 #include "machine/machine.h"
 
@@ -44,9 +46,8 @@ void frame_log_write_record(FILE* file, uint32_t frame_index) {
     put_u32(header + 20, uint32_t(prg_ram_size));
     put_u32(header + 24, uint32_t(chr_ram_size));
     put_u32(header + 28, frame_log_picture_bytes);
-    // The disk-audio block belongs to disk programs, which this build does
-    // not load.
-    put_u32(header + 32, 0);
+    const bool disk_program = fds_is_loaded();
+    put_u32(header + 32, disk_program ? uint32_t(fds_audio_debug_size) : 0);
     std::fwrite(header, 1, sizeof header, file);
     std::fwrite(machine_palette_ram(), 1, 32, file);
     std::fwrite(machine_oam(), 1, 256, file);
@@ -62,6 +63,10 @@ void frame_log_write_record(FILE* file, uint32_t frame_index) {
             row[2 * x + 1] = uint8_t(pixels[y * 256 + x] >> 8);
         }
         std::fwrite(row, 1, sizeof row, file);
+    }
+    if (disk_program) {
+        uint8_t disk_audio[fds_audio_debug_size];
+        std::fwrite(disk_audio, 1, fds_audio_debug_state(disk_audio), file);
     }
 }
 

@@ -192,7 +192,6 @@ bool input_script_load(const char* path) {
         return false;
     }
     int cheat_commands = 0;
-    int disk_commands = 0;
     char line[line_capacity];
     while (read_line(file, line)) {
         const char* p = line;
@@ -221,7 +220,6 @@ bool input_script_load(const char* path) {
                 std::fclose(file);
                 return false;
             }
-            disk_commands += 1;
             continue;
         }
         if (!append_step(controller_step(frame, command))) {
@@ -231,8 +229,9 @@ bool input_script_load(const char* path) {
         }
     }
     std::fclose(file);
-    std::printf("input: %d steps, %d disk events, %d cheat commands from %s\n", int(step_count), disk_commands, cheat_commands,
-                path);
+    // The disk events count those the command line scheduled too.
+    std::printf("input: %d steps, %d disk events, %d cheat commands from %s\n", int(step_count),
+                int(disk_event_count()), cheat_commands, path);
     loaded = true;
     return true;
 }

@@ -9,6 +9,7 @@
 #include "core/clock.h"
 #include "core/cpu.h"
 #include "core/frame_runner.h"
+#include "core/native_dispatch.h"
 #include "machine/machine.h"
 #include "records/cart.h"
 #include "runtime/mod_states.h"
@@ -174,19 +175,49 @@ uint8_t* cyc_rom_writable(size_t& size) {
     return cart.prg_rom;
 }
 
-bool cyc_rom_replace(const uint8_t* image, size_t size) {
-    if (in_isolation || !image || !has_rom_image() || size != rom_image_size()) return false;
-    const uint32_t prg_size = cart.header.prg_rom_size;
+namespace {
+
+bool image_fits(const uint8_t* image, size_t size) {
+    return !in_isolation && image && has_rom_image() && size == rom_image_size() &&
+           !(cart.header.chr_rom_size && !cart.chr);
+}
+
+void copy_chr_part(const uint8_t* image) {
     const uint32_t chr_size = cart.header.chr_rom_size;
-    if (chr_size && !cart.chr) return false;
+    if (!chr_size) return;
+    std::memcpy(cart.chr, image + cart.header.prg_rom_size, chr_size);
+    ppu_reset_fast_state();
+}
+
+}  // namespace
+
+bool cyc_rom_replace(const uint8_t* image, size_t size) {
+    if (!image_fits(image, size)) return false;
+    const uint32_t prg_size = cart.header.prg_rom_size;
     if (std::memcmp(cart.prg_rom, image, prg_size) != 0) {
         std::memcpy(cart.prg_rom, image, prg_size);
         code_patched = 1;
     }
-    if (chr_size) {
-        std::memcpy(cart.chr, image + prg_size, chr_size);
-        ppu_reset_fast_state();
+    copy_chr_part(image);
+    return true;
+}
+
+bool cyc_rom_apply_data(const uint8_t* image, size_t size) {
+    if (!image_fits(image, size)) return false;
+    const uint32_t prg_size = cart.header.prg_rom_size;
+    bool changed = false;
+    for (uint32_t offset = 0; offset < prg_size; ++offset) {
+        if (cart.prg_rom[offset] == image[offset]) continue;
+        if (native_is_translated_byte(offset)) return false;
+        changed = true;
     }
+    if (changed) {
+        // Translated code keeps running; its fetches go to the ROM again so
+        // that no byte it holds can stand in for a changed one.
+        std::memcpy(cart.prg_rom, image, prg_size);
+        fetch_real_rom = 1;
+    }
+    copy_chr_part(image);
     return true;
 }
 

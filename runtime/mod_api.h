@@ -52,6 +52,9 @@ size_t cyc_rom_read(uint8_t* buffer, size_t capacity);  // the image size; copie
 // The PRG bytes for writing in place; translated code is no longer used.
 uint8_t* cyc_rom_writable(size_t& size);
 bool cyc_rom_replace(const uint8_t* image, size_t size);
+// As cyc_rom_replace, for images that change only data: a changed byte of
+// translated code refuses the whole image, and translated code goes on.
+bool cyc_rom_apply_data(const uint8_t* image, size_t size);
 
 // Bit 0 pulse 1, 1 pulse 2, 2 triangle, 3 noise, 4 DMC: a set bit silences it.
 void cyc_set_channel_mask(uint8_t mask);

@@ -34,6 +34,7 @@ constexpr size_t checkpoint_overhead = 1352;  // path field and record head, wit
 
 struct SegmentStart {
     uint32_t state_loads;
+    uint32_t hle_generation;
     uint64_t mods_generation;
     uint32_t policy;
     int view_mode, width, drawable_width, drawable_height;
@@ -206,9 +207,15 @@ void on_cheat_write(uint16_t address, uint8_t value) {
     observer_line("P %u %04X %02X\n", machine_frame_number, address, value);
 }
 
+void on_disk_event(char code, int side) {
+    if (code == 'E') observer_line("D %u E\n", machine_frame_number);
+    else observer_line("D %u I %u\n", machine_frame_number, unsigned(side));
+}
+
 SegmentStart current_values() {
     SegmentStart v = {};
     v.state_loads = state_load_count;
+    v.hle_generation = fds_hle_settings_generation();
     v.mods_generation = vek_mods_generation();
     v.policy = rec.policy;
     v.view_mode = present_view_mode();
@@ -242,6 +249,10 @@ std::string build_header(const char* why, uint32_t first_frame) {
     header_line(h, "FDS %d\n", fds_is_loaded() ? 1 : 0);
     header_line(h, "EXTRA_SCANLINES %u\n", machine_extra_scanlines());
     header_line(h, "NATIVE %d\n", int(native_enabled));
+    if (fds_is_loaded()) {
+        const FdsHleStatus& hle = fds_hle_status();
+        header_line(h, "HLE auto_swap=%d fast_load=%d\n", hle.auto_swap_active, hle.fast_load_active);
+    }
     header_line(h, "POLICY %08X\n", rec.policy);
     header_line(h, "MODS %d\n", vek_mods_plugin_count());
     int drawable_w = 0, drawable_h = 0;
@@ -351,7 +362,8 @@ const char* segment_reason() {
     if (rec.frames_in_segment >= rec.segment_frames) return "segment length";
     const SegmentStart now = current_values();
     if (now.state_loads != rec.at_start.state_loads) return "save state loaded";
-    if (now.mods_generation != rec.at_start.mods_generation || now.policy != rec.at_start.policy ||
+    if (now.hle_generation != rec.at_start.hle_generation || now.mods_generation != rec.at_start.mods_generation ||
+        now.policy != rec.at_start.policy ||
         now.view_mode != rec.at_start.view_mode || now.width != rec.at_start.width ||
         now.drawable_width != rec.at_start.drawable_width || now.drawable_height != rec.at_start.drawable_height)
         return "settings changed";
@@ -413,6 +425,7 @@ bool replay_init(const char* name) {
         return false;
     }
     cheat_write_observer = on_cheat_write;
+    fds_set_disk_event_observer(on_disk_event);
     rec.oldest = 1;
     std::printf("[replay] recording to %s-NNNNNN.cycreplay (background writer; one hour or %u MiB of checkpoints; "
                 "attach every segment and sidecar)\n",
@@ -490,6 +503,7 @@ const char* replay_segment_path() { return rec.segment_open ? rec.segment_file :
 void replay_shutdown() {
     if (!rec.writer) return;
     cheat_write_observer = nullptr;
+    fds_set_disk_event_observer(nullptr);
     if (rec.segment_open) send(replay_close, nullptr, 0);
     rec.segment_open = false;
     replay_writer_stop(rec.writer);

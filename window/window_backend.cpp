@@ -574,7 +574,7 @@ int window_backend(const char* title, int scale) {
     const int started = start_window(title, scale);
     if (started >= 0) return started;
     FrameLoop loop = {};
-    loop.machine_seconds = machine_frame_seconds();
+    loop.machine_seconds = disk_frame_seconds();
     loop.frequency = SDL_GetPerformanceFrequency();
     loop.pacing_ratio = 1.0;
     loop.pacing_log = open_pacing_log(loop.machine_seconds, loop.frequency);

@@ -5,6 +5,8 @@
 #include "cartridge/zapper.h"
 #include "machine/machine.h"
 #include "runtime/present.h"
+#include "runtime_ui/nes_menu.h"
+#include "runtime_ui/states.h"
 #include "window/qa_holds.h"
 #include "window/window_layers.h"
 #include "window/window_state.h"
@@ -29,12 +31,21 @@ void set_texture_filter() {
                                 window_state.settings.linear_filter ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
 }
 
+bool menu_captures_input() { return window_state.overlay_started && nes_menu_captures_input(); }
+
+// The crosshair sits where the Zapper aims: the QA command's aim when it
+// aims it (none while that is off screen), else the mouse's; the menu
+// hides it while it takes the input.
 void draw_crosshair(int picture_width) {
     ZapperStatus zapper;
     if (zapper_snapshot) zapper = *zapper_snapshot;
     else machine_zapper_status(zapper);
-    if (zapper.port == 0 || !window_state.settings.zapper_crosshair) return;
-    const int x = crosshair_x, y = crosshair_y;
+    if (zapper.port == 0 || !window_state.settings.zapper_crosshair || menu_captures_input()) return;
+    int x = crosshair_x, y = crosshair_y;
+    if (qa_zapper_by_command) {
+        x = zapper.x < 0 ? -1 : zapper.x + native_offset(picture_width);
+        y = zapper.y;
+    }
     if (x < 0 || x >= picture_width) return;
     SDL_Renderer* r = window_state.renderer;
     SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
@@ -147,10 +158,17 @@ void window_apply_settings() {
 void window_draw_frame() {
     WindowState& ws = window_state;
     if (window_draw_layers()) {
+        // The layers are no thumbnail; the browser opened from the menu
+        // takes the plain picture behind them.
+        if (menu_captures_input()) {
+            const CurrentPicture picture = window_current_picture();
+            states_capture_thumbnail(picture.pixels, picture.width, picture.height);
+        }
         draw_crosshair(ws.texture_width);
         return;
     }
     const CurrentPicture picture = window_current_picture();
+    states_capture_thumbnail(picture.pixels, picture.width, picture.height);
     if (!picture.pixels || !window_ensure_texture(picture.width, picture.height)) return;
     SDL_UpdateTexture(ws.texture, nullptr, picture.pixels, picture.width * 4);
     SDL_SetRenderDrawColor(ws.renderer, 0, 0, 0, 255);

@@ -1,27 +1,21 @@
-# The lagging PPU's probe program (tests/unit/ppu_lag_test.cpp).
-icebrand_add_nes(lag_probe
-    ${CMAKE_CURRENT_SOURCE_DIR}/lag_probe.s
-    ${CMAKE_CURRENT_SOURCE_DIR}/state_nrom.cfg
-    ${CMAKE_CURRENT_BINARY_DIR}/lag_probe.nes)
-add_dependencies(unit_tests lag_probe)
+# Programs of the unit tests on the PPU's timing, one NROM image each:
+# lag_probe, status_probe and lag_runs for the lagging PPU (probe, status
+# reads answered while it lags, long lags over whole frames of RAM work),
+# poll_loops for the poll loops repeated without the interpreter
+# (poll_loop_test.cpp), sprite_overflow_switch for the overflow flag around
+# a mid-frame switch-off (ppu_lag_test.cpp).
+foreach(program lag_probe status_probe lag_runs poll_loops sprite_overflow_switch)
+    icebrand_add_nes(${program}
+        ${CMAKE_CURRENT_SOURCE_DIR}/${program}.s
+        ${CMAKE_CURRENT_SOURCE_DIR}/state_nrom.cfg
+        ${CMAKE_CURRENT_BINARY_DIR}/${program}.nes)
+    add_dependencies(unit_tests ${program})
+endforeach()
 
-# Status reads answered while the PPU lags (tests/unit/ppu_lag_test.cpp).
-icebrand_add_nes(status_probe
-    ${CMAKE_CURRENT_SOURCE_DIR}/status_probe.s
-    ${CMAKE_CURRENT_SOURCE_DIR}/state_nrom.cfg
-    ${CMAKE_CURRENT_BINARY_DIR}/status_probe.nes)
-add_dependencies(unit_tests status_probe)
-
-# Long lags over whole frames of RAM work (tests/unit/ppu_lag_test.cpp).
-icebrand_add_nes(lag_runs
-    ${CMAKE_CURRENT_SOURCE_DIR}/lag_runs.s
-    ${CMAKE_CURRENT_SOURCE_DIR}/state_nrom.cfg
-    ${CMAKE_CURRENT_BINARY_DIR}/lag_runs.nes)
-add_dependencies(unit_tests lag_runs)
-
-# Poll loops repeated without the interpreter (tests/unit/poll_loop_test.cpp).
-icebrand_add_nes(poll_loops
-    ${CMAKE_CURRENT_SOURCE_DIR}/poll_loops.s
-    ${CMAKE_CURRENT_SOURCE_DIR}/state_nrom.cfg
-    ${CMAKE_CURRENT_BINARY_DIR}/poll_loops.nes)
-add_dependencies(unit_tests poll_loops)
+# The MMC3's first IRQ of a frame, per pattern-table choice
+# (mmc3_first_irq_test.cpp).
+icebrand_add_nes(mmc3_first_irq
+    ${CMAKE_CURRENT_SOURCE_DIR}/mmc3_first_irq.s
+    ${CMAKE_CURRENT_SOURCE_DIR}/mmc3_nrom.cfg
+    ${CMAKE_CURRENT_BINARY_DIR}/mmc3_first_irq.nes)
+add_dependencies(unit_tests mmc3_first_irq)

@@ -51,9 +51,10 @@ for spelled, cwd in [(rom, None), ("counter.nes", folder), ("./sub/../counter.ne
     check_equal((r.status, r.err), (2, "save files must be different from the ROM image\n"),
                 "save file %s is the ROM" % spelled)
     check_equal(open(rom, "rb").read(), rom_bytes, "the ROM is untouched")
-r = run([rom, "--frames", "2", "--save-file", os.path.join(folder, "missing", "x.sav")])
-check_equal((r.status, r.err), (2, "save files must be different from the ROM image\n"),
-            "a save in a missing folder cannot be resolved")
+missing = os.path.join(folder, "missing", "x.sav")
+r = run([rom, "--frames", "2", "--save-file", missing])
+check_equal((r.status, r.err), (2, "cannot save to %s: its folder does not exist\n" % missing),
+            "a save in a missing folder is refused before the run")
 r = run([rom, "--frames", "2", "--datach-save-file", rom])
 check_equal((r.status, r.err), (2, "save files must be different from the ROM image\n"), "Datach file is the ROM")
 r = run([rom, "--frames", "2", "--save-file", save, "--datach-save-file", save])

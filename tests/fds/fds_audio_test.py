@@ -5,7 +5,7 @@ import os
 import struct
 
 import fds_images as images
-from cli_support import check, finish, scratch
+from cli_support import check, finish, read_frame_log, scratch
 from fds_support import audio_sides, bios_copy, run_disk, write_image
 
 CPU_HZ = 1789773 * 1.0  # close enough: NTSC 236.25 MHz / 11 / 12
@@ -46,6 +46,18 @@ rate, samples = play("tone", PLAY)
 expected = CPU_HZ * 0x400 / 65536 / 64
 measured = frequency(rate, samples)
 check(abs(measured - expected) < expected * 0.01, "tone at %.1f Hz, expected %.1f Hz" % (measured, expected))
+
+# The frame log of a disk program ends each record with the sound unit's
+# 171-byte snapshot: here the voice's gain and pitch.
+image = write_image(folder, "tone.fds", images.fwnes(audio_sides(PLAY)))
+log = os.path.join(folder, "tone.cyc")
+r = run_disk(image, bios, FRAMES, "--no-save", "--frame-log", log, "--frame-log-frames", "%d:%d" % (FRAMES - 1, FRAMES - 1))
+_, records = read_frame_log(log)
+check(len(records) == 1 and records[0]["disk"] == 171 and len(records[0]["bytes"]) == records[0]["size"],
+      "one record with the disk-audio block: %s" % [(x["disk"], x["size"]) for x in records])
+if records:
+    snapshot = records[0]["bytes"][-171:]
+    check(snapshot[1] == 32 and snapshot[4:6] == b"\x00\x04", "the snapshot holds gain 32 and pitch 0x400")
 
 # Master volume 0..3 scales the level by 36 : 24 : 17 : 14.
 swings = []

@@ -41,6 +41,10 @@ open(script, "w").write("60 DISK_EJECT\n70 DISK_INSERT B\n")
 r, reached = reaches_side_b("--input", script)
 check(reached, "an input script's disk words swap the side")
 check("input: 0 steps, 2 disk events, 0 cheat commands" in r.out, "script line: " + r.out)
+open(script, "w").write("60 DISK_EJECT\n")
+r, reached = reaches_side_b("--input", script, "--fds-event", "70:insert=1B")
+check(reached, "a script's and the command line's disk events together")
+check("input: 0 steps, 2 disk events, 0 cheat commands" in r.out, "the script line counts --fds-event: " + r.out)
 
 # Fast load: the frames that read the disk are counted in load spans.
 r, reached = reaches_side_b("--fds-hle", "all")

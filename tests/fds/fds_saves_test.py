@@ -2,11 +2,12 @@
 after 60 frames without drive motor, the next run puts it back, every
 refusal leaves the file as it is, and the IPS form round-trips."""
 import os
+import shutil
 import struct
 import zlib
 
 import fds_images as images
-from cli_support import check, check_equal, finish, scratch
+from cli_support import ICEBRAND, check, check_equal, finish, scratch
 from fds_support import bios_copy, ram, run_disk, write_image, write_sides
 
 FRAMES = 150
@@ -74,6 +75,21 @@ r, _, _ = boot("--save-file", image)
 check_equal(r.status, 2, "save file = image")
 check("is the disk image; saves never write the image" in r.err, r.err)
 
+# A save named on the command line must go into a folder that is there.
+missing_folder = os.path.join(folder, "missing", "write.fdssave")
+r, _, _ = boot("--save-file", missing_folder)
+check_equal(r.status, 2, "a disk save in a missing folder")
+check("cannot save to %s: its folder does not exist\n" % missing_folder in r.err, r.err)
+
+# A fresh install: no saves folder beside the program yet. The default save
+# goes there, made by the first save.
+install = scratch("fresh_install")
+program = os.path.join(install, "icebrand")
+shutil.copy(ICEBRAND, program)
+r = run_disk(image, bios, FRAMES, program=program)
+check_equal(r.status, 0, "fresh install: " + r.err)
+check(os.path.exists(os.path.join(install, "saves", "write.fdssave")), "fresh install: the save is made: " + r.out)
+
 # IPS: export the written disk, then import it into a run without a save.
 ips = os.path.join(folder, "write.ips")
 r, _, _ = boot("--no-save", "--fds-export-ips", ips)
@@ -104,6 +120,10 @@ check(file2 > 0 and patched[file2 + 8 + 6] == 1, "the patched image holds the sa
 r, counter, _ = boot("--no-save", "--fds-import-ips", ips)
 check("fds: Mesen save %s: 1 side from it" % ips in r.out, "import line: " + r.out)
 check_equal(counter, 2, "the imported side boots with the saved counter")
+missing = os.path.join(folder, "missing.ips")
+r, _, _ = boot("--no-save", "--fds-import-ips", missing)
+check_equal(r.status, 2, "a missing IPS file ends the run")
+check("cannot read %s\n" % missing in r.err, "missing IPS: " + r.err)
 qd_image = write_image(folder, "write.qd", images.qd(write_sides()))
 r, _, _ = boot("--no-save", "--fds-export-ips", ips, image=qd_image)
 check_equal(r.status, 2, "no IPS for .qd")

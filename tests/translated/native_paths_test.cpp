@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <ostream>
+#include <vector>
 
 #include "core/bus.h"
 #include "core/clock.h"
@@ -16,6 +17,7 @@
 #include "machine/machine.h"
 #include "records/cart.h"
 #include "records/rom_patches.h"
+#include "runtime/mod_api.h"
 #include "translated_harness.h"
 
 namespace {
@@ -286,6 +288,49 @@ TEST(NativeRomPatch, ARealRomFetchReachesTheImmediateOperand) {
     const RunResult translated = run_scenario(scenario, true);
     EXPECT_EQ(translated.ram[0x10], 0x77);
     expect_same_machine(scenario);
+}
+
+// The program's PRG ROM and CHR as one image, a byte of PRG changed.
+std::vector<uint8_t> rom_image_with(uint32_t offset, uint8_t value) {
+    std::vector<uint8_t> image(cyc_rom_read(nullptr, 0));
+    cyc_rom_read(image.data(), image.size());
+    image[offset] = value;
+    return image;
+}
+
+// A data byte beside the loop (padding no instruction holds) changes; the
+// loop's immediate byte stays.
+void apply_data_byte() {
+    ASSERT_FALSE(native_is_translated_byte(0x2380));
+    const std::vector<uint8_t> image = rom_image_with(0x2380, 0x5A);
+    ASSERT_TRUE(cyc_rom_apply_data(image.data(), image.size()));
+    EXPECT_EQ(fetch_real_rom, 1);
+    EXPECT_EQ(code_patched, 0);
+}
+
+TEST(NativeRomData, AChangedDataByteKeepsTranslatedCodeAndReadsTheNewBytes) {
+    Scenario scenario;
+    scenario.start_pc = imm_loop;
+    scenario.cycles = 200;
+    scenario.prepare = apply_data_byte;
+    const RunResult translated = run_scenario(scenario, true);
+    EXPECT_EQ(translated.code_patched, 0);
+    EXPECT_GT(translated.native_cycles, 150u);
+    EXPECT_EQ(cart.prg_rom[0x2380], 0x5A);
+    expect_same_machine(scenario);
+}
+
+TEST(NativeRomData, AChangedByteOfTranslatedCodeRefusesTheImage) {
+    Scenario scenario;
+    scenario.start_pc = imm_loop;
+    scenario.cycles = 10;
+    const RunResult loaded = run_scenario(scenario, true);
+    ASSERT_EQ(loaded.code_patched, 0);
+    ASSERT_TRUE(native_is_translated_byte(0x2301));
+    const std::vector<uint8_t> image = rom_image_with(0x2301, 0x99);
+    EXPECT_FALSE(cyc_rom_apply_data(image.data(), image.size()));
+    EXPECT_EQ(cart.prg_rom[0x2301], 0x42) << "nothing is written";
+    EXPECT_EQ(fetch_real_rom, 0);
 }
 
 // The return hook sees pc and s already updated by the RTS.

@@ -132,7 +132,7 @@ TEST(CartLoader, Nes2ExponentSizes) {
     EXPECT_EQ(cart.prg_rom_size, 49152u);
     EXPECT_EQ(cart.prg_pages_4k, 16u);
     EXPECT_EQ(cart.prg_rom[11 * 4096], 11);
-    EXPECT_EQ(cart.prg_rom[12 * 4096], 0);  // the padding is zero-filled
+    EXPECT_EQ(cart.prg_rom[12 * 4096], 8);  // the padding repeats the last 16 KB
 }
 
 struct AcceptedCase {
@@ -274,4 +274,33 @@ TEST(CartLoader, DecodeAloneChecksNoBoardRule) {
     EXPECT_EQ(info.mapper, 6);
     EXPECT_EQ(info.prg_rom_size, 32768u);
     EXPECT_EQ(info.data_offset, 16u);
+}
+
+// A PRG ROM of five or three 16 KB banks: the bank a board fixes at $C000
+// is the image's last one, and every bank number shows image bytes (a
+// stamp), never zero padding.
+TEST(CartLoader, PrgSizesThatAreNoPowerOfTwoKeepTheLastBankLast) {
+    struct Case {
+        const char* name;
+        TestImage image;
+        int last_bank;
+    };
+    const Case cases[] = {
+        {"MMC1, 80 KB", {.mapper = 1, .prg_bytes = 5 * 16384, .chr_bytes = 8192}, 4},
+        {"UxROM, 48 KB", {.mapper = 2, .prg_bytes = 3 * 16384, .chr_bytes = 0}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(load(c.image));
+        machine_power_on(0);
+        EXPECT_EQ(prg_pages(), pages_16k(0, c.last_bank));
+        uint8_t vector_high = 0;
+        ASSERT_TRUE(bus_peek(0xFFFD, vector_high));
+        EXPECT_EQ(vector_high, 0xFF) << "the reset vector comes from the image";
+        for (uint32_t page = 0; page < cart.prg_pages_4k; ++page) {
+            const uint8_t* at = cart.prg_rom + page * 4096;
+            EXPECT_LT(at[0] | at[1] << 8, int(c.image.prg_bytes / 4096)) << "page " << page;
+            EXPECT_EQ(at[2], 0xFF) << "page " << page;
+        }
+    }
 }

@@ -40,6 +40,15 @@ TEST(FdsBios, ChecksAndChoices) {
     EXPECT_EQ(bios_check_file(bios.c_str(), 0, true, check), bios_good);
     ASSERT_NE(check.data, nullptr);
     bios_check_release(check);
+    // The expected CRC: the caller's, else the sidecar's; the size is fixed.
+    write_file(temp("bios.toml"), " crc32 = 0xD8F49994\n size = 4096\n");
+    uint32_t size = 0;
+    EXPECT_EQ(bios_expected_crc(bios.c_str(), 0x12345678, size), 0x12345678u);
+    EXPECT_EQ(size, 8192u);
+    EXPECT_EQ(bios_expected_crc(bios.c_str(), 0, size), 0xD8F49994u);
+    EXPECT_EQ(size, 8192u);
+    EXPECT_EQ(bios_expected_crc("/nonexistent/bios.bin", 0, size), 0u);
+    write_file(temp("bios.toml"), "# ours\n crc32 = \"0xD8F49994\"\n");
 
     // A missing config.ini file falls through to game.toml's.
     BiosSources sources = {nullptr, "/nonexistent/bios.bin", bios.c_str(), 0};

@@ -287,11 +287,25 @@ TEST_F(ModApi, RomImageReadReplaceAndWritable) {
     EXPECT_EQ(cart.prg_rom[0x10], 0x42);
     EXPECT_EQ(cart.chr[0x10], 0x43);
 
+    // Data changes leave translated code in use and send its fetches to the
+    // ROM (this build translates nothing, so every byte is data).
+    code_patched = 0;
+    image[0x20] = 0x44;
+    image[16384 + 0x20] = 0x45;
+    EXPECT_TRUE(cyc_rom_apply_data(image.data(), image.size()));
+    EXPECT_EQ(code_patched, 0);
+    EXPECT_EQ(fetch_real_rom, 1);
+    EXPECT_EQ(cart.prg_rom[0x20], 0x44);
+    EXPECT_EQ(cart.chr[0x20], 0x45);
+    EXPECT_FALSE(cyc_rom_apply_data(image.data(), image.size() - 1));
+    fetch_real_rom = 0;
+
     in_isolation = 1;
     size_t size = 1;
     EXPECT_EQ(cyc_rom_writable(size), nullptr);
     EXPECT_EQ(size, 0u);
     EXPECT_FALSE(cyc_rom_replace(image.data(), image.size()));
+    EXPECT_FALSE(cyc_rom_apply_data(image.data(), image.size()));
     in_isolation = 0;
     EXPECT_EQ(cyc_rom_writable(size), cart.prg_rom);
     EXPECT_EQ(size, 16384u);

@@ -232,6 +232,35 @@ TEST_F(NesMenuDisk, InsertWithNoRememberedSideTakesTheFirst) {
     EXPECT_EQ(fds_current_side(), 0);
 }
 
+// A remembered side must be one of the image's; the insert then takes it.
+TEST_F(NesMenuDisk, ASetLastSideIsTheNextInsert) {
+    RuntimeMenu* menu = create();
+    ASSERT_TRUE(fds_eject());
+    EXPECT_EQ(disk_set_last_side(2), 2);
+    EXPECT_EQ(disk_set_last_side(-1), 2);
+    EXPECT_EQ(disk_last_side(), -1) << "a side outside the image is not taken";
+    EXPECT_EQ(disk_set_last_side(1), 2);
+    EXPECT_EQ(disk_last_side(), 1);
+    EXPECT_EQ(label(menu, "cyc.disk.eject"), "Insert DISK 1 SIDE B");
+}
+
+// The toggle source outranks the command line, and each toggle turns the
+// setting the other way; a setting past the two only answers the text.
+TEST_F(NesMenuDisk, HleToggleOutranksEverySource) {
+    HleSources sources;
+    sources.cli[1] = 1;
+    set_hle_sources(sources, -1, -1);
+    EXPECT_STREQ(fds_hle_status_text(), "HLE FAST");
+    EXPECT_STREQ(fds_hle_toggle(1), "HLE OFF");
+    EXPECT_EQ(fds_hle_sources()[fds_hle_toggle_source][1], 0);
+    EXPECT_STREQ(fds_hle_status().fast_load_source, "toggle");
+    EXPECT_STREQ(fds_hle_toggle(0), "HLE SWAP");
+    EXPECT_STREQ(fds_hle_toggle(1), "HLE SWAP FAST");
+    EXPECT_STREQ(fds_hle_toggle(2), "HLE SWAP FAST");
+    EXPECT_EQ(fds_hle_sources()[fds_hle_cli][1], 1) << "the command line's byte stays as given";
+    set_hle_sources({}, -1, -1);
+}
+
 TEST_F(NesMenuDisk, SwapRowSwapsAtOnce) {
     RuntimeMenu* menu = create();
     // The disk button's first press only shows the panel; the row swaps.

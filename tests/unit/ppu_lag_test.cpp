@@ -153,6 +153,27 @@ TEST(PpuLag, AnsweredStatusReadsReadWhatSteppingReads) {
     }
 }
 
+// Nine sprites on a line, rendering switched off before it and on again
+// later in the frame: the program polls the overflow flag on lines around
+// each switch and judges the polls itself ($F8 = 1). Each alignment runs
+// stepping and lagging, and the two must agree on every poll.
+TEST(PpuLag, OverflowFlagOnlyWhereTheEvaluationRan) {
+    constexpr int frames = 40;
+    for (unsigned alignment = 0; alignment < 4; ++alignment) {
+        std::string polls[2];
+        for (const bool lagging : {false, true}) {
+            SCOPED_TRACE("alignment " + std::to_string(alignment) + (lagging ? " lagging" : " stepping"));
+            const LagRun r = run({"sprite_overflow_switch.nes", alignment, -1}, lagging, frames);
+            ASSERT_EQ(r.lines.size(), size_t(frames));
+            for (uint16_t at = 0x10; at < 0x10 + 26; ++at)
+                polls[lagging] += std::to_string(clock_bus.hw.ram[at]) + " ";
+            EXPECT_EQ(clock_bus.hw.ram[0xF8], 1) << "first wrong poll " << clock_bus.hw.ram[0xF8] - 2
+                                                 << "; polls " << polls[lagging];
+        }
+        EXPECT_EQ(polls[1], polls[0]) << "alignment " << alignment;
+    }
+}
+
 // Outside the run loops nothing is owed: a reader after a frame, or a test
 // stepping bus cycles by hand, finds the PPU where the clock is.
 TEST(PpuLag, NothingIsOwedOutsideTheRunLoops) {

@@ -45,7 +45,15 @@ TEST_F(BatterySave, PathsDiffer) {
     EXPECT_FALSE(paths_differ(rom.c_str(), rom.c_str()));
     EXPECT_FALSE(paths_differ(rom.c_str(), (folder / "sub" / ".." / "game.nes").c_str()));
     EXPECT_TRUE(paths_differ(rom.c_str(), (folder / "game.sav").c_str()));  // not there yet: its folder is
-    EXPECT_FALSE(paths_differ(rom.c_str(), (folder / "missing" / "game.sav").c_str()));
+    // A save in a folder not made yet (a fresh install's saves folder) is no
+    // existing file, unless its spelling leads back to one.
+    EXPECT_TRUE(paths_differ(rom.c_str(), (folder / "missing" / "game.sav").c_str()));
+    EXPECT_FALSE(paths_differ(rom.c_str(), (folder / "missing" / ".." / "game.nes").c_str()));
+    EXPECT_FALSE(paths_differ((folder / "missing" / "a.sav").c_str(), (folder / "missing" / "." / "a.sav").c_str()));
+    EXPECT_TRUE(paths_differ((folder / "missing" / "a.sav").c_str(), (folder / "missing" / "b.sav").c_str()));
+    // A hard link is the same file under another name.
+    fs::create_hard_link(rom, folder / "linked.nes");
+    EXPECT_FALSE(paths_differ(rom.c_str(), (folder / "linked.nes").c_str()));
     // A relative spelling of the same file.
     const fs::path here = fs::current_path();
     fs::current_path(folder);
@@ -86,10 +94,16 @@ TEST_F(BatterySave, ReadOnlyInstallSavesInTheDataFolder) {
     setenv("HOME", saved_home.c_str(), 1);
 }
 
+// The stem keeps at most 511 characters; a path that still does not fit is
+// refused.
 TEST_F(BatterySave, DefaultPathTooLong) {
     char out[save_path_capacity];
     const std::string name(save_path_capacity, 'x');
-    EXPECT_FALSE(default_save_path_in(folder.c_str(), name.c_str(), "sav", out));
+    ASSERT_TRUE(default_save_path_in(folder.c_str(), name.c_str(), "sav", out));
+    EXPECT_EQ(std::string(out), (folder / "saves" / (std::string(save_stem_capacity, 'x') + ".sav")).string());
+    const fs::path deep = folder / std::string(200, 'a') / std::string(200, 'b') / std::string(200, 'c');
+    fs::create_directories(deep);
+    EXPECT_FALSE(default_save_path_in(deep.c_str(), name.c_str(), "sav", out));
 }
 
 TEST_F(BatterySave, ReadWholeFile) {

@@ -26,6 +26,12 @@ TEST(WindowQuickState, NamedAfterTheRomBesideConfigIni) {
     EXPECT_EQ(quick_state_path("/somewhere/else/x.nes", false), folder + "x.cycstate");
     EXPECT_EQ(quick_state_path("y.fds", true), folder + "y.state");
     EXPECT_EQ(quick_state_path("", false), folder + "game.cycstate");
+    // A leading '.' is part of the name, not an extension.
+    EXPECT_EQ(quick_state_path("games/.hidden", false), folder + ".hidden.cycstate");
+    EXPECT_EQ(quick_state_path("games/.hidden.nes", false), folder + ".hidden.cycstate");
+    // The stem keeps at most 511 characters.
+    const std::string long_name(600, 'n');
+    EXPECT_EQ(quick_state_path((long_name + ".nes").c_str(), false), folder + std::string(511, 'n') + ".cycstate");
 }
 
 TEST(WindowQuickState, AFailedLoadSaysWhyAndKeepsTheFrameCounter) {

@@ -6,7 +6,9 @@ import os
 import subprocess
 import time
 
-from cli_support import scratch, check, check_equal, finish, run
+import fds_images as images
+from cli_support import scratch, check, check_equal, finish, read_hash_lines, run
+from fds_support import bios_copy, swap_sides, write_image
 from window_support import (DEMO_NES, ICEBRAND, PAD_ECHO_NES, downscale, digest, headless_hashes,
                             headless_pictures, png_rgb, replay_lines, replay_segments)
 
@@ -101,6 +103,33 @@ def replays_and_hashes():
     check_equal(window_hashes, expected, "window and headless hash lines")
 
 
+def disk_replay():
+    """A two-side disk program swapped by a script: the replay names the HLE
+    settings, writes the drive's events, and its hash lines are a headless
+    run's with the same script."""
+    folder = scratch("disk_replay")
+    bios = bios_copy(folder)
+    image = write_image(folder, "swap.fds", images.fwnes(swap_sides()))
+    script = os.path.join(folder, "disk.txt")
+    open(script, "w").write("60 DISK_EJECT\n70 DISK_INSERT B\n")
+    replays = os.path.join(folder, "replays")
+    env = {"CORVANE_REPLAY_RECORD": "1", "CORVANE_REPLAY_DIR": replays}
+    frames = 150
+    r = window([image, "--fds-bios", bios, "--no-save", "--exit-after", str(frames), "--config",
+                os.path.join(folder, "c.ini"), "--window-input", script], env)
+    check_equal(r.status, 0, "disk program replay run: " + r.err)
+    segments = replay_segments(replays)
+    head = open(segments[0]).read().split("BEGIN\n")[0].splitlines() if segments else []
+    check("HLE auto_swap=0 fast_load=0" in head, "the header names the HLE settings: %s" % head)
+    check_equal(replay_lines(replays, "D"), [["D", "60", "E"], ["D", "70", "I", "1"]], "the drive's events")
+    hashes = os.path.join(folder, "headless.txt")
+    h = run([image, "--fds-bios", bios, "--no-save", "--frames", str(frames), "--input", script, "--hash-out", hashes])
+    check_equal(h.status, 0, "headless run: " + h.err)
+    expected = [(x["frame"], x["mem"], x["hw"], x["cycles"]) for x in read_hash_lines(hashes)]
+    window_hashes = [(int(l[1]), l[2], l[3], int(l[10])) for l in replay_lines(replays, "H")]
+    check_equal(window_hashes, expected, "the replay's hash lines are the headless run's")
+
+
 def virtual_pad():
     folder = scratch("virtual_pad")
     pad = os.path.join(folder, "pad.txt")
@@ -154,6 +183,7 @@ first_run_and_config()
 uncapped()
 present_out_pictures()
 replays_and_hashes()
+disk_replay()
 virtual_pad()
 replay_write_failure()
 finish()

@@ -159,6 +159,38 @@ def every_command():
         reply = client.ask({"cmd": "quit", "id": 9})
         check_equal(reply, {"id": 9, "ok": True}, "quit replies")
         check_equal(game.proc.wait(timeout=TIMEOUT), 0, "quit ends the program with status 0")
+    check("[cyc tcp] listening on 127.0.0.1:%d\n" % game.port in game.out, "the server says where it listens: " + game.out)
+
+
+def crosshair():
+    """The crosshair follows a Zapper aimed by command, and the menu hides it."""
+    folder = scratch("tcp_crosshair")
+    with Game(DEMO_NES, folder, ["--zapper-port", "2"]) as game:
+        client = game.connect()
+        client.wait_frame(5)
+        aim = (100, 50)
+        client.ask({"cmd": "zapper", "x": aim[0], "y": aim[1]})
+
+        def centre_and_bar(name):
+            # A few draws (the game stands still under the menu; the window
+            # draws on).
+            shot = os.path.join(folder, name)
+            time.sleep(0.3)
+            reply = client.ask({"cmd": "screenshot", "layer": "ui", "path": shot})
+            width, height, rgb = png_rgb(shot)
+            scale = width // 256
+
+            def pixel(x, y):
+                at = ((y * scale + scale // 2) * width + x * scale + scale // 2) * 3
+                return tuple(rgb[at:at + 3])
+            return reply, pixel(*aim), pixel(aim[0] - 5, aim[1])
+
+        reply, centre, bar = centre_and_bar("aimed.png")
+        check(reply["ok"], "ui screenshot: %s" % reply)
+        check_equal((centre, bar), ((255, 255, 255), (0, 0, 0)), "the crosshair at the commanded aim")
+        client.ask({"cmd": "menu", "open": True})
+        _, centre, bar = centre_and_bar("menu.png")
+        check((centre, bar) != ((255, 255, 255), (0, 0, 0)), "no crosshair while the menu takes the input")
 
 
 def disk_program():
@@ -466,6 +498,7 @@ def safety():
 
 
 every_command()
+crosshair()
 disk_program()
 scripted_session()
 holds_reach_the_game()
