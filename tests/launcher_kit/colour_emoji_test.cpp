@@ -122,6 +122,19 @@ TEST(ColourEmoji, TheFlagSheetMustBeWholeCellsAndLettersAreCaseBlind) {
     EXPECT_EQ(child.exit_code, 0);
 }
 
+TEST(ColourEmoji, TheBuiltFlagSheetHoldsOurFlagsAndLeavesTheRestEmpty) {
+    const ChildOutput child = run_in_child([] {
+        if (!pui_flag_atlas_load(KIT_FLAG_SHEET)) return 10;
+        if (!pui_flag_atlas_has('J', 'P') || !pui_flag_atlas_has('F', 'R') || !pui_flag_atlas_has('s', 'e')) return 11;
+        if (pui_flag_atlas_has('X', 'X') || pui_flag_atlas_has('U', 'S')) return 12;
+        PuiEmojiBitmap bitmap{};
+        if (!pui_render_emoji(japan_flag, 8, 18, &bitmap) || bitmap.width != 30) return 13;
+        pui_free_emoji_bitmap(&bitmap);
+        return 0;
+    });
+    EXPECT_EQ(child.exit_code, 0);
+}
+
 TEST(ColourEmoji, BadArgumentsRenderNothingAndTouchNothing) {
     PuiEmojiBitmap bitmap{7, 7, nullptr};
     EXPECT_EQ(pui_render_emoji(nullptr, 4, 18, &bitmap), 0);
