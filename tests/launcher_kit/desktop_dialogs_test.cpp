@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -73,6 +75,20 @@ TEST_F(DesktopDialogs, ZenityGetsTheArgumentListAndACleanedEnvironment) {
     for (const char* name : scrubbed) unsetenv(name);
     unsetenv("APPIMAGE_EXTRACT");
     unsetenv("LD_LIBRARY_PATH");
+}
+
+TEST_F(DesktopDialogs, TheDialogInheritsNoDescriptorOfTheLauncher) {
+    DialogStubs stubs("descriptors");
+    stubs.install("zenity", "ls /proc/$$/fd > '" + (stubs.folder.path / "fds").string() + "'; echo /x/a");
+    const int inherited = open("/dev/null", O_RDONLY);  // no close-on-exec flag
+    ASSERT_GE(inherited, 3);
+    char out[512];
+    EXPECT_EQ(open_file({}, nullptr, out, sizeof out), 1);
+    close(inherited);
+    const Strings fds = stubs.lines("fds");
+    EXPECT_FALSE(fds.empty());
+    EXPECT_FALSE(has(fds, std::to_string(inherited)));
+    EXPECT_TRUE(has(fds, "1"));
 }
 
 TEST_F(DesktopDialogs, EachProgramAndActionGetsItsOwnArguments) {
