@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "child_output.h"
 #include "launcher/pickers/builtin_browser.h"
 #include "page_frame.h"
 #include "scratch_folder.h"
@@ -161,15 +162,22 @@ TEST_F(BuiltinBrowser, SavingOverAnExistingFileAsksOnce) {
 }
 
 TEST_F(BuiltinBrowser, AnUnreadableFolderListsEmptyWithoutAMessage) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads every folder";
     fs::create_directories(folder.path / "locked");
     folder.file("locked/inside.nes");
     chmod((folder.path / "locked").c_str(), 0);
-    open(picker_open_file, {}, (folder.path / "locked").string());
-    const std::string text = draw();
-    EXPECT_EQ(listed(), Strings{});
-    EXPECT_STREQ(builtin_picker_state().message, "");
-    chmod((folder.path / "locked").c_str(), 0755);
+    const std::string locked = (folder.path / "locked").string();
+    // Root reads every folder: the listing runs as nobody in a child.
+    const ChildOutput child = run_in_child([&] {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 10;
+        open(picker_open_file, {}, locked);
+        std::vector<BuiltinPickerEntry> entries{{"stale", false}};
+        if (!builtin_picker_list(entries)) return 11;
+        if (!entries.empty()) return 12;
+        draw();
+        return builtin_picker_state().message[0] ? 13 : 0;
+    });
+    chmod(locked.c_str(), 0755);
+    EXPECT_EQ(child.exit_code, 0);
 }
 
 TEST_F(BuiltinBrowser, AMissingFolderSaysSoAndTheMessageStaysUntilAnAction) {
