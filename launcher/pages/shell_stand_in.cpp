@@ -58,6 +58,13 @@ StandIn& stand_in() {
         }
         chmod(zenity.c_str(), 0755);
         setenv("PATH", made.picker_folder.c_str(), 1);
+        // Trivially destructible, so still there when the exit handler runs.
+        static char made_folder[512];
+        std::snprintf(made_folder, sizeof made_folder, "%s", base.c_str());
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(made_folder, ignored);
+        });
         return made;
     }();
     return state;

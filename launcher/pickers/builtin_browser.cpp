@@ -119,9 +119,8 @@ void confirm(bool in_popup) {
     }
 }
 
-void draw_listing(const LauncherTheme& theme) {
+void draw_listing() {
     BuiltinPickerState& s = state();
-    (void)theme;
     std::vector<BuiltinPickerEntry> entries;
     const bool listed = builtin_picker_list(entries);
     ImGui::BeginChild("##builtin_picker_entries", ImVec2(0, 300), ImGuiChildFlags_Border);
@@ -263,7 +262,7 @@ void draw_builtin_picker(const LauncherTheme& theme, bool in_popup) {
         }
     }
 
-    draw_listing(theme);
+    draw_listing();
 
     if (s.kind == picker_open_file || s.kind == picker_save_file) {
         ImGui::AlignTextToFramePadding();

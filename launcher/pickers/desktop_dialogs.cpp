@@ -25,16 +25,15 @@ namespace {
 // The variables through which the launcher's own loader, toolkit plug-in,
 // interpreter and AppImage settings would reach the dialog program.
 constexpr const char* scrubbed_variables[] = {
-    "LD_LIBRARY_PATH",       "LD_PRELOAD",           "LD_AUDIT",
-    "GTK_PATH",              "GTK_EXE_PREFIX",       "GTK_DATA_PREFIX",
-    "GTK_IM_MODULE_FILE",    "GDK_PIXBUF_MODULE_FILE", "GDK_PIXBUF_MODULEDIR",
-    "GIO_MODULE_DIR",        "GSETTINGS_SCHEMA_DIR", "GST_PLUGIN_SYSTEM_PATH",
-    "GST_PLUGIN_SYSTEM_PATH_1_0", "GST_PLUGIN_PATH", "QT_PLUGIN_PATH",
-    "QML2_IMPORT_PATH",      "QML_IMPORT_PATH",      "FONTCONFIG_FILE",
-    "FONTCONFIG_PATH",       "PYTHONHOME",           "PYTHONPATH",
-    "PERLLIB",               "PERL5LIB",             "APPDIR",
-    "APPIMAGE",              "ARGV0",                "OWD",
-    "PLINTH_HOST_LD_LIBRARY_PATH",
+    "LD_LIBRARY_PATH", "LD_PRELOAD", "LD_AUDIT",                                       // dynamic loader
+    "GTK_PATH", "GTK_EXE_PREFIX", "GTK_DATA_PREFIX", "GTK_IM_MODULE_FILE",             // GTK, GDK, GIO
+    "GDK_PIXBUF_MODULE_FILE", "GDK_PIXBUF_MODULEDIR", "GIO_MODULE_DIR", "GSETTINGS_SCHEMA_DIR",
+    "GST_PLUGIN_SYSTEM_PATH", "GST_PLUGIN_SYSTEM_PATH_1_0", "GST_PLUGIN_PATH",         // GStreamer
+    "QT_PLUGIN_PATH", "QML2_IMPORT_PATH", "QML_IMPORT_PATH",                           // Qt and QML
+    "FONTCONFIG_FILE", "FONTCONFIG_PATH",                                              // fontconfig
+    "PYTHONHOME", "PYTHONPATH", "PERLLIB", "PERL5LIB",                                 // interpreters
+    "APPDIR", "APPIMAGE", "ARGV0", "OWD",                                              // AppImage runtime
+    "PLINTH_HOST_LD_LIBRARY_PATH",                                                     // the launcher's own
 };
 static_assert(sizeof scrubbed_variables / sizeof scrubbed_variables[0] == 28);
 
@@ -186,24 +185,25 @@ void clear(char* out, size_t out_size) {
     if (out && out_size > 0) out[0] = '\0';
 }
 
-std::string formatted(const char* format, const char* a, const char* b, size_t cap) {
-    std::vector<char> buffer(cap);
-    std::snprintf(buffer.data(), cap, format, a, b);
-    return buffer.data();
-}
+// An argument as the fixed buffer of its size holds it (size - 1 bytes).
+std::string fitted(const std::string& text, size_t buffer_size) { return text.substr(0, buffer_size - 1); }
+
+// The argument sizes of the dialogs' command lines.
+constexpr size_t filter_size = 768, zenity_title_size = 640, kdialog_title_size = 512, zenity_folder_size = 4200,
+                 kdialog_folder_size = 4096;
 
 std::string zenity_filter(const char* const* patterns, int count, const char* label) {
     char joined[256];
     pui_join_picker_patterns(joined, patterns, count);
-    if (label && *label) return formatted("--file-filter=%s | %s", label, joined, 768);
-    return formatted("--file-filter=%s%s", joined, "", 768);
+    if (label && *label) return fitted(std::string("--file-filter=") + label + " | " + joined, filter_size);
+    return fitted(std::string("--file-filter=") + joined, filter_size);
 }
 
 std::string kdialog_filter(const char* const* patterns, int count, const char* label) {
     char joined[256];
     pui_join_picker_patterns(joined, patterns, count);
-    if (label && *label) return formatted("%s | %s", joined, label, 768);
-    return formatted("%s%s", joined, "", 768);
+    if (label && *label) return fitted(std::string(joined) + " | " + label, filter_size);
+    return fitted(joined, filter_size);
 }
 
 int run_arguments(const std::vector<std::string>& arguments, char* out, size_t out_size) {
@@ -217,14 +217,14 @@ int file_dialog(const FileArgs& a, bool save, bool kdialog, char* out, size_t ou
     const std::string title = default_title(a.title, save ? "Save file" : "Select file");
     if (kdialog)
         return run_arguments({"kdialog", save ? "--getsavefilename" : "--getopenfilename", ".",
-                              kdialog_filter(a.patterns, a.count, a.label), "--title", formatted("%s%s", title.c_str(), "", 512)},
+                              kdialog_filter(a.patterns, a.count, a.label), "--title", fitted(title, kdialog_title_size)},
                              out, out_size);
     std::vector<std::string> arguments = {"zenity", "--file-selection"};
     if (save) {
         arguments.push_back("--save");
         arguments.push_back("--confirm-overwrite");
     }
-    arguments.push_back(formatted("--title=%s%s", title.c_str(), "", 640));
+    arguments.push_back(fitted("--title=" + title, zenity_title_size));
     arguments.push_back(zenity_filter(a.patterns, a.count, a.label));
     if (!has_patterns(a.patterns, a.count)) arguments.push_back("--file-filter=All files | *");
     return run_arguments(arguments, out, out_size);
@@ -234,11 +234,11 @@ int folder_dialog(const FolderArgs& a, bool kdialog, char* out, size_t out_size)
     const std::string title = default_title(a.title, "Select folder");
     const char* start = a.start && *a.start ? a.start : ".";
     if (kdialog)
-        return run_arguments({"kdialog", "--getexistingdirectory", formatted("%s%s", start, "", 4096), "--title",
-                              formatted("%s%s", title.c_str(), "", 512)},
+        return run_arguments({"kdialog", "--getexistingdirectory", fitted(start, kdialog_folder_size), "--title",
+                              fitted(title, kdialog_title_size)},
                              out, out_size);
-    return run_arguments({"zenity", "--file-selection", "--directory", formatted("--title=%s%s", title.c_str(), "", 640),
-                          formatted("--filename=%s/%s", start, "", 4200)},
+    return run_arguments({"zenity", "--file-selection", "--directory", fitted("--title=" + title, zenity_title_size),
+                          fitted(std::string("--filename=") + start + "/", zenity_folder_size)},
                          out, out_size);
 }
 
