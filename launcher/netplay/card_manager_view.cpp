@@ -3,6 +3,7 @@
 #include "launcher/model/launcher_helpers.h"
 #include "launcher/model/players.h"
 #include "launcher/netplay/netplay_widgets.h"
+#include "launcher/text/text_utils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,10 +82,9 @@ void refresh_icon(ImVec2 button_min) {
 void header(int slot, CardState& c) {
     ImGui::Text("Memory Card %d%s", slot + 1, c.dirty ? "  * Unsaved changes" : "");
     const std::string name = std::filesystem::path(c.path).filename().string();
-    char shown[256];
-    page_shorten_text_to_width(shown, sizeof shown, name.empty() ? "No card selected" : name.c_str(),
-                          ImGui::GetContentRegionAvail().x);
-    ImGui::TextUnformatted(shown);
+    const std::string shown =
+        shorten_text_to_width(name.empty() ? "No card selected" : name, ImGui::GetContentRegionAvail().x);
+    ImGui::TextUnformatted(shown.c_str());
     if (ImGui::IsItemHovered())
         ImGui::SetTooltip("%s", c.path.c_str());
     const float body = ImGui::GetContentRegionAvail().x;
@@ -185,15 +185,13 @@ void saves_table(int slot, CardState& c) {
             }
             ImGui::EndPopup();
         }
-        char title[256];
-        char file[256];
-        page_shorten_text_to_width(title, sizeof title, save.title.c_str(), cell_width);
-        page_shorten_text_to_width(file, sizeof file, save.file_name.c_str(), cell_width);
+        const std::string title = shorten_text_to_width(save.title, cell_width);
+        const std::string file = shorten_text_to_width(save.file_name, cell_width);
         ImDrawList* draw = ImGui::GetWindowDrawList();
         draw->PushClipRect(cell, ImVec2(cell.x + cell_width, cell.y + row), true);
-        draw->AddText(cell, ImGui::GetColorU32(ImGuiCol_Text), title);
+        draw->AddText(cell, ImGui::GetColorU32(ImGuiCol_Text), title.c_str());
         draw->AddText(ImVec2(cell.x, cell.y + ImGui::GetTextLineHeightWithSpacing()),
-                      ImGui::GetColorU32(ImGuiCol_TextDisabled), file);
+                      ImGui::GetColorU32(ImGuiCol_TextDisabled), file.c_str());
         draw->PopClipRect();
         ImGui::TableSetColumnIndex(2);
         ImGui::Text("%d", static_cast<int>(save.block_count));

@@ -99,23 +99,3 @@ void draw_readonly_field(const char* id, char* buffer, size_t size, const Launch
     ImGui::PopStyleColor(4);
 }
 
-void page_shorten_text_to_width(char* out, size_t out_size, const char* text, float width) {
-    std::snprintf(out, out_size, "%s", text ? text : "");
-    if (ImGui::CalcTextSize(out).x <= width)
-        return;
-    std::string kept = out;
-    while (!kept.empty()) {
-        kept.pop_back();
-        // Never leave half of a multi-byte character before the dots.
-        while (!kept.empty() && (static_cast<unsigned char>(kept.back()) & 0xC0) == 0x80)
-            kept.pop_back();
-        if (!kept.empty() && static_cast<unsigned char>(kept.back()) >= 0xC0)
-            kept.pop_back();
-        std::string candidate = kept + "...";
-        if (ImGui::CalcTextSize(candidate.c_str()).x <= width) {
-            std::snprintf(out, out_size, "%s", candidate.c_str());
-            return;
-        }
-    }
-    std::snprintf(out, out_size, "...");
-}

@@ -53,6 +53,3 @@ void draw_country_flag(const LauncherTheme& theme, const char* code);
 // "Your display" combo over the host's view sizes (more than one).
 void draw_view_size_choice(LauncherModel* model);
 void draw_readonly_field(const char* id, char* buffer, size_t size, const LauncherTheme& theme);
-// The text, or as much of it as fits the width followed by "..." (the
-// shell's shorten_text_to_width replaces it once the shell has one).
-void page_shorten_text_to_width(char* out, size_t out_size, const char* text, float width);

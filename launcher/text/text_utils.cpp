@@ -1,18 +1,20 @@
-// The shell's text helpers the pages use (pages_shell.h), standing in
-// until the launcher shell lands: cutting texts to a pixel width and
-// finding assets beside the executable.
+#include "launcher/text/text_utils.h"
+
 #include <SDL.h>
+#include <imgui.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
-
-#include "launcher/pages/pages_shell.h"
 
 namespace {
 
 const char ellipsis[] = "\xE2\x80\xA6";
+
+bool is_drive_letter_path(const std::string& path) {
+    const char c = path.size() >= 3 ? path[0] : '\0';
+    return ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && path[1] == ':' && path[2] == '/';
+}
 
 }  // namespace
 
@@ -39,7 +41,7 @@ std::string shorten_text_to_width(std::string text, float max_width) {
     if (ImGui::CalcTextSize(text.c_str()).x <= max_width) return text;
     while (!text.empty()) {
         if (ImGui::CalcTextSize((text + "...").c_str()).x <= max_width) return text + "...";
-        // Drop the last UTF-8 character whole.
+        // Drop the last UTF-8 character whole, never leaving half of one.
         size_t end = text.size() - 1;
         while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
         text.erase(end);
@@ -50,9 +52,7 @@ std::string shorten_text_to_width(std::string text, float max_width) {
 std::string resolve_asset_path(const char* relative) {
     std::string path = relative ? relative : "";
     std::replace(path.begin(), path.end(), '\\', '/');
-    const bool drive = path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
-                       path[2] == '/';
-    if ((!path.empty() && path[0] == '/') || drive) return path;
+    if ((!path.empty() && path[0] == '/') || is_drive_letter_path(path)) return path;
     char* base = SDL_GetBasePath();
     if (!base) return path;
     std::string folder = base;
@@ -62,3 +62,4 @@ std::string resolve_asset_path(const char* relative) {
     return folder + path;
 }
 
+std::string path_to_utf8_string(const std::filesystem::path& path) { return path.string(); }
