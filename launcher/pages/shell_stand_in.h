@@ -15,12 +15,9 @@ std::vector<PickerRequest>& shell_stand_in_picker_requests();
 PickerRequest& shell_stand_in_builtin_request();
 bool& shell_stand_in_builtin_open();
 
-PuiPageTextures& shell_stand_in_textures();
 using ShellTextureLoader = PuiTexture (*)(const char* path);
 void shell_stand_in_set_texture_loader(ShellTextureLoader loader);
-// Textures released through pui_free_texture, in order.
+// Textures released through pui_free_texture while a loader is set, in order.
 std::vector<uint32_t>& shell_stand_in_freed_textures();
 
 void shell_stand_in_set_native_picker(bool available);
-void shell_stand_in_set_dashboard(float height, bool side_column);
-void shell_stand_in_set_theme(const LauncherTheme& theme);
