@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "launcher/shell/launcher_entry.h"
 
@@ -36,6 +37,11 @@ int main(int argc, char** argv) {
     descriptor.system_name = "NINTENDO ENTERTAINMENT SYSTEM";
     descriptor.platform_id = "nes";
     descriptor.config_path = argv[1];
+    // The last ROM is remembered beside the config file, as the game
+    // window's bridge keeps it.
+    const std::string config = argv[1];
+    const std::string rom_cfg = config.substr(0, config.find_last_of('/') + 1) + "rom.cfg";
+    descriptor.rom_cfg_path = rom_cfg.c_str();
     descriptor.content_noun = "ROM";
     descriptor.integer_scaling_offered = 1;
     descriptor.rewind_offered = 1;

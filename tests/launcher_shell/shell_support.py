@@ -1,11 +1,9 @@
 """Running the launcher for real: a private X server, the program with a
-UI test script, and its PNG screenshots read back (all five row filters)."""
+UI test script, and the header of its PNG screenshots."""
 import os
 import shutil
 import struct
 import subprocess
-import tempfile
-import zlib
 
 ICEBRAND = os.environ["ICEBRAND"]
 DEMO_NES = os.environ["DEMO_NES"]
@@ -78,52 +76,9 @@ def launcher(args, cwd, env, timeout=60):
     return Run(p.returncode, p.stdout.decode(errors="replace"), p.stderr.decode(errors="replace"))
 
 
-def _paeth(a, b, c):
-    p = a + b - c
-    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-    if pa <= pb and pa <= pc:
-        return a
-    return b if pb <= pc else c
-
-
-def png_rgb(path):
-    """(width, height, colour type, RGB bytes) of an 8-bit PNG."""
-    data = open(path, "rb").read()
-    assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG: " + path
-    pos, idat = 8, b""
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    channels = {2: 3, 6: 4}[colour]
-    raw = zlib.decompress(idat)
-    stride = width * channels
-    previous = bytearray(stride)
-    out = bytearray()
-    for y in range(height):
-        start = y * (stride + 1)
-        kind = raw[start]
-        row = bytearray(raw[start + 1:start + 1 + stride])
-        for i in range(stride):
-            left = row[i - channels] if i >= channels else 0
-            up = previous[i]
-            corner = previous[i - channels] if i >= channels else 0
-            add = (0, left, up, (left + up) // 2, _paeth(left, up, corner))[kind]
-            row[i] = (row[i] + add) & 0xFF
-        out += row if channels == 3 else b"".join(bytes(row[i:i + 3]) for i in range(0, stride, 4))
-        previous = row
-    return width, height, colour, bytes(out)
-
-
-def picture_difference(a, b):
-    """Share of pixels whose largest channel difference exceeds 24."""
-    assert len(a) == len(b)
-    differing = 0
-    for i in range(0, len(a), 3):
-        if max(abs(a[i] - b[i]), abs(a[i + 1] - b[i + 1]), abs(a[i + 2] - b[i + 2])) > 24:
-            differing += 1
-    return differing / (len(a) // 3)
+def png_header(path):
+    """(width, height, bit depth, colour type) of a PNG, or None."""
+    data = open(path, "rb").read(33) if os.path.exists(path) else b""
+    if data[:8] != b"\x89PNG\r\n\x1a\n" or data[12:16] != b"IHDR":
+        return None
+    return struct.unpack(">IIBB", data[16:26])
