@@ -106,13 +106,21 @@ def netplay_handoff():
 def play_hands_over(display):
     folder = scratch("play")
     config = os.path.join(folder, "config.ini")
-    # PLAY sits at the footer's right end; the game window then runs 30 frames.
-    r = scripted(display, folder, "wait:2;click:970,825;wait:60;quit", args=[DEMO_NES, "--exit-after", "30"],
-                 timeout=120)
+    # "Skip launcher on boot" ticked and confirmed in its dialog, then PLAY
+    # (at the footer's right end); the game window then runs 30 frames.
+    script = "wait:2;click:39,826;wait:2;click:458,486;wait:2;click:970,825;wait:60;quit"
+    r = scripted(display, folder, script, args=[DEMO_NES, "--exit-after", "30"], timeout=120)
     check_equal(r.status, 0, "PLAY then 30 game frames")
+    check("window benchmark" in r.out or "ppu: implementation=" in r.out, "the game window ran: " + r.out[-300:])
+    check("SkipLauncher = 1\n" in open(config).read(), "the setting chosen in the launcher reaches config.ini")
     rom_cfg = os.path.join(folder, "rom.cfg")
     check(os.path.exists(rom_cfg) and DEMO_NES in open(rom_cfg).read(), "rom.cfg beside config.ini names the ROM")
-    check("SkipLauncher = 0" in open(config).read(), "config.ini written after the launcher")
+    # Skipped now: the next start goes straight to the game, --launcher
+    # brings the launcher back.
+    r = scripted(display, folder, "quit", args=[DEMO_NES, "--exit-after", "5"])
+    check(r.status == 0 and "[dbg] script" not in r.err, "SkipLauncher = 1 starts the game directly")
+    r = scripted(display, folder, "quit", args=["--launcher", DEMO_NES, "--exit-after", "5"])
+    check(r.status == 0 and "[dbg] script: 1 commands" in r.err, "--launcher opens the launcher: " + r.err)
 
 
 with XServer() as x:
