@@ -113,7 +113,7 @@ def main():
     bad = (229, 60, 52, 255)
     none = (120, 126, 138, 255)
     pictures = {
-        "pad.tga": pad_picture(),
+        "pad_nes.tga": pad_picture(),
         "brand_mark.tga": brand_mark(),
         "verdict_ok.tga": badge(ok, [segment(13, 25, 21, 33, 5), segment(21, 33, 35, 16, 5)]),
         "verdict_warn.tga": badge(warn, [segment(24, 11, 24, 28, 5), circle(24, 36, 3)]),

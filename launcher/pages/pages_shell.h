@@ -1,9 +1,10 @@
 // What the pages use of the launcher shell: its widgets and text helpers,
 // file pickers, the pictures the run loop loads, the dashboard's layout
-// hints and the section lookup. The shell itself is built after the
-// pages; until it lands, shell_stand_in.cpp gives these the shell's
-// behaviour as far as it can be had without a window (pickers only record
-// their request, pictures come from a loader the caller installs).
+// hints and the section lookup. The launcher shell (launcher/shell/)
+// provides the theme, the pictures, the layout hints and the sections;
+// until its widgets and pickers land, shell_stand_in.cpp gives those the
+// shell's behaviour as far as it can be had without a window (pickers only
+// record their request).
 #pragma once
 
 #include <imgui.h>

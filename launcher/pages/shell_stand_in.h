@@ -1,6 +1,7 @@
-// The controls of the shell stand-in (pages_shell.h): until the launcher
-// shell lands, its pickers only queue their requests and its pictures come
-// from a loader given here, so the pages can be driven without a window.
+// The controls of the shell stand-in (pages_shell.h): until the shell's
+// pickers land they only queue their requests, and pictures can come from
+// a loader given here (through the shell's texture backend), so the pages
+// can be driven without a window.
 #pragma once
 
 #include <vector>

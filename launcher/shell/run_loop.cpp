@@ -218,7 +218,6 @@ void draw_frame(RunState& run, const LauncherTheme& theme) {
 void poll_gamepads(RunState& run) {
     LauncherShellState& shell = launcher_shell();
     shell.gamepad_count = pui_refresh_gamepads(run.model->motion_supported != 0);
-    pui_set_gamepads(pui_gamepads(nullptr), shell.gamepad_count);
     const PuiGamepadInfo* pads = pui_gamepads(nullptr);
     binds_sync_psx_gamepads(run.model, pads, shell.gamepad_count);
     binds_assign_snes_gamepads(run.model, pads, shell.gamepad_count);
@@ -327,7 +326,7 @@ int final_action(RunState& run) {
     return model->run_action;
 }
 
-void shut_down(RunState& run) {
+void shut_down() {
     pui_boot_mark("pui:action_requested");
     card_manager_ui::reset();
     pui_gamepads_close_all();
@@ -338,7 +337,6 @@ void shut_down(RunState& run) {
     ImGui::DestroyContext();
     launcher_shell().theme = nullptr;
     launcher_shell().commit = nullptr;
-    (void)run;
     pui_boot_mark("pui:backend_closed");
 }
 
@@ -391,6 +389,6 @@ int pui_backend_run(PuiPlatform* platform, LauncherModel* model, const LauncherT
         run.job.cancel = 1;
         if (run.job.worker.joinable()) run.job.worker.join();
     }
-    shut_down(run);
+    shut_down();
     return action;
 }

@@ -1,6 +1,6 @@
 // What the launcher's run loop publishes for the frame, the footer and the
 // pages while it runs: the theme, the mod commit job, the pictures it
-// loaded, the gamepad list and the dashboard's layout hints.
+// loaded, the gamepad count and the dashboard's layout hints.
 #pragma once
 
 #include "launcher/model/mod_provider_glue.h"
@@ -17,8 +17,7 @@ struct LauncherShellState {
     const LauncherTheme* theme = nullptr;
     LauncherModCommitJob* commit = nullptr;  // null outside a run
     LauncherShellTextures textures{};
-    PuiGamepadInfo gamepads[pui_max_gamepads]{};
-    int gamepad_count = 0;
+    int gamepad_count = 0;  // in the last poll (gamepads.h keeps the list)
     bool gamepad_used = false;
     // Dashboard layout hints for the sections.
     float dashboard_height = 720;

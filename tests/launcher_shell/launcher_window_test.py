@@ -121,6 +121,10 @@ def play_hands_over(display):
     check(r.status == 0 and "[dbg] script" not in r.err, "SkipLauncher = 1 starts the game directly")
     r = scripted(display, folder, "quit", args=["--launcher", DEMO_NES, "--exit-after", "5"])
     check(r.status == 0 and "[dbg] script: 1 commands" in r.err, "--launcher opens the launcher: " + r.err)
+    other = scratch("no_launcher")
+    for switch in ["--no-launcher", "--skip-launcher"]:
+        r = scripted(display, other, "quit", args=[switch, DEMO_NES, "--exit-after", "5"])
+        check(r.status == 0 and "[dbg] script" not in r.err, switch + " starts the game directly: " + r.err)
 
 
 with XServer() as x:
