@@ -451,5 +451,7 @@ void cli_print_usage(FILE* stream, const char* program) {
     std::fprintf(stream, "usage: %s <rom.nes | disk.fds>", program);
     for (const OptionRow& row : option_rows)
         if (row.help) std::fprintf(stream, row.help, row.name);
+    // Taken off the command line before the rows are read (runtime_main).
+    std::fputs("\n       launcher: [--launcher | --no-launcher | --skip-launcher]", stream);
     std::fputc('\n', stream);
 }

@@ -6,6 +6,7 @@
 #include "core/frame_runner.h"
 #include "entry/cli_options.h"
 #include "entry/session_start.h"
+#include "launcher/model/launcher_helpers.h"
 #include "qa/qa_install.h"
 #include "records/evring.h"
 #include "runtime/build_identity.h"
@@ -60,6 +61,8 @@ int runtime_main(int argc, char** argv) {
     evring_arm_exit_dump();
     install_layers_above_runtime();
 
+    // The launcher's own switches go before the runtime's options are read.
+    window_options.launcher_mode = launcher_filter_args(&argc, argv);
     if (argc >= 2) {
         const int status = cli_parse(argc, argv, o);
         if (status != run_on) return status;

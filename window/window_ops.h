@@ -20,6 +20,7 @@ struct WindowOptions {
     char config_path[window_path_capacity];
     char present_out[window_path_capacity];
     int64_t present_every;
+    int32_t launcher_mode;  // 0 config.ini decides, 1 --launcher, 2 --no-launcher or --skip-launcher
 };
 extern WindowOptions window_options;
 

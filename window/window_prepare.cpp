@@ -1,13 +1,19 @@
 // Before SDL starts: the settings from config.ini (created on the first
 // run), the two Zapper keys of keybinds.ini, the mods folder, and the view
-// mode. The launcher has no part in this build: the game starts directly.
+// mode, and the launcher unless it is switched off.
 #include <SDL.h>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 
+#include "launcher/model/disk_image_detect.h"
+#include "launcher/model/launcher_helpers.h"
+
+#include "runtime/build_identity.h"
 #include "runtime/diagnostics_log.h"
 #include "runtime/game_adapter.h"
+#include "window/launch_bridge.h"
 #include "window/window_state.h"
 
 WindowState window_state;
@@ -47,6 +53,28 @@ int mods_failure(const char* text, bool start_failed) {
     return 2;
 }
 
+// CORVANE_NO_LAUNCHER set, not empty and not "0...", an option, or
+// [Launcher] SkipLauncher keeps the launcher away.
+bool launcher_skipped(const WindowSettings& settings) {
+    const char* off = std::getenv("CORVANE_NO_LAUNCHER");
+    if (off && *off && off[0] != '0') return true;
+    return launcher_should_skip(window_options.launcher_mode, settings.skip_launcher) != 0;
+}
+
+int run_launcher(const char** rom_path, const char* fds_bios) {
+    WindowState& ws = window_state;
+    BridgeBiosRecord bios{};
+    std::snprintf(bios.cli_path, sizeof bios.cli_path, "%s", fds_bios ? fds_bios : "");
+    std::snprintf(bios.config_path, sizeof bios.config_path, "%s", window_options.config_path);
+    bios.expected_crc = runtime_build_identity().expected_bios_crc32;
+    const bool disk_program = *rom_path && disk_image_detect(*rom_path) > 0;
+    const int result = bridge_run_launcher(ws.settings, window_options.config_path, ws.hooks, rom_path, disk_program,
+                                           &bios, static_cast<const PlinthLauncherCModProvider*>(vek_mods_catalog()));
+    diag_log("launcher handoff result=%d", result);
+    window_save_settings();
+    return result;
+}
+
 uint8_t hle_byte(int8_t value) { return value < 0 ? 0xFF : uint8_t(value); }
 
 }  // namespace
@@ -59,7 +87,7 @@ void window_save_settings() {
         std::fprintf(stderr, "cannot write the settings file %s\n", path);
 }
 
-int window_prepare_start(const char** rom_path, const char*, uint8_t hle_settings[2], const char** bios_path) {
+int window_prepare_start(const char** rom_path, const char* fds_bios, uint8_t hle_settings[2], const char** bios_path) {
     WindowState& ws = window_state;
     ws.hooks = vek_hooks();
     if (!window_options.config_path[0])
@@ -81,6 +109,10 @@ int window_prepare_start(const char** rom_path, const char*, uint8_t hle_setting
     struct stat folder_info;
     if (stat(mods_folder, &folder_info) == 0 && !vek_mods_load_root(mods_folder, message, sizeof message))
         return mods_failure(message, false);
+    if (!launcher_skipped(settings)) {
+        const int launcher = run_launcher(rom_path, fds_bios);
+        if (launcher != 0) return launcher;
+    }
     if (!vek_mods_start_selected(*rom_path, message, sizeof message)) return mods_failure(message, true);
     SDL_version version;
     SDL_GetVersion(&version);

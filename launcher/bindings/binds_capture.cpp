@@ -3,7 +3,7 @@
 #include "launcher/bindings/binding_labels.h"
 #include "launcher/bindings/binds_front.h"
 #include "launcher/bindings/binds_paths.h"
-#include "launcher/bindings/gamepads.h"
+#include "launcher/shell/gamepads.h"
 #include "launcher/bindings/ini_text.h"
 #include "launcher/bindings/keymap_hotkeys.h"
 #include "launcher/model/launcher_model.h"

@@ -2,7 +2,7 @@
 #include "launcher/bindings/binds_front.h"
 #include "launcher/bindings/binds_paths.h"
 #include "launcher/bindings/binds_theme.h"
-#include "launcher/bindings/gamepads.h"
+#include "launcher/shell/gamepads.h"
 #include "launcher/bindings/pad_assignment.h"
 #include "launcher/bindings/snes_gamepad_map.h"
 #include "launcher/model/launcher_model.h"

@@ -2,7 +2,7 @@
 
 #include "launcher/bindings/binds_front.h"
 #include "launcher/bindings/binds_paths.h"
-#include "launcher/bindings/gamepads.h"
+#include "launcher/shell/gamepads.h"
 #include "launcher/bindings/ini_text.h"
 #include "launcher/bindings/pad_binds_specs.h"
 #include "launcher/bindings/psx_keyboard.h"

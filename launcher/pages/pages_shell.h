@@ -1,9 +1,7 @@
-// What the pages use of the launcher shell: its widgets and text helpers,
-// file pickers, the pictures the run loop loads, the dashboard's layout
-// hints and the section lookup. The shell itself is built after the
-// pages; until it lands, shell_stand_in.cpp gives these the shell's
-// behaviour as far as it can be had without a window (pickers only record
-// their request, pictures come from a loader the caller installs).
+// What the pages use of the launcher shell: its widgets and text helpers
+// (launcher/widgets/, launcher/text/), file pickers (launcher/pickers/),
+// the pictures the run loop loads, the dashboard's layout hints and the
+// section lookup (launcher/shell/).
 #pragma once
 
 #include <imgui.h>

@@ -1,6 +1,7 @@
-// The controls of the shell stand-in (pages_shell.h): until the launcher
-// shell lands, its pickers only queue their requests and its pictures come
-// from a loader given here, so the pages can be driven without a window.
+// Controls for driving the pages without a window: picker requests are
+// caught and queued instead of run, pictures can come from a loader given
+// here (through the shell's texture backend), and a stub desktop picker can
+// be put on PATH or taken away.
 #pragma once
 
 #include <vector>
@@ -15,12 +16,9 @@ std::vector<PickerRequest>& shell_stand_in_picker_requests();
 PickerRequest& shell_stand_in_builtin_request();
 bool& shell_stand_in_builtin_open();
 
-PuiPageTextures& shell_stand_in_textures();
 using ShellTextureLoader = PuiTexture (*)(const char* path);
 void shell_stand_in_set_texture_loader(ShellTextureLoader loader);
-// Textures released through pui_free_texture, in order.
+// Textures released through pui_free_texture while a loader is set, in order.
 std::vector<uint32_t>& shell_stand_in_freed_textures();
 
 void shell_stand_in_set_native_picker(bool available);
-void shell_stand_in_set_dashboard(float height, bool side_column);
-void shell_stand_in_set_theme(const LauncherTheme& theme);

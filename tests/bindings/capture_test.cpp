@@ -1,6 +1,6 @@
 #include "launcher/bindings/binds_capture.h"
 #include "launcher/bindings/binds_front.h"
-#include "launcher/bindings/gamepads.h"
+#include "launcher/shell/gamepads.h"
 #include "launcher/bindings/n64_input_cfg.h"
 #include "launcher/model/player_input.h"
 

@@ -27,7 +27,8 @@ USAGE = (
     "       [--extra-scanlines N] MMC1/UxROM/MMC3 CPU budget enhancement, 0..262 (0: stock)\n"
     "       [--zapper-port N] [--zapper-input FILE] FRAME X Y TRIGGER schedule\n"
     "       window: [--pause-unfocused] [--tcp PORT] [--config FILE]\n"
-    "       [--present-out FILE [--present-every N] [--present-size WxH]]\n") % ICEBRAND
+    "       [--present-out FILE [--present-every N] [--present-size WxH]]\n"
+    "       launcher: [--launcher | --no-launcher | --skip-launcher]\n") % ICEBRAND
 
 LOAD_FAILURE = "cannot load selected ROM (invalid or unsupported cartridge)\n"
 BARCODE = "barcode requires Datach, 8/12/13 digits with valid checksum, and a positive module duration\n"
@@ -51,7 +52,7 @@ H = ["--frames", "1"]  # makes a run headless and short
 # (arguments, exit status, standard error exactly, or None to skip; a text the
 # standard output must hold, or None)
 CASES = [
-    # No ROM: the usage text (the launcher is not part of this build).
+    # No ROM: the usage text (the tests run without the launcher).
     ([], 2, USAGE, None),
     (["--frames", "5"], 2, USAGE, None),
     # The headless / window choice.

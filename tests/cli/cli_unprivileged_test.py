@@ -28,7 +28,7 @@ nobody = pwd.getpwnam("nobody")
 copy = tempfile.mkdtemp(prefix="icebrand-unprivileged-")
 try:
     os.chmod(copy, 0o755)
-    env = {"PATH": "/usr/bin:/bin", "SDL_VIDEODRIVER": "dummy", "PYTHONDONTWRITEBYTECODE": "1",
+    env = {"PATH": "/usr/bin:/bin", "SDL_VIDEODRIVER": "dummy", "CORVANE_NO_LAUNCHER": "1", "PYTHONDONTWRITEBYTECODE": "1",
            "TESTROMS": os.environ["TESTROMS"], "LANG": "C.UTF-8"}
     for name in PROGRAMS:
         env[name] = shutil.copy2(os.environ[name], os.path.join(copy, os.path.basename(os.environ[name])))

@@ -1,0 +1,10 @@
+// The launcher's font and ImGui style from its theme at a UI scale.
+#pragma once
+
+#include "ui_kit/launcher_theme.h"
+
+// Rebuilds the font atlas (Lato from the system's fonts, ImGui's own font
+// when it is not installed) and the style's colours and sizes.
+void launcher_build_fonts(const LauncherTheme& theme, float ui_scale);
+// Fills the page hooks the netplay and binding pages call the shell by.
+void launcher_fill_page_hooks();

@@ -1,0 +1,63 @@
+"""Golden pictures of the launcher as a user sees it: the dashboard with a
+verified ROM, an unrecognised ROM and no ROM, the settings page and the
+controller page, each compared with the picture in golden/ allowing small
+rendering differences (at most 1% of the pixels off by more than 24 in a
+channel). GOLDEN_UPDATE=1 writes the pictures into golden/ instead."""
+import hashlib
+import os
+import shutil
+import subprocess
+
+from shell_support import GOLDEN, DEMO_NES, XServer, check, finish, scratch
+
+GOLDEN_LAUNCHER = os.environ["GOLDEN_LAUNCHER"]
+PICTURE_DIFF = os.environ["PICTURE_DIFF"]
+UPDATE = os.environ.get("GOLDEN_UPDATE") == "1"
+
+demo_digest = hashlib.sha256(open(DEMO_NES, "rb").read()[16:]).hexdigest()
+other_digest = hashlib.sha256(b"another game").hexdigest()
+
+# (name, build digest, ROM given, script after the first frames)
+RUNS = [
+    ("dashboard_verified", demo_digest, True,
+     "shot:{out}/dashboard_verified.png;view:settings;wait:2;shot:{out}/settings.png;view:controller;wait:2;"
+     "shot:{out}/controller.png"),
+    ("dashboard_unverified", other_digest, True, "shot:{out}/dashboard_unverified.png"),
+    ("dashboard_no_rom", demo_digest, False, "shot:{out}/dashboard_no_rom.png"),
+]
+PICTURES = ["dashboard_verified", "settings", "controller", "dashboard_unverified", "dashboard_no_rom"]
+
+
+def take_pictures(display, folder):
+    for name, digest, with_rom, script in RUNS:
+        env = dict(os.environ)
+        env.update({"DISPLAY": display, "SDL_AUDIODRIVER": "dummy", "GOLDEN_SHA256": digest,
+                    "KTZ_SCRIPT": "wait:2;" + script.format(out=folder) + ";quit"})
+        # Each run in a folder of its own: the launcher remembers the last
+        # ROM in rom.cfg there.
+        run_folder = os.path.join(folder, name)
+        os.makedirs(run_folder)
+        args = [GOLDEN_LAUNCHER, os.path.join(run_folder, "config.ini")] + ([DEMO_NES] if with_rom else [])
+        p = subprocess.run(args, cwd=run_folder, env=env, capture_output=True, timeout=60)
+        check(p.returncode == 0, "%s: launcher run: %s" % (name, p.stderr.decode(errors="replace")))
+
+
+with XServer() as x:
+    folder = scratch("golden")
+    take_pictures(x.display, folder)
+for name in PICTURES:
+    taken = os.path.join(folder, name + ".png")
+    golden = os.path.join(GOLDEN, name + ".png")
+    if not os.path.exists(taken):
+        check(False, "%s: no picture taken" % name)
+    elif UPDATE:
+        os.makedirs(GOLDEN, exist_ok=True)
+        shutil.copyfile(taken, golden)
+    else:
+        out = subprocess.run([PICTURE_DIFF, taken, golden], capture_output=True, text=True, timeout=60).stdout
+        values = dict(line.split(" ", 1) for line in out.splitlines())
+        check("differ" in values, "%s: sizes differ from golden/%s.png: %s" % (name, name, out))
+        if "differ" in values:
+            share = int(values["differ"]) / int(values["pixels"])
+            check(share <= 0.01, "%s: %.2f%% of the pixels differ from golden/%s.png" % (name, share * 100, name))
+finish()
