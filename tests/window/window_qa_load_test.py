@@ -17,18 +17,24 @@ from window_support import DEMO_NES
 folder = scratch("qa_load")
 
 
-def read_replies(client, count, deadline_s):
-    """Up to count replies as dicts, with the time each arrived."""
+def read_replies(client, count, deadline_s, pause_s=0.0):
+    """Up to count replies as dicts, with the time each arrived; pause_s
+    after every read from the socket makes a slow reader."""
     replies = []
     client.sock.settimeout(deadline_s)
     end = time.monotonic() + deadline_s
     try:
         while len(replies) < count and time.monotonic() < end:
-            text = client.line()
-            if text is None:
-                break
-            replies.append((time.monotonic(), json.loads(text)))
-    except socket.timeout:
+            if b"\n" not in client.buffer:
+                data = client.sock.recv(65536)
+                if not data:
+                    break
+                client.buffer += data
+                time.sleep(pause_s)
+                continue
+            line, client.buffer = client.buffer.split(b"\n", 1)
+            replies.append((time.monotonic(), json.loads(line)))
+    except (socket.timeout, ConnectionResetError):
         pass
     return replies
 
@@ -100,8 +106,10 @@ def pipelined():
         client.wait_frame(10)
         request = (json.dumps({"cmd": "read_ram", "addr": 0, "len": 4096}) + "\n").encode()
         count = 1500  # about 12 MB of replies, three times the reply queue's limit
-        threading.Thread(target=client.send_raw, args=(request * count,), daemon=True).start()
-        replies = read_replies(client, count, 120)
+        client.send_raw(request * count)
+        # About 3 MB a second: it reads all the time, only slower than the
+        # game answers.
+        replies = read_replies(client, count, 120, pause_s=0.02)
         check_equal(len(replies), count, "a client that reads while it pipelines gets every reply")
         check(all(r.get("ok") for _, r in replies), "and every reply succeeded")
         client.close()
