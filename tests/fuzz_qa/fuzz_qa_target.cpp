@@ -15,6 +15,7 @@
 #include "machine/machine.h"
 #include "qa/tcp_commands.h"
 #include "qa/tcp_request.h"
+#include "records/input_file.h"
 #include "runtime/cheats.h"
 
 unsigned long long fuzz_qa_handled = 0;
@@ -44,15 +45,13 @@ void counted(int32_t id, const char* line) {
 }
 
 void set_up() {
-    FILE* file = std::fopen(FUZZ_QA_PROGRAM, "rb");
-    if (!file) {
-        std::fprintf(stderr, "fuzz_qa: cannot read %s\n", FUZZ_QA_PROGRAM);
+    std::vector<uint8_t> program;
+    InputProblem problem;
+    if (!input_read_all(FUZZ_QA_PROGRAM, image_file_cap, program, problem) ||
+        !cart_load_image(program.data(), program.size())) {
+        std::fprintf(stderr, "fuzz_qa: cannot load %s\n", FUZZ_QA_PROGRAM);
         std::exit(2);
     }
-    std::vector<uint8_t> program;
-    for (int c; (c = std::fgetc(file)) != EOF;) program.push_back(uint8_t(c));
-    std::fclose(file);
-    if (!cart_load_image(program.data(), program.size())) std::exit(2);
     machine_power_on(0);
     cpu_run_frame();
     tcp_register_command("read_ram", nullptr, counted<tcp_read_ram>);
