@@ -36,6 +36,18 @@ bool read_int64(const char* option, const char* text, int64_t& out, Error& error
     return true;
 }
 
+// A frame number or an interval: a negative one would silently do nothing.
+bool read_frame_number(const char* option, const char* text, int64_t& out, Error& error) {
+    int64_t value = 0;
+    if (!read_int64(option, text, value, error)) return false;
+    if (value < 0) {
+        error = std::string(option) + ": out of range: " + text;
+        return false;
+    }
+    out = value;
+    return true;
+}
+
 bool read_int(const char* option, const char* text, int& out, Error& error) {
     int64_t value = 0;
     if (!read_int64(option, text, value, error)) return false;
@@ -237,11 +249,11 @@ const OptionRow option_rows[] = {
     {"--input", " [%s FILE]", Takes::one, Headless::yes,
      [](RuntimeOptions& o, const char*, char** v, Error&) { o.input_script = v[0]; return true; }},
     {"--trace-frame", "\n       [%s N", Takes::one, Headless::yes,
-     [](RuntimeOptions& o, const char* n, char** v, Error& e) { return read_int64(n, v[0], o.trace_frame, e); }},
+     [](RuntimeOptions& o, const char* n, char** v, Error& e) { return read_frame_number(n, v[0], o.trace_frame, e); }},
     {"--trace-out", " %s FILE]", Takes::one, Headless::yes,
      [](RuntimeOptions& o, const char*, char** v, Error&) { o.trace_out = v[0]; return true; }},
     {"--state-frame", " [%s N", Takes::one, Headless::yes,
-     [](RuntimeOptions& o, const char* n, char** v, Error& e) { return read_int64(n, v[0], o.state_frame, e); }},
+     [](RuntimeOptions& o, const char* n, char** v, Error& e) { return read_frame_number(n, v[0], o.state_frame, e); }},
     {"--state-out", " %s FILE]", Takes::one, Headless::yes,
      [](RuntimeOptions& o, const char*, char** v, Error&) { o.state_out = v[0]; return true; }},
     {"--miss-log", "\n       [%s FILE]", Takes::one, Headless::yes,
@@ -253,7 +265,7 @@ const OptionRow option_rows[] = {
     {"--screenshot", "\n       [%s FILE", Takes::one, Headless::yes,
      [](RuntimeOptions& o, const char*, char** v, Error&) { o.screenshot = v[0]; return true; }},
     {"--shot-every", " [%s N]]", Takes::one, Headless::yes,
-     [](RuntimeOptions& o, const char* n, char** v, Error& e) { return read_int64(n, v[0], o.shot_every, e); }},
+     [](RuntimeOptions& o, const char* n, char** v, Error& e) { return read_frame_number(n, v[0], o.shot_every, e); }},
     {"--wav-out", " [%s FILE]", Takes::one, Headless::yes,
      [](RuntimeOptions& o, const char*, char** v, Error&) { o.wav_out = v[0]; return true; }},
     {"--console", "\n       [%s nes|famicom|default]", Takes::one, Headless::no,
@@ -346,11 +358,13 @@ const OptionRow option_rows[] = {
     {"--present-out", "\n       [%s FILE", Takes::one, Headless::no,
      [](RuntimeOptions& o, const char*, char** v, Error&) { o.present_out = v[0]; return true; }},
     {"--present-every", " [%s N]", Takes::one, Headless::no,
-     [](RuntimeOptions& o, const char* n, char** v, Error& e) { return read_int64(n, v[0], o.present_every, e); }},
+     [](RuntimeOptions& o, const char* n, char** v, Error& e) { return read_frame_number(n, v[0], o.present_every, e); }},
     {"--present-size", " [%s WxH]]", Takes::one, Headless::no,
      [](RuntimeOptions& o, const char*, char** v, Error& e) {
+         // The whole value, each side within what a picture can be.
          int w = 0, h = 0;
-         if (std::sscanf(v[0], "%dx%d", &w, &h) != 2 || w <= 0 || h <= 0) {
+         char extra = 0;
+         if (std::sscanf(v[0], "%5dx%5d%c", &w, &h, &extra) != 2 || w <= 0 || h <= 0 || w > 16384 || h > 16384) {
              e = "--present-size: WxH";
              return false;
          }
@@ -367,7 +381,7 @@ const OptionRow option_rows[] = {
     {"--window-input", nullptr, Takes::one, Headless::no,
      [](RuntimeOptions& o, const char*, char** v, Error&) { o.input_script = v[0]; return true; }},
     {"--mem-frame", nullptr, Takes::one, Headless::yes,
-     [](RuntimeOptions& o, const char* n, char** v, Error& e) { return read_int64(n, v[0], o.mem_frame, e); }},
+     [](RuntimeOptions& o, const char* n, char** v, Error& e) { return read_frame_number(n, v[0], o.mem_frame, e); }},
     {"--mem-out", nullptr, Takes::one, Headless::yes,
      [](RuntimeOptions& o, const char*, char** v, Error&) { o.mem_out = v[0]; return true; }},
     {"--frame-log-at", nullptr, Takes::one, Headless::no,

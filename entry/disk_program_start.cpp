@@ -157,6 +157,7 @@ int session_load_disk_program(RuntimeSession& session) {
     sources.expected_crc = identity.expected_bios_crc32;
     BiosCheck bios = {};
     if (bios_choose(sources, true, bios) != bios_good || !bios.data) return refuse_bios(session, bios);
+    std::snprintf(session.disk_bios_path, sizeof session.disk_bios_path, "%s", bios.path);
 
     const FdsOptions options = disk_options(session);
     const bool loaded = cart_load_disk_system(bios.data, 8192, session.image.data(), session.image.size(), &options);

@@ -15,7 +15,6 @@
 #include "runtime/game_adapter.h"
 #include "runtime/input_script.h"
 #include "runtime/option_partners.h"
-#include "runtime/run_files.h"
 #include "window/window_ops.h"
 
 namespace {
@@ -91,12 +90,12 @@ int runtime_main(int argc, char** argv) {
         return 2;
     }
 
+    // A headless run reads no settings file, but a pad script it was given
+    // is still the user's file.
+    if (!o.headless) session.settings_path = window_options.config_path;
+    session.virtual_pad_path = window_options.virtual_pad[0] ? window_options.virtual_pad : nullptr;
     const int start = session_load_and_start(session);
     if (start != run_on) return start;
-    // Before the run opens its first output: the image and the saves have
-    // only been read so far.
-    const char* kept_save = session.disk_program ? disk_save_path() : session.cart_save_path;
-    if (!run_files_check(o, kept_save, session.datach_save_path)) return 2;
     int status = o.headless ? headless_run(session) : window_run(session);
     // The headless run writes its own exit disk save with its summary.
     if (!o.headless && session.disk_program && !save_write_disk(disk_save_reason_exit)) status = 2;

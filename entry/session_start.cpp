@@ -20,6 +20,7 @@
 #include "runtime/game_adapter.h"
 #include "runtime/present.h"
 #include "runtime/rom_image.h"
+#include "runtime/run_files.h"
 #include "video_audio/ppu.h"
 #include "window/window_ops.h"
 
@@ -195,6 +196,9 @@ int session_load_and_start(RuntimeSession& session) {
             return 2;
         }
     }
+    // Before the run opens its first output (the game's logs open with its
+    // options): the image, the saves and the sidecars have only been read.
+    if (!run_files_check(session)) return 2;
     return power_on_and_start(session);
 }
 

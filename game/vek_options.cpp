@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "records/output_file.h"
 #include "runtime/game_hooks.h"
 #include "game/vek_hooks.h"
 #include "game/vek_logs.h"
@@ -15,10 +16,10 @@ VekLogs vek_logs;
 namespace {
 
 const GameOption option_table[] = {
-    {"--scroll-log", 1, "FILE: log the playfield scroll and sprite counts every frame"},
-    {"--oam-log", 1, "FILE: the frame's 64 sprite entries (Y tile attr X, hex) every frame"},
-    {"--flicker-log", 1, "FILE: wide view check: objects vanishing/jumping, wide rink on/off, CPU fallbacks"},
-    {"--ram-log", 1, "FILE: the 2 KB of CPU RAM at every frame's end (binary, 2048 bytes a frame)"},
+    {"--scroll-log", game_option_output_file, "FILE: log the playfield scroll and sprite counts every frame"},
+    {"--oam-log", game_option_output_file, "FILE: the frame's 64 sprite entries (Y tile attr X, hex) every frame"},
+    {"--flicker-log", game_option_output_file, "FILE: wide view check: objects vanishing/jumping, wide rink on/off, CPU fallbacks"},
+    {"--ram-log", game_option_output_file, "FILE: the 2 KB of CPU RAM at every frame's end (binary, 2048 bytes a frame)"},
     {"--scroll-line", 1, "N: playfield line the scroll is sampled on (default 120)"},
     {"--overscan", 1, "T,B,L,R: crop this many pixels for this run"},
     {"--smooth", 1, "0-3: eased camera off / calm / calmer / slowest for this run"},
@@ -66,11 +67,14 @@ bool read_overscan(const char* text) {
     return true;
 }
 
-bool open_log(FILE*& log, const char* path, const char* mode, const char* header) {
+// Opened like the runtime's own streamed outputs: a FIFO nobody reads is
+// refused at once instead of blocking the start.
+bool open_log(FILE*& log, const char* path, const char* header) {
     if (log) std::fclose(log);
-    log = path ? std::fopen(path, mode) : nullptr;
+    char reason[128] = "";
+    log = path ? output_open_stream(path, reason, sizeof reason) : nullptr;
     if (!log) {
-        std::perror(path ? path : "");
+        std::fprintf(stderr, "%s: %s\n", path ? path : "", reason);
         return false;
     }
     if (header) std::fputs(header, log);
@@ -126,13 +130,13 @@ bool vek_apply_option(uint64_t, const char* name, const char* value) {
     }
     if (named(name, "--overscan")) return read_overscan(value);
     if (named(name, "--scroll-log"))
-        return open_log(vek_logs.scroll, value, "w",
+        return open_log(vek_logs.scroll, value,
                         "# frame  scrollX  dx  scrollY  dy  top  bottom  sprites  busiestLine  shiftX  shiftY  flashing  "
                         "gliding\n");
     if (named(name, "--flicker-log"))
-        return open_log(vek_logs.flicker, value, "w",
+        return open_log(vek_logs.flicker, value,
                         "# frame  event   (objects 1-10 skaters, 11-12 goalies, 13 puck, 0/14/15 others)\n");
-    if (named(name, "--oam-log")) return open_log(vek_logs.oam, value, "w", nullptr);
-    if (named(name, "--ram-log")) return open_log(vek_logs.ram, value, "wb", nullptr);
+    if (named(name, "--oam-log")) return open_log(vek_logs.oam, value, nullptr);
+    if (named(name, "--ram-log")) return open_log(vek_logs.ram, value, nullptr);
     return false;
 }

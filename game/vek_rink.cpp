@@ -14,6 +14,8 @@
 #include "game/vek_settings.h"
 #include "game/vek_tracking.h"
 #include "records/atomic_file.h"
+#include "records/input_file.h"
+#include "records/output_file.h"
 #include "video_audio/png_writer.h"
 
 RinkMemory vek_rink;
@@ -81,7 +83,10 @@ void vek_rink_load() {
     vek_rink.loaded = true;
     const std::string path = vek_rink_path();
     if (path.empty()) return;
-    FILE* file = std::fopen(path.c_str(), "rb");
+    // Without blocking and as a regular file only: a FIFO or a device at
+    // the path is no rink memory and must not stall the start.
+    InputProblem problem;
+    FILE* file = input_open(path.c_str(), file_size, problem);
     if (!file) return;
     char head[8];
     std::vector<uint8_t> states(states_size);
@@ -109,7 +114,16 @@ bool vek_rink_save() {
     std::memcpy(bytes.data(), magic, 8);
     std::memcpy(bytes.data() + 8, vek_rink.state, states_size);
     std::memcpy(bytes.data() + 8 + states_size, vek_rink.colour, colours_size);
-    return atomic_write_file((dir + "/rink.bin").c_str(), bytes.data(), bytes.size());
+    // Only over an earlier rink memory: whatever else a link there names
+    // stays as it is.
+    static const FileKind rink_kind = {"the rink memory", magic, sizeof magic - 1, 0};
+    const std::string path = dir + "/rink.bin";
+    char error[600];
+    if (!file_may_replace(path.c_str(), rink_kind, error, sizeof error)) {
+        std::fprintf(stderr, "[vek wide] %s\n", error);
+        return false;
+    }
+    return atomic_write_file(path.c_str(), bytes.data(), bytes.size());
 }
 
 void vek_rink_save_pending() {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "records/input_file.h"
 #include "window/window_ops.h"
 #include "window/window_state.h"
 
@@ -51,7 +52,8 @@ int chosen_port() {
     if (port == 0) {
         char path[window_path_capacity + 16];
         std::snprintf(path, sizeof path, "%s/debug.ini", config_default_folder());
-        if (FILE* file = std::fopen(path, "r")) {
+        InputProblem problem;
+        if (FILE* file = input_open(path, settings_file_cap, problem)) {
             std::fclose(file);
             port = debug_ini_port;
         }

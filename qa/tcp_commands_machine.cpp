@@ -57,7 +57,8 @@ void tcp_read_ram(int32_t id, const char* line) {
     bool bad = false;
     tcp_int_arg(line, "addr", addr, bad);
     tcp_int_arg(line, "len", len, bad);
-    if (bad || len < 1 || len > 4096 || addr < 0 || addr + len > 65536) {
+    // Ranges first, each alone: a sum of two client numbers may overflow.
+    if (bad || len < 1 || len > 4096 || addr < 0 || addr > 65536 - len) {
         tcp_reply_error(id, "read_ram: addr, len (<= 4096)");
         return;
     }

@@ -65,14 +65,93 @@ const char* json_find_key(const char* line, const char* name) {
     return nullptr;
 }
 
+namespace {
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The four hex digits of a "u" escape at p; -1 when they are not there.
+long hex4(const char* p) {
+    long value = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int digit = hex_value(p[i]);
+        if (digit < 0) return -1;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+// A "u" escape (with its low surrogate when it is a high one) at p, after the
+// backslash and the u; the code point, with p moved past it, or -1.
+long read_code_point(const char*& p) {
+    const long first = hex4(p);
+    if (first < 0 || (first >= 0xDC00 && first <= 0xDFFF)) return -1;
+    p += 4;
+    if (first < 0xD800 || first > 0xDBFF) return first;
+    if (p[0] != '\\' || p[1] != 'u') return -1;
+    const long second = hex4(p + 2);
+    if (second < 0xDC00 || second > 0xDFFF) return -1;
+    p += 6;
+    return 0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00);
+}
+
+size_t utf8_encode(long code, char* out) {
+    if (code < 0x80) return out[0] = char(code), 1;
+    if (code < 0x800) {
+        out[0] = char(0xC0 | (code >> 6));
+        out[1] = char(0x80 | (code & 0x3F));
+        return 2;
+    }
+    if (code < 0x10000) {
+        out[0] = char(0xE0 | (code >> 12));
+        out[1] = char(0x80 | ((code >> 6) & 0x3F));
+        out[2] = char(0x80 | (code & 0x3F));
+        return 3;
+    }
+    out[0] = char(0xF0 | (code >> 18));
+    out[1] = char(0x80 | ((code >> 12) & 0x3F));
+    out[2] = char(0x80 | ((code >> 6) & 0x3F));
+    out[3] = char(0x80 | (code & 0x3F));
+    return 4;
+}
+
+}  // namespace
+
 bool json_get_string(const char* line, const char* name, char* buffer, size_t size) {
     const char* p = json_find_key(line, name);
     if (!p || *p != '"' || size == 0) return false;
     size_t used = 0;
-    for (++p; *p && *p != '"'; ++p) {
-        char c = *p;
-        if (c == '\\' && p[1]) c = *++p == 'n' ? '\n' : *p;
-        if (used + 1 < size) buffer[used++] = c;
+    for (++p; *p != '"'; ) {
+        char bytes[4];
+        size_t n = 1;
+        if (!*p) return false;  // no closing quote
+        if (*p != '\\') {
+            bytes[0] = *p++;
+        } else {
+            static const char plain[] = "\"\\/bfnrt";
+            static const char meant[] = "\"\\/\b\f\n\r\t";
+            const char* escape = p[1] ? std::strchr(plain, p[1]) : nullptr;
+            if (escape) {
+                bytes[0] = meant[escape - plain];
+                p += 2;
+            } else if (p[1] == 'u') {
+                p += 2;
+                const long code = read_code_point(p);
+                if (code <= 0) return false;  // a broken escape, or a NUL no path or name can hold
+                n = utf8_encode(code, bytes);
+            } else {
+                return false;
+            }
+        }
+        // A value that does not fit is refused whole: cut, it would name
+        // another file.
+        if (used + n >= size) return false;
+        std::memcpy(buffer + used, bytes, n);
+        used += n;
     }
     buffer[used] = '\0';
     return true;

@@ -13,7 +13,9 @@ void json_quote(const char* text, char* out, size_t capacity);
 
 // The first character of the value of "name", or null when absent.
 const char* json_find_key(const char* line, const char* name);
-// A string value (\n becomes a newline, \x becomes x), cut to size - 1 bytes.
+// A string value with its escapes decoded (the "u" escapes into UTF-8).
+// False when it is absent, not a well-formed string, holds a NUL, or does
+// not fit in size - 1 bytes (never cut: a cut path names another file).
 bool json_get_string(const char* line, const char* name, char* buffer, size_t size);
 
 enum class JsonNumber { absent, ok, bad };

@@ -65,15 +65,27 @@ void tcp_reader_reset(TcpLineReader& reader) {
     reader.first_done = false;
 }
 
-bool tcp_reader_feed(TcpLineReader& reader, const char* data, size_t length) {
-    for (size_t i = 0; i < length; ++i) {
-        if (data[i] == '\n') {
-            if (!end_line(reader)) return false;
-        } else if (reader.fill < tcp_line_limit) {
-            reader.line[reader.fill++] = data[i];
-        } else {
-            reader.overflow = true;
+bool tcp_reader_feed_line(TcpLineReader& reader, const char* data, size_t length, size_t& used, bool& ended) {
+    ended = false;
+    for (used = 0; used < length;) {
+        const char c = data[used++];
+        if (c == '\n') {
+            ended = true;
+            return end_line(reader);
         }
+        if (reader.fill < tcp_line_limit) reader.line[reader.fill++] = c;
+        else reader.overflow = true;
+    }
+    return true;
+}
+
+bool tcp_reader_feed(TcpLineReader& reader, const char* data, size_t length) {
+    while (length) {
+        size_t used = 0;
+        bool ended = false;
+        if (!tcp_reader_feed_line(reader, data, length, used, ended)) return false;
+        data += used;
+        length -= used;
     }
     return true;
 }

@@ -18,3 +18,8 @@ void tcp_reader_reset(TcpLineReader& reader);
 // Serves every complete line in data; false when the connection must be
 // closed (its first line is not a JSON object).
 bool tcp_reader_feed(TcpLineReader& reader, const char* data, size_t length);
+// Takes data up to and including its first line end and serves that line
+// (ended true), or takes all of it into the pending line (ended false);
+// used gets the bytes taken. False as above. The server feeds this way so
+// that it can stop between two requests when a frame's budget is spent.
+bool tcp_reader_feed_line(TcpLineReader& reader, const char* data, size_t length, size_t& used, bool& ended);

@@ -8,6 +8,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -20,16 +21,36 @@
 
 namespace {
 
-// Bytes read in one frame at most, so a flooding client cannot hold the
-// frame up.
-constexpr size_t receive_budget = 64 * 1024;
+// What one frame spends on a client at most, so that a flood of requests
+// (a thousand screenshots or state saves in one write) costs the game a
+// bounded time per frame; the rest waits in the inbox for the next frame.
+// Received bytes wait unread in the socket once the inbox holds this much.
+// The first few requests of a frame always run together: a client's short
+// script sent in one write (load a state, hold buttons, read RAM) takes
+// effect between the same two frames. Beyond them a request runs only while
+// the frame has spent less than the time and reply budgets.
+constexpr size_t inbox_limit = 64 * 1024;
+constexpr int frame_request_floor = 4;
+constexpr int frame_request_budget = 64;
+constexpr uint64_t frame_time_budget_us = 4000;
+constexpr size_t frame_reply_budget = 256 * 1024;
+// While this much of its replies waits to be sent, a client's requests are
+// not served: a client that pipelines faster than it reads is slowed, never
+// dropped (one frame's replies on top stay far below tcp_queue_limit).
+constexpr size_t reply_backlog_limit = 1u << 20;
 
 struct TcpClient {
     int fd = -1;
     std::string queue;        // replies not sent yet
     size_t sent = 0;          // bytes of queue already sent
     uint64_t waiting_since;   // since when queued bytes wait without any being taken
-    uint64_t last_request;    // SDL milliseconds
+    // SDL milliseconds of the last whole line (or of the connection): a
+    // line trickled in a byte at a time holds the slot no longer than a
+    // silent client does.
+    uint64_t last_request;
+    std::string inbox;        // received bytes not fed yet
+    size_t inbox_used = 0;    // bytes of inbox already fed
+    bool ended = false;       // the client sent its last byte: serve the inbox, then close
     TcpLineReader reader;
 };
 
@@ -49,7 +70,39 @@ void close_client() {
     client.fd = -1;
     client.queue.clear();
     client.sent = 0;
+    client.inbox.clear();
+    client.inbox_used = 0;
+    client.ended = false;
     if (disconnect_hook) disconnect_hook();
+}
+
+// The owner of the peer's end of a loopback connection: its row in
+// /proc/net/tcp is the one whose local address is the peer's and whose
+// remote address is ours (addresses as the kernel prints them: the raw
+// 32-bit value and the port in host order, in hex). -1 when not found.
+long peer_uid(int fd) {
+    sockaddr_in mine = {}, peer = {};
+    socklen_t mine_length = sizeof mine, peer_length = sizeof peer;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&mine), &mine_length) != 0 ||
+        getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_length) != 0 || peer.sin_family != AF_INET)
+        return -1;
+    char local[32], remote[32];
+    std::snprintf(local, sizeof local, "%08X:%04X", unsigned(peer.sin_addr.s_addr), unsigned(ntohs(peer.sin_port)));
+    std::snprintf(remote, sizeof remote, "%08X:%04X", unsigned(mine.sin_addr.s_addr), unsigned(ntohs(mine.sin_port)));
+    FILE* table = std::fopen("/proc/net/tcp", "r");
+    if (!table) return -1;
+    long uid = -1;
+    char row[512];
+    while (uid < 0 && std::fgets(row, sizeof row, table)) {
+        char row_local[64], row_remote[64];
+        unsigned state = 0;
+        long row_uid = -1;
+        if (std::sscanf(row, " %*[0-9]: %63s %63s %x %*s %*s %*s %ld", row_local, row_remote, &state, &row_uid) == 4 &&
+            std::strcmp(row_local, local) == 0 && std::strcmp(row_remote, remote) == 0)
+            uid = row_uid;
+    }
+    std::fclose(table);
+    return uid;
 }
 
 bool connection_waiting() {
@@ -60,6 +113,15 @@ bool connection_waiting() {
 void accept_client() {
     const int fd = accept(listen_fd, nullptr, nullptr);
     if (fd < 0) return;
+    // Loopback is open to every user of the machine: only the game's own
+    // user may drive it (load states in its folders, poke its RAM).
+    const long uid = peer_uid(fd);
+    if (uid != long(geteuid())) {
+        if (uid < 0) std::fprintf(stderr, "[cyc tcp] refused a connection whose user cannot be found\n");
+        else std::fprintf(stderr, "[cyc tcp] refused a connection from another user (uid %ld)\n", uid);
+        close(fd);
+        return;
+    }
     if (!make_non_blocking(fd)) {
         close(fd);
         return;
@@ -67,6 +129,9 @@ void accept_client() {
     client.fd = fd;
     client.queue.clear();
     client.sent = 0;
+    client.inbox.clear();
+    client.inbox_used = 0;
+    client.ended = false;
     client.last_request = SDL_GetTicks64();
     tcp_reader_reset(client.reader);
 }
@@ -101,22 +166,51 @@ void queue_line(const std::string& text) {
     client.queue += '\n';
 }
 
-void receive() {
-    char data[2048];
-    for (size_t total = 0; total < receive_budget && client.fd >= 0;) {
+size_t waiting_replies() { return client.queue.size() - client.sent; }
+
+// Tops the inbox up from the socket; false when the connection failed.
+bool receive() {
+    if (client.inbox_used == client.inbox.size()) {
+        client.inbox.clear();
+        client.inbox_used = 0;
+    }
+    char data[4096];
+    while (!client.ended && client.inbox.size() - client.inbox_used < inbox_limit) {
         const ssize_t n = recv(client.fd, data, sizeof data, MSG_DONTWAIT);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-        if (n <= 0) {
-            close_client();
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+        if (n < 0) return false;
+        if (n == 0) client.ended = true;
+        else client.inbox.append(data, size_t(n));
+    }
+    return true;
+}
+
+uint64_t microseconds() { return SDL_GetPerformanceCounter() * 1000000 / SDL_GetPerformanceFrequency(); }
+
+// Serves the inbox's requests while the frame's budget lasts.
+void serve_inbox() {
+    const uint64_t start = microseconds();
+    const size_t queued_before = client.queue.size();
+    for (int served = 0; client.fd >= 0 && client.inbox_used < client.inbox.size();) {
+        if (waiting_replies() >= reply_backlog_limit) return;
+        if (served >= frame_request_floor &&
+            (served >= frame_request_budget || microseconds() - start >= frame_time_budget_us ||
+             client.queue.size() - queued_before >= frame_reply_budget))
             return;
-        }
-        total += size_t(n);
-        client.last_request = SDL_GetTicks64();
-        if (!tcp_reader_feed(client.reader, data, size_t(n))) {
+        size_t used = 0;
+        bool ended = false;
+        const bool keep = tcp_reader_feed_line(client.reader, client.inbox.data() + client.inbox_used,
+                                               client.inbox.size() - client.inbox_used, used, ended);
+        client.inbox_used += used;
+        if (!keep) {
             std::fprintf(stderr, "[cyc tcp] closed a connection whose first line is not a JSON object\n");
             close_client();
             return;
+        }
+        if (ended) {
+            served += 1;
+            client.last_request = SDL_GetTicks64();
         }
     }
 }
@@ -148,11 +242,18 @@ void tcp_poll() {
     if (listen_fd < 0) return;
     if (client.fd < 0) accept_client();
     if (client.fd < 0) return;
-    receive();
+    if (!receive()) {
+        close_client();
+        return;
+    }
+    serve_inbox();
     if (client.fd >= 0 && !flush_queue()) {
         std::fprintf(stderr, "[cyc tcp] dropped a client that does not read its replies\n");
         close_client();
     }
+    // A client that has said all it will is closed once every reply is out.
+    if (client.fd >= 0 && client.ended && client.inbox_used == client.inbox.size() && client.queue.empty())
+        close_client();
     if (client.fd >= 0 && client.queue.empty() && SDL_GetTicks64() - client.last_request >= tcp_idle_ms &&
         connection_waiting()) {
         std::fprintf(stderr, "[cyc tcp] dropped an idle client: another connection waits\n");

@@ -1,6 +1,7 @@
 #include "records/atomic_file.h"
 
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -55,7 +56,22 @@ bool final_target(const char* path, std::string& out) {
     return false;
 }
 
+// The temporary file of the write in progress, for atomic_write_abandon.
+char pending_temporary[PATH_MAX + 64];
+volatile sig_atomic_t pending = 0;
+
+void note_pending(const std::string& temporary) {
+    pending = 0;
+    std::snprintf(pending_temporary, sizeof pending_temporary, "%s", temporary.c_str());
+    pending = temporary.size() < sizeof pending_temporary;
+}
+
 }  // namespace
+
+void atomic_write_abandon() {
+    if (pending) unlink(pending_temporary);
+    pending = 0;
+}
 
 bool atomic_write_file(const char* path, const void* data, size_t length) {
     if (!path || !*path || (length && !data)) return false;
@@ -75,10 +91,12 @@ bool atomic_write_file(const char* path, const void* data, size_t length) {
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) return false;
+    note_pending(temporary);
     const bool mode_kept = !exists || fchmod(fd, existing.st_mode & 07777) == 0;
     const bool ok = mode_kept && write_flush_close(fd, data, length, true) &&
                     std::rename(temporary.c_str(), target.c_str()) == 0;
     if (!ok) unlink(temporary.c_str());
+    pending = 0;
     return ok;
 }
 

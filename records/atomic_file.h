@@ -14,6 +14,11 @@
 // exactly as it was.
 bool atomic_write_file(const char* path, const void* data, size_t length);
 
+// Removes the temporary file of a write in progress (none: nothing). Only
+// async-signal-safe calls: the stop handler calls it before a second stop
+// request ends the process in the middle of a write.
+void atomic_write_abandon();
+
 // For outputs that are only looked at, never read back (pictures): a
 // character device or a FIFO (/dev/null, a pipe to a viewer) takes the
 // bytes directly, as there is no file to tear; anything else goes through

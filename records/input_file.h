@@ -21,6 +21,9 @@ constexpr uint64_t image_file_cap = 128ull << 20;
 constexpr uint64_t state_file_cap = 64ull << 20;
 constexpr uint64_t script_file_cap = 64ull << 20;
 constexpr uint64_t log_file_cap = 256ull << 20;  // --miss-log and --capture-log, merged across runs
+// config.ini and the other settings files beside the program: hand-edited
+// text, kept whole with the user's own lines and comments.
+constexpr uint64_t settings_file_cap = 64ull << 20;
 
 struct InputProblem {
     bool missing = false;  // the path names nothing (not an error for files made later)

@@ -1,5 +1,6 @@
 #include "records/output_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -132,4 +133,43 @@ FILE* output_open_stream(const char* path, char* reason, size_t reason_capacity)
         close(fd);
     }
     return file;
+}
+
+FILE* output_create_new(const char* path) {
+    const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
+    if (fd < 0) return nullptr;
+    FILE* file = fdopen(fd, "wb");
+    if (!file) close(fd);
+    return file;
+}
+
+bool folder_is_private(const char* folder, char* reason, size_t capacity) {
+    struct stat info;
+    if (stat(folder, &info) != 0 || !S_ISDIR(info.st_mode)) {
+        std::snprintf(reason, capacity, "%s is not a folder", folder);
+        return false;
+    }
+    const bool others_write = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    if (info.st_uid != geteuid() || (others_write && !(info.st_mode & S_ISVTX))) {
+        std::snprintf(reason, capacity, "%s may be written by another user", folder);
+        return false;
+    }
+    return true;
+}
+
+bool file_may_replace(const char* path, const FileKind& kind, char* error, size_t capacity) {
+    struct stat info;
+    if (lstat(path, &info) != 0) return true;  // a new file (a bad folder fails at the write)
+    bool same_kind = false;
+    InputProblem problem;
+    uint64_t size = 0;
+    if (FILE* file = input_open(path, kind.size ? kind.size : UINT64_MAX, problem, &size)) {
+        char head[32] = {};
+        const size_t length = kind.magic ? std::min(kind.magic_length, sizeof head) : 0;
+        same_kind = (!kind.size || size == kind.size) && std::fread(head, 1, length, file) == length &&
+                    std::memcmp(head, kind.magic ? kind.magic : "", length) == 0;
+        std::fclose(file);
+    }
+    if (!same_kind) std::snprintf(error, capacity, "%s exists and is not %s: it was not replaced", path, kind.what);
+    return same_kind;
 }

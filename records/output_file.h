@@ -32,3 +32,29 @@ bool file_uses_check(const FileUse* uses, size_t count);
 // Opens a streamed output for writing (a regular file is truncated). Null
 // with a reason when it cannot be opened, including a FIFO with no reader.
 FILE* output_open_stream(const char* path, char* reason, size_t reason_capacity);
+
+// Makes path as a new file and opens it for writing: never through a link
+// and never over anything already there (O_CREAT|O_EXCL|O_NOFOLLOW), so a
+// name guessed and planted in a shared folder cannot redirect the write.
+FILE* output_create_new(const char* path);
+// True when files may be made by name in folder without another user
+// planting links or files there first: it is ours, and nobody else may
+// write to it unless it is sticky. Otherwise false with the reason.
+bool folder_is_private(const char* folder, char* reason, size_t capacity);
+
+// What an existing file must be for a program-chosen write (a save slot, a
+// thumbnail, the quick state, a QA client's path) to replace it: its first
+// bytes, and its exact size when the kind has one.
+struct FileKind {
+    const char* what;   // "a save state"
+    const char* magic;  // null: any first bytes
+    size_t magic_length;
+    uint64_t size;      // 0: any size
+};
+
+// True when nothing is at path, or a regular file (through any links) of
+// the kind. Otherwise false with "PATH exists and is not WHAT: it was not
+// replaced" in error: a link planted where a slot would be, pointing at the
+// cartridge image, is never followed by the write. A dangling link counts
+// as something else, as the write would create the file it names.
+bool file_may_replace(const char* path, const FileKind& kind, char* error, size_t capacity);

@@ -181,8 +181,18 @@ bool battery_save_store(const char* path, unsigned region, bool make_folder_firs
     const size_t size = cart_save_size(region);
     if (size == 0) return false;
     uint8_t* bytes = static_cast<uint8_t*>(std::malloc(size));
-    const bool ok = bytes && cart_save_export(region, bytes, size) &&
-                    (!make_folder_first || save_folder_make(path)) && atomic_write_file(path, bytes, size);
+    const bool exported = bytes && cart_save_export(region, bytes, size);
+    // The file already holding these bytes is left alone: a run that
+    // changed nothing (or was refused before it ran) touches no file.
+    std::vector<uint8_t> on_disk;
+    InputProblem problem;
+    if (exported && input_read_all(path, size, on_disk, problem) && on_disk.size() == size &&
+        std::memcmp(on_disk.data(), bytes, size) == 0) {
+        std::free(bytes);
+        return true;
+    }
+    const bool ok = exported && (!make_folder_first || save_folder_make(path)) &&
+                    atomic_write_file(path, bytes, size);
     std::free(bytes);
     if (!ok) std::fprintf(stderr, "cannot write save %s; previous file retained\n", path);
     return ok;

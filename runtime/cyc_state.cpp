@@ -572,6 +572,8 @@ bool state_load_memory(const uint8_t* data, size_t size, char* error, size_t cap
     return refusal == nullptr;
 }
 
+const FileKind save_state_file_kind = {"a save state", state_magic, sizeof state_magic, 0};
+
 bool state_save_file(const char* path, char* error, size_t capacity) {
     uint8_t* image = nullptr;
     size_t size = 0;

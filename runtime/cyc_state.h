@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "records/output_file.h"
+
 // A tag is four letters stored so that it reads as its letters in the file.
 constexpr uint32_t state_tag(const char (&letters)[5]) {
     return uint32_t(uint8_t(letters[0])) | uint32_t(uint8_t(letters[1])) << 8 | uint32_t(uint8_t(letters[2])) << 16 |
@@ -56,6 +58,9 @@ bool state_save_memory(uint8_t** data, size_t* size, char* error, size_t error_c
 bool state_load_memory(const uint8_t* data, size_t size, char* error, size_t error_capacity);
 // Written through the atomic file write: the previous file survives a failure.
 bool state_save_file(const char* path, char* error, size_t error_capacity);
+// What a file the program names itself (a slot, the quick state, a QA
+// client's path) must already be for a state to replace it.
+extern const FileKind save_state_file_kind;
 bool state_load_file(const char* path, char* error, size_t error_capacity);
 void state_set_host_handlers(const StateHostHandlers* handlers);
 uint32_t state_layout_hash();

@@ -18,6 +18,7 @@ namespace {
 struct CollectedGameOption {
     const char* name;   // the table row's own name
     const char* value;  // the argument, or null for an option without one
+    bool output_file;   // the value names a file the game writes
 };
 
 // Until the program's entry installs the game's record, the runtime runs
@@ -68,7 +69,7 @@ bool vek_collect_option(int argc, char** argv, int& index, bool& needs_value) {
         value = argv[index];
     }
     try {
-        collected_options.push_back({row->name, value});
+        collected_options.push_back({row->name, value, row->takes_value == game_option_output_file});
     } catch (const std::bad_alloc&) {
         needs_value = true;
     }
@@ -104,6 +105,11 @@ size_t vek_format_options(char* buffer, size_t capacity) {
 }
 
 size_t vek_collected_option_count() { return collected_options.size(); }
+
+void vek_add_output_file_uses(std::vector<FileUse>& uses) {
+    for (const CollectedGameOption& option : collected_options)
+        if (option.output_file) uses.push_back({option.name, option.value, FileUseKind::stream});
+}
 
 bool vek_apply_options_and_start() {
     if (!hook_check_registrations()) {

@@ -10,7 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
+#include "records/output_file.h"
 #include "runtime/game_hooks.h"
 
 // The game's record as installed at start-up (null included); an empty
@@ -33,6 +35,9 @@ void vek_print_options_usage(FILE* stream);
 // does not fit whole. Returns the length written (the buffer stays terminated).
 size_t vek_format_options(char* buffer, size_t capacity);
 size_t vek_collected_option_count();
+// The files the collected game options write (their logs), for the run's
+// file check.
+void vek_add_output_file_uses(std::vector<FileUse>& uses);
 
 bool vek_apply_options_and_start();
 

@@ -15,9 +15,13 @@ struct BindingProfile;
 // One row of the game's command-line option table.
 struct GameOption {
     const char* name;     // the whole option, such as "--wide"
-    uint8_t takes_value;  // the next argument is its value
+    uint8_t takes_value;  // the next argument is its value (game_option_output_file: a file it writes)
     const char* help;     // shown after the name in the usage text
 };
+// takes_value of an option whose value names a file the game writes as the
+// run goes (a log): the run checks it with its other outputs before any
+// option is applied, so it can never replace an input or share a file.
+constexpr uint8_t game_option_output_file = 2;
 
 // One layer of a layered picture; later layers are drawn over earlier ones.
 struct PictureLayer {

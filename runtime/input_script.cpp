@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -74,28 +75,34 @@ bool token_is(const char* token, size_t length, const char* word) {
     return std::strlen(word) == length && strncasecmp(token, word, length) == 0;
 }
 
-uint8_t read_buttons(const char* value) {
-    uint8_t buttons = 0;
+constexpr ButtonWord ext_words[] = {{"L", 1}, {"R", 2}};
+
+// The bits of the named words; false when a token is none of them.
+template <size_t count>
+bool read_words(const char* value, const ButtonWord (&words)[count], uint32_t& bits) {
+    bool known = true;
     for_each_token(value, [&](const char* token, size_t length) {
-        for (const ButtonWord& button : button_words)
-            if (token_is(token, length, button.word)) buttons |= button.mask;
+        bool found = false;
+        for (const ButtonWord& word : words) {
+            if (token_is(token, length, word.word)) {
+                bits |= word.mask;
+                found = true;
+            }
+        }
+        known = known && found;
     });
-    return buttons;
+    return known;
 }
 
-uint32_t read_ext_word(const char* value) {
-    uint32_t word = 0;
-    for_each_token(value, [&](const char* token, size_t length) {
-        if (token_is(token, length, "L")) word |= 1;
-        if (token_is(token, length, "R")) word |= 2;
-    });
-    return word;
+bool only_blanks(const char* text) {
+    while (is_blank(*text)) ++text;
+    return at_line_end(*text);
 }
 
 // The controller step of a command (everything that is neither a cheat nor
-// a disk command).
-InputStep controller_step(int64_t frame, const char* command) {
-    InputStep step = {};
+// a disk command); false when it names something no controller has.
+bool controller_step(int64_t frame, const char* command, InputStep& step) {
+    step = {};
     step.frame = frame;
     const char* value = command;
     const char c = char(std::toupper(static_cast<unsigned char>(command[0])));
@@ -110,12 +117,19 @@ InputStep controller_step(int64_t frame, const char* command) {
     } else if (c == 'L' && is_port_digit(command[1]) && command[2] == ':') {
         step.kind = command[3] == '=' ? input_release : input_latch;
         step.port = uint8_t(command[1] - '1');
-        value = command + 3;
+        value = command + (step.kind == input_release ? 4 : 3);
     }
-    if (value[0] == '-' || value[0] == 0 || step.kind == input_release) return step;
-    if (step.kind == input_set_ext_word) step.ext_word = read_ext_word(value);
-    else step.buttons = read_buttons(value);
-    return step;
+    if (value[0] == '-') return only_blanks(value + 1);
+    if (step.kind == input_release) return only_blanks(value);
+    uint32_t bits = 0;
+    if (step.kind == input_set_ext_word) {
+        if (!read_words(value, ext_words, bits)) return false;
+        step.ext_word = bits;
+        return true;
+    }
+    if (!read_words(value, button_words, bits)) return false;
+    step.buttons = uint8_t(bits);
+    return true;
 }
 
 bool is_cheat_word(const char* command) {
@@ -193,14 +207,24 @@ bool input_script_load(const char* path) {
     }
     int cheat_commands = 0;
     char line[line_capacity];
-    while (read_line(file, line)) {
+    // A line that is not a step is refused with its number: counted as one
+    // (or passed over) it would let a mistyped script run as something else.
+    auto refuse = [&](int number, const char* why) {
+        std::fprintf(stderr, "%s:%d: %s: %.*s\n", path, number, why, int(std::strcspn(line, "\r\n")), line);
+        std::fclose(file);
+        return false;
+    };
+    for (int number = 1; read_line(file, line); ++number) {
         const char* p = line;
         while (is_blank(*p)) ++p;
         if (*p == 0 || *p == '#' || *p == '\r' || *p == '\n') continue;
+        if (!std::isdigit(static_cast<unsigned char>(*p))) return refuse(number, "not a frame number");
         char* after_number = nullptr;
+        errno = 0;
         const long long frame = std::strtoll(p, &after_number, 10);
-        if (after_number == p) continue;  // no frame number
+        if (errno == ERANGE) return refuse(number, "frame number out of range");
         const char* command = after_number;
+        if (!is_blank(*command) && !at_line_end(*command)) return refuse(number, "not a frame number");
         while (is_blank(*command)) ++command;
 
         if (is_cheat_word(command)) {
@@ -222,7 +246,9 @@ bool input_script_load(const char* path) {
             }
             continue;
         }
-        if (!append_step(controller_step(frame, command))) {
+        InputStep step;
+        if (!controller_step(frame, command, step)) return refuse(number, "not a controller step");
+        if (!append_step(step)) {
             std::fprintf(stderr, "%s: out of memory\n", path);
             std::fclose(file);
             return false;

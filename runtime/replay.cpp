@@ -18,6 +18,7 @@
 #include "core/frame_runner.h"
 #include "machine/machine.h"
 #include "records/evring.h"
+#include "records/output_file.h"
 #include "runtime/build_identity.h"
 #include "runtime/cheats.h"
 #include "runtime/cyc_state.h"
@@ -98,12 +99,20 @@ void trim_separators(std::string& path) {
     while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
 }
 
+// The recorder's file names hold the time and the process id, so they can
+// be guessed: the folder must be one nobody else can plant links in, and
+// every file is made new (output_create_new).
 bool writable_folder(const std::string& folder) {
     if (folder.empty() || folder.size() >= sizeof rec.folder) return false;
-    mkdir(folder.c_str(), 0755);
+    mkdir(folder.c_str(), 0700);
+    char reason[1200];
+    if (!folder_is_private(folder.c_str(), reason, sizeof reason)) {
+        diag_warn("[replay] %s: not used for replays\n", reason);
+        return false;
+    }
     char probe[1200];
     std::snprintf(probe, sizeof probe, "%s/.cyc-replay-%ld", folder.c_str(), long(getpid()));
-    FILE* file = std::fopen(probe, "wb");
+    FILE* file = output_create_new(probe);
     if (!file) return false;
     std::fclose(file);
     std::remove(probe);
@@ -126,13 +135,17 @@ bool choose_folder() {
             trim_separators(candidates[1]);
             candidates[1] += "/diagnostics";
         }
-        if (char* pref = SDL_GetPrefPath("Corvane", "diagnostics")) {
-            candidates[2] = pref;
-            SDL_free(pref);
-            trim_separators(candidates[2]);
-        }
         bool found = false;
-        for (const std::string& c : candidates) {
+        for (std::string& c : candidates) {
+            // The user's data folder last, and asked for only then: SDL
+            // makes it on the asking.
+            if (&c == &candidates[2]) {
+                if (char* pref = SDL_GetPrefPath("Corvane", "diagnostics")) {
+                    c = pref;
+                    SDL_free(pref);
+                    trim_separators(c);
+                }
+            }
             if (writable_folder(c)) {
                 candidate = c;
                 found = true;
@@ -283,6 +296,14 @@ void delete_oldest(uint32_t frame) {
     rec.oldest += 1;
 }
 
+// The bytes the writer copies beside a segment (its config.ini): they count
+// against the history's size limit like the checkpoint itself.
+uint64_t copied_bytes(const char* path) {
+    struct stat info;
+    if (!path || !*path || stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+    return uint64_t(info.st_size);
+}
+
 bool start_segment(const char* why, uint32_t first_frame) {
     const double started = now_us();
     if (rec.segment_open) {
@@ -305,7 +326,8 @@ bool start_segment(const char* why, uint32_t first_frame) {
         return false;
     }
     const uint32_t number = rec.segment + 1;
-    while ((number - rec.oldest > retained_segments - 1 || rec.checkpoint_sum + size > rec.history_limit) &&
+    const uint64_t kept = size + copied_bytes(rec.config_path);
+    while ((number - rec.oldest > retained_segments - 1 || rec.checkpoint_sum + kept > rec.history_limit) &&
            rec.oldest < number) {
         delete_oldest(first_frame);
         if (!check_writer()) {
@@ -314,8 +336,8 @@ bool start_segment(const char* why, uint32_t first_frame) {
         }
     }
     rec.segment = number;
-    rec.checkpoint_sizes[number % retained_segments] = size;
-    rec.checkpoint_sum += size;
+    rec.checkpoint_sizes[number % retained_segments] = kept;
+    rec.checkpoint_sum += kept;
     static ReplayOpenSegment open;
     std::memset(&open, 0, sizeof open);
     const int path_length =

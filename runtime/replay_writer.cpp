@@ -7,6 +7,9 @@
 #include <cstring>
 #include <new>
 
+#include "records/input_file.h"
+#include "records/output_file.h"
+
 namespace {
 
 constexpr uint32_t ring_mask = uint32_t(replay_ring_bytes - 1);
@@ -41,9 +44,10 @@ struct Consumer {
 };
 
 bool copy_file(const char* source, const char* target) {
-    FILE* in = std::fopen(source, "rb");
-    if (!in) return errno == ENOENT;  // nothing to copy counts as done
-    FILE* out = std::fopen(target, "wb");
+    InputProblem problem;
+    FILE* in = input_open(source, settings_file_cap, problem);
+    if (!in) return problem.missing;  // nothing to copy counts as done
+    FILE* out = output_create_new(target);
     bool ok = out != nullptr;
     char chunk[8192];
     size_t n;
@@ -68,7 +72,7 @@ bool open_segment(Consumer& c, size_t length) {
     open.segment_path[replay_path_field - 1] = open.settings_source[replay_path_field - 1] = '\0';
     open.mods_source[replay_path_field - 1] = open.header[replay_header_capacity - 1] = '\0';
     if (!close_file(c)) return false;
-    c.file = std::fopen(open.segment_path, "wb");
+    c.file = output_create_new(open.segment_path);
     if (!c.file || std::setvbuf(c.file, c.buffer, _IOFBF, sizeof c.buffer) != 0) return false;
     if (std::fputs(open.header, c.file) < 0) return false;
     char target[replay_path_field + 16];
@@ -89,7 +93,7 @@ bool write_checkpoint(Consumer& c, size_t length) {
     std::memcpy(path, c.payload, replay_path_field);
     path[replay_path_field - 1] = '\0';
     std::strcat(path, ".state");
-    FILE* file = std::fopen(path, "wb");
+    FILE* file = output_create_new(path);
     if (!file) return false;
     const size_t image = length - replay_path_field;
     bool ok = std::fwrite(c.payload + replay_path_field, 1, image, file) == image;

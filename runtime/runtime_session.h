@@ -22,6 +22,11 @@ struct RuntimeSession {
     const char* window_bios_path;
     uint8_t window_hle_settings[2];
     bool disk_program;
+    char disk_bios_path[1024];  // the BIOS a disk program runs with
+    // The window's own files (null in a headless run): the settings file and
+    // the --virtual-pad script.
+    const char* settings_path;
+    const char* virtual_pad_path;
 };
 
 constexpr int run_on = -1;  // a step's result that lets the run go on

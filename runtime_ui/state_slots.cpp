@@ -11,6 +11,8 @@
 
 #include "records/atomic_file.h"
 #include "records/input_file.h"
+#include "runtime/cyc_state.h"
+#include "runtime_ui/state_thumbnail.h"
 #include "runtime_ui/states_module.h"
 
 namespace {
@@ -47,13 +49,18 @@ bool states_read_file(const char* path, size_t limit, std::vector<uint8_t>& byte
     return false;
 }
 
-bool states_write_file_atomic(const char* path, const void* bytes, size_t size) {
-    std::error_code error;
+bool states_write_file_atomic(const char* path, const void* bytes, size_t size, const FileKind& kind, char* error,
+                              size_t error_capacity) {
+    if (!file_may_replace(path, kind, error, error_capacity)) return false;
+    std::error_code folder_error;
     const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    if (!parent.empty()) std::filesystem::create_directories(parent, error);
-    if (error) return false;
+    if (!parent.empty()) std::filesystem::create_directories(parent, folder_error);
     // A unique temporary name beside the target, removed on any failure.
-    return atomic_write_file(path, bytes, size);
+    if (folder_error || !atomic_write_file(path, bytes, size)) {
+        std::snprintf(error, error_capacity, "Could not write this save slot");
+        return false;
+    }
+    return true;
 }
 
 void states_refresh_slot(int slot) {
@@ -92,9 +99,10 @@ void states_save_slot() {
         return;
     }
     const std::string path = states_slot_path(m.selected_slot);
-    if (size < 1 || size > state_image_limit || !states_write_file_atomic(path.c_str(), image, size)) {
+    if (size < 1 || size > state_image_limit ||
+        !states_write_file_atomic(path.c_str(), image, size, save_state_file_kind, error, sizeof error)) {
         std::free(image);
-        states_set_status("Could not write this save slot");
+        states_set_status(*error ? error : "Could not write this save slot");
         return;
     }
     if (m.thumbnail_captured) {
@@ -102,7 +110,10 @@ void states_save_slot() {
         // one no longer matches the new slot's digest.
         std::vector<uint8_t> thumb(thumbnail_file_size);
         thumbnail_file_build(image, size, m.thumbnail, thumb.data());
-        states_write_file_atomic(thumbnail_path(m.selected_slot).c_str(), thumb.data(), thumb.size());
+        static const FileKind thumbnail_kind = {"a thumbnail", nullptr, 0, thumbnail_file_size};
+        char ignored[256];
+        states_write_file_atomic(thumbnail_path(m.selected_slot).c_str(), thumb.data(), thumb.size(), thumbnail_kind,
+                                 ignored, sizeof ignored);
     }
     std::free(image);
     states_refresh_slot(m.selected_slot);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "records/output_file.h"
 #include "runtime_ui/window_ui_host.h"
 
 union SDL_Event;
@@ -28,7 +29,10 @@ void states_shutdown();
 void states_capture_thumbnail(const uint32_t* pixels, int width, int height);
 std::string states_slot_path(int slot);
 bool states_read_file(const char* path, size_t limit, std::vector<uint8_t>& bytes);
-bool states_write_file_atomic(const char* path, const void* bytes, size_t size);
+// Replaces only nothing or a file of the kind; false with the reason in
+// error otherwise.
+bool states_write_file_atomic(const char* path, const void* bytes, size_t size, const FileKind& kind, char* error,
+                              size_t error_capacity);
 void states_refresh_slot(int slot);
 void states_save_slot();
 void states_load_slot();

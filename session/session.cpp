@@ -49,7 +49,10 @@ void session_after_state_load(RewindAfterLoad rewind) {
 
 SessionResult session_save_state_file(const char* path) {
     SessionResult result = {false, ""};
-    result.ok = state_save_file(path, result.message, sizeof result.message);
+    // A front end's path (the quick state, a QA client's) replaces only a
+    // state: never what a link or a typing slip puts there instead.
+    result.ok = file_may_replace(path, save_state_file_kind, result.message, sizeof result.message) &&
+                state_save_file(path, result.message, sizeof result.message);
     return result;
 }
 

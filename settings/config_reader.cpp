@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "records/input_file.h"
 #include "settings/window_settings.h"
 
 namespace {
@@ -219,24 +222,31 @@ void read_line(Reader& r, char* raw) {
 }  // namespace
 
 bool window_settings_read(WindowSettings& settings, const char* path, FILE* messages, const GameConfigAdapter* game) {
-    FILE* file = path ? std::fopen(path, "r") : nullptr;
-    if (!file) return false;
+    // Bounded and without blocking: a FIFO, a device or a huge file beside
+    // the program is an error, not a hang at start-up.
+    std::vector<uint8_t> bytes;
+    InputProblem problem;
+    if (!path || !input_read_all(path, settings_file_cap, bytes, problem)) {
+        if (path && !problem.missing && messages) std::fprintf(messages, "%s: %s\n", path, problem.reason);
+        return false;
+    }
     Reader r{settings, path, messages, game};
-    char* buffer = nullptr;
-    size_t capacity = 0;
-    ssize_t length;
-    while ((length = getline(&buffer, &capacity, file)) >= 0) {
+    std::string line;
+    size_t start = 0;
+    while (start < bytes.size()) {
+        const uint8_t* begin = bytes.data() + start;
+        const void* newline = std::memchr(begin, '\n', bytes.size() - start);
+        const size_t length = newline ? size_t(static_cast<const uint8_t*>(newline) - begin) : bytes.size() - start;
+        start += length + 1;
         r.line += 1;
-        if (length > 0 && buffer[length - 1] == '\n') buffer[--length] = '\0';
         // A line too long to be one of ours is skipped whole: read in pieces
         // its tail would turn into a line of its own.
-        if (size_t(length) > longest_line) {
+        if (length > longest_line) {
             if (messages) std::fprintf(messages, "%s:%d: line longer than %zu characters ignored\n", path, r.line, longest_line);
             continue;
         }
-        read_line(r, buffer);
+        line.assign(reinterpret_cast<const char*>(begin), length);
+        read_line(r, line.data());
     }
-    std::free(buffer);
-    std::fclose(file);
     return true;
 }

@@ -1,5 +1,6 @@
-// config.ini writer: the whole file in one fixed layout, replaced through
-// the atomic file write. Values the reader could not give back unchanged
+// config.ini writer: the program's keys in one fixed layout, merged into
+// the file the user may have edited (see config_merge.h) and written through
+// the atomic file write only when a value changed. Values the reader could not give back unchanged
 // (control characters such as a newline, which would inject lines; blanks
 // at either end, which the reader strips; lines the reader skips as too
 // long) refuse the write, so the file on disk always reads back as set.
@@ -8,8 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "records/atomic_file.h"
+#include "records/input_file.h"
+#include "settings/config_merge.h"
 #include "settings/window_settings.h"
 
 namespace {
@@ -109,7 +113,17 @@ bool window_settings_write(const WindowSettings& settings, const char* path, con
     if (!memory) return false;
     write_layout(memory, settings, game);
     const bool formatted = std::fclose(memory) == 0;
-    const bool ok = formatted && text && lines_fit(text, length) && atomic_write_file(path, text, length);
+    const std::string layout = formatted && text ? std::string(text, length) : std::string();
     std::free(text);
-    return ok;
+    if (!formatted || !lines_fit(layout.data(), layout.size())) return false;
+    std::vector<uint8_t> bytes;
+    InputProblem problem;
+    if (!input_read_all(path, settings_file_cap, bytes, problem) && !problem.missing) return false;
+    const std::string existing(bytes.begin(), bytes.end());
+    if (problem.missing) return atomic_write_file(path, layout.data(), layout.size());
+    // Whatever else the path names (an image, a state, a script given as
+    // --config by mistake) is never replaced by settings.
+    if (!config_text_is_settings(existing)) return false;
+    const std::string merged = config_merge(existing, layout);
+    return merged == existing || atomic_write_file(path, merged.data(), merged.size());
 }

@@ -45,12 +45,15 @@ void window_settings_defaults(WindowSettings& settings);
 // Applies a game profile's replacements once per profile name.
 void window_settings_apply_profile(WindowSettings& settings, const BindingProfile* profile);
 
-// False only when the file cannot be opened. Keys the file lacks keep the
+// False only when the file cannot be read (missing, not a regular file,
+// above settings_file_cap; a reason other than missing goes to messages). Keys the file lacks keep the
 // record's values; bad values are reported on messages (when given).
 bool window_settings_read(WindowSettings& settings, const char* path, FILE* messages,
                           const GameConfigAdapter* game);
-// Replaces the file whole (atomic write). False, with the old file left as
-// it was, when it cannot be written or when a value cannot be stored so that
+// Merges the settings into the file (config_merge.h: the user's own lines
+// stay) and writes it only when a value changed, through the atomic write.
+// False, with the old file left as it was, when it cannot be written, when
+// what it holds is not a settings file, or when a value cannot be stored so that
 // reading it back gives the same value (a control character, blanks at
 // either end, or a line over 1023 characters).
 bool window_settings_write(const WindowSettings& settings, const char* path, const GameConfigAdapter* game);

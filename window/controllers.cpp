@@ -3,6 +3,9 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <vector>
+
+#include "records/input_file.h"
 
 OpenControllers open_controllers;
 
@@ -43,7 +46,15 @@ void load_database() {
     char path[1200];
     std::snprintf(path, sizeof path, "%sgamecontrollerdb.txt", base);
     SDL_free(base);
-    SDL_RWops* file = SDL_RWFromFile(path, "rb");
+    // Read as every input is: a FIFO or a device named like the layouts
+    // file neither blocks the start nor is read without end.
+    std::vector<uint8_t> bytes;
+    InputProblem problem;
+    if (!input_read_all(path, settings_file_cap, bytes, problem)) {
+        if (!problem.missing) std::fprintf(stderr, "[cyc input] %s: %s\n", path, problem.reason);
+        return;
+    }
+    SDL_RWops* file = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
     if (!file) return;
     const int added = SDL_GameControllerAddMappingsFromRW(file, 1);
     std::fprintf(stderr, "[cyc input] %s: %d controller layouts\n", path, added);

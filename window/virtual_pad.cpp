@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "records/input_file.h"
 #include "window/controllers.h"
 
 namespace {
@@ -68,9 +69,13 @@ bool virtual_pad_parse(FILE* file, const char* name, std::vector<VirtualPadStep>
 }
 
 bool virtual_pad_start(const char* path) {
-    FILE* file = std::fopen(path, "r");
+    // Like every script: a regular file of bounded size, opened without
+    // blocking (a device would be read forever, a FIFO would hang the start).
+    InputProblem problem;
+    FILE* file = input_open(path, script_file_cap, problem);
     if (!file) {
-        std::fprintf(stderr, "cannot read %s\n", path);
+        if (problem.missing) std::fprintf(stderr, "cannot read %s\n", path);
+        else std::fprintf(stderr, "cannot read %s: %s\n", path, problem.reason);
         return false;
     }
     const bool parsed = virtual_pad_parse(file, path, script, stderr);

@@ -118,6 +118,14 @@ CASES = [
     ([D, "--replay-video", "0,256,256,240", "--replay-exact"] + H, 0, "", "mode=native frames=1"),
     ([D, "--present-size", "0x240"], 2, "--present-size: WxH\n", None),
     ([D, "--present-size", "wide"], 2, "--present-size: WxH\n", None),
+    # Values that would silently do nothing, or more than a picture can be.
+    ([D, "--present-size", "4x4junk"], 2, "--present-size: WxH\n", None),
+    ([D, "--present-size", "99999999x99999999"], 2, "--present-size: WxH\n", None),
+    ([D, "--shot-every", "-1"], 2, "--shot-every: out of range: -1\n", None),
+    ([D, "--state-frame", "-1"], 2, "--state-frame: out of range: -1\n", None),
+    ([D, "--trace-frame", "-1"], 2, "--trace-frame: out of range: -1\n", None),
+    ([D, "--mem-frame", "-1"], 2, "--mem-frame: out of range: -1\n", None),
+    ([D, "--present-every", "-1"], 2, "--present-every: out of range: -1\n", None),
     # Disk-system options.
     ([D, "--fds-profile", "fast"], 2, "--fds-profile: mesen, mesen2 or hardware\n", None),
     ([D, "--fds-crc", "none"], 2, "--fds-crc: computed or mesen\n", None),

@@ -100,6 +100,17 @@ run_table("refused runs keep old outputs", [
      ["Zapper input"], [old_hash]),
 ])
 
+# A refused run does not rewrite the battery save, not even with its own
+# bytes: its time stays too.
+battery_image = shutil.copy(BATTERY_COUNTER_NES, path("counter.nes"))
+battery = path("counter.sav")
+r = run([battery_image, "--frames", "3", "--save-file", battery])
+check(r.status == 0 and os.path.exists(battery), "the battery fixture is saved")
+os.utime(battery, ns=(1_000_000_000, 1_000_000_000))
+r = bounded_run([battery_image] + H + ["--save-file", battery, "--input", make("refused.txt", b"0 NOPE\n")])
+check(r is not None and r.status == 2, "a refused script refuses the run")
+check_equal(os.stat(battery).st_mtime_ns, 1_000_000_000, "the refused run left the battery save untouched")
+
 # --- special files --------------------------------------------------------------
 # Whole-file outputs are never aimed at a system device here: a fault would
 # replace it when the tests run as root. A FIFO stands for them (below).
@@ -172,7 +183,9 @@ run_table("bounded reads", [
     # A state file that is not a state is refused on its first bytes.
     ([image] + H + ["--load-state", sparse("zeros.state", 60 << 20)], 2, ["not a save state"], []),
     # Lines without an end: 10 MB with no newline is read in bounded memory.
-    ([image] + H + ["--input", make("one_line.txt", b"1 " + b"A" * (10 << 20))], 0, [], []),
+    # (and refused by its number: it is no step)
+    ([image] + H + ["--input", make("one_line.txt", b"1 " + b"A" * (10 << 20))], 2,
+     ["one_line.txt:1: not a controller step"], []),
     ([image] + H + ["--capture-log", make("one_line_capture.txt", b"insn " * (2 << 20))], 0, [], []),
     ([image] + H + ["--miss-log", make("one_line_miss.txt", b"4k:00:8000 " * (1 << 20))], 0, [], []),
     ([image] + H + ["--zapper-port", "1", "--zapper-input", make("one_line_zapper.txt", b"1 " * (1 << 20))], 2,
@@ -186,6 +199,8 @@ run_table("silent success", [
     ([image] + H + ["--load-state", state, "--save-state", "0:" + path("x.state")], 2,
      ["--save-state %s: frame 0 was not run (the run started at frame 2)" % path("x.state")], []),
     ([image, "--frames", "-1"], 2, ["--frames: out of range: -1"], []),
+    ([image] + H + ["--input", make("typo.txt", b"0 START\n0 FOO+BAR+TURBO\n")], 2,
+     ["typo.txt:2: not a controller step: 0 FOO+BAR+TURBO"], []),
     ([image] + H + ["--shot-every", "5"], 0, ["warning: --shot-every does nothing without --screenshot"], []),
     ([image] + H + ["--ring-frames", "0:2"], 0, ["warning: --ring-frames does nothing without --ring-out"], []),
     ([image] + H + ["--fds-bios", path("bios.rom")], 0, ["warning: --fds-bios does nothing for a cartridge"], []),

@@ -51,4 +51,26 @@ big = os.path.join(folder, "big.bin")
 open(big, "wb").write(bytes(1 << 20))
 refused(big, "is not the FDS BIOS: 1048576 bytes")
 
+# The sidecars read beside the image and the BIOS are inputs: no output of
+# the run may replace them.
+bios_sidecar = os.path.join(folder, "bios.toml")
+image_sidecar = os.path.join(folder, "swap.toml")
+SAME = "the same file as "
+for extra, expected, kept in [
+    (["--fds-export-ips", bios_sidecar], "--fds-export-ips %s: %sthe BIOS's sidecar" % (bios_sidecar, SAME),
+     bios_sidecar),
+    (["--hash-out", bios_sidecar], "--hash-out %s: %sthe BIOS's sidecar" % (bios_sidecar, SAME), bios_sidecar),
+    (["--hash-out", image_sidecar], "--hash-out %s: %sthe image's sidecar" % (image_sidecar, SAME), image_sidecar),
+    (["--fds-export-ips", image_sidecar], SAME + "the image's sidecar", image_sidecar),
+    (["--hash-out", bios], "--hash-out %s: %s--fds-bios" % (bios, SAME), bios),
+]:
+    before = open(kept, "rb").read()
+    r = run_disk(image, bios, 1, "--no-save", *extra)
+    name = " ".join(extra)
+    check_equal(r.status, 2, name + ": exit status")
+    check(expected in r.err, "%s: %r in %r" % (name, expected, r.err))
+    check(open(kept, "rb").read() == before, name + ": %s keeps its bytes" % kept)
+r = run_disk(image, bios, 1, "--no-save")
+check_equal(r.status, 0, "the BIOS is still accepted through its sidecar")
+
 finish()

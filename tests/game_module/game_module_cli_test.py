@@ -79,6 +79,31 @@ def command_line_checks():
         check_equal(r.status, 2, name + " into a missing folder: status")
         check_equal(r.err, "%s: No such file or directory\n%s: invalid value %s\n" % (missing_dir, name, missing_dir),
                     name + " into a missing folder: message")
+    # The logs are outputs like every other: checked before any is opened.
+    image = os.path.join(folder, "image.nes")
+    open(image, "wb").write(open(D, "rb").read())
+    script = os.path.join(folder, "script.txt")
+    open(script, "w").write("5 START\n")
+    lonely = os.path.join(folder, "lonely.fifo")
+    if not os.path.exists(lonely):
+        os.mkfifo(lonely)
+    shared = os.path.join(folder, "shared.txt")
+    SAME = "the same file as "
+    for args, expected, kept in [
+        (["--ram-log", image], "--ram-log %s: %sthe cartridge image" % (image, SAME), image),
+        (["--scroll-log", image], SAME + "the cartridge image", image),
+        (["--input", script, "--oam-log", script], "--oam-log %s: %s--input" % (script, SAME), script),
+        (["--hash-out", shared, "--flicker-log", shared], "--hash-out %s: %s--flicker-log" % (shared, SAME), None),
+        (["--ram-log", lonely], "%s: a FIFO with no reader" % lonely, None),
+    ]:
+        before = open(kept, "rb").read() if kept else None
+        r = game([image, "--frames", "1"] + args, timeout=60)
+        name = " ".join(args)
+        check_equal(r.status, 2, name + ": status")
+        check(expected in r.err, "%s: %r in %r" % (name, expected, r.err))
+        if kept:
+            check(open(kept, "rb").read() == before, name + ": %s keeps its bytes" % kept)
+    check(not os.path.exists(shared), "a refused pair of logs creates neither")
     r = game([D, "--frames", "1", "--wide"])
     check_equal((r.status, r.err), (2, "--wide needs a value\n"), "--wide without its value")
     ACCEPTED = [("--overscan", "0,0,0,64"), ("--wide", "32"), ("--period", "20"), ("--scroll-line", "238"),

@@ -245,7 +245,11 @@ TEST_F(GameSettingsTest, OptionTableListsSeventeenValuedOptions) {
     const GameOption* options = vek_options();
     EXPECT_STREQ(options[0].name, "--scroll-log");
     EXPECT_STREQ(options[16].name, "--period");
-    for (uint64_t i = 0; i < vek_option_count(); ++i) EXPECT_EQ(options[i].takes_value, 1) << options[i].name;
+    // Every option takes a value; the logs' values name files the run writes.
+    for (uint64_t i = 0; i < vek_option_count(); ++i) {
+        const bool log = std::strstr(options[i].name, "-log") != nullptr;
+        EXPECT_EQ(options[i].takes_value, log ? game_option_output_file : 1) << options[i].name;
+    }
     const GameHooks* hooks = vek_module_hooks();
     EXPECT_EQ(hooks->option_count, 17u);
     EXPECT_EQ(hooks->menu_item_count, 10u);

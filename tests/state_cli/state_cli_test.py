@@ -65,8 +65,7 @@ open(script, "w").write("# pads, a poke and a hold\n"
                         "0 POKE $0300 AB\n"
                         "5 HOLD $0002 55\n"
                         "5 hold $0310-$0312 0x0C\n"
-                        "8 1:A+START\n"
-                        "A\n")
+                        "8 1:A+START\n")
 r = run([PROGRAM, "--frames", "20", "--input", script, "--mem-frame", "19", "--mem-out", path("m.txt")])
 check_equal(r.status, 0, "scripted run: exit status")
 check("input: 1 steps, 0 disk events, 3 cheat commands from %s" % script in r.lines(), "the script's summary line")

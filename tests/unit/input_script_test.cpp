@@ -66,17 +66,14 @@ TEST_F(InputScript, ControllerCommands) {
         {"A+B", 0, 0xC0, 0},
         {"a b", 0, 0xC0, 0},
         {"select\tStart+up+DOWN", 0, 0x3C, 0},
-        {"left right nothing", 0, 0x03, 0},
         {"2:START", 1, 0x10, 0},
         {"4:A", 3, 0x80, 0},
         {"1:", 0, 0x00, 0},
-        {"1:-A", 0, 0x00, 0},
         {"-", 0, 0x00, 0},
-        {"X1 A", 0, 0x80, 0},     // X without ':' is not a prefix
-        {"5:A B", 0, 0x40, 0},    // neither is a fifth port: "5:A" is no button
         {"l2:a", 1, 0x80, 0},     // latched
         {"X1:L R", 0, 0x00, 3},
-        {"x3:r q", 2, 0x00, 2},
+        {"x3:r", 2, 0x00, 2},
+        {"l1:=", 0, 0x00, 0},
         {"X2:-", 1, 0x00, 0},
     };
     for (const Case& c : cases) {
@@ -94,7 +91,6 @@ TEST_F(InputScript, StepsTakeEffectInFileOrderFromTheirFrame) {
     ASSERT_TRUE(load("# a comment\n"
                      "\n"
                      "   \t\n"
-                     "A\n"                 // no frame number: skipped
                      "120 2:START\n"
                      "121 2:-\n"
                      "  130\t1:B\r\n"
@@ -165,8 +161,34 @@ TEST_F(InputScript, RefusedScripts) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(input_script_load("/nonexistent/script.txt"));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "cannot read /nonexistent/script.txt\n");
-    // A disk word in lower case is a controller command like any other text.
-    EXPECT_TRUE(load("0 disk_eject\n"));
+}
+
+// A line that is no step is refused with its number, never counted as one
+// that presses nothing (or passed over).
+TEST_F(InputScript, LinesThatAreNoStepAreRefusedByNumber) {
+    struct Case {
+        const char* text;
+        const char* message;  // after "<path>:"
+    } cases[] = {
+        {"0 FOO+BAR+TURBO\n", "1: not a controller step: 0 FOO+BAR+TURBO\n"},
+        {"0 A\n0 5:A\n", "2: not a controller step: 0 5:A\n"},
+        {"0 left right nothing\n", "1: not a controller step: 0 left right nothing\n"},
+        {"0 X1 A\n", "1: not a controller step: 0 X1 A\n"},
+        {"0 1:-A\n", "1: not a controller step: 0 1:-A\n"},
+        {"0 x3:r q\n", "1: not a controller step: 0 x3:r q\n"},
+        {"0 disk_eject\n", "1: not a controller step: 0 disk_eject\n"},
+        {"-5 START\n", "1: not a frame number: -5 START\n"},
+        {"A\n", "1: not a frame number: A\n"},
+        {"5START\n", "1: not a frame number: 5START\n"},
+        {"\x01\xff\x80 junk\n", "1: not a frame number: \x01\xff\x80 junk\n"},
+        {"# fine\n99999999999999999999 A\n", "2: frame number out of range: 99999999999999999999 A\n"},
+    };
+    for (const Case& c : cases) {
+        std::string out, err;
+        EXPECT_FALSE(load(c.text, &out, &err)) << c.text;
+        EXPECT_EQ(err, path + ":" + c.message) << c.text;
+        EXPECT_FALSE(input_script_loaded());
+    }
 }
 
 TEST_F(InputScript, OverlongLineIsNotReadAsTwo) {

@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,9 +22,18 @@
 
 namespace {
 
+// A state image: the state magic, then the given bytes (slots replace only
+// files that start like a state).
+std::vector<uint8_t> state_bytes(std::vector<uint8_t> tail) {
+    std::vector<uint8_t> bytes(8 + tail.size());
+    std::memcpy(bytes.data(), "CYCSTATE", 8);
+    std::copy(tail.begin(), tail.end(), bytes.begin() + 8);
+    return bytes;
+}
+
 // A host whose machine image is whatever the test puts here.
 struct FakeMachine {
-    std::vector<uint8_t> image = {1, 2, 3, 4};
+    std::vector<uint8_t> image = state_bytes({1, 2, 3, 4});
     std::vector<uint8_t> loaded;
     uint64_t now_ms = 10000;
 };
@@ -151,17 +164,17 @@ TEST_F(StateSlots, SavedSlotsCarryAThumbnailThatMustMatch) {
 TEST_F(StateSlots, AnOccupiedSlotAsksBeforeItIsOverwritten) {
     states_request_save();  // empty: saved at once
     EXPECT_STREQ(states_status_text(), "State saved");
-    fake.image = {9, 9};
+    fake.image = state_bytes({9, 9});
     states_request_save();
     EXPECT_STREQ(states_status_text(), "Press again to overwrite");
-    EXPECT_EQ(read_file_bytes(slot_file(0)), (std::vector<uint8_t>{1, 2, 3, 4}));
+    EXPECT_EQ(read_file_bytes(slot_file(0)), state_bytes({1, 2, 3, 4}));
     fake.now_ms += state_overwrite_window_ms + 1;  // too late: asks again
     states_request_save();
     EXPECT_STREQ(states_status_text(), "Press again to overwrite");
     fake.now_ms += state_overwrite_window_ms;
     states_request_save();
     EXPECT_STREQ(states_status_text(), "State saved");
-    EXPECT_EQ(read_file_bytes(slot_file(0)), (std::vector<uint8_t>{9, 9}));
+    EXPECT_EQ(read_file_bytes(slot_file(0)), state_bytes({9, 9}));
     states_request_save();  // moving away and back forgets the question
     states_select_slot(1);
     states_select_slot(0);
@@ -174,7 +187,7 @@ TEST_F(StateSlots, AFailedSaveKeepsTheOldSlotAndLeavesNoTemporaryFile) {
     states_capture_thumbnail(picture.data(), 256, 240);
     states_save_slot();
     const std::string folder = dir.file("saves");
-    fake.image.assign(200000, 7);
+    fake.image = state_bytes(std::vector<uint8_t>(200000, 7));
     {  // A folder the user cannot write to.
         ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
         const int status = run_in_child([&] {
@@ -193,10 +206,30 @@ TEST_F(StateSlots, AFailedSaveKeepsTheOldSlotAndLeavesNoTemporaryFile) {
         });
         EXPECT_EQ(status, 0);
     }
-    EXPECT_EQ(read_file_bytes(slot_file(0)), (std::vector<uint8_t>{1, 2, 3, 4}));
+    EXPECT_EQ(read_file_bytes(slot_file(0)), state_bytes({1, 2, 3, 4}));
     auto names = dir.entries(folder);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Game.slot01.cycstate", "Game.slot01.cycstate.thumb"}));
+}
+
+// A slot that links to another file (the cartridge image) or holds
+// something else is never replaced by a state, even after the second press.
+TEST_F(StateSlots, ASlotThatIsNotAStateIsNotReplaced) {
+    std::filesystem::create_directories(dir.file("saves"));
+    const std::vector<uint8_t> image = {'N', 'E', 'S', 0x1A, 2, 1, 0, 0};
+    const std::string cartridge = dir.file("game.nes");
+    {
+        std::ofstream out(cartridge, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+    }
+    ASSERT_EQ(symlink(cartridge.c_str(), slot_file(0).c_str()), 0);
+    states_request_save();
+    fake.now_ms += 10;
+    states_request_save();
+    EXPECT_NE(std::string(states_status_text()).find("exists and is not a save state: it was not replaced"),
+              std::string::npos)
+        << states_status_text();
+    EXPECT_EQ(read_file_bytes(cartridge), image);
 }
 
 TEST_F(StateSlots, UnreadableSlotsLoadNothing) {

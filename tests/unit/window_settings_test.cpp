@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 
 #include "atomic_file_test_support.h"
 #include "settings/window_settings.h"
@@ -208,3 +209,90 @@ TEST(WindowSettings, ParseIntTakesOnlyAWholeNumber) {
 }
 
 }  // namespace
+
+namespace {
+
+ino_t inode_of(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+}  // namespace
+
+// A hand-edited file keeps the user's lines: comments, unknown sections and
+// keys stay in place, and a save with nothing changed does not write at all.
+TEST(WindowSettings, SavingKeepsEveryLineTheProgramDoesNotOwn) {
+    ScratchDir dir;
+    const std::string path = dir.file("config.ini");
+    WindowSettings s;
+    window_settings_defaults(s);
+    ASSERT_TRUE(window_settings_write(s, path.c_str(), nullptr));
+    std::string text = read_file(path);
+    const std::string foreign_top = "; my notes\n[Mine]\nanswer = 42\n";
+    text.insert(0, foreign_top);
+    const size_t display = text.find("[Display]\n") + 10;
+    text.insert(display, "# keep me\nUnknownKey = yes\n");
+    text += "[Trailing]\nx = 1";  // no line end at the end of the file
+    write_file(path, text);
+    const ino_t before = inode_of(path);
+
+    ASSERT_TRUE(window_settings_write(s, path.c_str(), nullptr));
+    EXPECT_EQ(read_file(path), text) << "nothing changed: the same bytes";
+    EXPECT_EQ(inode_of(path), before) << "nothing changed: no write at all";
+
+    s.volume = 55;
+    ASSERT_TRUE(window_settings_write(s, path.c_str(), nullptr));
+    std::string expected = text;
+    const size_t volume = expected.find("Volume = 100");
+    expected.replace(volume, 12, "Volume = 55");
+    EXPECT_EQ(read_file(path), expected) << "only the changed line differs";
+}
+
+TEST(WindowSettings, KeysAndSectionsTheFileLacksAreAddedWhereTheyBelong) {
+    ScratchDir dir;
+    const std::string path = dir.file("config.ini");
+    write_file(path, "# mine\n[audio]\nvolume = 100\n# end of audio\n\n[Other]\nkeep = 1\n");
+    WindowSettings s;
+    window_settings_defaults(s);
+    s.audio_enabled = 0;
+    ASSERT_TRUE(window_settings_write(s, path.c_str(), nullptr));
+    const std::string text = read_file(path);
+    EXPECT_EQ(text.rfind("# mine\n[audio]\nvolume = 100\nEnabled = 0\nSynthesis = legacy\n# end of audio\n\n"
+                         "[Other]\nkeep = 1\n[Display]\n",
+                         0),
+              0u)
+        << text.substr(0, 200);
+    WindowSettings back;
+    window_settings_defaults(back);
+    ASSERT_TRUE(window_settings_read(back, path.c_str(), nullptr, nullptr));
+    back.zapper_keys_set = 0;
+    EXPECT_EQ(std::memcmp(&back, &s, sizeof s), 0) << "the merged file reads back as set";
+}
+
+// A settings path that names something else (given as --config by
+// mistake, or a link to it) is never replaced by settings text.
+TEST(WindowSettings, WhatIsNotASettingsFileIsNotReplaced) {
+    ScratchDir dir;
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {{"a cartridge image", std::string("NES\x1a\x02\x01\0\0", 8) + std::string(64, '\0')},
+                 {"a save state", std::string("CYCSTATE\x01\0\0\0", 12)},
+                 {"a pad script", "0 A\n5 START\n"},
+                 {"a PNG picture", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)}};
+    WindowSettings s;
+    window_settings_defaults(s);
+    for (const auto& c : cases) {
+        const std::string path = dir.file("not-settings");
+        write_file(path, c.bytes);
+        EXPECT_FALSE(window_settings_write(s, path.c_str(), nullptr)) << c.what;
+        EXPECT_EQ(read_file(path), c.bytes) << c.what;
+    }
+    const std::string fifo = dir.file("settings.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(window_settings_write(s, fifo.c_str(), nullptr)) << "a FIFO is refused, not opened for writing";
+    WindowSettings read_back;
+    window_settings_defaults(read_back);
+    EXPECT_FALSE(window_settings_read(read_back, fifo.c_str(), nullptr, nullptr)) << "and read without blocking";
+    EXPECT_FALSE(window_settings_read(read_back, "/dev/zero", nullptr, nullptr)) << "a device is no settings file";
+}

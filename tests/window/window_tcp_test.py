@@ -55,6 +55,17 @@ def command_table(folder):
         ({"cmd": "read_ram", "addr": 65535, "len": 1}, lambda r: r["ok"] and len(r["hex"]) == 2, "last byte"),
         ({"cmd": "read_ram", "addr": 0, "len": 4097}, fails("read_ram: addr, len (<= 4096)"), "len over 4096"),
         ({"cmd": "read_ram", "addr": 0, "len": 0}, fails("read_ram: addr, len (<= 4096)"), "len 0"),
+        # Ranges are checked before any sum: an address near 2**63 overflowed.
+        ({"cmd": "read_ram", "addr": 2**63 - 1, "len": 2}, fails("read_ram: addr, len (<= 4096)"), "addr near 2**63"),
+        ({"cmd": "read_ram", "addr": 2**63 - 4096, "len": 4096}, fails("read_ram: addr, len (<= 4096)"),
+         "addr near 2**63, len at its limit"),
+        # String escapes are decoded, and a value that does not fit is
+        # refused instead of cut.
+        ('{"cmd":"screenshot","path":"%s"}' % os.path.join(folder, "caf\\u00e9 \\t.png"),
+         lambda r: r["ok"] and r["path"] == os.path.join(folder, "caf\u00e9 \t.png"), "escapes in a path"),
+        ({"cmd": "screenshot", "path": os.path.join(folder, "x" * 1100 + ".png")}, fails("screenshot: path"),
+         "a path over 1,023 bytes"),
+        ('{"cmd":"screenshot","path":"%s\\u0000.png"}' % shot, fails("screenshot: path"), "a NUL escape"),
         ({"cmd": "write_ram", "addr": "0x300", "val": 90}, ok(holds=0), "write_ram in RAM"),
         ({"cmd": "read_ram", "addr": 768, "len": 1}, ok(hex="5A"), "the written byte reads back"),
         ({"cmd": "write_ram", "addr": 0x2000, "val": 1},
