@@ -1,0 +1,155 @@
+"""The window as a player first meets it.
+
+From the command line: a start without a usable display says so in one
+sentence and ends with status 2, while a video driver chosen on purpose
+still runs.
+
+Under Xvfb: an Escape tap shorter than a
+frame opens and closes the menu every time; the menu drawn at window scales
+1, 2 and 3 against golden pictures of our own build (ICEBRAND_WRITE_GOLDEN=1
+writes them anew)."""
+import os
+import re
+import subprocess
+import time
+
+from cli_support import scratch, check, check_equal, finish
+from tcp_support import Client, free_port
+from window_support import DEMO_NES, ICEBRAND, picture_difference, png_rgb, write_png_rgb
+from x_support import screen_picture, start_xvfb, wait_for_window, window_geometry, x_tool
+
+GOLDEN_FOLDER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "golden")
+NO_DISPLAY = "no display: run with --headless, or set DISPLAY\n"
+
+
+def program(args, env_changes, drop=(), timeout=60, cwd=None):
+    env = dict(os.environ)
+    for name in drop:
+        env.pop(name, None)
+    env.update(env_changes)
+    return subprocess.run([ICEBRAND] + args, env=env, capture_output=True, text=True, timeout=timeout, cwd=cwd)
+
+
+def no_display(folder):
+    config = ["--config", os.path.join(folder, "config.ini"), "--exit-after", "5"]
+    quiet = {"CORVANE_NO_LAUNCHER": "1", "CORVANE_REPLAY_RECORD": "0", "SDL_AUDIODRIVER": "dummy"}
+    cases = [("no DISPLAY", {}, ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")),
+             ("a DISPLAY nobody serves", {"DISPLAY": ":97"}, ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER"))]
+    for what, changes, drop in cases:
+        r = program([DEMO_NES] + config, dict(quiet, **changes), drop, timeout=20)
+        check_equal(r.returncode, 2, what + ": exit status")
+        check_equal(r.stderr, NO_DISPLAY, what + ": the one sentence")
+    for driver in ("dummy", "offscreen"):
+        r = program([DEMO_NES] + config, dict(quiet, SDL_VIDEODRIVER=driver), ("DISPLAY",), timeout=60)
+        check_equal(r.returncode, 0, "SDL_VIDEODRIVER=%s chosen on purpose still runs (%s)" % (driver, r.stderr))
+    r = program([DEMO_NES, "--headless", "--frames", "5"], quiet, ("DISPLAY", "SDL_VIDEODRIVER"))
+    check_equal(r.returncode, 0, "--headless needs no display")
+
+
+def x_env(display):
+    env = dict(os.environ)
+    env.update({"DISPLAY": display, "CORVANE_REPLAY_RECORD": "0", "CORVANE_NO_LAUNCHER": "1"})
+    env.pop("SDL_VIDEODRIVER", None)
+    return env
+
+
+def compare_with_golden(env, folder, window_id, name, what):
+    """The window's pixels on the X screen against golden/NAME; the pixels."""
+    golden = os.path.join(GOLDEN_FOLDER, name)
+    x, y, width, height = window_geometry(window_id, env)
+    rgb = screen_picture(env, folder, x, y, width, height)
+    write_png_rgb(os.path.join(folder, name), width, height, rgb)
+    if os.environ.get("ICEBRAND_WRITE_GOLDEN") == "1":
+        write_png_rgb(golden, width, height, rgb)
+    golden_w, golden_h, expected = png_rgb(golden)
+    check_equal((width, height), (golden_w, golden_h), what + ": window size")
+    if (width, height) == (golden_w, golden_h):
+        far, mean = picture_difference(rgb, expected)
+        check(far < 0.03 and mean < 6, "%s as drawn matches golden/%s: %.4f of the pixels differ, mean difference "
+              "%.2f (screen in %s)" % (what, name, far, mean, folder))
+    return rgb
+
+
+def connect(port):
+    deadline = time.monotonic() + 30
+    while True:
+        try:
+            return Client(__import__("socket").create_connection(("127.0.0.1", port), timeout=10))
+        except OSError:
+            if time.monotonic() > deadline:
+                raise
+            time.sleep(0.05)
+
+
+class WindowOnX:
+    """The demo in a window on a fresh Xvfb, with its QA server."""
+
+    def __init__(self, folder, extra=(), config_text=""):
+        self.xvfb, display = start_xvfb()
+        self.env = x_env(display)
+        self.port = free_port()
+        config = os.path.join(folder, "config.ini")
+        open(config, "w").write(config_text)
+        self.game = subprocess.Popen([ICEBRAND, DEMO_NES, "--tcp", str(self.port), "--config", config] + list(extra),
+                                     cwd=folder, env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                     text=True)
+        self.window_id = wait_for_window(self.game.pid, self.env)
+        check(self.window_id is not None, "the window appears on the X screen")
+        self.client = connect(self.port) if self.window_id else None
+        if self.client:
+            self.client.wait_frame(30)
+            x_tool(["xdotool", "windowfocus", "--sync", self.window_id], self.env)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        if self.client:
+            self.client.send({"cmd": "quit", "id": 99})
+            self.client.close()
+        try:
+            self.out, self.err = self.game.communicate(timeout=60)
+        except subprocess.TimeoutExpired:
+            self.game.kill()
+            self.out, self.err = self.game.communicate()
+        self.xvfb.terminate()
+        self.xvfb.wait(timeout=20)
+
+
+def menu_open(client):
+    return client.ask({"cmd": "state", "id": 1})["menu_open"]
+
+
+def short_taps(folder):
+    """Escape down and up again well inside one frame, ten times over."""
+    taps = 10
+    with WindowOnX(folder) as w:
+        if w.client:
+            opened = []
+            for _ in range(taps):
+                x_tool(["xdotool", "keydown", "--delay", "0", "Escape", "keyup", "--delay", "0", "Escape"], w.env)
+                time.sleep(0.15)
+                opened.append(menu_open(w.client))
+            check_equal(opened, [i % 2 == 0 for i in range(taps)], "each short Escape tap toggles the menu")
+    toggles = re.findall(r"\[cyc ui\] f=\d+ menu (open|closed)\n", w.out)
+    check_equal(len(toggles), taps, "one menu line a tap")
+
+
+def menu_at_scales(folder):
+    """The menu at window scales 1, 2 and 3: the Display section's rows, with
+    the Window scale row's -/+ buttons, are all on screen."""
+    for scale in (1, 2, 3):
+        with WindowOnX(folder, config_text="[Display]\nWindowScale = %d\n" % scale) as w:
+            if w.client:
+                check(w.client.ask({"cmd": "menu", "open": True, "id": 2})["open"], "the menu opens")
+                for move in ("accept", "down"):
+                    check(w.client.ask({"cmd": "menu", "nav": move, "id": 3})["ok"], "menu nav " + move)
+                time.sleep(0.7)
+                compare_with_golden(w.env, folder, w.window_id, "menu_scale%d.png" % scale,
+                                    "the menu at scale %d" % scale)
+
+
+no_display(scratch("player_no_display"))
+short_taps(scratch("player_taps"))
+menu_at_scales(scratch("player_menu"))
+finish()
