@@ -7,7 +7,8 @@ still runs.
 Under Xvfb: an Escape tap shorter than a
 frame opens and closes the menu every time; the menu drawn at window scales
 1, 2 and 3 against golden pictures of our own build (ICEBRAND_WRITE_GOLDEN=1
-writes them anew)."""
+writes them anew); the Window scale row at a scale the screen cannot hold,
+and a QA window_size larger than the screen."""
 import os
 import re
 import subprocess
@@ -149,7 +150,37 @@ def menu_at_scales(folder):
                                     "the menu at scale %d" % scale)
 
 
+def on_screen(geometry, what):
+    x, y, width, height = geometry
+    check(x >= 0 and y >= 0 and x + width <= 1280 and y + height <= 1024, what + " lies on the 1280 x 1024 screen: %r"
+          % (geometry,))
+
+
+def window_scale_row(folder):
+    """On a 1280 x 1024 screen scale 5 does not fit: the row and config.ini
+    keep the 4 in effect, and the grown window stays on the screen. The QA
+    window_size is held to the screen too, and answers with the size."""
+    with WindowOnX(folder, config_text="[Display]\nWindowScale = 3\n") as w:
+        if w.client:
+            check(w.client.ask({"cmd": "menu", "open": True, "id": 2})["open"], "the menu opens")
+            for move in ("accept", "down", "right", "right"):
+                check(w.client.ask({"cmd": "menu", "nav": move, "id": 3})["ok"], "menu nav " + move)
+            time.sleep(0.7)
+            geometry = window_geometry(w.window_id, w.env)
+            check_equal(geometry[2:], (1024, 960), "the window at scale 4")
+            on_screen(geometry, "the window at scale 4")
+            started = time.monotonic()
+            reply = w.client.ask({"cmd": "window_size", "w": 8192, "h": 8192, "id": 4})
+            check(time.monotonic() - started < 3, "window_size 8192 x 8192 answers at once")
+            check(reply["ok"] and reply["w"] <= 1280 and reply["h"] <= 1024, "window_size held to the screen: %r"
+                  % (reply,))
+            time.sleep(0.5)
+            on_screen(window_geometry(w.window_id, w.env), "the window after window_size")
+    check("WindowScale = 4\n" in open(os.path.join(folder, "config.ini")).read(), "config.ini keeps the scale in effect")
+
+
 no_display(scratch("player_no_display"))
 short_taps(scratch("player_taps"))
 menu_at_scales(scratch("player_menu"))
+window_scale_row(scratch("player_scale"))
 finish()
