@@ -474,6 +474,7 @@ void run_frame(FrameLoop& loop) {
     window_input_frame_read();
     qa_holds_apply(input);
     act_on_shortcuts(loop, input, menu_mode);
+    qa_holds_deliver_key_events();
     const bool paused = menu_pause(loop) || unfocused_pause();
     session_state.paused = paused;
     pass_notice();

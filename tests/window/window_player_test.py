@@ -2,7 +2,8 @@
 
 From the command line: a start without a usable display says so in one
 sentence and ends with status 2, while a video driver chosen on purpose
-still runs.
+still runs. Through the QA server: a key sent with the command that opens
+the state browser reaches it as a press.
 
 Under Xvfb: an Escape tap shorter than a
 frame opens and closes the menu every time; the menu drawn at window scales
@@ -11,11 +12,12 @@ writes them anew); the Window scale row at a scale the screen cannot hold,
 and a QA window_size larger than the screen."""
 import os
 import re
+import shutil
 import subprocess
 import time
 
 from cli_support import scratch, check, check_equal, finish
-from tcp_support import Client, free_port
+from tcp_support import Client, Game, free_port
 from window_support import DEMO_NES, ICEBRAND, picture_difference, png_rgb, write_png_rgb
 from x_support import screen_picture, start_xvfb, wait_for_window, window_geometry, x_tool
 
@@ -179,7 +181,28 @@ def window_scale_row(folder):
     check("WindowScale = 4\n" in open(os.path.join(folder, "config.ini")).read(), "config.ini keeps the scale in effect")
 
 
+def qa_key_reaches_browser(folder):
+    """A QA key sent with the command that opens the state browser is the
+    browser's key press: S saves the slot, under each driver the tests use."""
+    cartridge = os.path.join(folder, "qa_key_browser.nes")
+    shutil.copy(DEMO_NES, cartridge)
+    slot = os.path.join(os.path.dirname(ICEBRAND), "saves", "qa_key_browser.slot01.cycstate")
+    for driver in ("dummy", "offscreen"):
+        if os.path.exists(slot):
+            os.remove(slot)
+        with Game(cartridge, folder, env={"SDL_VIDEODRIVER": driver}) as game:
+            client = game.connect()
+            client.wait_frame(30)
+            client.send({"cmd": "action", "name": "state_menu", "id": 1}, {"cmd": "key", "name": "S", "frames": 2,
+                                                                             "id": 2})
+            check(client.reply()["ok"] and client.reply()["ok"], "action and key")
+            time.sleep(0.5)  # the game is paused while the browser is open
+            check_equal(client.ask({"cmd": "state", "id": 3})["state_panel"], "states", driver + ": browser open")
+        check(os.path.exists(slot), driver + ": the QA S key saved the slot (%s)" % game.out[-300:])
+
+
 no_display(scratch("player_no_display"))
+qa_key_reaches_browser(scratch("player_qa_key"))
 short_taps(scratch("player_taps"))
 menu_at_scales(scratch("player_menu"))
 window_scale_row(scratch("player_scale"))
