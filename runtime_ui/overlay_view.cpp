@@ -319,6 +319,20 @@ void push_menu_style(ScopedStyle& pushed, const LauncherTheme& theme, const Metr
     pushed.colour(ImGuiCol_ButtonActive, ui_colour(theme.accent_deep));
 }
 
+}  // namespace
+
+void overlay_push_panel_style(ScopedStyle& pushed, float opacity) {
+    LauncherTheme theme;
+    overlay_palette_for_console(theme, "nes");
+    push_menu_style(pushed, theme, metrics_for(theme, 1.0f), opacity, false);
+    // The panels have title bars, which the menu lacks.
+    pushed.colour(ImGuiCol_TitleBg, ui_colour(theme.panel_bg));
+    pushed.colour(ImGuiCol_TitleBgActive, ui_colour(theme.panel_bg_high));
+    pushed.colour(ImGuiCol_FrameBg, ui_colour(theme.control_bg));
+}
+
+namespace {
+
 // The sections beside the open section's rows on a wide window, else one
 // of the two at a time; area is the window's width and the panes' height.
 void draw_panes(RuntimeMenu* menu, const LauncherTheme& theme, const LauncherTheme& frame_theme, bool large,

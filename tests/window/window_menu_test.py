@@ -26,9 +26,8 @@ import fds_images as images
 from cli_support import scratch, check, check_equal, finish
 from fds_support import bios_copy, swap_sides, write_image
 from tcp_support import Client, Game, free_port
-from window_support import (DEMO_NES, ICEBRAND, headless_hashes, picture_difference, png_rgb, replay_lines,
-                            write_png_rgb)
-from x_support import screen_picture, start_xvfb, wait_for_window, window_geometry, x_tool
+from window_support import DEMO_NES, ICEBRAND, headless_hashes, replay_lines
+from x_support import compare_with_golden, start_xvfb, wait_for_window, x_tool
 
 GOLDEN_FOLDER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "golden")
 GOLDEN = os.path.join(GOLDEN_FOLDER, "menu_open.png")
@@ -182,20 +181,6 @@ def connect(port):
             if time.monotonic() > deadline:
                 raise
             time.sleep(0.05)
-
-
-def compare_with_golden(env, folder, window_id, golden, what):
-    """The window's pixels on the X screen against a golden picture."""
-    x, y, width, height = window_geometry(window_id, env)
-    rgb = screen_picture(env, folder, x, y, width, height)
-    if os.environ.get("ICEBRAND_WRITE_GOLDEN") == "1":
-        write_png_rgb(golden, width, height, rgb)
-    golden_w, golden_h, expected = png_rgb(golden)
-    check_equal((width, height), (golden_w, golden_h), what + ": window size")
-    if (width, height) == (golden_w, golden_h):
-        far, mean = picture_difference(rgb, expected)
-        check(far < 0.03 and mean < 6, "%s as drawn matches the golden picture: %.4f of the pixels differ, mean "
-              "difference %.2f (screen in %s)" % (what, far, mean, folder))
 
 
 def x_env(display):

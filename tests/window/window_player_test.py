@@ -9,19 +9,26 @@ Under Xvfb: an Escape tap shorter than a
 frame opens and closes the menu every time; the menu drawn at window scales
 1, 2 and 3 against golden pictures of our own build (ICEBRAND_WRITE_GOLDEN=1
 writes them anew); the Window scale row at a scale the screen cannot hold,
-and a QA window_size larger than the screen."""
+and a QA window_size larger than the screen; the save-state browser drawn in
+the menu's theme against a golden picture."""
+import glob
 import os
 import re
 import shutil
+import socket
 import subprocess
 import time
 
 from cli_support import scratch, check, check_equal, finish
 from tcp_support import Client, Game, free_port
-from window_support import DEMO_NES, ICEBRAND, picture_difference, png_rgb, write_png_rgb
-from x_support import screen_picture, start_xvfb, wait_for_window, window_geometry, x_tool
+from window_support import DEMO_NES, ICEBRAND
+from x_support import compare_with_golden, start_xvfb, wait_for_window, window_geometry, x_tool
 
 GOLDEN_FOLDER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "golden")
+
+
+def golden(name):
+    return os.path.join(GOLDEN_FOLDER, name)
 NO_DISPLAY = "no display: run with --headless, or set DISPLAY\n"
 
 
@@ -56,28 +63,11 @@ def x_env(display):
     return env
 
 
-def compare_with_golden(env, folder, window_id, name, what):
-    """The window's pixels on the X screen against golden/NAME; the pixels."""
-    golden = os.path.join(GOLDEN_FOLDER, name)
-    x, y, width, height = window_geometry(window_id, env)
-    rgb = screen_picture(env, folder, x, y, width, height)
-    write_png_rgb(os.path.join(folder, name), width, height, rgb)
-    if os.environ.get("ICEBRAND_WRITE_GOLDEN") == "1":
-        write_png_rgb(golden, width, height, rgb)
-    golden_w, golden_h, expected = png_rgb(golden)
-    check_equal((width, height), (golden_w, golden_h), what + ": window size")
-    if (width, height) == (golden_w, golden_h):
-        far, mean = picture_difference(rgb, expected)
-        check(far < 0.03 and mean < 6, "%s as drawn matches golden/%s: %.4f of the pixels differ, mean difference "
-              "%.2f (screen in %s)" % (what, name, far, mean, folder))
-    return rgb
-
-
 def connect(port):
     deadline = time.monotonic() + 30
     while True:
         try:
-            return Client(__import__("socket").create_connection(("127.0.0.1", port), timeout=10))
+            return Client(socket.create_connection(("127.0.0.1", port), timeout=10))
         except OSError:
             if time.monotonic() > deadline:
                 raise
@@ -87,13 +77,13 @@ def connect(port):
 class WindowOnX:
     """The demo in a window on a fresh Xvfb, with its QA server."""
 
-    def __init__(self, folder, extra=(), config_text=""):
+    def __init__(self, folder, extra=(), config_text="", cartridge=DEMO_NES):
         self.xvfb, display = start_xvfb()
         self.env = x_env(display)
         self.port = free_port()
         config = os.path.join(folder, "config.ini")
         open(config, "w").write(config_text)
-        self.game = subprocess.Popen([ICEBRAND, DEMO_NES, "--tcp", str(self.port), "--config", config] + list(extra),
+        self.game = subprocess.Popen([ICEBRAND, cartridge, "--tcp", str(self.port), "--config", config] + list(extra),
                                      cwd=folder, env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                      text=True)
         self.window_id = wait_for_window(self.game.pid, self.env)
@@ -148,7 +138,7 @@ def menu_at_scales(folder):
                 for move in ("accept", "down"):
                     check(w.client.ask({"cmd": "menu", "nav": move, "id": 3})["ok"], "menu nav " + move)
                 time.sleep(0.7)
-                compare_with_golden(w.env, folder, w.window_id, "menu_scale%d.png" % scale,
+                compare_with_golden(w.env, folder, w.window_id, golden("menu_scale%d.png" % scale),
                                     "the menu at scale %d" % scale)
 
 
@@ -201,9 +191,23 @@ def qa_key_reaches_browser(folder):
         check(os.path.exists(slot), driver + ": the QA S key saved the slot (%s)" % game.out[-300:])
 
 
+def state_browser_look(folder):
+    """The save-state browser in the menu's colours and Lato, as golden."""
+    cartridge = os.path.join(folder, "panel_look.nes")
+    shutil.copy(DEMO_NES, cartridge)
+    for old in glob.glob(os.path.join(os.path.dirname(ICEBRAND), "saves", "panel_look.slot*")):
+        os.remove(old)
+    with WindowOnX(folder, config_text="[Display]\nWindowScale = 3\n", cartridge=cartridge) as w:
+        if w.client:
+            check(w.client.ask({"cmd": "action", "name": "state_menu", "id": 2})["ok"], "the browser opens")
+            time.sleep(0.7)
+            compare_with_golden(w.env, folder, w.window_id, golden("state_browser.png"), "the save-state browser")
+
+
 no_display(scratch("player_no_display"))
 qa_key_reaches_browser(scratch("player_qa_key"))
 short_taps(scratch("player_taps"))
 menu_at_scales(scratch("player_menu"))
 window_scale_row(scratch("player_scale"))
+state_browser_look(scratch("player_panel"))
 finish()
