@@ -21,7 +21,10 @@ namespace {
 void add_panel_font() {
     const std::string path = system_font_path("Lato-Regular.ttf");
     if (path.empty() || !ImGui::GetCurrentContext()) return;
-    states_module.font = ImGui::GetIO().Fonts->AddFontFromFileTTF(path.c_str(), 20.0f);
+    // The first font added becomes everyone's: the menu keeps ImGui's own.
+    ImFontAtlas* fonts = ImGui::GetIO().Fonts;
+    if (fonts->Fonts.empty()) fonts->AddFontDefault();
+    states_module.font = fonts->AddFontFromFileTTF(path.c_str(), 20.0f);
 }
 
 void accept_selection() {
