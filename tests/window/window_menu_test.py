@@ -18,16 +18,15 @@ import glob
 import os
 import re
 import shutil
-import socket
 import subprocess
 import time
 
 import fds_images as images
 from cli_support import scratch, check, check_equal, finish
 from fds_support import bios_copy, swap_sides, write_image
-from tcp_support import Client, Game, free_port
+from tcp_support import Game, connect, free_port
 from window_support import DEMO_NES, ICEBRAND, headless_hashes, replay_lines
-from x_support import compare_with_golden, start_xvfb, wait_for_window, x_tool
+from x_support import compare_with_golden, start_xvfb, wait_for_window, x_env, x_tool
 
 GOLDEN_FOLDER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "golden")
 GOLDEN = os.path.join(GOLDEN_FOLDER, "menu_open.png")
@@ -169,25 +168,6 @@ def disk_rows(folder):
         game.proc.wait(timeout=20)
     check(re.search(r"disk action: swap \(side -1, target 1\)", game.out) is not None,
           "one swap from the row: " + game.out[-1500:])
-
-
-def connect(port):
-    """A client of the QA server, which listens shortly after the window shows."""
-    deadline = time.monotonic() + 30
-    while True:
-        try:
-            return Client(socket.create_connection(("127.0.0.1", port), timeout=10))
-        except OSError:
-            if time.monotonic() > deadline:
-                raise
-            time.sleep(0.05)
-
-
-def x_env(display):
-    env = dict(os.environ)
-    env.update({"DISPLAY": display, "CORVANE_REPLAY_RECORD": "0", "CORVANE_NO_LAUNCHER": "1"})
-    env.pop("SDL_VIDEODRIVER", None)
-    return env
 
 
 def menu_on_x(folder):

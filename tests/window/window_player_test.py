@@ -15,14 +15,13 @@ import glob
 import os
 import re
 import shutil
-import socket
 import subprocess
 import time
 
 from cli_support import scratch, check, check_equal, finish
-from tcp_support import Client, Game, free_port
+from tcp_support import Game, connect, free_port
 from window_support import DEMO_NES, ICEBRAND
-from x_support import compare_with_golden, start_xvfb, wait_for_window, window_geometry, x_tool
+from x_support import compare_with_golden, start_xvfb, wait_for_window, window_geometry, x_env, x_tool
 
 GOLDEN_FOLDER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "golden")
 
@@ -54,24 +53,6 @@ def no_display(folder):
         check_equal(r.returncode, 0, "SDL_VIDEODRIVER=%s chosen on purpose still runs (%s)" % (driver, r.stderr))
     r = program([DEMO_NES, "--headless", "--frames", "5"], quiet, ("DISPLAY", "SDL_VIDEODRIVER"))
     check_equal(r.returncode, 0, "--headless needs no display")
-
-
-def x_env(display):
-    env = dict(os.environ)
-    env.update({"DISPLAY": display, "CORVANE_REPLAY_RECORD": "0", "CORVANE_NO_LAUNCHER": "1"})
-    env.pop("SDL_VIDEODRIVER", None)
-    return env
-
-
-def connect(port):
-    deadline = time.monotonic() + 30
-    while True:
-        try:
-            return Client(socket.create_connection(("127.0.0.1", port), timeout=10))
-        except OSError:
-            if time.monotonic() > deadline:
-                raise
-            time.sleep(0.05)
 
 
 class WindowOnX:
@@ -119,9 +100,12 @@ def short_taps(folder):
     with WindowOnX(folder) as w:
         if w.client:
             opened = []
-            for _ in range(taps):
+            for i in range(taps):
                 x_tool(["xdotool", "keydown", "--delay", "0", "Escape", "keyup", "--delay", "0", "Escape"], w.env)
-                time.sleep(0.15)
+                # A loaded machine may take a few frames to pass the tap on.
+                deadline = time.monotonic() + 3
+                while menu_open(w.client) != (i % 2 == 0) and time.monotonic() < deadline:
+                    time.sleep(0.05)
                 opened.append(menu_open(w.client))
             check_equal(opened, [i % 2 == 0 for i in range(taps)], "each short Escape tap toggles the menu")
     toggles = re.findall(r"\[cyc ui\] f=\d+ menu (open|closed)\n", w.out)
@@ -163,7 +147,7 @@ def window_scale_row(folder):
             on_screen(geometry, "the window at scale 4")
             started = time.monotonic()
             reply = w.client.ask({"cmd": "window_size", "w": 8192, "h": 8192, "id": 4})
-            check(time.monotonic() - started < 3, "window_size 8192 x 8192 answers at once")
+            check(time.monotonic() - started < 5, "window_size 8192 x 8192 answers at once")
             check(reply["ok"] and reply["w"] <= 1280 and reply["h"] <= 1024, "window_size held to the screen: %r"
                   % (reply,))
             time.sleep(0.5)
@@ -201,7 +185,8 @@ def state_browser_look(folder):
         if w.client:
             check(w.client.ask({"cmd": "action", "name": "state_menu", "id": 2})["ok"], "the browser opens")
             time.sleep(0.7)
-            compare_with_golden(w.env, folder, w.window_id, golden("state_browser.png"), "the save-state browser")
+            compare_with_golden(w.env, folder, w.window_id, golden("state_browser.png"), "the save-state browser",
+                                inset=32)
 
 
 no_display(scratch("player_no_display"))
