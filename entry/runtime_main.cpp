@@ -77,7 +77,8 @@ int runtime_main(int argc, char** argv) {
         }
     }
     if (!o.headless) {
-        if (!window_display_usable()) {
+        // Without a ROM the usage text says what is missing first.
+        if (o.rom_path && !window_display_usable()) {
             std::fprintf(stderr, "%s\n", window_no_display_message);
             return 2;
         }

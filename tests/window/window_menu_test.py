@@ -78,9 +78,11 @@ def menu_and_slots(folder):
         first = client.frame()
         time.sleep(0.3)
         check_equal(client.frame(), first, "the game pauses under the menu")
-        nav(client, "accept", "down", "right")  # Display > Window scale, one step up
+        # Display > Window scale, one step down (the dummy display holds no
+        # more than scale 3)
+        nav(client, "accept", "down", "left")
         time.sleep(0.1)
-        check("WindowScale = 4\n" in open(config).read(), "the menu's window scale reached config.ini")
+        check("WindowScale = 2\n" in open(config).read(), "the menu's window scale reached config.ini")
         check_equal(client.ask({"cmd": "menu", "nav": "sideways", "id": 4}),
                     {"id": 4, "ok": False, "err": "menu: nav is toggle, back, up, down, left, right or accept"},
                     "a bad nav word")
