@@ -79,6 +79,11 @@ int runtime_main(int argc, char** argv) {
         }
     }
     if (!o.headless) {
+        // Without a ROM the usage text says what is missing first.
+        if (o.rom_path && !window_display_usable()) {
+            std::fprintf(stderr, "%s\n", window_no_display_message);
+            return 2;
+        }
         const int result = window_prepare_start(&o.rom_path, o.fds.bios, session.window_hle_settings,
                                                 &session.window_bios_path);
         if (result == 1) return 0;  // the user closed the launcher

@@ -32,9 +32,11 @@ constexpr const char* cannot_start = "Cannot start game";
 int load_failure(const RuntimeSession& session, const char* reason) {
     diag_warn("cannot load selected ROM (invalid or unsupported cartridge)\n");
     diag_warn("%s: %s\n", session.options.rom_path, reason);
-    if (!session.options.headless)
-        window_error_box(cannot_start, "Cannot read the selected ROM, or its cartridge format is unsupported. "
-                                       "Select the original ROM again in the launcher.");
+    if (!session.options.headless) {
+        char text[700];
+        rom_refusal_text(session.options.rom_path, reason, text, sizeof text);
+        window_error_box(cannot_start, text);
+    }
     return 2;
 }
 
@@ -158,6 +160,14 @@ int power_on_and_start(RuntimeSession& session) {
 }
 
 }  // namespace
+
+// The reason before the path, so that a long path cut short never hides it.
+void rom_refusal_text(const char* path, const char* reason, char* out, size_t capacity) {
+    std::snprintf(out, capacity,
+                  "Cannot read the selected ROM, or its cartridge format is unsupported. "
+                  "Select the original ROM again in the launcher.\n\n%s\n%s",
+                  reason, path ? path : "");
+}
 
 int session_load_and_start(RuntimeSession& session) {
     const RuntimeOptions& o = session.options;

@@ -2,6 +2,8 @@
 // identity, the saves, power-on and the game presentation.
 #pragma once
 
+#include <cstddef>
+
 #include "runtime/runtime_session.h"
 
 // Reads and checks the image, loads the battery saves, powers the machine on
@@ -15,3 +17,6 @@ bool session_store_battery_saves(const RuntimeSession& session);
 // The headless frame loop and its outputs; the exit status before the
 // battery saves.
 int headless_run(RuntimeSession& session);
+// The start-up error box's text for a refused image: the standing advice,
+// then the loader's own reason and the path.
+void rom_refusal_text(const char* path, const char* reason, char* out, size_t capacity);

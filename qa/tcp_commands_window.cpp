@@ -165,8 +165,14 @@ void tcp_window_size(int32_t id, const char* line) {
         tcp_reply_error(id, "window_size: w, h");
         return;
     }
-    SDL_SetWindowSize(window_state.window, int(w), int(h));
-    tcp_reply_ok(id, nullptr);
+    int width = int(w), height = int(h);
+    window_clamp_to_display(&width, &height);
+    SDL_SetWindowSize(window_state.window, width, height);
+    window_keep_on_screen();
+    SDL_GetWindowSize(window_state.window, &width, &height);
+    char fragment[64];
+    std::snprintf(fragment, sizeof fragment, "\"w\":%d,\"h\":%d", width, height);
+    tcp_reply_ok(id, fragment);
 }
 
 void tcp_mod_stats(int32_t id, const char*) {

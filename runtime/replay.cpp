@@ -25,6 +25,7 @@
 #include "runtime/diagnostics_log.h"
 #include "runtime/game_adapter.h"
 #include "runtime/present.h"
+#include "runtime/replay_folder.h"
 #include "runtime/replay_writer.h"
 
 namespace {
@@ -433,6 +434,7 @@ bool replay_init(const char* name) {
         rec.enabled = false;
         return false;
     }
+    replay_prune_folder(rec.folder, replay_folder_kept_bytes);
     char when[32];
     const std::time_t now = std::time(nullptr);
     std::tm local;

@@ -86,20 +86,70 @@ void draw_text_editor(RuntimeMenu* menu, const RuntimeMenuItem* item, ImVec2 row
     }
 }
 
+// Where a setting row's texts go: the value beside the label when both
+// fit, else on a line of its own under it; the help wraps clear of the value
+// and of the -/+ buttons, and the row grows to hold it.
+struct RowLayout {
+    float height;
+    ImVec2 value;  // offsets from the row's top-left
+    float help_y;
+    float help_wrap;
+};
+
+RowLayout row_layout(const Metrics& m, float row_width, float reserve, const char* label, const char* value,
+                     const char* help) {
+    const float line = ImGui::GetTextLineHeight();
+    const float text_right = row_width - m.s16 - reserve;
+    const float value_width = ImGui::CalcTextSize(value).x;
+    RowLayout layout = {};
+    float y = m.s8 + line;
+    if (m.s16 + ImGui::CalcTextSize(label).x + m.s8 + value_width <= text_right) {
+        layout.value = ImVec2(text_right - value_width, m.s8);
+    } else {
+        layout.value = ImVec2(std::max(text_right - value_width, m.s16), y + 2);
+        y += line + 2;
+    }
+    layout.help_wrap = std::max(text_right - m.s16, 1.0f);
+    if (help && help[0]) {
+        layout.help_y = y + 2;
+        y = layout.help_y + ImGui::CalcTextSize(help, nullptr, false, layout.help_wrap).y;
+    }
+    layout.height = std::max(m.row + (help && help[0] ? m.s8 : 0.0f), y + m.s8);
+    return layout;
+}
+
+// A cursor moved by keys onto a row outside a small menu's view scrolls it
+// into view; the mouse wheel stays free while the cursor rests.
+void scroll_to_cursor_row(const RuntimeMenu* menu, float top, float bottom) {
+    static uint64_t last_section = ~uint64_t(0), last_cursor = ~uint64_t(0);
+    const bool moved = menu->section_index != last_section || menu->cursor != last_cursor;
+    last_section = menu->section_index;
+    last_cursor = menu->cursor;
+    const ImVec2 window = ImGui::GetWindowPos();
+    const float view_top = window.y, view_bottom = window.y + ImGui::GetWindowHeight();
+    if (moved && (top < view_top || bottom > view_bottom))
+        ImGui::SetScrollFromPosY(0.5f * (top + bottom) - window.y, 0.5f);
+}
+
 void draw_item_row(RuntimeMenu* menu, const LauncherTheme& theme, uint64_t i, const RuntimeMenuItem* item,
                    bool large) {
     const Metrics m = metrics_for(theme, 1.0f);
     const bool enabled = runtime_menu_item_enabled(menu, item);
     const bool has_help = item->help && item->help[0];
     const bool is_cursor = menu->in_section && menu->cursor == i;
-    const float h = m.row + (has_help ? m.s8 : 0.0f);
-    const float w = large ? std::max(0.9f * h, 76.0f) : 38.0f;
+    // The buttons shrink with the rows of a small window's menu.
+    const float w = large ? std::max(0.9f * (m.row + (has_help ? m.s8 : 0.0f)), 76.0f) : 38.0f * m.row / 44.0f;
     const float gap = large ? 12.0f : 6.0f;
     const bool range = item->kind == RUNTIME_MENU_RANGE;
     const float reserve = range ? 2 * w + gap + m.s8 : 0.0f;
+    const char* label = item->label ? item->label : "";
+    char value[128];
+    value_text(menu, item, value, sizeof value);
     if (!enabled) ImGui::BeginDisabled();
     const ImVec2 row_min = ImGui::GetCursorScreenPos();
     const float row_width = ImGui::GetContentRegionAvail().x;
+    const RowLayout layout = row_layout(m, row_width, reserve, label, value, has_help ? item->help : nullptr);
+    const float h = layout.height;
     const ImVec2 row_max(row_min.x + row_width, row_min.y + h);
     ImGuiSelectableFlags flags = 0;
     if (range || item->kind == RUNTIME_MENU_TEXT) flags |= ImGuiSelectableFlags_AllowOverlap;
@@ -112,20 +162,18 @@ void draw_item_row(RuntimeMenu* menu, const LauncherTheme& theme, uint64_t i, co
         menu->cursor = i;
         menu->in_section = 1;
     }
+    if (is_cursor) scroll_to_cursor_row(menu, row_min.y, row_max.y);
     ImDrawList* draw = ImGui::GetWindowDrawList();
     const ImU32 label_colour = ImGui::GetColorU32(enabled ? ui_colour(theme.text) : ui_colour(theme.text_dim, 0.65f));
-    draw->AddText(ImVec2(row_min.x + m.s16, row_min.y + m.s8), label_colour, item->label ? item->label : "");
+    draw->AddText(ImVec2(row_min.x + m.s16, row_min.y + m.s8), label_colour, label);
     if (has_help)
-        draw->AddText(ImVec2(row_min.x + m.s16, row_min.y + m.s8 + ImGui::GetTextLineHeight() + 2),
-                      ImGui::GetColorU32(ui_colour(theme.text_dim)), item->help);
+        draw->AddText(ImGui::GetFont(), ImGui::GetFontSize(), ImVec2(row_min.x + m.s16, row_min.y + layout.help_y),
+                      ImGui::GetColorU32(ui_colour(theme.text_dim)), item->help, nullptr, layout.help_wrap);
     if (menu->editing_text && is_cursor && item->kind == RUNTIME_MENU_TEXT) {
         draw_text_editor(menu, item, row_min, row_max, large, m);
     } else {
-        char value[128];
-        value_text(menu, item, value, sizeof value);
-        const float value_width = ImGui::CalcTextSize(value).x;
         const ImU32 value_colour = ImGui::GetColorU32(is_cursor && enabled ? ui_colour(theme.link) : ui_colour(theme.text_dim));
-        draw->AddText(ImVec2(row_max.x - m.s16 - reserve - value_width, row_min.y + m.s8), value_colour, value);
+        draw->AddText(ImVec2(row_min.x + layout.value.x, row_min.y + layout.value.y), value_colour, value);
     }
     if (range && enabled) {
         const ImVec2 button(w, std::max(0.72f * h, ImGui::GetFrameHeight()));
@@ -156,12 +204,12 @@ void footer_hint(const RuntimeMenu* menu, bool large, char* out, size_t size) {
                       config.back_label ? config.back_label : "Back");
 }
 
-void draw_footer(RuntimeMenu* menu, const LauncherTheme& theme, bool large) {
-    char hint[192];
-    footer_hint(menu, large, hint, sizeof hint);
-    ImGui::PushStyleColor(ImGuiCol_Text, ui_colour(theme.text_dim));
-    ImGui::TextWrapped("%s", hint);
-    ImGui::PopStyleColor();
+void draw_footer(RuntimeMenu* menu, const LauncherTheme& theme, const char* hint) {
+    if (hint[0]) {
+        ImGui::PushStyleColor(ImGuiCol_Text, ui_colour(theme.text_dim));
+        ImGui::TextWrapped("%s", hint);
+        ImGui::PopStyleColor();
+    }
     if (menu->toast_ticks > 0) {
         ImGui::PushStyleColor(ImGuiCol_Text, ui_colour(theme.link));
         ImGui::TextWrapped("%s", menu->toast_text);
@@ -271,6 +319,20 @@ void push_menu_style(ScopedStyle& pushed, const LauncherTheme& theme, const Metr
     pushed.colour(ImGuiCol_ButtonActive, ui_colour(theme.accent_deep));
 }
 
+}  // namespace
+
+void overlay_push_panel_style(ScopedStyle& pushed, float opacity) {
+    LauncherTheme theme;
+    overlay_palette_for_console(theme, "nes");
+    push_menu_style(pushed, theme, metrics_for(theme, 1.0f), opacity, false);
+    // The panels have title bars, which the menu lacks.
+    pushed.colour(ImGuiCol_TitleBg, ui_colour(theme.panel_bg));
+    pushed.colour(ImGuiCol_TitleBgActive, ui_colour(theme.panel_bg_high));
+    pushed.colour(ImGuiCol_FrameBg, ui_colour(theme.control_bg));
+}
+
+namespace {
+
 // The sections beside the open section's rows on a wide window, else one
 // of the two at a time; area is the window's width and the panes' height.
 void draw_panes(RuntimeMenu* menu, const LauncherTheme& theme, const LauncherTheme& frame_theme, bool large,
@@ -303,6 +365,9 @@ void draw_panes(RuntimeMenu* menu, const LauncherTheme& theme, const LauncherThe
 
 }  // namespace
 
+// Displays narrower or lower than this get the compact menu.
+constexpr ImVec2 compact_below(400.0f, 360.0f);
+
 void draw_runtime_overlay(RuntimeMenu* menu) {
     if (!ImGui::GetCurrentContext() || !menu) return;
     LauncherTheme theme;
@@ -317,7 +382,10 @@ void draw_runtime_overlay(RuntimeMenu* menu) {
                                                   IM_COL32(0, 0, 0, int(255.0f * menu->dim + 0.5f)));
     const bool large = menu->config.layout_flags & runtime_menu_layout_large;
     const float m = std::min(display.x, display.y);
-    const float scale = large ? std::clamp(0.085f * m, 92.0f, 124.0f) / 44.0f : 1.0f;
+    // A window at one console pixel a pixel leaves no room for the standard
+    // spacing: the menu keeps its font and tightens everything else.
+    const bool compact = !large && (display.x < compact_below.x || display.y < compact_below.y);
+    const float scale = large ? std::clamp(0.085f * m, 92.0f, 124.0f) / 44.0f : compact ? 0.5f : 1.0f;
     const LauncherTheme frame_theme = scaled_theme(theme, scale);
     const Metrics sizes = metrics_for(theme, scale);
     ImVec2 size;
@@ -327,7 +395,8 @@ void draw_runtime_overlay(RuntimeMenu* menu) {
         size = ImVec2(display.x - 2 * margin, display.y - 2 * margin);
         two_pane_threshold = 900.0f;
     } else {
-        size = ImVec2(std::min(display.x - 48.0f, 780.0f), std::min(display.y - 48.0f, 680.0f));
+        const float margin = 2 * sizes.s24;
+        size = ImVec2(std::min(display.x - margin, 780.0f), std::min(display.y - margin, 680.0f));
         two_pane_threshold = 640.0f;
     }
     ImGui::SetNextWindowPos(ImVec2(display.x * 0.5f, display.y * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
@@ -361,8 +430,9 @@ void draw_runtime_overlay(RuntimeMenu* menu) {
             button_height = std::max(0.82f * sizes.row, ImGui::GetFrameHeight());
         }
         const float footer_text_width = std::max(avail.x - button_width - sizes.s8, 1.0f);
-        char hint[192];
-        footer_hint(menu, large, hint, sizeof hint);
+        // The compact menu's rows need the lines the key hint would wrap into.
+        char hint[192] = "";
+        if (!compact) footer_hint(menu, large, hint, sizeof hint);
         float footer = ImGui::CalcTextSize(hint, nullptr, false, footer_text_width).y;
         if (menu->toast_ticks > 0)
             footer += sizes.s8 + ImGui::CalcTextSize(menu->toast_text, nullptr, false, footer_text_width).y;
@@ -372,7 +442,7 @@ void draw_runtime_overlay(RuntimeMenu* menu) {
         ImGui::Separator();
         ImGui::BeginChild("##footer", ImVec2(footer_text_width, footer), 0,
                           ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
-        draw_footer(menu, theme, large);
+        draw_footer(menu, theme, hint);
         ImGui::EndChild();
         ImGui::SameLine();
         if (ImGui::Button("Resume", ImVec2(button_width, button_height))) runtime_menu_close(menu);

@@ -13,5 +13,8 @@ void draw_overlay_setting_row(RuntimeMenu* menu, const LauncherTheme& theme, boo
 void draw_overlay_toast(RuntimeMenu* menu, const LauncherTheme& theme);
 // The launcher's theme for the console code ("nes").
 void overlay_palette_for_console(LauncherTheme& theme, const char* console_code);
+// The menu's colours and sizes for the save-state and rewind panels.
+class ScopedStyle;
+void overlay_push_panel_style(ScopedStyle& pushed, float opacity);
 // Counts the toast down by the frame's time (60 ticks a second).
 void overlay_count_down_toast(RuntimeMenu* menu, float delta_seconds);

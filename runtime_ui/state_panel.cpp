@@ -8,6 +8,7 @@
 
 #include "runtime_ui/states_module.h"
 #include "session/session.h"
+#include "ui_kit/system_fonts.h"
 #include "ui_kit/texture_cache.h"
 #include "ui_kit/ui_navigation.h"
 
@@ -15,13 +16,15 @@ StatesModule states_module;
 
 namespace {
 
+// Lato, as the launcher's text, from the system's fonts-lato package; ImGui's
+// own font when it is not installed.
 void add_panel_font() {
-    char* base = SDL_GetBasePath();
-    const std::string path = std::string(base ? base : "") + "assets/fonts/LatoLatin-Regular.ttf";
-    SDL_free(base);
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error) || !ImGui::GetCurrentContext()) return;
-    states_module.font = ImGui::GetIO().Fonts->AddFontFromFileTTF(path.c_str(), 20.0f);
+    const std::string path = system_font_path("Lato-Regular.ttf");
+    if (path.empty() || !ImGui::GetCurrentContext()) return;
+    // The first font added becomes everyone's: the menu keeps ImGui's own.
+    ImFontAtlas* fonts = ImGui::GetIO().Fonts;
+    if (fonts->Fonts.empty()) fonts->AddFontDefault();
+    states_module.font = fonts->AddFontFromFileTTF(path.c_str(), 20.0f);
 }
 
 void accept_selection() {

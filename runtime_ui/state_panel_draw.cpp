@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "runtime_ui/overlay_view.h"
 #include "runtime_ui/states_module.h"
 #include "ui_kit/imgui_shim.h"
 #include "ui_kit/scoped_style.h"
@@ -14,7 +15,6 @@ namespace {
 
 constexpr float cell_min_width = 220.0f;
 constexpr float cell_gap = 12.0f;
-const ImVec4 panel_background(0.055f, 0.07f, 0.10f, 1.0f);
 const ImU32 selection_outline = IM_COL32(100, 178, 255, 255);
 const ImU32 placeholder_colour = IM_COL32(25, 32, 45, 255);
 
@@ -129,7 +129,7 @@ void states_draw_panel() {
     ImGui::SetNextWindowPos(ImVec2(viewport->Pos.x + viewport->Size.x * 0.5f, viewport->Pos.y + viewport->Size.y * 0.5f),
                             ImGuiCond_Always, ImVec2(0.5f, 0.5f));
     ScopedStyle pushed;
-    pushed.colour(ImGuiCol_WindowBg, panel_background);
+    overlay_push_panel_style(pushed, 1.0f);
     bool open = true;
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse;
     const char* title = m.mode == STATE_PANEL_BROWSER ? "Save states###state-panel" : "Rewind###state-panel";

@@ -17,6 +17,11 @@ struct QaHolds {
     int32_t shortcuts[binding_shortcut_count];
 };
 QaHolds holds;
+// Key events of held keys wait until the frame's shortcuts have acted, so
+// that a key sent with the command that opens a panel or the menu reaches
+// it as a press; a key-up never goes ahead of its key-down.
+enum : uint8_t { press_waiting = 1, release_waiting = 2 };
+uint8_t waiting_events[binding_key_count];
 
 void push_key_event(int scancode, bool down) {
     SDL_Event event = {};
@@ -42,7 +47,7 @@ int32_t qa_hold_frames(int64_t requested) { return int32_t(std::clamp<int64_t>(r
 
 bool qa_hold_key(int scancode, int32_t frames) {
     const bool held = holds.keys[scancode] > 0;
-    if (!held) push_key_event(scancode, true);
+    if (!held) waiting_events[scancode] = press_waiting;
     holds.keys[scancode] = frames;
     return held;
 }
@@ -61,7 +66,10 @@ void qa_clear_game_holds() { std::memset(holds.game, 0, sizeof holds.game); }
 
 void qa_holds_count_down() {
     for (int k = 0; k < binding_key_count; ++k)
-        if (count_down(holds.keys[k])) push_key_event(k, false);
+        if (count_down(holds.keys[k])) {
+            if (waiting_events[k] & press_waiting) waiting_events[k] |= release_waiting;
+            else push_key_event(k, false);
+        }
     for (int b = 0; b < binding_button_count; ++b)
         if (count_down(holds.pad_buttons[b])) virtual_pad_set_button(b, false);
     for (auto& player : holds.nes)
@@ -69,6 +77,14 @@ void qa_holds_count_down() {
     for (auto& player : holds.game)
         for (int32_t& frames : player) count_down(frames);
     for (int32_t& frames : holds.shortcuts) count_down(frames);
+}
+
+void qa_holds_deliver_key_events() {
+    for (int k = 0; k < binding_key_count; ++k) {
+        if (waiting_events[k] & press_waiting) push_key_event(k, true);
+        if (waiting_events[k] & release_waiting) push_key_event(k, false);
+        waiting_events[k] = 0;
+    }
 }
 
 void qa_holds_apply(BindingResult& input) {

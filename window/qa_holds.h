@@ -26,6 +26,9 @@ void qa_clear_game_holds();
 // Counts every hold down by one frame; a key whose hold ends gets its
 // key-up event and a released controller button goes up.
 void qa_holds_count_down();
+// Pushes the key events of the holds started or ended this frame; called
+// after the frame's shortcuts, they arrive with the next frame's events.
+void qa_holds_deliver_key_events();
 // Adds the held NES buttons, game buttons and shortcuts.
 void qa_holds_apply(BindingResult& input);
 

@@ -300,6 +300,7 @@ void handle_event(const SDL_Event& event, bool menu_mode) {
         ((event.key.keysym.mod & KMOD_ALT) || qa_key_held(SDL_SCANCODE_LALT) || qa_key_held(SDL_SCANCODE_RALT) ||
          window_options.alt_enter_latch))
         return;  // the Enter of Alt+Enter belongs to the fullscreen shortcut
+    window_input_note_event(event);
     cyc_ui_process_event(event);
     switch (event.type) {
     case SDL_QUIT: session_state.running = 0; break;
@@ -470,8 +471,10 @@ void run_frame(FrameLoop& loop) {
     window_input_snapshot(snapshot);
     BindingResult input;
     bindings_evaluate(ws.settings.bindings, snapshot, input);
+    window_input_frame_read();
     qa_holds_apply(input);
     act_on_shortcuts(loop, input, menu_mode);
+    qa_holds_deliver_key_events();
     const bool paused = menu_pause(loop) || unfocused_pause();
     session_state.paused = paused;
     pass_notice();

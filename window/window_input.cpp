@@ -11,6 +11,9 @@
 namespace {
 
 uint8_t key_state[binding_key_count];
+// Keys that went down since the last frame's snapshot: a tap shorter than a
+// frame is gone from SDL's keyboard state by the time the frame reads it.
+uint8_t key_pressed_since[binding_key_count];
 
 }  // namespace
 
@@ -26,13 +29,21 @@ void alt_enter_filter(uint8_t* keys, uint8_t& latch) {
     }
 }
 
+void window_input_note_event(const SDL_Event& event) {
+    if (event.type != SDL_KEYDOWN || event.key.repeat) return;
+    const int code = event.key.keysym.scancode;
+    if (code >= 0 && code < binding_key_count) key_pressed_since[code] = 1;
+}
+
+void window_input_frame_read() { std::memset(key_pressed_since, 0, sizeof key_pressed_since); }
+
 void window_input_snapshot(InputSnapshot& out) {
     int count = 0;
     const Uint8* sdl_keys = SDL_GetKeyboardState(&count);
     std::memset(key_state, 0, sizeof key_state);
     std::memcpy(key_state, sdl_keys, size_t(std::clamp(count, 0, binding_key_count)));
     for (int k = 0; k < binding_key_count; ++k)
-        if (qa_key_held(k)) key_state[k] = 1;
+        if (qa_key_held(k) || key_pressed_since[k]) key_state[k] = 1;
     alt_enter_filter(key_state, window_options.alt_enter_latch);
     out = InputSnapshot{};
     out.keys = key_state;

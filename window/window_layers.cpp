@@ -55,6 +55,7 @@ void follow_picture_size(int width, int height) {
         SDL_SetWindowFullscreen(ws.window, SDL_WINDOW_FULLSCREEN);
     } else if (fit_width != ws.windowed_width || fit_height != ws.windowed_height) {
         SDL_SetWindowSize(ws.window, fit_width, fit_height);
+        window_keep_on_screen();
     }
     ws.windowed_width = fit_width;
     ws.windowed_height = fit_height;

@@ -43,6 +43,24 @@ bool window_error_boxes_possible() {
     return !(driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0));
 }
 
+bool window_display_usable() {
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    if (chosen && *chosen) return true;
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (!(x11 && *x11) && !(wayland && *wayland)) return false;
+    // A display named but not reachable: SDL then picks its offscreen driver.
+    // Without a Wayland display only X is tried, so that Wayland's client
+    // library adds no complaint of its own to the one sentence.
+    if (!(wayland && *wayland)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    const char* driver = started ? SDL_GetCurrentVideoDriver() : nullptr;
+    const bool real = driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+    if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    return real;
+}
+
 bool window_error_box(const char* title, const char* text) {
     diag_log("error title=%s text=%s", title, text);
     if (!window_error_boxes_possible()) return false;

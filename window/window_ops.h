@@ -35,6 +35,10 @@ void window_set_rom_path(const char* rom_path);
 // given) and its BIOS path (null when empty).
 int window_prepare_start(const char** rom_path, const char* fds_bios, uint8_t hle_settings[2],
                          const char** bios_path);
+// False when no video driver was chosen (SDL_VIDEODRIVER) and no real
+// screen can be opened: SDL would fall back to drawing nowhere.
+bool window_display_usable();
+constexpr const char* window_no_display_message = "no display: run with --headless, or set DISPLAY";
 // True when a box was shown.
 bool window_error_box(const char* title, const char* text);
 // True unless the window is hidden or SDL draws to no screen.

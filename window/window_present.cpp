@@ -74,14 +74,26 @@ CurrentPicture window_current_picture() {
     return {frame.pixels, frame.width, frame.height};
 }
 
-void window_fit_size(int display, int* width, int* height) {
+namespace {
+
+// The part of the display a window may cover, less room for its title bar;
+// false when SDL knows no such display.
+bool usable_area(int display, SDL_Rect& usable) {
+    if (display < 0 || display >= SDL_GetNumVideoDisplays() || SDL_GetDisplayUsableBounds(display, &usable) != 0 ||
+        usable.w <= 0 || usable.h <= 0)
+        return false;
+    usable.h -= 48;
+    return usable.h > 0;
+}
+
+}  // namespace
+
+int window_fit_size(int display, int* width, int* height) {
     const CurrentPicture picture = {nullptr, window_state.texture_width, window_state.texture_height};
     int scale = window_state.settings.window_scale;
     int w = picture.width * scale, h = picture.height * scale;
     SDL_Rect usable;
-    if (display >= 0 && display < SDL_GetNumVideoDisplays() && SDL_GetDisplayUsableBounds(display, &usable) == 0 &&
-        usable.w > 0 && usable.h > 0) {
-        usable.h -= 48;  // room for the title bar
+    if (usable_area(display, usable)) {
         while (scale >= 2 && (w > usable.w || h > usable.h)) {
             scale -= 1;
             w = picture.width * scale;
@@ -95,6 +107,29 @@ void window_fit_size(int display, int* width, int* height) {
     }
     *width = w;
     *height = h;
+    return scale;
+}
+
+void window_clamp_to_display(int* width, int* height) {
+    SDL_Rect usable;
+    if (!window_state.window || !usable_area(SDL_GetWindowDisplayIndex(window_state.window), usable)) return;
+    *width = std::min(*width, usable.w);
+    *height = std::min(*height, usable.h);
+}
+
+void window_keep_on_screen() {
+    SDL_Window* window = window_state.window;
+    SDL_Rect usable;
+    if (!window || !usable_area(SDL_GetWindowDisplayIndex(window), usable)) return;
+    int x = 0, y = 0, width = 0, height = 0, top = 0, left = 0, bottom = 0, right = 0;
+    SDL_GetWindowPosition(window, &x, &y);
+    SDL_GetWindowSize(window, &width, &height);
+    if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+    // usable_area kept room for the title bar below the window.
+    const int low_x = usable.x + left, high_x = std::max(low_x, usable.x + usable.w - width - right);
+    const int low_y = usable.y + top, high_y = std::max(low_y, usable.y + usable.h + 48 - height - bottom);
+    const int to_x = std::clamp(x, low_x, high_x), to_y = std::clamp(y, low_y, high_y);
+    if (to_x != x || to_y != y) SDL_SetWindowPosition(window, to_x, to_y);
 }
 
 bool window_ensure_texture(int width, int height) {
@@ -142,12 +177,14 @@ void window_apply_settings() {
         const bool was_fullscreen = mode != 0;
         if (was_fullscreen) SDL_SetWindowFullscreen(ws.window, 0);
         int width, height;
-        window_fit_size(SDL_GetWindowDisplayIndex(ws.window), &width, &height);
+        // A scale the screen cannot hold is shown, and kept, as the one in effect.
+        ws.settings.window_scale = window_fit_size(SDL_GetWindowDisplayIndex(ws.window), &width, &height);
         // A size the user dragged stays while the scale gives the same fit.
         if (was_fullscreen || width != ws.windowed_width || height != ws.windowed_height) {
             SDL_SetWindowSize(ws.window, width, height);
             ws.windowed_width = width;
             ws.windowed_height = height;
+            window_keep_on_screen();
         }
     }
     SDL_RenderSetLogicalSize(ws.renderer, ws.texture_width, ws.texture_height);

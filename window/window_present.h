@@ -13,7 +13,13 @@ struct CurrentPicture {
 
 // The game's picture when it gives a valid one, else the runtime's.
 CurrentPicture window_current_picture();
-void window_fit_size(int display, int* width, int* height);
+// The window size for the picture at WindowScale on the display, reduced
+// until it fits; the whole scale in effect.
+int window_fit_size(int display, int* width, int* height);
+// A window size made no larger than the window's display can show.
+void window_clamp_to_display(int* width, int* height);
+// Moves the window back onto its display after it grew past an edge.
+void window_keep_on_screen();
 bool window_ensure_texture(int width, int height);
 void window_update_integer_scale();
 void window_apply_settings();

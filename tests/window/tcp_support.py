@@ -102,3 +102,15 @@ class Client:
                 return now
             time.sleep(0.005)
         raise AssertionError("the window never reached frame %d" % frame)
+
+
+def connect(port):
+    """A client of the QA server, which listens shortly after the window shows."""
+    deadline = time.monotonic() + 30
+    while True:
+        try:
+            return Client(socket.create_connection(("127.0.0.1", port), timeout=10))
+        except OSError:
+            if time.monotonic() > deadline:
+                raise
+            time.sleep(0.05)

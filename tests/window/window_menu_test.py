@@ -18,17 +18,15 @@ import glob
 import os
 import re
 import shutil
-import socket
 import subprocess
 import time
 
 import fds_images as images
 from cli_support import scratch, check, check_equal, finish
 from fds_support import bios_copy, swap_sides, write_image
-from tcp_support import Client, Game, free_port
-from window_support import (DEMO_NES, ICEBRAND, headless_hashes, picture_difference, png_rgb, replay_lines,
-                            write_png_rgb)
-from x_support import screen_picture, start_xvfb, wait_for_window, window_geometry, x_tool
+from tcp_support import Game, connect, free_port
+from window_support import DEMO_NES, ICEBRAND, headless_hashes, replay_lines
+from x_support import compare_with_golden, start_xvfb, wait_for_window, x_env, x_tool
 
 GOLDEN_FOLDER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "golden")
 GOLDEN = os.path.join(GOLDEN_FOLDER, "menu_open.png")
@@ -80,9 +78,11 @@ def menu_and_slots(folder):
         first = client.frame()
         time.sleep(0.3)
         check_equal(client.frame(), first, "the game pauses under the menu")
-        nav(client, "accept", "down", "right")  # Display > Window scale, one step up
+        # Display > Window scale, one step down (the dummy display holds no
+        # more than scale 3)
+        nav(client, "accept", "down", "left")
         time.sleep(0.1)
-        check("WindowScale = 4\n" in open(config).read(), "the menu's window scale reached config.ini")
+        check("WindowScale = 2\n" in open(config).read(), "the menu's window scale reached config.ini")
         check_equal(client.ask({"cmd": "menu", "nav": "sideways", "id": 4}),
                     {"id": 4, "ok": False, "err": "menu: nav is toggle, back, up, down, left, right or accept"},
                     "a bad nav word")
@@ -170,39 +170,6 @@ def disk_rows(folder):
         game.proc.wait(timeout=20)
     check(re.search(r"disk action: swap \(side -1, target 1\)", game.out) is not None,
           "one swap from the row: " + game.out[-1500:])
-
-
-def connect(port):
-    """A client of the QA server, which listens shortly after the window shows."""
-    deadline = time.monotonic() + 30
-    while True:
-        try:
-            return Client(socket.create_connection(("127.0.0.1", port), timeout=10))
-        except OSError:
-            if time.monotonic() > deadline:
-                raise
-            time.sleep(0.05)
-
-
-def compare_with_golden(env, folder, window_id, golden, what):
-    """The window's pixels on the X screen against a golden picture."""
-    x, y, width, height = window_geometry(window_id, env)
-    rgb = screen_picture(env, folder, x, y, width, height)
-    if os.environ.get("ICEBRAND_WRITE_GOLDEN") == "1":
-        write_png_rgb(golden, width, height, rgb)
-    golden_w, golden_h, expected = png_rgb(golden)
-    check_equal((width, height), (golden_w, golden_h), what + ": window size")
-    if (width, height) == (golden_w, golden_h):
-        far, mean = picture_difference(rgb, expected)
-        check(far < 0.03 and mean < 6, "%s as drawn matches the golden picture: %.4f of the pixels differ, mean "
-              "difference %.2f (screen in %s)" % (what, far, mean, folder))
-
-
-def x_env(display):
-    env = dict(os.environ)
-    env.update({"DISPLAY": display, "CORVANE_REPLAY_RECORD": "0", "CORVANE_NO_LAUNCHER": "1"})
-    env.pop("SDL_VIDEODRIVER", None)
-    return env
 
 
 def menu_on_x(folder):

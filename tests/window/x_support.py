@@ -5,6 +5,9 @@ import shutil
 import subprocess
 import time
 
+from cli_support import check, check_equal
+from window_support import picture_difference, png_rgb, write_png_rgb
+
 
 def start_xvfb():
     """An Xvfb on the first free display; (process, display)."""
@@ -51,3 +54,30 @@ def screen_picture(env, folder, x, y, width, height):
     shutil.copy(path, keep)
     return subprocess.run(["convert", path, "-depth", "8", "rgb:-"], env=env, capture_output=True,
                           timeout=60).stdout
+
+
+def compare_with_golden(env, folder, window_id, golden, what, inset=0):
+    """The window's pixels on the X screen, less inset pixels on every side
+    (where the game moves behind a panel), against a golden picture of our
+    own build, within a tolerance (ICEBRAND_WRITE_GOLDEN=1 writes it anew);
+    the pixels."""
+    x, y, width, height = window_geometry(window_id, env)
+    x, y, width, height = x + inset, y + inset, width - 2 * inset, height - 2 * inset
+    rgb = screen_picture(env, folder, x, y, width, height)
+    if os.environ.get("ICEBRAND_WRITE_GOLDEN") == "1":
+        write_png_rgb(golden, width, height, rgb)
+    golden_w, golden_h, expected = png_rgb(golden)
+    check_equal((width, height), (golden_w, golden_h), what + ": window size")
+    if (width, height) == (golden_w, golden_h):
+        far, mean = picture_difference(rgb, expected)
+        check(far < 0.03 and mean < 6, "%s as drawn matches the golden picture %s: %.4f of the pixels differ, mean "
+              "difference %.2f (screen in %s)" % (what, os.path.basename(golden), far, mean, folder))
+    return rgb
+
+
+def x_env(display):
+    """The environment of a window run on the X display."""
+    env = dict(os.environ)
+    env.update({"DISPLAY": display, "CORVANE_REPLAY_RECORD": "0", "CORVANE_NO_LAUNCHER": "1"})
+    env.pop("SDL_VIDEODRIVER", None)
+    return env
