@@ -36,7 +36,13 @@ char* strip(char* text) {
     return text;
 }
 
-void copy_text(char* field, size_t capacity, const char* value) { std::snprintf(field, capacity, "%s", value); }
+// The rest of the field is cleared: a shorter value read over a longer one
+// (a key given twice) leaves no tail behind, so equal settings are equal
+// records.
+void copy_text(char* field, size_t capacity, const char* value) {
+    std::memset(field, 0, capacity);
+    std::snprintf(field, capacity, "%s", value);
+}
 
 // Sets the section (and player) a header names; an unknown name ignores the
 // lines up to the next header.

@@ -11,6 +11,7 @@
 #include "launcher/netplay/netplay_mode_page.h"
 #include "launcher/netplay/netplay_social.h"
 #include "launcher/pages/setup_wizard.h"
+#include "launcher/pickers/builtin_browser.h"
 #include "ui_kit/widgets.h"
 
 namespace {
@@ -173,6 +174,21 @@ void draw_restore_defaults(LauncherModel* model) {
     ImGui::EndPopup();
 }
 
+// The built-in file browser as a dialog of its own; the setup wizard draws
+// an embedded request inline instead.
+void draw_builtin_picker_modal(const LauncherTheme& theme) {
+    const BuiltinPickerState& picker = builtin_picker_state();
+    const char* title = "##builtin_picker_modal";
+    const bool open = picker.open && !picker.embedded;
+    if (open && !ImGui::IsPopupOpen(title)) ImGui::OpenPopup(title);
+    ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    ImGui::SetNextWindowSize(ImVec2(720, 0), ImGuiCond_Always);
+    if (!ImGui::BeginPopupModal(title, nullptr, modal_flags | ImGuiWindowFlags_NoMove)) return;
+    if (open) draw_builtin_picker(theme, true);
+    else ImGui::CloseCurrentPopup();
+    ImGui::EndPopup();
+}
+
 }  // namespace
 
 void draw_launcher_dialogs(LauncherModel* model, const LauncherTheme& theme) {
@@ -181,6 +197,7 @@ void draw_launcher_dialogs(LauncherModel* model, const LauncherTheme& theme) {
     draw_bios_not_ready(model);
     draw_fmv_dialog(model, theme, fmv_optimize, model->fmv_optimize_confirm);
     draw_fmv_dialog(model, theme, fmv_timing, model->fmv_timing_confirm);
+    draw_builtin_picker_modal(theme);
     draw_skip_launcher(model);
     if (model->netplay_available) {
         draw_player_name_modal(model, theme);

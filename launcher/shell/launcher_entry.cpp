@@ -8,10 +8,12 @@
 
 #include "launcher/bindings/binds_front.h"
 #include "launcher/model/launcher_model.h"
+#include "launcher/pickers/desktop_dialogs.h"
 #include "launcher/shell/boot_timing.h"
 #include "launcher/shell/launcher_window_ini.h"
 #include "launcher/shell/platform_window.h"
 #include "launcher/shell/run_loop.h"
+#include "launcher/snes/snes_config_bridge.h"
 #include "records/atomic_file.h"
 
 namespace {
@@ -79,6 +81,7 @@ int pui_run_window(const char* title, LauncherSettings* settings, const LaunchDe
     restart_arg[0] = '\0';
     const char* record = std::getenv("PLINTH_NETPLAY_LAUNCH");
     if (record && *record) return netplay_handoff(record);
+    if (pui_picker_selftest()) return pui_result_nothing;
     pui_boot_mark("pui:run_window:enter");
 
     char ini_path[1024];
@@ -90,11 +93,14 @@ int pui_run_window(const char* title, LauncherSettings* settings, const LaunchDe
     PuiPlatform platform{};
     if (!pui_platform_open(&platform, title ? title : "Launcher", size.width, size.height)) return pui_result_nothing;
     pui_platform_set_icon(&platform, descriptor ? descriptor->window_icon_path : nullptr);
+    if (descriptor && !descriptor->opened_in_game) pui_snes_config_import(settings, descriptor);
 
     // The model is large (its binding tables): it lives on the heap.
     auto model = std::make_unique<LauncherModel>();
     launcher_model_init(model.get(), settings, descriptor, content_path);
     model->is_snes = pui_is_snes_system(descriptor) ? 1 : 0;
+    // What the SNES write-back compares with when the launcher closes.
+    const LauncherSettings imported = model->settings;
     binds_load(model.get(), descriptor ? descriptor->config_path : nullptr,
                descriptor ? descriptor->config_path_2 : nullptr);
     pui_boot_mark("pui:model+binds_ready");
@@ -112,6 +118,7 @@ int pui_run_window(const char* title, LauncherSettings* settings, const LaunchDe
 
     if (model->leave_requested) return pui_result_leave;
     launcher_model_hand_back_settings(model.get(), settings);
+    pui_snes_config_export(&model->settings, &imported, descriptor);
     if (action == run_action_play || action == run_action_restart) {
         const char* launch = launcher_model_get_launch_path(model.get());
         if (out_path && out_size) copy_text(out_path, out_size, launch && *launch ? launch : content_path);

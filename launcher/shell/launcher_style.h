@@ -3,8 +3,8 @@
 
 #include "ui_kit/launcher_theme.h"
 
-// Rebuilds the font atlas (Lato from the system's fonts, ImGui's own font
-// when it is not installed) and the style's colours and sizes.
+// Rebuilds the font atlas from the launcher's four fonts (found once per
+// process) and makes the theme's style current.
 void launcher_build_fonts(const LauncherTheme& theme, float ui_scale);
 // Fills the page hooks the netplay and binding pages call the shell by.
 void launcher_fill_page_hooks();

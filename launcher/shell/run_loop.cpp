@@ -29,6 +29,8 @@
 #include "launcher/shell/shell_state.h"
 #include "launcher/shell/textures.h"
 #include "launcher/shell/ui_script.h"
+#include "launcher/text/colour_emoji.h"
+#include "launcher/text/emoji_services.h"
 #include "launcher/widgets/shared_widgets.h"
 #include "ui_kit/widgets.h"
 
@@ -93,6 +95,8 @@ void load_textures(const LauncherModel* model) {
     t.pages.verdict_bad = load_asset("assets/img/verdict_bad.tga");
     t.pages.verdict_none = load_asset("assets/img/verdict_none.tga");
     t.pages.memcard = load_asset("assets/img/memcard.tga");
+    if (!pui_flag_atlas_load(resolve_asset_path("assets/img/flags.png").c_str()))
+        std::fprintf(stderr, "[pui] no flag sheet at assets/img/flags.png; flags fall back to the emoji provider\n");
 }
 
 // The mod-option binding button's capture takes the next key, mouse
@@ -374,6 +378,7 @@ int pui_backend_run(PuiPlatform* platform, LauncherModel* model, const LauncherT
     const char* nav_always = std::getenv("KTZ_NAV_ALWAYS");
     run.nav_always = nav_always && nav_always[0] == '1';
     pui_set_current_theme(&theme);
+    emoji_set_renderer(&pui_emoji_services());
     launcher_fill_page_hooks();
     ImGui_ImplSDL2_InitForOpenGL(platform->window, platform->gl_context);
     ImGui_ImplOpenGL3_Init("#version 330");

@@ -11,7 +11,8 @@ from cli_support import run, read_hash_lines
 
 ICEBRAND = os.environ["ICEBRAND"]
 DEMO_NES = os.environ["DEMO_NES"]
-PAD_ECHO_NES = os.environ["PAD_ECHO_NES"]
+# Set for the window tests only: the launcher tests share these helpers.
+PAD_ECHO_NES = os.environ.get("PAD_ECHO_NES", "")
 
 
 def png_rgb(path):
