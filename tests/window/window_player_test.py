@@ -68,6 +68,8 @@ class WindowOnX:
                                      cwd=folder, env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                      text=True)
         self.window_id = wait_for_window(self.game.pid, self.env)
+        if self.window_id is None and self.game.poll() is not None:
+            print("the game ended with status %d: %s" % (self.game.returncode, self.game.stderr.read()[-2000:]))
         check(self.window_id is not None, "the window appears on the X screen")
         self.client = connect(self.port) if self.window_id else None
         if self.client:

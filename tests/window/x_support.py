@@ -29,9 +29,20 @@ def x_tool(args, env, timeout=20):
     return subprocess.run(args, env=env, capture_output=True, text=True, timeout=timeout)
 
 
+def process_running(pid):
+    """False once the process has ended (a child not yet reaped is a zombie)."""
+    try:
+        return open("/proc/%d/stat" % pid).read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
 def wait_for_window(pid, env):
-    deadline = time.time() + 30
-    while time.time() < deadline:
+    """The id of the process's visible window; None when it ends first or
+    shows none within a minute (the window tests run side by side with the
+    longest builds in CI)."""
+    deadline = time.time() + 60
+    while time.time() < deadline and process_running(pid):
         found = x_tool(["xdotool", "search", "--onlyvisible", "--pid", str(pid)], env).stdout.split()
         if found:
             return found[0]
