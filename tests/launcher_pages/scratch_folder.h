@@ -1,15 +1,18 @@
 // A fresh folder under the system's temporary folder for one test, removed
-// again when the test ends.
+// again when the test ends. The process id is part of its name: CTest runs
+// the tests of one fixture side by side, each in a process of its own.
 #pragma once
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 struct ScratchFolder {
     std::filesystem::path path;
     explicit ScratchFolder(const std::string& name)
-        : path(std::filesystem::temp_directory_path() / ("launcher_pages_" + name)) {
+        : path(std::filesystem::temp_directory_path() / ("launcher_pages_" + name + "_" + std::to_string(getpid()))) {
         std::filesystem::remove_all(path);
         std::filesystem::create_directories(path);
     }
