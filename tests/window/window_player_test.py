@@ -59,17 +59,28 @@ class WindowOnX:
     """The demo in a window on a fresh Xvfb, with its QA server."""
 
     def __init__(self, folder, extra=(), config_text="", cartridge=DEMO_NES):
-        self.xvfb, display = start_xvfb()
-        self.env = x_env(display)
-        self.port = free_port()
         config = os.path.join(folder, "config.ini")
-        open(config, "w").write(config_text)
-        self.game = subprocess.Popen([ICEBRAND, cartridge, "--tcp", str(self.port), "--config", config] + list(extra),
-                                     cwd=folder, env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                     text=True)
-        self.window_id = wait_for_window(self.game.pid, self.env)
-        if self.window_id is None and self.game.poll() is not None:
-            print("the game ended with status %d: %s" % (self.game.returncode, self.game.stderr.read()[-2000:]))
+        # A start whose window never reaches the X screen is told and tried
+        # once more, on a new server: one such start in a few dozen has been
+        # seen on a machine loaded far beyond its cores.
+        for attempt in (1, 2):
+            self.xvfb, display = start_xvfb()
+            self.env = x_env(display)
+            self.port = free_port()
+            open(config, "w").write(config_text)
+            self.game = subprocess.Popen([ICEBRAND, cartridge, "--tcp", str(self.port), "--config", config] +
+                                         list(extra), cwd=folder, env=self.env, stdout=subprocess.PIPE,
+                                         stderr=subprocess.PIPE, text=True)
+            self.window_id = wait_for_window(self.game.pid, self.env)
+            if self.window_id is not None:
+                break
+            if self.game.poll() is None:
+                self.game.kill()
+            print("start %d: no window; the game ended with status %d: %s"
+                  % (attempt, self.game.wait(), self.game.stderr.read()[-2000:]), flush=True)
+            if attempt == 1:
+                self.xvfb.terminate()
+                self.xvfb.wait(timeout=20)
         check(self.window_id is not None, "the window appears on the X screen")
         self.client = connect(self.port) if self.window_id else None
         if self.client:
@@ -172,8 +183,12 @@ def qa_key_reaches_browser(folder):
             client.send({"cmd": "action", "name": "state_menu", "id": 1}, {"cmd": "key", "name": "S", "frames": 2,
                                                                              "id": 2})
             check(client.reply()["ok"] and client.reply()["ok"], "action and key")
-            time.sleep(0.5)  # the game is paused while the browser is open
             check_equal(client.ask({"cmd": "state", "id": 3})["state_panel"], "states", driver + ": browser open")
+            # The reply can leave before the frame has handled the key: the
+            # game ends only once the slot is written, or after ten seconds.
+            deadline = time.monotonic() + 10
+            while not os.path.exists(slot) and time.monotonic() < deadline:
+                time.sleep(0.05)
         check(os.path.exists(slot), driver + ": the QA S key saved the slot (%s)" % game.out[-300:])
 
 

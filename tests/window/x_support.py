@@ -10,19 +10,32 @@ from window_support import picture_difference, png_rgb, write_png_rgb
 
 
 def start_xvfb():
-    """An Xvfb on the first free display; (process, display)."""
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    display = b""
-    with os.fdopen(read_end, "rb") as reader:
-        while not display.endswith(b"\n"):
-            chunk = reader.read(1)
-            if not chunk:
-                break
-            display += chunk
-    return xvfb, ":" + display.decode().strip()
+    """An Xvfb on a display of this process's own; (process, display).
+
+    Left to choose with -displayfd alone, Xvfb tries the numbers from 0 up,
+    and servers started side by side by other tests have ended up where a
+    program's window was not on the server the test looked at. A number
+    taken from the process id is tried first: a server refuses a display
+    another one holds, so a clash only costs another try."""
+    first = 1000 + (os.getpid() % 5000) * 4
+    for number in list(range(first, first + 4)) + [None]:
+        read_end, write_end = os.pipe()
+        where = [":%d" % number] if number is not None else []
+        xvfb = subprocess.Popen(["Xvfb"] + where + ["-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+                                                    "-nolisten", "tcp"],
+                                pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        display = b""
+        with os.fdopen(read_end, "rb") as reader:
+            while not display.endswith(b"\n"):
+                chunk = reader.read(1)
+                if not chunk:
+                    break
+                display += chunk
+        if display.strip():
+            return xvfb, ":" + display.decode().strip()
+        xvfb.wait()
+    raise RuntimeError("no X display could be started")
 
 
 def x_tool(args, env, timeout=20):
@@ -41,12 +54,20 @@ def wait_for_window(pid, env):
     """The id of the process's visible window; None when it ends first or
     shows none within a minute (the window tests run side by side with the
     longest builds in CI)."""
-    deadline = time.time() + 60
-    while time.time() < deadline and process_running(pid):
+    started = time.time()
+    while time.time() < started + 60 and process_running(pid):
         found = x_tool(["xdotool", "search", "--onlyvisible", "--pid", str(pid)], env).stdout.split()
         if found:
             return found[0]
         time.sleep(0.1)
+    if process_running(pid):
+        # What the X server holds helps tell a slow start from a lost window.
+        hidden = x_tool(["xdotool", "search", "--pid", str(pid)], env).stdout.split()
+        visible = [(w, x_tool(["xdotool", "getwindowname", w], env).stdout.strip(),
+                    x_tool(["xdotool", "getwindowpid", w], env).stdout.strip())
+                   for w in x_tool(["xdotool", "search", "--onlyvisible", "--name", ""], env).stdout.split()]
+        print("no visible window of process %d after %.0f s; its windows: %s; visible windows (id, name, pid): %s"
+              % (pid, time.time() - started, hidden or "none", visible or "none"), flush=True)
     return None
 
 
