@@ -337,6 +337,15 @@ void apply(Variant variant, uint64_t spread) {
     }
 }
 
+// Fourteen points take about three minutes a cartridge under the
+// sanitizers. The normal build runs them all; the sanitizers look for bad
+// accesses rather than wrong results, and three points run every variant.
+#ifdef __SANITIZE_ADDRESS__
+constexpr int catch_up_points = 3;
+#else
+constexpr int catch_up_points = 14;
+#endif
+
 TEST_P(PpuCatchUp, SameMachineAsSteppingEveryHalfDot) {
     const Cartridge& c = GetParam();
     if (c.path.starts_with(ICEBRAND_TESTROMS)) SKIP_WITHOUT_TEST_CARTRIDGES();
@@ -352,7 +361,7 @@ TEST_P(PpuCatchUp, SameMachineAsSteppingEveryHalfDot) {
     // line ends, through whole lines and past a frame end.
     const uint32_t lengths[] = {1, 2, 5, 6, 19, 80, 341, 683, 2 * 341 * 7 + 3, 2 * 341 * 30, 2 * 89342 + 1};
     uint64_t spread = 0x9E3779B97F4A7C15ull;
-    for (int point = 0; point < 14; ++point) {
+    for (int point = 0; point < catch_up_points; ++point) {
         // Points spread over the frame by a fixed pseudo-random walk of
         // instructions, so mid-line and vertical-blank starts both occur.
         spread = spread * 6364136223846793005ull + 1442695040888963407ull;
