@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "launcher/pages/settings_rows.h"
-#include "launcher/pages/shell_stand_in.h"
+#include "shell_stand_in.h"
 #include "page_frame.h"
 #include "page_host.h"
 
