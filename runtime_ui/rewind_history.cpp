@@ -1,5 +1,5 @@
 // The rewind history: an in-memory machine image every few frames, each
-// with a thumbnail, bounded by an entry count and a byte budget, kept
+// with a thumbnail and its full-size picture packed, bounded by an entry count and a byte budget, kept
 // oldest first beside the snapshot store that owns the images.
 #include <algorithm>
 #include <cstdlib>
@@ -12,6 +12,9 @@ namespace {
 constexpr size_t history_byte_limit = size_t(128) << 20;
 constexpr int capacity_min = 4, capacity_max = 240;
 constexpr int interval_max = 60;
+
+// An entry's share of the byte budget: its machine image and its picture.
+size_t entry_bytes(const RewindEntry& entry) { return size_t(entry.size) + picture_packed_bytes(entry.picture); }
 
 void retire(std::unique_ptr<RewindEntry> entry) {
     states_module.spare_entries.push_back(std::move(entry));
@@ -62,6 +65,10 @@ void states_configure_rewind(bool enabled, int capacity, int interval) {
     }
 }
 
+void states_capture_rewind_picture(const uint32_t* pixels, int width, int height) {
+    picture_pack(pixels, width, height, states_module.picture);
+}
+
 bool states_rewind_due(int64_t frame) {
     const StatesModule& m = states_module;
     if (!m.rewind_enabled || !m.store || m.mode != STATE_PANEL_CLOSED || !states_available()) return false;
@@ -94,10 +101,10 @@ void states_capture_rewind(int64_t frame) {
         states_set_status("Rewind snapshot exceeds the memory limit");
         return;
     }
-    size_t total = size;
-    for (const auto& entry : m.history) total += size_t(entry->size);
+    size_t total = size + picture_packed_bytes(m.picture);
+    for (const auto& entry : m.history) total += entry_bytes(*entry);
     while (!m.history.empty() && (total > history_byte_limit || m.history.size() >= size_t(m.rewind_capacity))) {
-        total -= size_t(m.history.front()->size);
+        total -= entry_bytes(*m.history.front());
         drop_oldest();
     }
     const uint32_t key = uint32_t(frame);
@@ -112,6 +119,11 @@ void states_capture_rewind(int64_t frame) {
     std::memcpy(entry.thumbnail, m.thumbnail, sizeof entry.thumbnail);
     entry.picture_version = states_new_picture_version();
     entry.thumbnail_valid = m.thumbnail_captured;
+    // The entry keeps this capture's picture; the one it gives back (from
+    // a retired entry) is emptied, its memory kept for the next picture.
+    std::swap(entry.picture, m.picture);
+    m.picture.words.clear();
+    m.picture.width = m.picture.height = 0;
     m.last_capture_frame = frame;
 }
 
@@ -148,7 +160,7 @@ size_t states_rewind_count() { return states_module.history.size(); }
 
 size_t states_rewind_bytes() {
     size_t total = 0;
-    for (const auto& entry : states_module.history) total += size_t(entry->size) + sizeof entry->thumbnail;
+    for (const auto& entry : states_module.history) total += entry_bytes(*entry) + sizeof entry->thumbnail;
     return total;
 }
 

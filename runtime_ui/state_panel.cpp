@@ -112,6 +112,9 @@ void states_shutdown() {
     snapshot_store_free(m.store);
     m.store = nullptr;
     m.spare_entries.clear();
+    m.picture = {};
+    m.preview = {};
+    m.preview_version = 0;
     texture_cache_clear();
     m.thumbnail_captured = false;
     m.mode = STATE_PANEL_CLOSED;

@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "runtime_ui/overlay_view.h"
@@ -78,6 +79,35 @@ void draw_browser() {
     if (ImGui::Button("Load slot", ImVec2(button_width, 36))) states_load_slot();
 }
 
+// The entry's full-size picture, unpacked once while it stays the one
+// shown; null when it has none.
+const uint32_t* preview_pixels(const RewindEntry& entry) {
+    StatesModule& m = states_module;
+    if (m.preview_version != entry.picture_version) {
+        m.preview_version = entry.picture_version;
+        if (!picture_unpack(entry.picture, m.preview)) m.preview.clear();
+    }
+    return m.preview.empty() ? nullptr : m.preview.data();
+}
+
+// The held moment at the picture's own pixels: the largest whole multiple
+// of its size the room holds, or shrunk to fit where even one does not;
+// the thumbnail, scaled, for a moment kept without its picture.
+void draw_preview(const RewindEntry& entry, ImVec2 room) {
+    const int width = entry.picture.width, height = entry.picture.height;
+    const uint32_t* pixels = preview_pixels(entry);
+    SDL_Texture* texture = pixels ? texture_cache_get(pixels, entry.picture_version, width, height) : nullptr;
+    if (!texture) {
+        const float shown = std::min(std::max(room.y * thumbnail_width / thumbnail_height, 100.0f), room.x);
+        draw_thumbnail(entry, ImVec2(shown, shown * thumbnail_height / thumbnail_width));
+        return;
+    }
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+    float scale = std::min(room.x / float(width), room.y / float(height));
+    if (scale >= 1.0f) scale = std::floor(scale);
+    ImGui::Image(imgui_texture_id(texture), ImVec2(float(width) * scale, float(height) * scale));
+}
+
 double seconds_ago(const RewindEntry& entry) {
     return double(states_host_frame() - entry.frame) * states_module.host.seconds_per_frame;
 }
@@ -97,9 +127,7 @@ void draw_rewind() {
     ImGui::Text("%.1f seconds ago", seconds_ago(current));
     if (ImGui::SliderInt("History", &cursor, 0, count - 1, "")) m.rewind_cursor = size_t(cursor);
     const ImVec2 avail = ImGui::GetContentRegionAvail();
-    const float width = std::min(std::max((avail.y - 200.0f) * thumbnail_width / thumbnail_height, 100.0f), avail.x);
-    RewindEntry& shown = *m.history[m.rewind_cursor];
-    draw_thumbnail(shown, ImVec2(width, width * thumbnail_height / thumbnail_width));
+    draw_preview(*m.history[m.rewind_cursor], ImVec2(avail.x, std::max(avail.y - 200.0f, 60.0f)));
     const float strip_width = std::min((avail.x - 40.0f) / 5.0f, 160.0f);
     const int first = std::max(int(m.rewind_cursor) - 2, 0);
     const int end = std::min(count, int(m.rewind_cursor) + 3);

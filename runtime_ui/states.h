@@ -48,11 +48,13 @@ const uint32_t* states_slot_thumbnail(int slot);
 // The rewind history.
 void states_configure_rewind(bool enabled, int capacity, int interval);
 bool states_rewind_due(int64_t frame);
+// The full-size picture the next rewind capture keeps for its preview.
+void states_capture_rewind_picture(const uint32_t* pixels, int width, int height);
 void states_capture_rewind(int64_t frame);
 void states_clear_rewind();
 void states_resume_rewind();
 size_t states_rewind_count();
-size_t states_rewind_bytes();  // images and thumbnails the history holds
+size_t states_rewind_bytes();  // images and pictures the history holds
 int64_t states_rewind_frame(size_t index);
 void states_set_rewind_cursor(size_t index);
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime_ui/picture_pack.h"
 #include "runtime_ui/snapshot_store.h"
 #include "runtime_ui/state_thumbnail.h"
 #include "runtime_ui/states.h"
@@ -28,6 +29,7 @@ struct RewindEntry {
     uint32_t thumbnail[thumbnail_pixel_count];
     uint64_t picture_version;
     bool thumbnail_valid;
+    PackedPicture picture;  // the full-size picture; none before it was given one
 };
 
 struct StatesModule {
@@ -37,6 +39,9 @@ struct StatesModule {
     StateSlot slots[state_slot_count];
     uint32_t thumbnail[thumbnail_pixel_count];  // the current one
     bool thumbnail_captured;
+    PackedPicture picture;  // the picture the next rewind entry takes
+    std::vector<uint32_t> preview;  // the shown rewind entry's picture, unpacked
+    uint64_t preview_version;       // that entry's picture version
     int selected_slot;
     int overwrite_slot = -1;  // the occupied slot whose overwrite was asked for
     uint64_t overwrite_asked_ms;

@@ -373,6 +373,7 @@ void capture_rewind() {
     if (states_rewind_due(session_state.frame)) {
         const CurrentPicture picture = window_current_picture();
         states_capture_thumbnail(picture.pixels, picture.width, picture.height);
+        states_capture_rewind_picture(picture.pixels, picture.width, picture.height);
     }
     states_capture_rewind(session_state.frame);
 }

@@ -5,7 +5,7 @@
 
 #include "launcher/pages/game_panel.h"
 #include "launcher/pages/pak_cards.h"
-#include "launcher/pages/shell_stand_in.h"
+#include "shell_stand_in.h"
 #include "launcher/pages/solar_section.h"
 #include "page_frame.h"
 #include "page_host.h"

@@ -7,7 +7,7 @@
 
 #include "launcher/model/launcher_hashes.h"
 #include "launcher/pages/game_panel.h"
-#include "launcher/pages/shell_stand_in.h"
+#include "shell_stand_in.h"
 #include "page_frame.h"
 #include "page_host.h"
 

@@ -10,7 +10,7 @@
 #include "launcher/pages/mod_pages.h"
 #include "launcher/pages/mod_resources.h"
 #include "launcher/pages/mod_status.h"
-#include "launcher/pages/shell_stand_in.h"
+#include "shell_stand_in.h"
 #include "page_frame.h"
 #include "page_host.h"
 

@@ -13,7 +13,7 @@
 #include "launcher/pages/save_rows.h"
 #include "launcher/pages/settings_rows.h"
 #include "launcher/pages/setup_wizard.h"
-#include "launcher/pages/shell_stand_in.h"
+#include "shell_stand_in.h"
 #include "launcher/pages/solar_section.h"
 #include "launcher/pages/system_section.h"
 #include "page_frame.h"

@@ -10,7 +10,7 @@
 #include "launcher/pages/mod_pages.h"
 #include "launcher/pages/page_paths.h"
 #include "launcher/pages/save_rows.h"
-#include "launcher/pages/shell_stand_in.h"
+#include "shell_stand_in.h"
 #include "page_frame.h"
 #include "page_host.h"
 

@@ -5,7 +5,7 @@
 #include "launcher/pages/audio_section.h"
 #include "launcher/pages/display_section.h"
 #include "launcher/pages/settings_rows.h"
-#include "launcher/pages/shell_stand_in.h"
+#include "shell_stand_in.h"
 #include "page_frame.h"
 #include "page_host.h"
 

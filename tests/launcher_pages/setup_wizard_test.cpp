@@ -4,7 +4,7 @@
 #include <string>
 
 #include "launcher/pages/setup_wizard.h"
-#include "launcher/pages/shell_stand_in.h"
+#include "shell_stand_in.h"
 #include "page_frame.h"
 #include "page_host.h"
 

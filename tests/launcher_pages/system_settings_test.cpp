@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "launcher/pages/settings_rows.h"
-#include "launcher/pages/shell_stand_in.h"
+#include "shell_stand_in.h"
 #include "launcher/pages/system_section.h"
 #include "page_frame.h"
 #include "page_host.h"

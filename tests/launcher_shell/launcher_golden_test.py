@@ -5,14 +5,11 @@ rendering differences (at most 1% of the pixels off by more than 24 in a
 channel). GOLDEN_UPDATE=1 writes the pictures into golden/ instead."""
 import hashlib
 import os
-import shutil
 import subprocess
 
-from shell_support import GOLDEN, DEMO_NES, XServer, check, finish, scratch
+from shell_support import DEMO_NES, XServer, check, compare_with_golden, finish, scratch
 
 GOLDEN_LAUNCHER = os.environ["GOLDEN_LAUNCHER"]
-PICTURE_DIFF = os.environ["PICTURE_DIFF"]
-UPDATE = os.environ.get("GOLDEN_UPDATE") == "1"
 
 demo_digest = hashlib.sha256(open(DEMO_NES, "rb").read()[16:]).hexdigest()
 other_digest = hashlib.sha256(b"another game").hexdigest()
@@ -46,18 +43,5 @@ with XServer() as x:
     folder = scratch("golden")
     take_pictures(x.display, folder)
 for name in PICTURES:
-    taken = os.path.join(folder, name + ".png")
-    golden = os.path.join(GOLDEN, name + ".png")
-    if not os.path.exists(taken):
-        check(False, "%s: no picture taken" % name)
-    elif UPDATE:
-        os.makedirs(GOLDEN, exist_ok=True)
-        shutil.copyfile(taken, golden)
-    else:
-        out = subprocess.run([PICTURE_DIFF, taken, golden], capture_output=True, text=True, timeout=60).stdout
-        values = dict(line.split(" ", 1) for line in out.splitlines())
-        check("differ" in values, "%s: sizes differ from golden/%s.png: %s" % (name, name, out))
-        if "differ" in values:
-            share = int(values["differ"]) / int(values["pixels"])
-            check(share <= 0.01, "%s: %.2f%% of the pixels differ from golden/%s.png" % (name, share * 100, name))
+    compare_with_golden(os.path.join(folder, name + ".png"), name)
 finish()

@@ -2,12 +2,19 @@
 test script: the screenshot command, views, keys and sizes, failures that
 must not stop the script, the smoke-frame limit, the boot-timing marks, the
 size kept in launcher-window.ini, the forced scale, the dummy driver's
-window failure, the netplay hand-off without a window, and PLAY handing
-over to the game window."""
+window failure, the netplay hand-off without a window; and the main road:
+a ROM chosen through the desktop file picker, every display row and the
+volume changed on the settings page, PLAY handing over to the game window
+and each change read back from config.ini; a disk image with the BIOS
+chosen in SYSTEM and played."""
 import os
 import re
+import shutil
 
-from shell_support import (DEMO_NES, XServer, check, check_equal, finish, launcher, png_header, scratch)
+import fds_images as images
+from fds_support import bios_copy, swap_sides, write_image
+from shell_support import (DEMO_NES, XServer, check, check_equal, compare_with_golden, finish, launcher, png_header,
+                           picker_questions, scratch, stub_zenity)
 
 BOOT_MARKS = ["pui:run_window:enter", "pui:platform_open:begin", "pui:platform_open:window+gl_ready",
               "pui:model+binds_ready", "pui:backend_run:begin", "pui:imgui_gl_ready", "pui:textures_loaded",
@@ -103,18 +110,64 @@ def netplay_handoff():
     check("netplay handoff: %s\n" % reason in r.err, "hand-off line: " + r.err)
 
 
+# The settings page's rows at the launcher's own size (1100 x 880): the
+# clicks that change each one from the game's defaults (a combo's entry
+# below it once it is open), and the config.ini key that must then hold
+# the value after PLAY.
+SETTING_ROWS = [
+    ("Window scale 2x", "click:443,205;wait:2;click:393,281", "Display", "WindowScale", "2"),
+    ("Integer scaling off", "click:500,247", "Display", "IntegerScale", "0"),
+    ("Fullscreen Borderless", "click:442,289;wait:2;click:425,365", "Display", "Fullscreen", "1"),
+    ("Linear filtering on", "click:500,331", "Display", "LinearFilter", "1"),
+    ("VSync Off", "click:443,373;wait:2;click:397,423", "Display", "VSync", "0"),
+    ("Rewind on", "click:500,415", "Rewind", "Enabled", "1"),
+    ("Rewind buffer 100 -> 150", "click:443,457", "Rewind", "Depth", "150"),
+    ("Rewind interval 4 -> 8", "click:443,499", "Rewind", "Interval", "8"),
+    ("Volume 100% -> 95%", "click:918,205", "Audio", "Volume", "95"),
+]
+PLAY = "click:970,817"
+
+
+def ini_values(path):
+    """{(section, key): value} of an ini file."""
+    values, section = {}, ""
+    for line in open(path):
+        line = line.strip()
+        if line.startswith("[") and line.endswith("]"):
+            section = line[1:-1]
+        elif "=" in line and not line.startswith("#"):
+            key, value = line.split("=", 1)
+            values[(section, key.strip())] = value.strip()
+    return values
+
+
 def play_hands_over(display):
     folder = scratch("play")
     config = os.path.join(folder, "config.ini")
-    # "Skip launcher on boot" ticked and confirmed in its dialog, then PLAY
-    # (at the footer's right end); the game window then runs 30 frames.
-    script = "wait:2;click:39,826;wait:2;click:458,486;wait:2;click:970,825;wait:60;quit"
-    r = scripted(display, folder, script, args=[DEMO_NES, "--exit-after", "30"], timeout=120)
+    picked = os.path.join(folder, "picked games", "demo copy.nes")
+    os.makedirs(os.path.dirname(picked))
+    shutil.copyfile(DEMO_NES, picked)
+    env = stub_zenity(folder, [("ROM", picked)])
+    # No ROM on the command line: "Browse For ROM" asks the desktop picker
+    # for one; "Skip launcher on boot" ticked and confirmed in its dialog;
+    # every row of the settings page changed; then PLAY, and the game
+    # window runs 30 frames.
+    rows = ";wait:1;".join(row[1] for row in SETTING_ROWS)
+    script = ("wait:2;click:224,663;wait:10;shot:browsed.png;click:39,826;wait:2;click:458,486;wait:2;"
+              "view:settings;wait:2;%s;wait:2;shot:settings_changed.png;%s;wait:60;quit" % (rows, PLAY))
+    r = scripted(display, folder, script, args=["--exit-after", "30"], env=env, timeout=120)
     check_equal(r.status, 0, "PLAY then 30 game frames")
-    check("window benchmark" in r.out or "ppu: implementation=" in r.out, "the game window ran: " + r.out[-300:])
-    check("SkipLauncher = 1\n" in open(config).read(), "the setting chosen in the launcher reaches config.ini")
+    check("ppu: implementation=" in r.out, "the game window ran: " + r.out[-300:])
+    asked = picker_questions(folder)
+    check("--file-selection --title=Select ROM" in asked, "Browse For ROM ran the desktop picker: " + asked)
     rom_cfg = os.path.join(folder, "rom.cfg")
-    check(os.path.exists(rom_cfg) and DEMO_NES in open(rom_cfg).read(), "rom.cfg beside config.ini names the ROM")
+    check(os.path.exists(rom_cfg) and picked in open(rom_cfg).read(), "rom.cfg names the ROM chosen in the picker")
+    values = ini_values(config)
+    check_equal(values.get(("Launcher", "SkipLauncher")), "1", "Skip launcher on boot reaches config.ini")
+    for what, _, section, key, expected in SETTING_ROWS:
+        check_equal(values.get((section, key)), expected, "%s reaches [%s] %s" % (what, section, key))
+    compare_with_golden(os.path.join(folder, "browsed.png"), "dashboard_browsed")
+    compare_with_golden(os.path.join(folder, "settings_changed.png"), "settings_changed")
     # Skipped now: the next start goes straight to the game, --launcher
     # brings the launcher back.
     r = scripted(display, folder, "quit", args=[DEMO_NES, "--exit-after", "5"])
@@ -127,12 +180,32 @@ def play_hands_over(display):
         check(r.status == 0 and "[dbg] script" not in r.err, switch + " starts the game directly: " + r.err)
 
 
+def disk_system_bios(display):
+    """A disk image opens the launcher with SYSTEM on the settings page; the
+    BIOS chosen there (our own, with its sidecar) is checked, shown, stored
+    in config.ini after PLAY and booted."""
+    folder = scratch("disk")
+    image = write_image(folder, "swap.fds", images.fwnes(swap_sides()))
+    bios = bios_copy(folder)
+    env = stub_zenity(folder, [("BIOS", bios)])
+    script = "wait:2;view:settings;wait:2;click:992,461;wait:10;shot:system.png;%s;wait:60;quit" % PLAY
+    r = scripted(display, folder, script, args=[image, "--exit-after", "30"], env=env, timeout=120)
+    check_equal(r.status, 0, "the disk image played after its BIOS was chosen")
+    check("BIOS %s (CRC32 " % bios in r.out, "the chosen BIOS booted: " + r.out[-400:])
+    asked = picker_questions(folder)
+    check("--title=Select FDS BIOS --file-filter=Famicom Disk System BIOS | *.rom *.bin *.*" in asked,
+          "Select BIOS... ran the desktop picker: " + asked)
+    check_equal(ini_values(os.path.join(folder, "config.ini")).get(("FDS", "Bios")), bios, "[FDS] Bios after PLAY")
+    compare_with_golden(os.path.join(folder, "system.png"), "settings_disk_system")
+
+
 with XServer() as x:
     screenshot_and_quit(x.display)
     script_commands(x.display)
     smoke_frames(x.display)
     forced_scale(x.display)
     play_hands_over(x.display)
+    disk_system_bios(x.display)
 window_failure()
 netplay_handoff()
 finish()

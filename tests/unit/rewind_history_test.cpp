@@ -1,6 +1,6 @@
-// The snapshot store's table rules and the rewind history: capacity and
-// interval limits, capture timing, eviction by count and by bytes, a frame
-// number that goes backwards, and resuming.
+// The snapshot store's table rules, the packed full-size pictures, and the
+// rewind history: capacity and interval limits, capture timing, eviction by
+// count and by bytes, a frame number that goes backwards, and resuming.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime_ui/picture_pack.h"
 #include "runtime_ui/snapshot_store.h"
 #include "runtime_ui/states.h"
 
@@ -59,6 +60,74 @@ TEST(SnapshotStore, PutReplacesEvictsTheLowestKeyAndRemovesNewer) {
     EXPECT_EQ(store->entries[0].key, 5u);
     EXPECT_EQ(store->entries[2].key, 9u);
     snapshot_store_free(store);
+}
+
+// A picture of width x height whose pixel i is pixel(i).
+template <typename Pixel>
+std::vector<uint32_t> picture_of(int width, int height, Pixel pixel) {
+    std::vector<uint32_t> out(size_t(width) * size_t(height));
+    for (size_t i = 0; i < out.size(); ++i) out[i] = pixel(i);
+    return out;
+}
+
+// No two neighbours alike: packing cannot shrink it.
+std::vector<uint32_t> noise(int width, int height) {
+    return picture_of(width, height, [](size_t i) { return uint32_t(i * 2654435761u) | 1u; });
+}
+
+TEST(PicturePack, PicturesComeBackAsTheyWereAndFlatAreasShrink) {
+    struct Case {
+        const char* what;
+        int width, height;
+        std::vector<uint32_t> pixels;
+        size_t words;  // packed
+    };
+    const Case cases[] = {
+        {"one colour", 256, 240, picture_of(256, 240, [](size_t) { return 0xFF0000FFu; }), 2},
+        {"no two neighbours alike", 256, 240, noise(256, 240), 256 * 240 + 1},
+        {"pairs stay in the literal stretch", 4, 1, {1, 1, 2, 2}, 5},
+        {"a run between two single pixels", 5, 1, {7, 3, 3, 3, 9}, 6},
+        {"one pixel", 1, 1, {5}, 2},
+        {"rows of stripes 8 wide", 64, 2, picture_of(64, 2, [](size_t i) { return uint32_t(i / 8 % 2); }), 32},
+    };
+    for (const Case& c : cases) {
+        PackedPicture packed;
+        ASSERT_TRUE(picture_pack(c.pixels.data(), c.width, c.height, packed)) << c.what;
+        EXPECT_EQ(packed.words.size(), c.words) << c.what;
+        std::vector<uint32_t> back = {1, 2, 3};
+        ASSERT_TRUE(picture_unpack(packed, back)) << c.what;
+        EXPECT_EQ(back, c.pixels) << c.what;
+    }
+    PackedPicture none;
+    none.words = {1, 2};
+    EXPECT_FALSE(picture_pack(nullptr, 4, 4, none));
+    EXPECT_TRUE(none.words.empty());
+    EXPECT_EQ(none.width, 0);
+}
+
+TEST(PicturePack, WordsThatDoNotMakeThePictureAreRefused) {
+    const std::vector<uint32_t> streams[] = {
+        {},                               // nothing
+        {0x80000004u},                    // a repeat without its pixel
+        {3, 1, 2},                        // a literal stretch cut short
+        {0x80000003u, 9},                 // one pixel too few
+        {0x80000005u, 9},                 // one pixel too many
+        {0x80000004u, 9, 1},              // a word left over
+        {0, 0x80000004u, 9},              // an empty stretch
+        {0xFFFFFFFFu, 9},                 // a count far beyond the picture
+    };
+    for (const std::vector<uint32_t>& words : streams) {
+        PackedPicture packed;
+        packed.width = 2;
+        packed.height = 2;
+        packed.words = words;
+        std::vector<uint32_t> out = {1};
+        EXPECT_FALSE(picture_unpack(packed, out)) << words.size();
+        EXPECT_TRUE(out.empty());
+    }
+    PackedPicture empty;
+    std::vector<uint32_t> out;
+    EXPECT_FALSE(picture_unpack(empty, out));
 }
 
 // A machine whose image is its frame number, padded to image_size bytes.
@@ -132,6 +201,31 @@ TEST_F(RewindHistory, TheByteBudgetEvictsTheOldest) {
     states_capture_rewind(20);
     EXPECT_STREQ(states_status_text(), "Rewind snapshot exceeds the memory limit");
     EXPECT_EQ(states_rewind_count(), 3u);
+}
+
+TEST_F(RewindHistory, EachMomentKeepsThePictureGivenBeforeItAndTheBudgetCountsIt) {
+    run_to(0);
+    const size_t without_picture = states_rewind_bytes();
+    const std::vector<uint32_t> picture = noise(256, 240);
+    states_capture_rewind_picture(picture.data(), 256, 240);
+    machine.frame = 4;
+    states_capture_rewind(4);
+    const size_t with_picture = states_rewind_bytes();
+    EXPECT_GE(with_picture - without_picture, without_picture + picture.size() * 4);
+    // The next moment was given no picture of its own.
+    machine.frame = 8;
+    states_capture_rewind(8);
+    EXPECT_EQ(states_rewind_bytes(), with_picture + without_picture);
+
+    // Pictures share the byte budget with the machine images: three
+    // 44.6 MB images fit in 128 MiB, but not with their 245 KB pictures.
+    machine.image_size = 44600000;
+    for (int64_t frame = 12; frame <= 20; frame += 4) {
+        states_capture_rewind_picture(picture.data(), 256, 240);
+        machine.frame = frame;
+        states_capture_rewind(frame);
+    }
+    EXPECT_EQ(frames(), (std::vector<int64_t>{16, 20}));
 }
 
 TEST_F(RewindHistory, TimeGoingBackwardsStartsAfresh) {

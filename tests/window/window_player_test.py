@@ -7,10 +7,11 @@ the state browser reaches it as a press.
 
 Under Xvfb: an Escape tap shorter than a
 frame opens and closes the menu every time; the menu drawn at window scales
-1, 2 and 3 against golden pictures of our own build (ICEBRAND_WRITE_GOLDEN=1
+1, 2, 3 and 4 against golden pictures of our own build (ICEBRAND_WRITE_GOLDEN=1
 writes them anew); the Window scale row at a scale the screen cannot hold,
-and a QA window_size larger than the screen; the save-state browser drawn in
-the menu's theme against a golden picture."""
+and a QA window_size larger than the screen; the save-state browser and the
+rewind view, with the held moment's picture at its own size, drawn in the
+menu's theme against golden pictures."""
 import glob
 import os
 import re
@@ -126,9 +127,10 @@ def short_taps(folder):
 
 
 def menu_at_scales(folder):
-    """The menu at window scales 1, 2 and 3: the Display section's rows, with
-    the Window scale row's -/+ buttons, are all on screen."""
-    for scale in (1, 2, 3):
+    """The menu at window scales 1 to 4: the Display section's rows, with
+    the Window scale row's -/+ buttons, are all on screen. At scale 4 the
+    moving game shows around the panel: only the panel's inside is compared."""
+    for scale in (1, 2, 3, 4):
         with WindowOnX(folder, config_text="[Display]\nWindowScale = %d\n" % scale) as w:
             if w.client:
                 check(w.client.ask({"cmd": "menu", "open": True, "id": 2})["open"], "the menu opens")
@@ -136,7 +138,7 @@ def menu_at_scales(folder):
                     check(w.client.ask({"cmd": "menu", "nav": move, "id": 3})["ok"], "menu nav " + move)
                 time.sleep(0.7)
                 compare_with_golden(w.env, folder, w.window_id, golden("menu_scale%d.png" % scale),
-                                    "the menu at scale %d" % scale)
+                                    "the menu at scale %d" % scale, inset=144 if scale == 4 else 0)
 
 
 def on_screen(geometry, what):
@@ -193,17 +195,25 @@ def qa_key_reaches_browser(folder):
 
 
 def state_browser_look(folder):
-    """The save-state browser in the menu's colours and Lato, as golden."""
+    """The save-state browser in the menu's colours and Lato, as golden; the
+    rewind view likewise, its preview the held moment's whole picture."""
     cartridge = os.path.join(folder, "panel_look.nes")
     shutil.copy(DEMO_NES, cartridge)
     for old in glob.glob(os.path.join(os.path.dirname(ICEBRAND), "saves", "panel_look.slot*")):
         os.remove(old)
-    with WindowOnX(folder, config_text="[Display]\nWindowScale = 3\n", cartridge=cartridge) as w:
+    config = "[Display]\nWindowScale = 3\n[Rewind]\nEnabled = 1\n"
+    with WindowOnX(folder, config_text=config, cartridge=cartridge) as w:
         if w.client:
             check(w.client.ask({"cmd": "action", "name": "state_menu", "id": 2})["ok"], "the browser opens")
             time.sleep(0.7)
             compare_with_golden(w.env, folder, w.window_id, golden("state_browser.png"), "the save-state browser",
                                 inset=32)
+            check(w.client.ask({"cmd": "action", "name": "state_menu", "id": 3})["ok"], "the browser closes")
+            w.client.wait_frame(60)
+            check(w.client.ask({"cmd": "action", "name": "rewind", "id": 4})["ok"], "the rewind view opens")
+            time.sleep(0.7)
+            check(w.client.ask({"cmd": "state", "id": 5})["rewind_count"] >= 3, "the history holds moments")
+            compare_with_golden(w.env, folder, w.window_id, golden("rewind_view.png"), "the rewind view", inset=32)
 
 
 no_display(scratch("player_no_display"))

@@ -1,7 +1,7 @@
 // The shell's services the pages still take from here (pages_shell.h):
 // pictures come from an injected loader (through the shell's texture
 // backend), and picker requests are caught and queued instead of run.
-#include "launcher/pages/shell_stand_in.h"
+#include "shell_stand_in.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
