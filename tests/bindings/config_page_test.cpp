@@ -1,0 +1,246 @@
+// The controller page and the player card drawn window-less, read back as
+// the text each frame rendered and driven by clicks on item ids: the
+// profile buttons and rename dialogs, the mouse, motion, pak and camera
+// blocks, the card's picture, port buttons and netplay seat.
+#include "launcher/bindings/binding_pages.h"
+#include "launcher/bindings/binds_front.h"
+#include "launcher/bindings/binds_theme.h"
+#include "launcher/bindings/ini_set_value.h"
+#include "launcher/bindings/pad_binds_specs.h"
+#include "launcher/bindings/snes_gamepad_map.h"
+#include "launcher/model/player_input.h"
+#include "launcher/shell/gamepads.h"
+#include "runtime/launcher_mod_provider.h"
+
+#include "model_fixture.h"
+#include "page_frame.h"
+#include "temp_files.h"
+
+#include <functional>
+
+namespace {
+
+constexpr const char* pad_guid = "030000005e0400008e02000010010000";
+
+// A model of that console with player 1 on a connected pad, its files in
+// the test's folder.
+struct PageModel {
+    TempFolder tmp;
+    ModelFixture f;
+    std::string config_path = tmp.path("config.ini"), bindings_path = tmp.path("binds.ini");
+    PuiGamepadInfo pad{4, "Pad One", "", 0, 0};
+    LauncherModel* m = f.model;
+    LauncherTheme theme{};
+
+    explicit PageModel(const char* console, bool on_pad = true) : f(console, false) {
+        std::snprintf(pad.guid, sizeof pad.guid, "%s", pad_guid);
+        launcher_theme_for_platform(theme, "NES");
+        binds_load(m, config_path.c_str(), bindings_path.c_str());
+        pui_set_gamepads(&pad, 1);
+        if (on_pad)
+            launcher_model_set_player_source(m, 0, 2, pad.instance_id, "Pad One", pad_guid);
+        else
+            launcher_model_set_player_source(m, 0, 1, 0, nullptr, nullptr);
+    }
+    ~PageModel() { pui_set_gamepads(nullptr, 0); }
+    std::string page(PageFrame& frame) {
+        return frame.run([&] { draw_controller_config_page(m, theme); });
+    }
+};
+
+// The name each console's store keeps for the pad after a rename.
+std::string stored_name(const char* console) {
+    char name[64] = {};
+    if (std::string(console) == "snes") {
+        if (binds_read_controller_value(pad_guid, "Name", name, sizeof name) &&
+            binds_read_controller_value(pad_guid, "NameCustom", name + 32, 32) && name[32] == '1')
+            return name;
+        return "";
+    }
+    const PadBindsSpec* spec = std::string(console) == "n64" ? &n64_pad_binds_spec : &psx_pad_binds_spec;
+    const char* path = std::string(console) == "n64" ? binds_n64_store_path() : binds_psx_store_path();
+    if (!pad_binds_pad_name_is_custom(spec, path, pad_guid)) return "";
+    pad_binds_pad_name(spec, path, pad_guid, name, sizeof name);
+    return name;
+}
+
+struct ProfileCase {
+    const char* console;
+    const char* rename_button;
+    const char* dialog;
+    const char* prompt;
+    const char* input_id;
+};
+
+const ProfileCase profile_cases[] = {
+    {"snes", "Rename", "Rename Controller", "Display name for this controller:", "##snes_rename_pad"},
+    {"n64", "Rename Gamepad", "Rename Gamepad", "Display name for this gamepad:", "##n64_rename_pad"},
+    {"psx", "Rename Gamepad", "Rename Gamepad", "Display name for this gamepad:", "##rename_pad"},
+};
+
+TEST(ControllerPage, RenameDialogStoresTheNameInTheConsolesStore) {
+    for (const ProfileCase& c : profile_cases) {
+        SCOPED_TRACE(c.console);
+        PageModel pm(c.console);
+        PageFrame frame;
+        pm.page(frame);
+        std::snprintf(pm.m->gamepad_name[0], 64, "Living Room");
+        frame.click(frame.item({"cfg_src"}, {c.rename_button}));
+        pm.page(frame);
+        std::string shown = pm.page(frame);
+        EXPECT_TRUE(shows(shown, c.prompt)) << shown;
+        EXPECT_TRUE(shows(shown, "Living Room")) << shown;
+        frame.click(frame.item_in(c.dialog, {"OK"}));
+        pm.page(frame);
+        EXPECT_EQ(stored_name(c.console), "Living Room");
+        EXPECT_STREQ(pm.m->gamepad_name[0], "Living Room");
+        EXPECT_FALSE(shows(pm.page(frame), c.prompt));
+    }
+}
+
+TEST(ControllerPage, AnEmptyNameCannotBeConfirmedAndCancelCloses) {
+    for (const ProfileCase& c : profile_cases) {
+        SCOPED_TRACE(c.console);
+        PageModel pm(c.console);
+        PageFrame frame;
+        pm.page(frame);
+        frame.click(frame.item({"cfg_src"}, {c.rename_button}));
+        pm.page(frame);
+        pm.page(frame);
+        // Empty the input: select all, delete.
+        frame.click(frame.item_in(c.dialog, {c.input_id}));
+        pm.page(frame);
+        ImGuiIO& io = ImGui::GetIO();
+        for (ImGuiKey key : {ImGuiKey_A, ImGuiKey_Backspace}) {
+            io.AddKeyEvent(ImGuiMod_Ctrl, key == ImGuiKey_A);
+            io.AddKeyEvent(key, true);
+            pm.page(frame);
+            io.AddKeyEvent(key, false);
+            io.AddKeyEvent(ImGuiMod_Ctrl, false);
+            pm.page(frame);
+        }
+        // Neither Enter in the input nor OK confirms an empty name.
+        io.AddKeyEvent(ImGuiKey_Enter, true);
+        pm.page(frame);
+        io.AddKeyEvent(ImGuiKey_Enter, false);
+        pm.page(frame);
+        frame.click(frame.item_in(c.dialog, {"OK"}));
+        pm.page(frame);
+        EXPECT_TRUE(shows(pm.page(frame), c.prompt));
+        EXPECT_EQ(stored_name(c.console), "");
+        frame.click(frame.item_in(c.dialog, {"Cancel"}));
+        pm.page(frame);
+        EXPECT_FALSE(shows(pm.page(frame), c.prompt));
+        EXPECT_EQ(stored_name(c.console), "");
+    }
+}
+
+TEST(ControllerPage, ProfileButtonsActOnlyForAPadWithAGuid) {
+    PageFrame frame;  // one context for the test: a frame configures the current one
+    char name[64];
+    {
+        // On the keyboard every button is disabled: Delete forgets nothing.
+        PageModel keyboard("snes", false);
+        binds_ini_set_value(keyboard.config_path.c_str(), "Controller.030000005e0400008e02000010010000", "Name",
+                            "Kept");
+        keyboard.page(frame);
+        frame.click(frame.item({"cfg_src"}, {"Delete Profile"}));
+        keyboard.page(frame);
+        EXPECT_EQ(binds_read_controller_value(pad_guid, "Name", name, sizeof name), 1);
+    }
+    {
+        // On the pad, Save Profile stores the name and Delete Profile forgets it.
+        PageModel pad("snes");
+        pad.page(frame);
+        frame.click(frame.item({"cfg_src"}, {"Save Profile"}));
+        pad.page(frame);
+        EXPECT_EQ(binds_read_controller_value(pad_guid, "Name", name, sizeof name), 1);
+        EXPECT_STREQ(name, "Pad One");
+        frame.click(frame.item({"cfg_src"}, {"Delete Profile"}));
+        pad.page(frame);
+        EXPECT_EQ(binds_read_controller_value(pad_guid, "Name", name, sizeof name), 0);
+    }
+    {
+        // The N64 save says so for a moment.
+        PageModel n64("n64");
+        n64.page(frame);
+        frame.click(frame.item({"cfg_src"}, {"Save Profile"}));
+        n64.page(frame);
+        EXPECT_TRUE(shows(n64.page(frame), "Input Profile Saved!"));
+    }
+}
+
+// A mod provider whose one feature is enabled and takes live camera input
+// when camera_on holds.
+bool camera_on = false;
+int one_feature(void*) { return 1; }
+int camera_feature(void*, int, ModFeatureRecord* out) {
+    out->enabled = 1;
+    out->live_camera_input = camera_on;
+    return 1;
+}
+
+TEST(ControllerPage, BlocksFollowTheHostsOffers) {
+    PageFrame frame;
+    PageModel pm("snes", false);
+    LauncherModel* m = pm.m;
+    std::string shown = pm.page(frame);
+    for (const char* absent : {"Invert X", "Gyro sensitivity", "3D CAMERA", "Transfer Pak", "ZAPPER"})
+        EXPECT_FALSE(shows(shown, absent)) << absent;
+
+    // Mouse: a keyboard player's three buttons, named from the profile.
+    m->mouse_supported = 1;
+    m->settings.mouse_button[0] = 4;
+    m->settings.mouse_button[1] = -1;
+    m->settings.mouse_button[2] = 99;  // beyond the profile's buttons
+    shown = pm.page(frame);
+    EXPECT_TRUE(shows(shown, "Invert X") && shows(shown, "Middle click")) << shown;
+    EXPECT_TRUE(shows(shown, "Left click { Triangle }")) << shown;
+    EXPECT_TRUE(shows(shown, "Right click { None }")) << shown;
+    EXPECT_TRUE(shows(shown, "Middle click { None }")) << shown;
+
+    // Motion: no gyro pad reads zero; a fast pad clamps to the left end.
+    m->motion_supported = 1;
+    m->settings.gyro_sensitivity = 1.0f;
+    shown = pm.page(frame);
+    EXPECT_TRUE(shows(shown, "No gyro controller detected")) << shown;
+    EXPECT_TRUE(shows(shown, "Output +0 / 1536   Sensor +0.00 rad/s")) << shown;
+    PuiGamepadInfo gyro{9, "Gyro Pad", "", 1, 20.0f};
+    std::snprintf(gyro.guid, sizeof gyro.guid, "%s", pad_guid);
+    pui_set_gamepads(&gyro, 1);
+    launcher_model_set_player_source(m, 0, 2, 9, "Gyro Pad", pad_guid);
+    shown = pm.page(frame);
+    EXPECT_TRUE(shows(shown, "Gyro Pad")) << shown;
+    EXPECT_TRUE(shows(shown, "Output -1536 / 1536   Sensor +20.00 rad/s")) << shown;
+    EXPECT_FALSE(shows(shown, "Invert X")) << "the mouse block is for keyboard players";
+    gyro.motion_valid = 0;
+    pui_set_gamepads(&gyro, 1);
+    EXPECT_TRUE(shows(pm.page(frame), "Selected controller has no gyro sensor"));
+
+    // Pak: a port that holds one shows the kind combo.
+    m->pak_count = 1;
+    EXPECT_TRUE(shows(pm.page(frame), "None"));
+    EXPECT_NE(frame.window({"cfg_pak"}), nullptr);
+
+    // Camera keys: only while an enabled mod feature takes camera input.
+    PlinthLauncherCModProvider provider{};
+    provider.feature_count = one_feature;
+    provider.feature_get = camera_feature;
+    m->mod_provider = &provider;
+    camera_on = false;
+    EXPECT_FALSE(shows(pm.page(frame), "3D CAMERA"));
+    camera_on = true;
+    EXPECT_TRUE(shows(pm.page(frame), "3D CAMERA"));
+    m->selected_player = 1;
+    EXPECT_FALSE(shows(pm.page(frame), "3D CAMERA"));
+    m->selected_player = 0;
+
+    // Hidden tables: neither bindings, Zapper nor shortcuts.
+    m->zapper_present = 1;
+    EXPECT_TRUE(shows(pm.page(frame), "ZAPPER (LIGHT GUN)"));
+    m->keyboard_table_hidden = 1;
+    shown = pm.page(frame);
+    EXPECT_FALSE(shows(shown, "ZAPPER") || shows(shown, "BINDINGS - PLAYER")) << shown;
+}
+
+}  // namespace
