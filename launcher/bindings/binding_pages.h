@@ -9,6 +9,9 @@ struct LauncherTheme;
 // Dashboard section "controller": the player tabs and the player's card.
 void draw_controller_section(LauncherModel* model, const LauncherTheme& theme);
 void draw_player_card(LauncherModel* model, const LauncherTheme& theme, int player, float width);
+// Player 1's seat while netplay is on (1-based): the pending match's seat,
+// else the seat of the lobby member with the local name, else 1.
+int player_card_netplay_seat(const LauncherModel* model);
 // The items of an open input-source combo.
 void draw_input_source_items(LauncherModel* model, int player);
 void draw_pak_kind_combo(LauncherModel* model, int player, float width);

@@ -9,6 +9,7 @@
 #include "launcher/bindings/pad_binds_specs.h"
 #include "launcher/bindings/snes_gamepad_map.h"
 #include "launcher/model/player_input.h"
+#include "launcher/netplay/netplay_records.h"
 #include "launcher/shell/gamepads.h"
 #include "runtime/launcher_mod_provider.h"
 
@@ -17,6 +18,8 @@
 #include "temp_files.h"
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -241,6 +244,88 @@ TEST(ControllerPage, BlocksFollowTheHostsOffers) {
     m->keyboard_table_hidden = 1;
     shown = pm.page(frame);
     EXPECT_FALSE(shows(shown, "ZAPPER") || shows(shown, "BINDINGS - PLAYER")) << shown;
+}
+
+// A netplay service that answers from the test's own tables.
+struct FakeLobby {
+    int pending_seat = -1;  // -1: no pending match
+    const char* default_name = nullptr;
+    std::vector<std::pair<std::string, int>> members;  // name, seat
+};
+FakeLobby lobby;
+int pending(void*, NetplayMatch* out) {
+    if (lobby.pending_seat < 0) return 0;
+    out->active = 1;
+    out->seat = lobby.pending_seat;
+    return 1;
+}
+const char* default_name(void*) { return lobby.default_name; }
+int member_count(void*) { return int(lobby.members.size()); }
+int get_member(void*, int i, NetplayMember* out) {
+    std::snprintf(out->name, sizeof out->name, "%s", lobby.members[i].first.c_str());
+    out->seat = lobby.members[i].second;
+    return 1;
+}
+
+TEST(PlayerCard, NetplaySeatComesFromThePendingMatchElseTheLocalMember) {
+    ModelFixture f("nes", true);
+    LauncherModel* m = f.model;
+    EXPECT_EQ(player_card_netplay_seat(m), 1) << "no service";
+    int user = 0;
+    NetplayServiceTable service{};
+    service.user = &user;
+    service.member_count = member_count;
+    service.get_member = get_member;
+    service.player_name_default = default_name;
+    m->netplay_service = &service;
+    struct Case {
+        int pending_seat;
+        const char* settings_name;
+        const char* default_name;
+        std::vector<std::pair<std::string, int>> members;
+        int seat;
+    };
+    const Case cases[] = {
+        {2, "", nullptr, {}, 3},                                  // the pending match decides
+        {-1, "Ann", nullptr, {{"Bob", 0}, {"Ann", 3}}, 4},        // the member's own seat
+        {-1, "Ann", nullptr, {{"Bob", 0}, {"Ann", -1}}, 2},       // no seat: the member's place
+        {-1, "", "Ann", {{"Ann", 1}}, 2},                         // the service's name
+        {-1, "", nullptr, {{"Ann", 1}}, 1},                       // no local name
+        {-1, "Cid", nullptr, {{"Ann", 1}}, 1},                    // not in the lobby
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings_name);
+        service.get_pending_launch = c.pending_seat >= 0 ? pending : nullptr;
+        lobby.pending_seat = c.pending_seat;
+        lobby.default_name = c.default_name;
+        lobby.members = c.members;
+        std::snprintf(m->settings.player_name, sizeof m->settings.player_name, "%s", c.settings_name);
+        EXPECT_EQ(player_card_netplay_seat(m), c.seat);
+    }
+    service.user = nullptr;
+    EXPECT_EQ(player_card_netplay_seat(m), 1) << "a service without user data";
+}
+
+TEST(PlayerCard, PortTypeButtonsSetTheTypeAndRefuseAnalogOnTheKeyboard) {
+    PageFrame frame;
+    PageModel pm("snes", false);
+    LauncherModel* m = pm.m;
+    m->port_types_offered = m->analog_pads_allowed = 1;
+    m->settings.port_type[0] = 2;
+    auto card = [&] { return frame.run([&] { draw_player_card(m, pm.theme, 0, 400); }); };
+    std::string shown = card();
+    EXPECT_TRUE(shows(shown, "[ Analog ] [ D-Pad ]")) << shown;
+    EXPECT_FALSE(shows(shown, "not assigned")) << shown;
+    frame.click(frame.item({"player0"}, {0, 0, "Analog"}));
+    card();
+    EXPECT_EQ(m->settings.port_type[0], 2) << "a keyboard player has no analog pad";
+    launcher_model_set_player_source(m, 0, 2, pm.pad.instance_id, "Pad One", pad_guid);
+    card();
+    frame.click(frame.item({"player0"}, {0, 0, "Analog"}));
+    card();
+    EXPECT_EQ(m->settings.port_type[0], 1);
+    launcher_model_set_player_source(m, 0, 0, 0, nullptr, nullptr);
+    EXPECT_TRUE(shows(card(), "not assigned"));
 }
 
 }  // namespace
