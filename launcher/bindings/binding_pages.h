@@ -3,6 +3,8 @@
 // through the model, its accessors and the binding front.
 #pragma once
 
+#include <cstddef>
+
 struct LauncherModel;
 struct LauncherTheme;
 
@@ -22,6 +24,9 @@ void draw_controller_config_page(LauncherModel* model, const LauncherTheme& them
 // The page's binding tables ("cfg_binds") and camera keys ("cfg_camera").
 void draw_binding_tables(LauncherModel* model, const LauncherTheme& theme, int player);
 void draw_camera_bindings(LauncherModel* model, const LauncherTheme& theme);
+// The hover text of a PlayStation key slot (player 0-based): its label and
+// the other actions that hold the same key in any slot.
+void psx_key_tooltip(const LauncherModel* model, int player, int action, int slot, char* out, size_t size);
 
 // Settings section "hotkeys", the host shortcut tables and the input switches.
 void draw_hotkeys_section(LauncherModel* model, const LauncherTheme& theme);

@@ -2,6 +2,7 @@
 // the text each frame rendered and driven by clicks on item ids: the
 // profile buttons and rename dialogs, the mouse, motion, pak and camera
 // blocks, the card's picture, port buttons and netplay seat.
+#include "launcher/bindings/binding_labels.h"
 #include "launcher/bindings/binding_pages.h"
 #include "launcher/bindings/binds_front.h"
 #include "launcher/bindings/binds_theme.h"
@@ -326,6 +327,96 @@ TEST(PlayerCard, PortTypeButtonsSetTheTypeAndRefuseAnalogOnTheKeyboard) {
     EXPECT_EQ(m->settings.port_type[0], 1);
     launcher_model_set_player_source(m, 0, 0, 0, nullptr, nullptr);
     EXPECT_TRUE(shows(card(), "not assigned"));
+}
+
+TEST(PlayStationTables, TooltipNamesTheOtherActionsHoldingTheKey) {
+    ModelFixture f("psx", false);
+    LauncherModel* m = f.model;
+    const char* hint = "Click to rebind (key or mouse button), right-click to clear";
+    std::snprintf(m->key_labels[1][6], 32, "X");           // Cross
+    std::snprintf(m->key_labels_alternate[1][4], 32, "X"); // Triangle's alternate
+    std::snprintf(m->key_labels_alternate[1][6], 32, "X"); // Cross's own alternate: not another action
+    std::snprintf(m->key_labels[1][5], 32, "Z");
+    struct Case {
+        int action, slot;
+        std::string text;
+    };
+    const Case cases[] = {
+        {6, 0, std::string("Primary bind: X\nAlso bound to: Triangle\n") + hint},
+        {4, 1, std::string("Alternate bind: X\nAlso bound to: Cross\n") + hint},
+        {5, 0, std::string("Primary bind: Z\n") + hint},
+        {7, 1, std::string("Alternate bind: (unbound)\n") + hint},
+    };
+    for (const Case& c : cases) {
+        char tip[400];
+        psx_key_tooltip(m, 1, c.action, c.slot, tip, sizeof tip);
+        EXPECT_EQ(tip, c.text);
+    }
+}
+
+TEST(PlayStationTables, CaptureAndSaveTexts) {
+    PageFrame frame;
+    PageModel pm("psx", false);
+    LauncherModel* m = pm.m;
+    auto tables = [&] { return frame.run([&] { draw_binding_tables(m, pm.theme, 0); }); };
+    std::string shown = tables();
+    EXPECT_TRUE(shows(shown, "KEYBOARD BINDINGS - PLAYER 1")) << shown;
+    EXPECT_TRUE(shows(shown, "yellow = bound more than once")) << shown;
+    launcher_model_begin_key_capture_slot(m, 6, 1);
+    shown = tables();
+    EXPECT_TRUE(shows(shown, "[ press... ]")) << shown;
+    EXPECT_TRUE(shows(shown, "Map an alternate key / mouse button to Cross (Esc cancels, Backspace unbinds)")) << shown;
+    launcher_model_cancel_capture(m);
+    frame.click(frame.item({"cfg_binds"}, {"Save Profile"}));
+    tables();
+    EXPECT_TRUE(shows(tables(), "Input Profile Saved!"));
+
+    launcher_model_set_player_source(m, 0, 2, pm.pad.instance_id, "Pad One", pad_guid);
+    shown = tables();
+    EXPECT_TRUE(shows(shown, "GAMEPAD BINDINGS - PLAYER 1")) << shown;
+    EXPECT_FALSE(shows(shown, "Input Profile Saved!")) << "the pad table keeps its own time";
+    launcher_model_begin_pad_capture(m, 0);
+    shown = tables();
+    EXPECT_TRUE(shows(shown, "[ press a button... ]")) << shown;
+    EXPECT_TRUE(shows(shown, "Map an input to Up (Esc cancels, Backspace unbinds)")) << shown;
+}
+
+TEST(GenericTable, NesPlayerSeesKeyNamesOrPadCodesAndTheAutoMapStep) {
+    PageFrame frame;
+    ModelFixture f("nes", true);
+    LauncherModel* m = f.model;
+    LauncherTheme theme{};
+    launcher_theme_for_platform(theme, "NES");
+    m->settings.key_binds[0][0] = 82;  // Up
+    m->settings.key_binds[0][4] = 27;  // X
+    m->settings.pad_binds[0][4] = 1;   // button 0
+    auto tables = [&] { return frame.run([&] { draw_binding_tables(m, theme, 0); }); };
+    std::string shown = tables();
+    EXPECT_TRUE(shows(shown, "INPUT BINDINGS - PLAYER 1")) << shown;
+    EXPECT_TRUE(shows(shown, "Up [ Up ]") && shows(shown, "A [ X ]") && shows(shown, "B [ (unbound) ]")) << shown;
+    EXPECT_TRUE(shows(shown, "[ Auto Map All ] [ Reset to Defaults ]")) << shown;
+
+    PuiGamepadInfo pad{4, "Pad One", "", 0, 0};
+    pui_set_gamepads(&pad, 1);
+    launcher_model_set_player_source(m, 0, 2, 4, "Pad One", pad_guid);
+    char label[48];
+    pad_code_label(1, label, sizeof label);
+    shown = tables();
+    EXPECT_TRUE(shows(shown, std::string("A [ ") + label + " ]")) << shown;
+
+    launcher_model_set_player_source(m, 0, 1, 0, nullptr, nullptr);
+    pui_set_gamepads(nullptr, 0);
+    frame.click(frame.item({"cfg_binds"}, {"Auto Map All"}));
+    tables();
+    shown = tables();
+    EXPECT_TRUE(shows(shown, "Auto Map 1/8 - press Up")) << shown;
+    EXPECT_TRUE(shows(shown, "[ Cancel Auto Map ]")) << shown;
+    EXPECT_TRUE(shows(tables(), "Up [ [ press a key... ] ]")) << "the capture shows on the next frame";
+    frame.click(frame.item({"cfg_binds"}, {"Cancel Auto Map"}));
+    tables();
+    shown = tables();
+    EXPECT_FALSE(shows(shown, "Auto Map 1/8")) << shown;
+    EXPECT_FALSE(m->capture.capturing);
 }
 
 }  // namespace
