@@ -6,14 +6,13 @@ through the game window's SDL virtual controller); a second launcher run
 shows the key read back from the saved settings."""
 import os
 import socket
-import struct
 import subprocess
 import time
-import zlib
 
 from cli_support import check, check_equal, finish, scratch
 from x_support import start_xvfb
 from tcp_support import Client, free_port
+from window_support import png_rgb
 
 ICEBRAND = os.environ["ICEBRAND"]
 PAD_ECHO_NES = os.environ["PAD_ECHO_NES"]
@@ -25,46 +24,12 @@ PLAY = "970,817"
 BIT_A, BIT_B = 0x80, 0x40
 
 
-def png_pixels(path):
-    """(width, RGB rows) of an 8-bit RGB or RGBA PNG, any row filter."""
-    data = open(path, "rb").read()
-    pos, idat = 8, b""
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            width, height, _, colour = struct.unpack(">IIBB", body[:10])
-            bpp = 3 if colour == 2 else 4
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    raw, stride, rows, prior = zlib.decompress(idat), width * bpp, [], bytearray(width * bpp)
-    for y in range(height):
-        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            left = line[i - bpp] if i >= bpp else 0
-            up, corner = prior[i], prior[i - bpp] if i >= bpp else 0
-            if kind == 1:
-                line[i] = (line[i] + left) & 255
-            elif kind == 2:
-                line[i] = (line[i] + up) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (left + up) // 2) & 255
-            elif kind == 4:
-                p = left + up - corner
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
-        rows.append(bytes(line) if bpp == 3 else b"".join(line[i:i + 3] for i in range(0, stride, 4)))
-        prior = line
-    return width, rows
-
-
 def crop(path, box):
     if not os.path.exists(path):
         return None
-    _, rows = png_pixels(path)
     x0, y0, x1, y1 = box
-    return b"".join(row[x0 * 3:x1 * 3] for row in rows[y0:y1])
+    width, _, rgb = png_rgb(path, y1)
+    return b"".join(rgb[(y * width + x0) * 3:(y * width + x1) * 3] for y in range(y0, y1))
 
 
 def launcher_env(display, script):
