@@ -50,6 +50,11 @@ struct PageModel {
     std::string page(PageFrame& frame) {
         return frame.run([&] { draw_controller_config_page(m, theme); });
     }
+    // Presses a button of the source block; the next frame acts on it.
+    std::string press(PageFrame& frame, const char* button) {
+        frame.click(frame.item({"cfg_src"}, {button}));
+        return page(frame);
+    }
 };
 
 // The name each console's store keeps for the pad after a rename.
@@ -89,8 +94,7 @@ TEST(ControllerPage, RenameDialogStoresTheNameInTheConsolesStore) {
         PageFrame frame;
         pm.page(frame);
         std::snprintf(pm.m->gamepad_name[0], 64, "Living Room");
-        frame.click(frame.item({"cfg_src"}, {c.rename_button}));
-        pm.page(frame);
+        pm.press(frame, c.rename_button);
         std::string shown = pm.page(frame);
         EXPECT_TRUE(shows(shown, c.prompt)) << shown;
         EXPECT_TRUE(shows(shown, "Living Room")) << shown;
@@ -108,8 +112,7 @@ TEST(ControllerPage, AnEmptyNameCannotBeConfirmedAndCancelCloses) {
         PageModel pm(c.console);
         PageFrame frame;
         pm.page(frame);
-        frame.click(frame.item({"cfg_src"}, {c.rename_button}));
-        pm.page(frame);
+        pm.press(frame, c.rename_button);
         pm.page(frame);
         // Empty the input: select all, delete.
         frame.click(frame.item_in(c.dialog, {c.input_id}));
@@ -148,28 +151,24 @@ TEST(ControllerPage, ProfileButtonsActOnlyForAPadWithAGuid) {
         binds_ini_set_value(keyboard.config_path.c_str(), "Controller.030000005e0400008e02000010010000", "Name",
                             "Kept");
         keyboard.page(frame);
-        frame.click(frame.item({"cfg_src"}, {"Delete Profile"}));
-        keyboard.page(frame);
+        keyboard.press(frame, "Delete Profile");
         EXPECT_EQ(binds_read_controller_value(pad_guid, "Name", name, sizeof name), 1);
     }
     {
         // On the pad, Save Profile stores the name and Delete Profile forgets it.
         PageModel pad("snes");
         pad.page(frame);
-        frame.click(frame.item({"cfg_src"}, {"Save Profile"}));
-        pad.page(frame);
+        pad.press(frame, "Save Profile");
         EXPECT_EQ(binds_read_controller_value(pad_guid, "Name", name, sizeof name), 1);
         EXPECT_STREQ(name, "Pad One");
-        frame.click(frame.item({"cfg_src"}, {"Delete Profile"}));
-        pad.page(frame);
+        pad.press(frame, "Delete Profile");
         EXPECT_EQ(binds_read_controller_value(pad_guid, "Name", name, sizeof name), 0);
     }
     {
         // The N64 save says so for a moment.
         PageModel n64("n64");
         n64.page(frame);
-        frame.click(frame.item({"cfg_src"}, {"Save Profile"}));
-        n64.page(frame);
+        n64.press(frame, "Save Profile");
         EXPECT_TRUE(shows(n64.page(frame), "Input Profile Saved!"));
     }
 }
