@@ -135,11 +135,8 @@ void read_rewind(Reader& r, const char* key, const char* value) {
 }
 
 void read_zapper(Reader& r, const char* key, const char* value) {
-    int32_t on;
-    if (text_equals_nocase(value, "true") || text_equals_nocase(value, "on")) on = 1;
-    else if (text_equals_nocase(value, "false") || text_equals_nocase(value, "off")) on = 0;
-    else if (config_parse_int(value, &on)) on = on != 0;
-    else return bad_value(r, key, value);
+    bool on = false;
+    if (!config_parse_switch(value, &on)) return bad_value(r, key, value);
     if (text_equals_nocase(key, "Mouse")) {
         r.s.zapper_mouse = on;
         r.s.zapper_keys_set |= 1;

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 void window_settings_defaults(WindowSettings& s) {
     s = WindowSettings{};
@@ -47,6 +48,17 @@ bool config_parse_int(const char* text, int32_t* value) {
     if (*end) return false;
     *value = int32_t(parsed);
     return true;
+}
+
+bool config_parse_switch(const char* text, bool* on) {
+    for (const char* yes : {"true", "on", "yes", "1"})
+        if (text_equals_nocase(text, yes)) return *on = true;
+    for (const char* no : {"false", "off", "no", "0"})
+        if (text_equals_nocase(text, no)) {
+            *on = false;
+            return true;
+        }
+    return false;
 }
 
 bool text_equals_nocase(const char* a, const char* b) {

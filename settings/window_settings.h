@@ -59,4 +59,7 @@ bool window_settings_read(WindowSettings& settings, const char* path, FILE* mess
 bool window_settings_write(const WindowSettings& settings, const char* path, const GameConfigAdapter* game);
 
 bool config_parse_int(const char* text, int32_t* value);
+// A switch of an INI file: exactly true/on/yes/1 or false/off/no/0, letter
+// case aside; false for anything else, with on left as it was.
+bool config_parse_switch(const char* text, bool* on);
 bool text_equals_nocase(const char* a, const char* b);

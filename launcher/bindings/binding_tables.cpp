@@ -16,6 +16,10 @@
 
 namespace {
 
+// The two PlayStation "Save Profile" buttons say so until these times.
+double psx_keys_saved_until = 0;
+double psx_pad_saved_until = 0;
+
 constexpr int psx_table_order[24] = {0, 1, 2, 3, 16, 17, 18, 19, 6, 5, 7, 4, 20, 21, 22, 23, 8, 9, 10, 11, 14, 15, 12, 13};
 
 bool key_capture_of(const LauncherModel* m, int action, int slot) {
@@ -109,6 +113,11 @@ void draw_psx_tables(LauncherModel* m, const LauncherTheme& theme, int p) {
                             launcher_model_begin_key_capture_slot(m, a, slot);
                         }
                         if (warn || dim) ImGui::PopStyleColor();
+                        if (!capturing && ImGui::IsItemHovered()) {
+                            char tip[400];
+                            psx_key_tooltip(m, p, a, slot, tip, sizeof tip);
+                            ImGui::SetTooltip("%s", tip);
+                        }
                         if (!any_capture(m) && !unbound && ImGui::IsItemHovered() &&
                             ImGui::IsMouseClicked(ImGuiMouseButton_Right))
                             binds_set_key_slot(m, p + 1, a, slot, 0);
@@ -125,11 +134,13 @@ void draw_psx_tables(LauncherModel* m, const LauncherTheme& theme, int p) {
     ImGui::SameLine();
     if (ImGui::Button("Reset to Defaults")) binds_reset_player(m, p + 1);
     ImGui::SameLine(std::max(ImGui::GetWindowContentRegionMax().x - 120, 0.0f));
+    double& saved_until = pad_table ? psx_pad_saved_until : psx_keys_saved_until;
     if (ImGui::Button("Save Profile", ImVec2(120, 0))) {
         if (pad_table)
             binds_save_psx_controller(m, p + 1);
         else
             binds_save_psx_keys(m, p + 1);
+        saved_until = ImGui::GetTime() + 2.5;
     }
     if (m->capture.capturing && !m->capture.shortcut_capture) {
         int t = m->capture.target;
@@ -144,6 +155,7 @@ void draw_psx_tables(LauncherModel* m, const LauncherTheme& theme, int p) {
                           m->capture.slot ? "an alternate key / mouse button" : "a key", name, suffix);
         ImGui::TextColored(theme_colour(theme.warn), "%s", text);
     }
+    if (ImGui::GetTime() < saved_until) draw_binds_heading(theme, "Input Profile Saved!");
 }
 
 void start_auto_map_capture(LauncherModel* m, bool pad_mode, int action) {
@@ -272,6 +284,27 @@ void draw_generic_table(LauncherModel* m, const LauncherTheme& theme, int p) {
 }
 
 }  // namespace
+
+void psx_key_tooltip(const LauncherModel* m, int p, int action, int slot, char* out, size_t size) {
+    const char* label = slot ? m->key_labels_alternate[p][action] : m->key_labels[p][action];
+    char others[161] = {};
+    bool bound = *label && std::strcmp(label, "(unbound)") != 0;
+    for (int o = 0; o < 24 && bound; ++o) {
+        for (int other_slot = 0; other_slot < 2 && o != action; ++other_slot) {
+            const char* other = other_slot ? m->key_labels_alternate[p][o] : m->key_labels[p][o];
+            if (std::strcmp(other, label) != 0) continue;
+            size_t used = std::strlen(others);
+            std::snprintf(others + used, sizeof others - used, "%s%s", used ? ", " : "", binds_action_name(m, o));
+            break;
+        }
+    }
+    const char* which = slot ? "Alternate" : "Primary";
+    const char* hint = "Click to rebind (key or mouse button), right-click to clear";
+    if (others[0])
+        std::snprintf(out, size, "%s bind: %s\nAlso bound to: %s\n%s", which, label, others, hint);
+    else
+        std::snprintf(out, size, "%s bind: %s\n%s", which, or_unbound(label), hint);
+}
 
 void draw_binding_tables(LauncherModel* model, const LauncherTheme& theme, int player) {
     if (!model) return;

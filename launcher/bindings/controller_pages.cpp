@@ -8,6 +8,10 @@
 #include "launcher/model/launcher_model.h"
 #include "launcher/model/player_input.h"
 #include "launcher/model/players.h"
+#include "launcher/netplay/netplay_records.h"
+#include "launcher/shell/shell_state.h"
+#include "launcher/widgets/shared_widgets.h"
+#include "launcher/model/launcher_helpers.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -92,26 +96,130 @@ void draw_pak_kind_combo(LauncherModel* model, int player, float width) {
     ImGui::PopID();
 }
 
+int player_card_netplay_seat(const LauncherModel* model) {
+    const NetplayServiceTable* s = model ? model->netplay_service : nullptr;
+    if (!s || !s->user) return 1;
+    if (s->get_pending_launch) {
+        NetplayMatch match{};
+        if (s->get_pending_launch(s->user, &match) && match.active != 0 && match.seat >= 0) return match.seat + 1;
+    }
+    const char* local = model->settings.player_name;
+    if (!local[0] && s->player_name_default) {
+        const char* fallback = s->player_name_default(s->user);
+        local = fallback ? fallback : "";
+    }
+    if (!local[0] || !s->member_count || !s->get_member) return 1;
+    int count = s->member_count(s->user);
+    for (int i = 0; i < count; ++i) {
+        NetplayMember member{};
+        if (s->get_member(s->user, i, &member) && member.name[0] && std::strncmp(member.name, local, 64) == 0)
+            return (member.seat >= 0 ? member.seat : i) + 1;
+    }
+    return 1;
+}
+
+namespace {
+
+// The console's pad picture for the player's source and port type.
+const PuiTexture& pad_picture(const LauncherModel* m, int player) {
+    const LauncherShellTextures& t = launcher_shell().textures;
+    const ConsoleProfile* profile = m->profile;
+    if (!profile || !profile->pad_image_analog || !profile->pad_image_analog[0]) return t.pad;
+    if (m->settings.player_source[player] == 1 && profile->controller_type_count <= 0) return t.pad_third;
+    return m->settings.port_type[player] == 2 ? t.pad_third : t.pad_second;
+}
+
+void draw_pad_picture(const LauncherModel* m, int player) {
+    const PuiTexture& picture = pad_picture(m, player);
+    float drawn = picture.id && picture.width > 0 && picture.height > 0
+                      ? std::min(120.0f / picture.width, 78.0f / picture.height) * picture.width
+                      : 120.0f;
+    float indent = (ImGui::GetContentRegionAvail().x - drawn) / 2;
+    if (indent > 0) ImGui::SetCursorPosX(ImGui::GetCursorPosX() + indent);
+    draw_texture_fitted(picture.id, picture.width, picture.height, 120, 78);
+    ImGui::Dummy(ImVec2(0, 6));
+}
+
+void draw_port_type_buttons(LauncherModel* m, const LauncherTheme& theme, int player) {
+    static const ControllerType built_in[2] = {{1, "Analog", 0}, {2, "D-Pad", 0}};
+    const ConsoleProfile* profile = m->profile;
+    bool own_list = profile && profile->controller_types && profile->controller_type_count > 0;
+    const ControllerType* types = own_list ? profile->controller_types : built_in;
+    int count = own_list ? std::min(int(profile->controller_type_count), 8) : 2;
+    float width = (ImGui::GetContentRegionAvail().x - (count - 1) * 4) / count;
+    for (int i = 0; i < count; ++i) {
+        ImGui::PushID(i);
+        if (i) ImGui::SameLine(0, 4);
+        bool current = m->settings.port_type[player] == types[i].type_id;
+        bool refused = !own_list && types[i].type_id == 1 && m->settings.player_source[player] == 1;
+        ImVec4 rest = theme_colour(current ? theme.accent : theme.control_bg);
+        ImVec4 hover = theme_colour(current ? theme.accent : refused ? theme.control_bg : theme.control_hover);
+        ImVec4 active = theme_colour(current || !refused ? theme.accent : theme.control_bg);
+        ImGui::PushStyleColor(ImGuiCol_Button, rest);
+        ImGui::PushStyleColor(ImGuiCol_ButtonHovered, hover);
+        ImGui::PushStyleColor(ImGuiCol_ButtonActive, active);
+        ImGui::PushStyleColor(ImGuiCol_Text, theme_colour(current   ? theme.on_accent
+                                                          : refused ? theme.text_dim
+                                                                    : theme.text));
+        ImGui::BeginDisabled(refused);
+        if (ImGui::Button(launcher_text(types[i].name), ImVec2(width, 28)))
+            launcher_model_set_port_type(m, player, types[i].type_id);
+        ImGui::EndDisabled();
+        ImGui::PopStyleColor(4);
+        ImGui::PopID();
+    }
+    ImGui::Dummy(ImVec2(0, 6));
+}
+
+// "connected" with a filled dot, or "not assigned" with an outlined one,
+// centred in the half beside the Configure button.
+void draw_card_status(const LauncherModel* m, const LauncherTheme& theme, int player, float button_width) {
+    bool assigned = m->settings.player_source[player] != 0;
+    const char* text = launcher_text(assigned ? "connected" : "not assigned");
+    float line = ImGui::GetTextLineHeight();
+    ImVec2 at = ImGui::GetCursorPos();
+    ImGui::SetCursorPos(ImVec2(at.x + (button_width - (18 + ImGui::CalcTextSize(text).x)) / 2,
+                               at.y + (32 - line) / 2));
+    ImVec2 screen = ImGui::GetCursorScreenPos();
+    ImVec2 centre(screen.x + 5, screen.y + line / 2);
+    ImU32 ink = ImGui::GetColorU32(theme_colour(assigned ? theme.ok : theme.text_dim));
+    if (assigned)
+        ImGui::GetWindowDrawList()->AddCircleFilled(centre, 5, ink);
+    else
+        ImGui::GetWindowDrawList()->AddCircle(centre, 5, ink, 0, 1.5f);
+    ImGui::Dummy(ImVec2(10, line));
+    ImGui::SameLine(0, 8);
+    ImGui::TextColored(theme_colour(assigned ? theme.ok : theme.text_dim), "%s", text);
+}
+
+}  // namespace
+
 void draw_player_card(LauncherModel* model, const LauncherTheme& theme, int player, float width) {
     if (!model) return;
-    char id[16], title[64];
+    player = std::clamp(player, 0, 7);
+    char id[16], title[96];
     std::snprintf(id, sizeof id, "player%d", player);
+    if (player == 0 && model->netplay_mode_active)
+        std::snprintf(title, sizeof title, "%s %d / %s", launcher_text("PLAYER"), player_card_netplay_seat(model),
+                      launcher_text("NETPLAY"));
+    else
+        std::snprintf(title, sizeof title, "%s %d", launcher_text("PLAYER"), player + 1);
     if (ImGui::BeginChild(id, ImVec2(width, 0), ImGuiChildFlags_Border | ImGuiChildFlags_AutoResizeY)) {
         ImGui::PushID(player);
-        std::snprintf(title, sizeof title, "PLAYER %d", player + 1);
-        draw_binds_heading(theme, title);
+        draw_section_title(title);
+        draw_pad_picture(model, player);
+        if (model->port_types_offered && model->analog_pads_allowed) draw_port_type_buttons(model, theme, player);
         ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x);
-        if (ImGui::BeginCombo("##src", launcher_model_get_player_source_label(model, player))) {
+        if (ImGui::BeginCombo("##src", launcher_text(launcher_model_get_player_source_label(model, player)))) {
             draw_input_source_items(model, player);
             ImGui::EndCombo();
         }
         ImGui::Dummy(ImVec2(0, 4));
         float half = (ImGui::GetContentRegionAvail().x - 8) / 2;
-        if (ImGui::Button("Configure", ImVec2(half, 32))) launcher_model_open_controller_page(model, player);
+        if (ImGui::Button(launcher_text("Configure"), ImVec2(half, 32)))
+            launcher_model_open_controller_page(model, player);
         ImGui::SameLine(0, 8);
-        bool assigned = model->settings.player_source[player] != 0;
-        ImGui::TextColored(theme_colour(assigned ? theme.ok : theme.text_dim), "%s %s", assigned ? "\u25CF" : "\u25CB",
-                           assigned ? "connected" : "not assigned");
+        draw_card_status(model, theme, player, half);
         if (player < launcher_model_pak_port_count(model)) {
             ImGui::Dummy(ImVec2(0, 6));
             draw_pak_kind_combo(model, player, ImGui::GetContentRegionAvail().x);
@@ -147,59 +255,4 @@ void draw_controller_section(LauncherModel* model, const LauncherTheme& theme) {
         draw_player_card(model, theme, shown, ImGui::GetContentRegionAvail().x);
     ImGui::EndChild();
     ImGui::PopStyleColor();
-}
-
-void draw_controller_config_section(LauncherModel* model, const LauncherTheme& theme) {
-    draw_controller_config_page(model, theme);
-}
-
-void draw_controller_config_page(LauncherModel* model, const LauncherTheme& theme) {
-    if (!model) return;
-    LauncherModel* m = model;
-    int p = std::clamp(m->selected_player, 0, 7);
-    if (binds_console_is(m, "psx") && m->settings.player_source[p] == 2 && m->settings.gamepad_guid[p][0] &&
-        !m->gamepad_name[p][0])
-        binds_default_psx_pad_names(m);
-    const ImGuiChildFlags block = ImGuiChildFlags_Border | ImGuiChildFlags_AutoResizeY;
-    if (ImGui::BeginChild("cfg_src", ImVec2(0, 0), block)) {
-        char title[64];
-        std::snprintf(title, sizeof title, "CONTROLLER - PLAYER %d", p + 1);
-        draw_binds_heading(theme, title);
-        ImGui::Spacing();
-        ImGui::AlignTextToFramePadding();
-        ImGui::TextColored(theme_colour(theme.text_dim), "Input source");
-        ImGui::SameLine(0, 16);
-        ImGui::SetNextItemWidth(200);
-        if (ImGui::BeginCombo("##csrc", launcher_model_get_player_source_label(m, p))) {
-            draw_input_source_items(m, p);
-            ImGui::EndCombo();
-        }
-        ImGui::AlignTextToFramePadding();
-        ImGui::TextColored(theme_colour(theme.text_dim), "Deadzone");
-        ImGui::SameLine(0, 16);
-        ImGui::SetNextItemWidth(240);
-        int deadzone = m->settings.player_deadzone[p];
-        if (ImGui::SliderInt("##dz", &deadzone, 0, deadzone <= 50 ? 50 : 100, "%d%%", ImGuiSliderFlags_AlwaysClamp))
-            launcher_model_set_player_deadzone(m, p, deadzone);
-    }
-    ImGui::EndChild();
-    if (m->keyboard_table_hidden) return;
-    draw_binding_tables(m, theme, p);
-    if (m->zapper_present) {
-        if (ImGui::BeginChild("cfg_zapper", ImVec2(0, 0), block)) {
-            ImGui::TextColored(theme_colour(theme.accent), "ZAPPER (LIGHT GUN)");
-            ImGui::Spacing();
-            ImGui::TextColored(theme_colour(theme.text_dim), "The mouse is the Zapper: move to aim, left-click to fire.");
-            ImGui::Dummy(ImVec2(0, 4));
-            bool mouse = m->zapper_mouse, crosshair = m->zapper_crosshair;
-            if (ImGui::Checkbox("Mouse acts as the Zapper", &mouse)) launcher_model_toggle_zapper_mouse(m);
-            if (ImGui::Checkbox("Show crosshair (hides the OS cursor)", &crosshair))
-                launcher_model_toggle_zapper_crosshair(m);
-        }
-        ImGui::EndChild();
-    }
-    if (m->assist_count >= 1 && m->assist_names) {
-        if (ImGui::BeginChild("cfg_assist_binds", ImVec2(0, 0), block)) draw_page_shortcuts(m, theme);
-        ImGui::EndChild();
-    }
 }

@@ -43,6 +43,30 @@ bool ini_line_has_key(std::string_view line, std::string_view key, bool nocase);
 // without surrounding white space. False without "=".
 bool ini_split_entry(std::string_view line, std::string_view& key, std::string_view& value);
 
+// Calls visit(key, value) for each "key = value" line of every section of
+// that name (compared without case), in file order, until visit answers
+// false. Lines starting with "#" or ";" are comments; value is trimmed of
+// white space and keeps any inline "#".
+template <typename Visit>
+void ini_for_each_entry(const std::vector<std::string>& lines, std::string_view section, Visit visit) {
+    bool reading = false;
+    for (const std::string& raw : lines) {
+        std::string_view line = ini_trim_space(raw);
+        if (line.empty() || line.front() == '#' || line.front() == ';') continue;
+        std::string_view name;
+        if (ini_header_name(line, name)) {
+            reading = ini_equals_nocase(name, section);
+            continue;
+        }
+        std::string_view key, value;
+        if (reading && ini_split_entry(line, key, value) && !visit(key, value)) return;
+    }
+}
+// The value before an inline "#" comment, without blanks.
+inline std::string_view ini_value_before_comment(std::string_view value) {
+    return ini_trim_blanks(value.substr(0, value.find('#')));
+}
+
 // Copies text into a fixed buffer, cut at its end and always terminated.
 void ini_copy(char* out, size_t size, std::string_view text);
 // Reads a whole decimal number (an optional sign, digits); false otherwise.

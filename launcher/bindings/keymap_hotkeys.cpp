@@ -77,20 +77,8 @@ void binds_read_keymap(LauncherModel* model) {
             model->settings.assist_key_binds[s] = model->assist_default_keys[s] = shortcut_defaults[s];
     std::vector<std::string> lines;
     if (!ini_read_lines(binds_config_file(), lines)) return;
-    bool reading = false;
-    for (const std::string& raw : lines) {
-        std::string_view line = ini_trim_space(raw);
-        if (line.empty() || line.front() == '#') continue;
-        std::string_view name;
-        if (ini_header_name(line, name)) {
-            reading = ini_equals_nocase(name, "KeyMap");
-            continue;
-        }
-        size_t eq = line.find('=');
-        if (!reading || eq == std::string_view::npos) continue;
-        std::string_view key = ini_trim_blanks(line.substr(0, eq));
-        std::string_view value = ini_skip_blanks(line.substr(eq + 1));
-        value = ini_trim_blanks(value.substr(0, value.find('#')));
+    ini_for_each_entry(lines, "KeyMap", [&](std::string_view key, std::string_view entry) {
+        std::string_view value = ini_value_before_comment(entry);
         for (int i = 0; i < keymap_hotkey_count; ++i) {
             if (!ini_equals_nocase(key, hotkeys[i].key)) continue;
             bool unbound = value.empty() || ini_equals_nocase(value, "None") || ini_equals_nocase(value, "(unbound)");
@@ -102,5 +90,6 @@ void binds_read_keymap(LauncherModel* model) {
             model->settings.assist_key_binds[s] =
                 text.find_first_of("+,") != std::string::npos ? 0 : SDL_GetScancodeFromName(text.c_str());
         }
-    }
+        return true;
+    });
 }

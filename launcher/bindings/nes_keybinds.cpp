@@ -4,6 +4,8 @@
 #include "launcher/bindings/ini_set_value.h"
 #include "launcher/bindings/ini_text.h"
 
+#include "settings/window_settings.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -154,16 +156,8 @@ void load_if_needed(const char* path) {
 
 int32_t nes_keybinds_parse_key(std::string_view name) { return binds_key_from_name(name, false); }
 
-bool nes_keybinds_parse_switch(std::string_view value, bool& on) {
-    for (const char* yes : {"true", "on", "yes", "1"})
-        if (ini_equals_nocase(value, yes)) return on = true;
-    for (const char* no : {"false", "off", "no", "0"})
-        if (ini_equals_nocase(value, no)) {
-            on = false;
-            return true;
-        }
-    return false;
-}
+// The game window reads the same switches with the same parser.
+bool nes_keybinds_parse_switch(std::string_view value, bool& on) { return config_parse_switch(std::string(value).c_str(), &on); }
 
 void nes_keybinds_load(const char* path) {
     put_defaults();

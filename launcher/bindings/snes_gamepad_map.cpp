@@ -54,27 +54,16 @@ void binds_read_snes_controls(int player_index, SnesControlItems items) {
     std::vector<std::string> lines;
     if (!ini_read_lines(binds_config_file(), lines)) return;
     std::string key = player_key(player_index);
-    bool reading = false;
-    for (const std::string& raw : lines) {
-        std::string_view line = ini_trim_space(raw);
-        if (line.empty() || line.front() == '#') continue;
-        std::string_view name;
-        if (ini_header_name(line, name)) {
-            reading = ini_equals_nocase(name, "GamepadMap");
-            continue;
-        }
-        size_t eq = line.find('=');
-        if (!reading || eq == std::string_view::npos || !ini_equals_nocase(ini_trim_blanks(line.substr(0, eq)), key))
-            continue;
-        std::string_view value = line.substr(eq + 1);
-        value = value.substr(0, value.find('#'));
+    ini_for_each_entry(lines, "GamepadMap", [&](std::string_view entry_key, std::string_view entry) {
+        if (!ini_equals_nocase(entry_key, key)) return true;
+        std::string_view value = ini_value_before_comment(entry);
         for (int i = 0; i < 12 && !value.empty(); ++i) {
             size_t comma = value.find(',');
             ini_copy(items[i], 48, ini_trim_space(value.substr(0, comma)));
             value = comma == std::string_view::npos ? std::string_view() : value.substr(comma + 1);
         }
-        return;
-    }
+        return false;
+    });
 }
 
 void binds_write_snes_controls(int player_index, const SnesControlItems items) {
@@ -138,21 +127,14 @@ int binds_read_controller_value(const char* guid, const char* key, char* out, in
     std::vector<std::string> lines;
     if (!ini_read_lines(binds_config_file(), lines)) return 0;
     std::string section = controller_section(guid);
-    bool reading = false;
-    for (const std::string& raw : lines) {
-        std::string_view line = ini_trim_space(raw);
-        if (line.empty() || line.front() == '#' || line.front() == ';') continue;
-        std::string_view name;
-        if (ini_header_name(line, name)) {
-            reading = ini_equals_nocase(name, section);
-            continue;
-        }
-        std::string_view entry_key, value;
-        if (!reading || !ini_split_entry(line, entry_key, value) || !ini_equals_nocase(entry_key, key)) continue;
+    int found = 0;
+    ini_for_each_entry(lines, section, [&](std::string_view entry_key, std::string_view value) {
+        if (!ini_equals_nocase(entry_key, key)) return true;
         if (out && size > 0) ini_copy(out, static_cast<size_t>(size), value);
-        return value.empty() ? 0 : 1;
-    }
-    return 0;
+        found = value.empty() ? 0 : 1;
+        return false;
+    });
+    return found;
 }
 
 void binds_save_snes_controller_profile(LauncherModel* model, int player) {

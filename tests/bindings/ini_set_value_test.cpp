@@ -1,8 +1,11 @@
 #include "launcher/bindings/ini_set_value.h"
+#include "launcher/bindings/ini_text.h"
 
 #include "temp_files.h"
 
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -60,3 +63,17 @@ TEST(IniSetValue, UnreadableTargetIsLeftAlone) {
 }
 
 }  // namespace
+
+TEST(IniEntries, KeysOfEverySectionOfThatNameInFileOrder) {
+    const std::vector<std::string> lines = {
+        "[keymap]",  "Pause = P  # inline kept", "# Rewind = F1", "; Turbo = F2", "[Other]", "Reset = R",
+        "[KEYMAP]",  "  Turbo=Tab  ",            "no equals sign", "Last = 1",
+    };
+    std::vector<std::string> seen;
+    ini_for_each_entry(lines, "KeyMap", [&](std::string_view key, std::string_view value) {
+        seen.push_back(std::string(key) + "|" + std::string(value));
+        return key != "Turbo";  // stops after Turbo
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"Pause|P  # inline kept", "Turbo|Tab"}));
+    EXPECT_EQ(ini_value_before_comment("P  # inline kept"), "P");
+}

@@ -1,4 +1,5 @@
 #include "launcher/bindings/nes_keybinds.h"
+#include "settings/window_settings.h"
 
 #include "temp_files.h"
 
@@ -118,6 +119,12 @@ TEST(NesKeybinds, ZapperSwitchValues) {
         int mouse = -1;
         nes_keybinds_get_zapper(path.c_str(), &mouse, nullptr);
         EXPECT_EQ(mouse, c.mouse);
+        // The game window's reader of the same file agrees.
+        WindowSettings game;
+        window_settings_defaults(game);
+        ASSERT_TRUE(window_settings_read(game, path.c_str(), nullptr, nullptr));
+        EXPECT_EQ(game.zapper_mouse, c.mouse);
+        EXPECT_EQ(game.zapper_keys_set & 1, 1);
     }
     write_text(path, "[camera]\n[zapper]\nmouse = yes\n");
     nes_keybinds_set_zapper(path.c_str(), 0, 7);

@@ -15,8 +15,9 @@ DEMO_NES = os.environ["DEMO_NES"]
 PAD_ECHO_NES = os.environ.get("PAD_ECHO_NES", "")
 
 
-def png_rgb(path):
-    """(width, height, RGB bytes) of an 8-bit RGB(A) PNG with unfiltered rows."""
+def png_rgb(path, rows_wanted=None):
+    """(width, height, RGB bytes) of an 8-bit RGB(A) PNG, or of its first
+    rows_wanted rows; unfiltered rows read fastest."""
     data = open(path, "rb").read()
     assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG: " + path
     pos, idat = 8, b""
@@ -31,15 +32,37 @@ def png_rgb(path):
         pos += 12 + length
     raw = zlib.decompress(idat)
     stride = width * channels
-    rows = []
+    rows, prior = [], bytes(stride)
+    height = min(height, rows_wanted or height)
     for y in range(height):
         start = y * (stride + 1)
-        assert raw[start] == 0, "filtered row in " + path
         row = raw[start + 1:start + 1 + stride]
+        if raw[start] != 0:
+            row = unfilter(raw[start], row, prior, channels)
+        prior = row
         if channels == 4:
             row = b"".join(row[i:i + 3] for i in range(0, stride, 4))
         rows.append(row)
     return width, height, b"".join(rows)
+
+
+def unfilter(kind, row, prior, bpp):
+    """One PNG row with its filter (1 Sub, 2 Up, 3 Average, 4 Paeth) undone."""
+    line = bytearray(row)
+    for i in range(len(line)):
+        left = line[i - bpp] if i >= bpp else 0
+        up, corner = prior[i], prior[i - bpp] if i >= bpp else 0
+        if kind == 1:
+            line[i] = (line[i] + left) & 255
+        elif kind == 2:
+            line[i] = (line[i] + up) & 255
+        elif kind == 3:
+            line[i] = (line[i] + (left + up) // 2) & 255
+        elif kind == 4:
+            p = left + up - corner
+            pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+            line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+    return bytes(line)
 
 
 def downscale(width, height, rgb, scale):
