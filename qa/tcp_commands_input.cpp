@@ -215,15 +215,13 @@ void tcp_hle(int32_t id, const char* line) {
         tcp_reply_error(id, "hle: unknown axis");
         return;
     }
-    const int8_t setting = std::strcmp(value, "on") == 0 ? 1 : std::strcmp(value, "off") == 0 ? 0 : -1;
-    (auto_swap ? window_state.settings.fds_auto_swap : window_state.settings.fds_fast_load) = setting;
-    window_save_settings();
+    const int setting = std::strcmp(value, "on") == 0 ? 1 : std::strcmp(value, "off") == 0 ? 0 : -1;
+    const SessionResult set = session_disk_hle(auto_swap ? session_hle_auto_swap : session_hle_fast_load, setting);
+    if (!set.ok) std::fprintf(stderr, "%s\n", set.message);  // the setting holds; only keeping it failed
     if (!window_state.disk_program) {
         tcp_reply_ok(id, "\"hle\":\"\"");  // no disk program: no HLE status
         return;
     }
-    // The default (-1) reaches the HLE as "not given": the next source decides.
-    fds_hle_set_setting(auto_swap ? 0 : 1, setting < 0 ? fds_hle_not_given : uint8_t(setting));
     char quoted[128], fragment[140];
     json_quote(fds_hle_status_text(), quoted, sizeof quoted);
     std::snprintf(fragment, sizeof fragment, "\"hle\":%s", quoted);

@@ -10,33 +10,19 @@
 #include "qa/tcp_file_kinds.h"
 #include "records/atomic_file.h"
 #include "records/evring.h"
-#include "runtime/cheats.h"
 #include "runtime/cyc_state.h"
-#include "runtime/mod_api.h"
 #include "session/session.h"
 #include "window/window_ops.h"
 
 namespace {
 
 void reply_holds(int32_t id) {
-    char list[1024];
-    cheat_format_holds(list, sizeof list);
+    const SessionHolds holds = session_cheat_holds();
     char quoted[1200];
-    json_quote(list, quoted, sizeof quoted);
+    json_quote(holds.list, quoted, sizeof quoted);
     char fragment[1300];
-    std::snprintf(fragment, sizeof fragment, "\"holds\":%u,\"active\":%s", unsigned(cheat_hold_count()), quoted);
+    std::snprintf(fragment, sizeof fragment, "\"holds\":%u,\"active\":%s", holds.count, quoted);
     tcp_reply_ok(id, fragment);
-}
-
-// Only RAM and PRG-RAM take a POKE; on ROM it changes nothing. A byte that
-// already holds the value is written back once to learn which it is.
-bool poke_byte(uint16_t address, uint8_t value) {
-    uint8_t before = 0, after = 0;
-    if (!cyc_peek_checked(address, before)) return false;
-    if (before == value) return cyc_poke_ram(address, value);
-    const CheatCommand poke = {cheat_poke, address, address, value, 0, cheat_op_eq, 0, 0};
-    cheat_apply_now(poke);
-    return cyc_peek_checked(address, after) && after == value;
 }
 
 // A state command's reply: the frame counter after it, or why it failed.
@@ -84,10 +70,10 @@ void tcp_write_ram(int32_t id, const char* line) {
         tcp_reply_error(id, "write_ram: addr ($0000-$1FFF, $6000-$DFFF), val 0..255");
         return;
     }
-    if (!poke_byte(uint16_t(addr), uint8_t(val))) {
-        char message[96];
-        std::snprintf(message, sizeof message, "write_ram: $%04X is not RAM or PRG-RAM here: nothing was written",
-                      unsigned(addr));
+    const SessionResult poked = session_poke(uint16_t(addr), uint8_t(val));
+    if (!poked.ok) {
+        char message[sizeof poked.message + 16];
+        std::snprintf(message, sizeof message, "write_ram: %s", poked.message);
         tcp_reply_error(id, message);
         return;
     }
@@ -97,13 +83,11 @@ void tcp_write_ram(int32_t id, const char* line) {
 void tcp_cheat(int32_t id, const char* line) {
     char text[128];
     if (json_get_string(line, "text", text, sizeof text)) {
-        CheatCommand command;
-        char error[96];
-        if (!cheat_parse(text, command, error, sizeof error)) {
-            tcp_reply_error(id, error);
+        const SessionResult applied = session_cheat(text);
+        if (!applied.ok) {
+            tcp_reply_error(id, applied.message);
             return;
         }
-        cheat_apply_now(command);
     }
     reply_holds(id);
 }

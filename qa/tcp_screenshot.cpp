@@ -9,6 +9,7 @@
 
 #include "qa/tcp_commands.h"
 #include "qa/tcp_file_kinds.h"
+#include "session/session.h"
 #include "video_audio/png_writer.h"
 #include "window/window_ops.h"
 #include "window/window_present.h"
@@ -48,25 +49,23 @@ void tcp_screenshot(int32_t id, const char* line) {
         tcp_reply_error(id, "screenshot: path");
         return;
     }
+    if (!ui) {
+        const SessionResult written = session_screenshot(path);
+        const SessionPicture picture = session_snapshot();
+        if (written.ok) reply_written(id, path, picture.width, picture.height);
+        else tcp_reply_error(id, written.message);
+        return;
+    }
     char error[window_path_capacity + 64];
     if (!tcp_may_replace(path, png_file_magic, "a PNG picture", error, sizeof error)) {
         tcp_reply_error(id, error);
         return;
     }
-    if (ui) {
-        if (pending.waiting) tcp_reply_error(pending.id, "screenshot: replaced by a later ui request");
-        tcp_set_disconnect_hook(forget_pending);
-        pending.waiting = true;
-        pending.id = id;
-        std::snprintf(pending.path, sizeof pending.path, "%s", path);
-        return;
-    }
-    const CurrentPicture picture = window_current_picture();
-    if (!picture.pixels || !png_write_file(path, picture.pixels, picture.width, picture.height)) {
-        tcp_reply_error(id, "cannot write the file");
-        return;
-    }
-    reply_written(id, path, picture.width, picture.height);
+    if (pending.waiting) tcp_reply_error(pending.id, "screenshot: replaced by a later ui request");
+    tcp_set_disconnect_hook(forget_pending);
+    pending.waiting = true;
+    pending.id = id;
+    std::snprintf(pending.path, sizeof pending.path, "%s", path);
 }
 
 void tcp_ui_screenshot_after_draw() {

@@ -8,6 +8,7 @@
 #include "cartridge/fds_hle.h"
 #include "runtime/disk_control.h"
 #include "runtime/disk_save.h"
+#include "session/session.h"
 #include "settings/window_settings.h"
 
 namespace {
@@ -143,20 +144,14 @@ int hle_enabled(int index) {
 }
 
 int set_hle(int index, int32_t value) {
-    WindowSettings* s = settings();
-    if (!s) return 0;
-    const int8_t stored = value < 0 ? -1 : value > 0 ? 1 : 0;
-    s->*hle_features[index].setting = stored;
-    // The game's default reaches the HLE as "not given": the next source decides.
-    fds_hle_set_setting(index, stored < 0 ? fds_hle_not_given : uint8_t(stored));
+    if (!settings()) return 0;
+    const SessionResult set = session_disk_hle(index, value);
+    if (!set.ok) std::fprintf(stderr, "%s\n", set.message);
     if (rows.host->apply_settings) rows.host->apply_settings();
-    return 1;
+    return set.ok;
 }
 
-int set_side(int32_t side) {
-    if (side < 0) return disk_eject(frame());
-    return disk_select_side(now_ms(), frame(), side) != 0;
-}
+int set_side(int32_t side) { return (side < 0 ? session_disk_eject() : session_disk_choose(side)).ok; }
 
 int eject_or_insert() {
     DiskDriveStatus status = {};

@@ -17,6 +17,7 @@ struct FrontEnds {
     void (*clear_audio)();
     void (*clear_rewind)();
     bool (*menu_open)();
+    uint64_t (*now_ms)();
 };
 FrontEnds front_ends;
 
@@ -27,6 +28,8 @@ SessionResult drive_answer(bool done) {
 }
 
 long frame_now() { return long(session_state.frame); }
+
+uint64_t now_ms() { return front_ends.now_ms ? front_ends.now_ms() : SDL_GetTicks64(); }
 
 SessionResult no_saves_folder() {
     SessionResult result = {false, ""};
@@ -39,6 +42,7 @@ SessionResult no_saves_folder() {
 void session_install_audio_clear(void (*clear)()) { front_ends.clear_audio = clear; }
 void session_install_rewind_clear(void (*clear)()) { front_ends.clear_rewind = clear; }
 void session_install_menu_query(bool (*menu_open)()) { front_ends.menu_open = menu_open; }
+void session_install_clock(uint64_t (*clock)()) { front_ends.now_ms = clock; }
 
 void session_after_state_load(RewindAfterLoad rewind) {
     session_state.frame = machine_frame_number;
@@ -81,9 +85,9 @@ bool session_load_state_memory(const uint8_t* data, size_t size, char* error, si
 
 void session_quit() { session_state.running = 0; }
 
-SessionResult session_disk_press() { return drive_answer(disk_action(SDL_GetTicks64(), frame_now()) != disk_action_none); }
+SessionResult session_disk_press() { return drive_answer(disk_action(now_ms(), frame_now()) != disk_action_none); }
 SessionResult session_disk_choose(int side) {
-    return drive_answer(side >= 0 && disk_select_side(SDL_GetTicks64(), frame_now(), side) != 0);
+    return drive_answer(side >= 0 && disk_select_side(now_ms(), frame_now(), side) != 0);
 }
 SessionResult session_disk_eject() { return drive_answer(disk_eject(frame_now())); }
 SessionResult session_disk_insert(int side) { return drive_answer(side >= 0 && disk_insert(frame_now(), side)); }

@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
+struct WindowSettings;
+struct GameConfigAdapter;
+
 constexpr size_t session_message_capacity = 1088;  // a path of up to 1023 characters and a sentence
 constexpr size_t session_path_capacity = 1200;
 
@@ -30,6 +33,8 @@ extern SessionState session_state;
 void session_install_audio_clear(void (*clear)());   // the window's queued sound
 void session_install_rewind_clear(void (*clear)());  // the rewind history
 void session_install_menu_query(bool (*menu_open)());  // the overlay takes the input
+// The milliseconds the drive's timed steps count in; null: SDL's.
+void session_install_clock(uint64_t (*now_ms)());
 
 enum class RewindAfterLoad : uint8_t { clear, keep };
 // The follow-up of every state load, whoever asked for it: the frame
@@ -69,3 +74,47 @@ struct SessionStatus {
     bool writing;
 };
 SessionStatus session_status();
+
+// The settings record the front ends change, and where it is kept. The
+// window installs it at start-up; a session without one (headless) refuses
+// the settings commands.
+struct SessionSettingsHost {
+    WindowSettings* settings;
+    const char* config_path;  // empty: changes are not kept
+    const GameConfigAdapter* game;
+    void (*apply)();  // the window's part: sound synthesis, size, full screen
+};
+void session_install_settings(const SessionSettingsHost* host);
+SessionResult session_settings_apply();
+// Writes config.ini when the session has a path for it.
+SessionResult session_settings_save();
+
+// The disk system's high-level helpers as the menu and the QA server set
+// them: the setting is stored, a loaded disk program's HLE is told, and the
+// settings are kept.
+enum SessionHleFeature : int { session_hle_auto_swap = 0, session_hle_fast_load = 1, session_hle_feature_count = 2 };
+// value: 1 on, 0 off, below 0 the game's default.
+SessionResult session_disk_hle(int feature, int value);
+
+// Cheats: a POKE/HOLD line applied at once, and a single byte poked where
+// RAM or PRG-RAM answers.
+SessionResult session_cheat(const char* text);
+SessionResult session_poke(uint16_t address, uint8_t value);
+struct SessionHolds {
+    unsigned count;
+    char list[1024];
+};
+SessionHolds session_cheat_holds();
+
+// The picture of the running game: the game module's own when it draws
+// one, else the runtime's presented frame. Valid until the next frame.
+struct SessionPicture {
+    const uint32_t* pixels;  // null: none yet
+    int width;
+    int height;
+    bool from_runtime;
+};
+SessionPicture session_snapshot();
+// That picture as a PNG file; an existing file is replaced only when it is
+// a PNG picture.
+SessionResult session_screenshot(const char* path);

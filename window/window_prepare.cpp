@@ -13,7 +13,9 @@
 #include "runtime/build_identity.h"
 #include "runtime/diagnostics_log.h"
 #include "runtime/game_adapter.h"
+#include "session/session.h"
 #include "window/launch_bridge.h"
+#include "window/window_present.h"
 #include "window/window_state.h"
 
 WindowState window_state;
@@ -82,9 +84,8 @@ uint8_t hle_byte(int8_t value) { return value < 0 ? 0xFF : uint8_t(value); }
 const GameConfigAdapter* window_game_config() { return &game_config; }
 
 void window_save_settings() {
-    const char* path = window_options.config_path;
-    if (path[0] && !window_settings_write(window_state.settings, path, &game_config))
-        std::fprintf(stderr, "cannot write the settings file %s\n", path);
+    const SessionResult saved = session_settings_save();
+    if (!saved.ok) std::fprintf(stderr, "%s\n", saved.message);
 }
 
 int window_prepare_start(const char** rom_path, const char* fds_bios, uint8_t hle_settings[2], const char** bios_path) {
@@ -93,6 +94,9 @@ int window_prepare_start(const char** rom_path, const char* fds_bios, uint8_t hl
     if (!window_options.config_path[0])
         std::snprintf(window_options.config_path, sizeof window_options.config_path, "%s", config_default_path());
     WindowSettings& settings = ws.settings;
+    const SessionSettingsHost settings_host = {&settings, window_options.config_path, &game_config,
+                                               window_apply_settings};
+    session_install_settings(&settings_host);
     window_settings_defaults(settings);
     const BindingProfile* profile = ws.hooks ? ws.hooks->binding_profile : nullptr;
     bindings_apply_profile(settings.bindings, profile);

@@ -7,6 +7,7 @@
 #include "runtime/present.h"
 #include "runtime_ui/nes_menu.h"
 #include "runtime_ui/states.h"
+#include "session/session.h"
 #include "window/qa_holds.h"
 #include "window/window_layers.h"
 #include "window/window_state.h"
@@ -16,8 +17,6 @@ namespace {
 int crosshair_x = -1, crosshair_y = -1;  // picture coordinates, -1 none
 bool trigger_waits_for_release = false;
 const ZapperStatus* zapper_snapshot = nullptr;  // while the emulation thread owns the machine
-
-bool in_range(int value, int limit) { return value >= 1 && value <= limit; }
 
 // Where the 256-pixel console picture starts inside a wider picture.
 int native_offset(int picture_width) {
@@ -59,19 +58,9 @@ void draw_crosshair(int picture_width) {
 }  // namespace
 
 CurrentPicture window_current_picture() {
-    const GameHooks* hooks = window_state.hooks;
-    if (hooks && hooks->get_picture) {
-        int32_t width = 0, height = 0;
-        const uint32_t* pixels = hooks->get_picture(hooks->user_data, &width, &height);
-        if (pixels && in_range(width, 8192) && in_range(height, 8192)) {
-            window_state.runtime_picture = 0;
-            return {pixels, width, height};
-        }
-    }
-    int width = 0, height = 0;
-    const PresentedFrame frame = present_frame(&width, &height);
-    window_state.runtime_picture = 1;
-    return {frame.pixels, frame.width, frame.height};
+    const SessionPicture picture = session_snapshot();
+    window_state.runtime_picture = picture.from_runtime ? 1 : 0;
+    return {picture.pixels, picture.width, picture.height};
 }
 
 namespace {

@@ -8,7 +8,6 @@
 #include "runtime/output_paths.h"
 #include "session/session.h"
 #include "video_audio/png_writer.h"
-#include "window/window_present.h"
 #include "window/window_state.h"
 
 namespace {
@@ -42,8 +41,7 @@ void window_screenshot_shortcut(int* counter) {
         std::fprintf(stderr, "cannot write a screenshot: no free cyc_shot_NNNN.png name\n");
         return;
     }
-    const CurrentPicture picture = window_current_picture();
-    if (picture.pixels && png_write_file(name, picture.pixels, picture.width, picture.height))
+    if (session_screenshot(name).ok)
         std::printf("saved %s\n", name);
     else
         std::fprintf(stderr, "cannot write %s\n", name);

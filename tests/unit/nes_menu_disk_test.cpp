@@ -15,6 +15,7 @@
 #include "runtime/disk_control.h"
 #include "runtime/disk_save.h"
 #include "runtime_ui/nes_menu.h"
+#include "session/session.h"
 #include "window/window_notice.h"
 #include "window/window_state.h"
 
@@ -81,8 +82,13 @@ protected:
         set_hle_sources({}, -1, -1);
     }
 
+    // The drive's rows reach it through the session, on the test's clock.
     RuntimeMenu* create() {
+        session_install_clock([] { return host_log.now_ms; });
         RuntimeMenu* menu = nes_menu_create(make_host(true, nullptr));
+        const SessionSettingsHost kept_nowhere = {&settings, "", nullptr, nullptr};
+        session_install_settings(&kept_nowhere);
+        session_state.frame = host_log.frame;
         EXPECT_NE(menu, nullptr);
         return menu;
     }
@@ -101,12 +107,16 @@ protected:
     void run_frames(int n) {
         for (int i = 0; i < n; ++i) {
             host_log.frame += 1;
+            session_state.frame = host_log.frame;
             disk_auto_step(host_log.now_ms, long(host_log.frame));
         }
     }
 
     void TearDown() override {
         nes_menu_destroy();
+        session_install_clock(nullptr);
+        session_install_settings(nullptr);
+        session_state.frame = 0;
         fds_drive().motor = 0;
         fds_disk.write_run.open = 0;
         window_state.disk_program = false;
