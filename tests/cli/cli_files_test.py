@@ -260,9 +260,13 @@ for signal_number in (signal.SIGTERM, signal.SIGINT):
 def leftovers(name):
     return [f for f in os.listdir(folder) if f.startswith(name)]
 
-p = subprocess.Popen([ICEBRAND, image, "--frames", "100000", "--realtime", "--save-state", "99999:" + path("late.state")],
-                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-time.sleep(0.5)
+paced_hashes = path("paced_hash.txt")
+p = subprocess.Popen([ICEBRAND, image, "--frames", "100000", "--realtime", "--hash-out", paced_hashes,
+                      "--save-state", "99999:" + path("late.state")], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+# The stop handler is armed once the frames run, which the first hash line shows.
+deadline = time.monotonic() + TIME_OUT
+while time.monotonic() < deadline and (not os.path.exists(paced_hashes) or os.path.getsize(paced_hashes) == 0):
+    time.sleep(0.05)
 stop_sent = time.monotonic()
 p.send_signal(signal.SIGTERM)
 try:
