@@ -51,7 +51,6 @@ constexpr FieldRange field_ranges[] = {
     byte_field(BoardFamily::mmc5, any_board, MMC5(exram_mode), 3),
     byte_field(BoardFamily::mmc5, any_board, MMC5(fill_attribute), 3),
     byte_field(BoardFamily::mmc5, any_board, MMC5(chr_upper), 3),
-    byte_field(BoardFamily::mmc5, any_board, MMC5(split_y), 239),
     byte_field(BoardFamily::mmc5, any_board, MMC5(idle_cycles), 3),
     byte_field(BoardFamily::mmc5, any_board, MMC5(sound_enables), 3),
     word_field(BoardFamily::mmc5, any_board, MMC5(chr), 0x3FF, 12),
