@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cartridge/board_state_ranges.h"
+
 namespace {
 
 CartDescriptor staged;  // the record under check (133 KB: kept off the stack)
@@ -51,6 +53,7 @@ bool cart_block_load(const uint8_t* data, size_t size, bool apply) {
     if (staged.eeprom_a.size > sizeof staged.eeprom_a.data || staged.eeprom_b.size > sizeof staged.eeprom_b.data)
         return false;
     if (staged.barcode.module_count > sizeof staged.barcode.modules) return false;
+    if (!board_fields_in_range(staged)) return false;
     if (apply) std::memcpy(&cart, &staged, sizeof cart);
     return true;
 }

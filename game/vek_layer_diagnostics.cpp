@@ -13,6 +13,7 @@
 #include "game/vek_scene.h"
 #include "game/vek_settings.h"
 #include "game/vek_tracking.h"
+#include "records/output_file.h"
 #include "video_audio/png_writer.h"
 
 namespace {
@@ -41,10 +42,7 @@ int64_t shot_interval() {
 }
 
 FILE* motion_trace() {
-    static FILE* file = [] {
-        const char* name = std::getenv("VEK_MOTION_TRACE");
-        return name && *name ? std::fopen(name, "w") : nullptr;
-    }();
+    static FILE* file = output_open_env_log("VEK_MOTION_TRACE");
     return file;
 }
 

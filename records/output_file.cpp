@@ -135,6 +135,15 @@ FILE* output_open_stream(const char* path, char* reason, size_t reason_capacity)
     return file;
 }
 
+FILE* output_open_env_log(const char* variable) {
+    const char* path = std::getenv(variable);
+    if (!path || !*path) return nullptr;
+    char reason[128] = "";
+    FILE* file = output_open_stream(path, reason, sizeof reason);
+    if (!file) std::fprintf(stderr, "%s=%s: %s\n", variable, path, reason);
+    return file;
+}
+
 FILE* output_create_new(const char* path) {
     const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
     if (fd < 0) return nullptr;

@@ -33,6 +33,11 @@ bool file_uses_check(const FileUse* uses, size_t count);
 // with a reason when it cannot be opened, including a FIFO with no reader.
 FILE* output_open_stream(const char* path, char* reason, size_t reason_capacity);
 
+// The diagnostic log an environment variable names, opened as a streamed
+// output; null when the variable is unset or empty, or (with one line on
+// standard error naming the variable) when the file cannot be opened.
+FILE* output_open_env_log(const char* variable);
+
 // Makes path as a new file and opens it for writing: never through a link
 // and never over anything already there (O_CREAT|O_EXCL|O_NOFOLLOW), so a
 // name guessed and planted in a shared folder cannot redirect the write.

@@ -7,10 +7,10 @@
 #include <string>
 #include <strings.h>
 
-#include "launcher/model/disk_image_detect.h"
 #include "launcher/shell/launcher_entry.h"
 #include "runtime/build_identity.h"
 #include "runtime/diagnostics_log.h"
+#include "runtime/disk_image_detect.h"
 #include "runtime/fds_bios.h"
 
 namespace {

@@ -4,13 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "records/output_file.h"
+
 namespace {
 
 FILE* detail_log() {
-    static FILE* const file = [] {
-        const char* path = std::getenv("CYC_PACING_LOG");
-        return path && *path ? std::fopen(path, "wb") : nullptr;
-    }();
+    static FILE* const file = output_open_env_log("CYC_PACING_LOG");
     return file;
 }
 

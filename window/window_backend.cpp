@@ -12,6 +12,7 @@
 #include "core/frame_runner.h"
 #include "machine/machine.h"
 #include "records/evring.h"
+#include "records/output_file.h"
 #include "runtime/cheats.h"
 #include "runtime/cyc_state.h"
 #include "runtime/diagnostics_log.h"
@@ -235,8 +236,7 @@ int start_window(const char* title, int scale) {
 }
 
 FILE* open_pacing_log(double seconds, uint64_t frequency) {
-    const char* path = std::getenv("CORVANE_PACING_LOG");
-    FILE* file = path && *path ? std::fopen(path, "wb") : nullptr;
+    FILE* file = output_open_env_log("CORVANE_PACING_LOG");
     if (!file) return nullptr;
     static char buffer[64 * 1024];
     std::setvbuf(file, buffer, _IOFBF, sizeof buffer);

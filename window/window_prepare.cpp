@@ -7,11 +7,11 @@
 #include <cstring>
 #include <sys/stat.h>
 
-#include "launcher/model/disk_image_detect.h"
 #include "launcher/model/launcher_helpers.h"
 
 #include "runtime/build_identity.h"
 #include "runtime/diagnostics_log.h"
+#include "runtime/disk_image_detect.h"
 #include "runtime/game_adapter.h"
 #include "session/session.h"
 #include "window/launch_bridge.h"

@@ -10,6 +10,7 @@
 
 .include "cycle_delay.inc"
 .include "program_start.inc"
+.include "sprite_overflow.inc"
 
 nrom_program_header 0
 
@@ -32,12 +33,7 @@ act_oam  = 3            ; rendering off, OAM DMA from page ARG, rendering on
 
 .segment "CODE"
     cycle_delay_routines
-
-; Returns with A = the $2002 read that saw the vertical-blank flag set.
-wait_vblank:
-    lda $2002
-    bpl wait_vblank
-    rts
+    overflow_routines
 
 .macro overflow_case page, ctrl, line, act, arg, index
     ; A whole frame with rendering on and no sprite on screen: the OAM
@@ -81,33 +77,6 @@ wait_vblank:
     sta flags + index
 .endmacro
 
-; Fills OAM page PAGE: every entry off screen, then COUNT entries from 16 on
-; at Y 119, and one more at Y EXTRA_Y when EXTRA_Y is not 240.
-.macro fill_page page, count, extra_y
-    .local clear, place
-    ldx #0
-    lda #240
-clear:
-    sta page * $100, x
-    inx
-    bne clear
-    ldx #16 * 4
-    .if count > 0
-        ldy #count
-        lda #119
-    place:
-        sta page * $100, x
-        inx
-        inx
-        inx
-        inx
-        dey
-        bne place
-    .endif
-    lda #extra_y
-    sta page * $100, x
-.endmacro
-
 reset:
     reset_cpu
     ppu_off
@@ -115,10 +84,10 @@ reset:
     ; The picture unit ignores writes for its first frames.
     jsr wait_vblank
     jsr wait_vblank
-    fill_page nine_on_line, 9, 240
-    fill_page none_on_screen, 0, 240
-    fill_page tall_ninth, 8, 111
-    fill_page eight_on_line, 8, 240
+    fill_page nine_on_line, 16, 9, 240
+    fill_page none_on_screen, 16, 0, 240
+    fill_page tall_ninth, 16, 8, 111
+    fill_page eight_on_line, 16, 8, 240
 
     overflow_case nine_on_line,  $00, 60,  act_none, 0, 0
     overflow_case eight_on_line, $00, 60,  act_none, 0, 1
@@ -135,24 +104,7 @@ reset:
     overflow_case nine_on_line,   $00, 60, act_oam, none_on_screen, 9
     overflow_case none_on_screen, $00, 60, act_oam, nine_on_line, 10
 
-    ldx #0
-judge:
-    lda flags, x
-    cmp expected, x
-    bne failed
-    inx
-    cpx #case_count
-    bne judge
-    lda #1
-    sta result
-    jmp forever
-failed:
-    txa
-    clc
-    adc #2
-    sta result
-forever:
-    jmp forever
+    judge_flags flags, expected, case_count, result
 
 expected:
     .byte $20, $00, $00, $20, $00, $20, $20, $00, $20, $00, $20

@@ -10,6 +10,7 @@
 
 .include "cycle_delay.inc"
 .include "program_start.inc"
+.include "sprite_overflow.inc"
 
 nrom_program_header 0
 
@@ -29,11 +30,7 @@ poll_cycles  = 9        ; lda $2002, and #$20, sta
 
 .segment "CODE"
     cycle_delay_routines
-
-wait_vblank:
-    lda $2002
-    bpl wait_vblank
-    rts
+    overflow_routines
 
 ; Positions are in dots from the start of line 0 (line * 341 + dot).
 ; Waits from position FROM (no_line: the set-up's end) to position TO.
@@ -113,39 +110,14 @@ wait_vblank:
 ; Line L, dot D as a position.
 .define at(l, d) ((l) * 341 + (d))
 
-; Fills OAM page PAGE with COUNT entries at Y 119 from entry 0, the rest at
-; Y 240.
-.macro fill_page page, count
-    .local clear, place
-    ldx #0
-    lda #240
-clear:
-    sta page * $100, x
-    inx
-    bne clear
-    .if count > 0
-        ldx #0
-        ldy #count
-        lda #119
-    place:
-        sta page * $100, x
-        inx
-        inx
-        inx
-        inx
-        dey
-        bne place
-    .endif
-.endmacro
-
 reset:
     reset_cpu
     ppu_off
     sta result
     jsr wait_vblank
     jsr wait_vblank
-    fill_page nine_on_line, 9
-    fill_page none_on_screen, 0
+    fill_page nine_on_line, 0, 9, 240
+    fill_page none_on_screen, 0, 0, 240
 
     ; Rendering stays on: clear before the sprites' evaluation, set after.
     switch_case no_line, at(118, 0), no_line, at(121, 0), 0
@@ -167,27 +139,7 @@ reset:
     switch_case at(119, 40), at(119, 300), at(120, 10), at(125, 0), 7
     jsr polled_case
 
-    ldx #0
-judge:
-    lda expected, x
-    cmp #any
-    beq judged
-    cmp flags, x
-    bne failed
-judged:
-    inx
-    cpx #poll_count
-    bne judge
-    lda #1
-    sta result
-    jmp forever
-failed:
-    txa
-    clc
-    adc #2
-    sta result
-forever:
-    jmp forever
+    judge_flags flags, expected, poll_count, result
 
 ; Off before the line with $2002 read over and over until just before the
 ; switch-on (the reads must never see the flag), then read until the flag
@@ -221,7 +173,7 @@ gave_up:
 
 ; Lines 100 to 123, at 17 cycles a read.
 polls_while_off = 23 * 341 / 3 / 17
-any = $FF
+any = overflow_any
 
 expected:
     .byte $00, $20, $20

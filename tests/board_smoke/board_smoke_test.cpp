@@ -15,6 +15,7 @@
 #include "fds_test_disk.h"
 #include "cartridge/board.h"
 #include "cartridge/cart_loader.h"
+#include "cartridge/cart_state.h"
 #include "cartridge/fds.h"
 #include "core/bus.h"
 #include "machine/machine.h"
@@ -152,9 +153,162 @@ TEST_P(BoardSmoke, RunsAndResumesFromAState) {
     trace_enabled = 0;
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, BoardSmoke, testing::ValuesIn(board_table),
-                         [](const testing::TestParamInfo<BoardInfo>& info) {
-                             return "board_" + std::to_string(info.param.number);
-                         });
+// A state file is outside input. Every byte of the board's fields in the
+// cartridge block of a saved state is set in turn to values beyond any
+// register's range; each damaged state is either refused (the machine
+// running on as it was) or, where the value is one the board can hold,
+// loaded and driven through every way in to the board. Under the sanitizers
+// no value may read or write outside a buffer or shift past a width.
+struct FieldBytes {
+    size_t offset;  // in the cartridge record
+    size_t size;
+};
+
+constexpr size_t regs_at = offsetof(CartDescriptor, regs);
+
+// The cartridge record's board fields outside the bank maps, which the
+// block check already holds to the buffers.
+constexpr FieldBytes common_fields[] = {
+    {offsetof(CartDescriptor, chr_slot_writable), 9},  // and n163_ciram_slots
+    {offsetof(CartDescriptor, eeprom_a) + offsetof(SerialEeprom, size), 32},
+    {offsetof(CartDescriptor, eeprom_b) + offsetof(SerialEeprom, size), 32},
+    {offsetof(CartDescriptor, barcode) + offsetof(BarcodeState, module_count), 16},
+    {offsetof(CartDescriptor, watches_ppu_bus), 2},
+    {regs_at, offsetof(BoardRegs, mmc5)},
+};
+
+struct FamilyBlock {
+    BoardFamily family;
+    FieldBytes bytes;
+};
+
+constexpr FamilyBlock family_blocks[] = {
+    {BoardFamily::mmc5, {regs_at + offsetof(BoardRegs, mmc5), sizeof BoardRegs::mmc5}},
+    {BoardFamily::disk_system, {regs_at + offsetof(BoardRegs, fds), sizeof BoardRegs::fds}},
+    {BoardFamily::vrc, {regs_at + offsetof(BoardRegs, vrc6), sizeof BoardRegs::vrc6}},
+    {BoardFamily::vrc, {regs_at + offsetof(BoardRegs, vrc7), sizeof BoardRegs::vrc7}},
+    {BoardFamily::namco, {regs_at + offsetof(BoardRegs, namco), sizeof BoardRegs::namco}},
+    {BoardFamily::register_file, {regs_at + offsetof(BoardRegs, ss88006), sizeof BoardRegs::ss88006}},
+    {BoardFamily::rambo1, {regs_at + offsetof(BoardRegs, rambo1), sizeof BoardRegs::rambo1}},
+    {BoardFamily::sunsoft, {regs_at + offsetof(BoardRegs, fme7), sizeof BoardRegs::fme7}},
+    {BoardFamily::sunsoft, {regs_at + offsetof(BoardRegs, sunsoft5b), sizeof BoardRegs::sunsoft5b}},
+};
+
+// The cartridge block's bytes inside a state image.
+uint8_t* cart_block_in(std::vector<uint8_t>& image) {
+    const uint32_t tag = state_tag("CART");
+    for (size_t at = 0; at + sizeof(CycStateSection) <= image.size(); ++at) {
+        CycStateSection head;
+        std::memcpy(&head, image.data() + at, sizeof head);
+        if (head.tag == tag && head.length == cart_block_size) return image.data() + at + sizeof head;
+    }
+    return nullptr;
+}
+
+// Every way in to the board the console has, as the CPU and the PPU reach
+// it in a frame (reads, fetches, bus changes and strobes, clocks, sound,
+// the IRQ line, the state hash and dump), then a write to every register
+// window so the maps are derived again from what was loaded, and the reads
+// once more.
+void exercise_board(FILE* dump) {
+    const auto reads = [] {
+        uint8_t value = 0;
+        for (uint32_t address = 0x4020; address < 0x10000; address += 0x1F) {
+            board_cpu_read(uint16_t(address), value);
+            if (address >= 0x8000) board_cpu_read_snoop(uint16_t(address), value);
+        }
+        for (uint16_t address = 0; address < 0x3000; address += 0x07) {
+            if (cart.watches_ppu_bus) board_ppu_addr_watch(address);
+            board_ppu_read_strobe(address & 1);
+            if (address < 0x2000) {
+                board_chr_read(address);
+                if (const uint8_t* page = board_plain_chr_page(address >> 10)) value ^= page[address & 0x3FF];
+            } else {
+                board_nametable_page(address);
+                board_nametable_read(address, address & 1, value);
+            }
+        }
+        board_note_ppudata_read();
+        for (int cycle = 0; cycle < 400; ++cycle) {
+            if (cart.clocked) board_cpu_cycle();
+            if (cart.is_disk_system) board_drive_tick();
+            board_mix_expansion_audio();
+        }
+        board_irq_line();
+    };
+    reads();
+    machine_state_hash();
+    board_state_text(dump);
+    for (uint16_t address = 0x4020; address < 0x40A0; ++address) bus_write(address, 0x00);
+    for (uint16_t address = 0x5100; address < 0x5208; ++address) bus_write(address, 0x00);
+    for (uint32_t address = 0x6000; address < 0x10000; address += 0x0FFF) bus_write(uint16_t(address), 0x00);
+    reads();
+}
+
+class BoardDamage : public testing::TestWithParam<BoardInfo> {};
+
+// Every row; under the sanitizers, whose runs cost many times more, the
+// first row of each family and the VRC6 with its own sound block.
+std::vector<BoardInfo> damage_rows() {
+    std::vector<BoardInfo> rows;
+    for (const BoardInfo& row : board_table) {
+#ifdef ICEBRAND_DAMAGE_FAMILY_ROWS
+        bool first = true;
+        for (const BoardInfo& kept : rows) first = first && kept.family != row.family;
+        if (!first && row.number != board_vrc6a) continue;
+#endif
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST_P(BoardDamage, FieldsAreRefusedOrHarmless) {
+    const BoardInfo& row = GetParam();
+    std::string error;
+    ASSERT_TRUE(power_on(uint16_t(row.number), error)) << error;
+    for (int f = 0; f < 20; ++f) cpu_run_frame();
+    uint8_t* data = nullptr;
+    size_t size = 0;
+    char message[128] = "";
+    ASSERT_TRUE(state_save_memory(&data, &size, message, sizeof message)) << message;
+    const std::vector<uint8_t> good(data, data + size);
+    std::free(data);
+    const uint64_t before = machine_state_hash();
+
+    std::vector<FieldBytes> fields(std::begin(common_fields), std::end(common_fields));
+    for (const FamilyBlock& block : family_blocks)
+        if (block.family == row.family) fields.push_back(block.bytes);
+    std::vector<uint8_t> image = good;
+    uint8_t* const block = cart_block_in(image);
+    ASSERT_NE(block, nullptr);
+    int refused = 0, loaded = 0;
+    FILE* const dump = std::fopen("/dev/null", "w");
+    ASSERT_NE(dump, nullptr);
+    for (const FieldBytes& field : fields)
+        for (size_t at = field.offset; at < field.offset + field.size; ++at)
+            for (uint8_t value : {uint8_t(0xFF), uint8_t(0x80)}) {
+                const uint8_t kept = block[at];
+                if (kept == value) continue;
+                block[at] = value;
+                if (state_load_memory(image.data(), image.size(), message, sizeof message)) {
+                    ++loaded;
+                    exercise_board(dump);
+                    ASSERT_TRUE(state_load_memory(good.data(), good.size(), message, sizeof message)) << message;
+                } else {
+                    ++refused;
+                    ASSERT_EQ(machine_state_hash(), before) << "a refused state changed the machine (byte " << at
+                                                            << ")";
+                }
+                block[at] = kept;
+            }
+    std::fclose(dump);
+    std::printf("%s: %d damaged states refused, %d loaded\n", row.name, refused, loaded);
+}
+
+const auto board_row_name = [](const testing::TestParamInfo<BoardInfo>& info) {
+    return "board_" + std::to_string(info.param.number);
+};
+INSTANTIATE_TEST_SUITE_P(Rows, BoardSmoke, testing::ValuesIn(board_table), board_row_name);
+INSTANTIATE_TEST_SUITE_P(Rows, BoardDamage, testing::ValuesIn(damage_rows()), board_row_name);
 
 }  // namespace

@@ -255,6 +255,46 @@ for signal_number in (signal.SIGTERM, signal.SIGINT):
     check_equal(struct.unpack("<I", header[4:8])[0], size - 8, name + ": the RIFF size is the file's")
     check(open(hashes).read().endswith("\n"), name + ": the hash file ends on a whole line")
 
+# --- a stop request ends a paced run within a frame; a stopped or failed
+# --save-state leaves neither the state nor its temporary file ---------------------
+def leftovers(name):
+    return [f for f in os.listdir(folder) if f.startswith(name)]
+
+paced_hashes = path("paced_hash.txt")
+p = subprocess.Popen([ICEBRAND, image, "--frames", "100000", "--realtime", "--hash-out", paced_hashes,
+                      "--save-state", "99999:" + path("late.state")], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+# The stop handler is armed once the frames run, which the first hash line shows.
+deadline = time.monotonic() + TIME_OUT
+while time.monotonic() < deadline and (not os.path.exists(paced_hashes) or os.path.getsize(paced_hashes) == 0):
+    time.sleep(0.05)
+stop_sent = time.monotonic()
+p.send_signal(signal.SIGTERM)
+try:
+    _, err = p.communicate(timeout=TIME_OUT)
+except subprocess.TimeoutExpired:
+    p.kill()
+    _, err = p.communicate()
+stop_took = time.monotonic() - stop_sent
+print("a paced run ended %.3f s after SIGTERM" % stop_took)
+check_equal(p.returncode, 128 + signal.SIGTERM, "paced run stopped: the shell's status for the signal")
+# A frame is 1/60 s; the bound leaves room for the process's own exit on a
+# busy machine, and is far below the run's remaining 27 minutes.
+check(stop_took < 5, "paced run stopped: ended within a frame and the exit (%.3f s)" % stop_took)
+check_equal(leftovers("late.state"), [], "stopped before its frame: no state and no temporary file")
+
+
+def limit_file_size():
+    import resource
+    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+    resource.setrlimit(resource.RLIMIT_FSIZE, (64 << 10, 64 << 10))
+
+
+p = subprocess.run([ICEBRAND, image, "--frames", "3", "--save-state", "1:" + path("big.state")],
+                   capture_output=True, timeout=TIME_OUT, preexec_fn=limit_file_size)
+check_equal(p.returncode, 2, "a state write that fails: status 2 (%r)" % p.stderr)
+check(b"cannot write the save state file" in p.stderr, "a state write that fails: says so (%r)" % p.stderr)
+check_equal(leftovers("big.state"), [], "a state write that fails: no state and no temporary file")
+
 # --- the window's save folder is made only when a save is stored -----------------
 program_folder = path("install")
 os.makedirs(program_folder)

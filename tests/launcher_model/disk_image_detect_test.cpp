@@ -3,7 +3,7 @@
 #include <string>
 
 #include "launcher/model/console_profile.h"
-#include "launcher/model/disk_image_detect.h"
+#include "runtime/disk_image_detect.h"
 #include "launcher_test_support.h"
 
 TEST(DiskImageDetect, LoaderRules) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -98,4 +99,25 @@ TEST(OutputKinds, AFolderOthersMayWriteIsRefusedUnlessStickyAndOurs) {
     if (geteuid() != 0) {
         EXPECT_FALSE(folder_is_private("/tmp", reason, sizeof reason));
     }
+}
+
+// The diagnostic logs an environment variable names (pacing, motion) open
+// as streamed outputs: a FIFO nobody reads is refused at once, where a plain
+// open would wait for a reader and hold up the window's start.
+TEST(OutputKinds, EnvironmentLogsNeverWaitForAReader) {
+    ScratchDir dir;
+    ASSERT_EQ(mkfifo(dir.file("log.fifo").c_str(), 0600), 0);
+    const struct {
+        std::string value;
+        bool opens;
+    } cases[] = {{"", false}, {dir.file("log.fifo"), false}, {dir.file("log.txt"), true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        ASSERT_EQ(setenv("OUTPUT_KINDS_TEST_LOG", c.value.c_str(), 1), 0);
+        FILE* file = output_open_env_log("OUTPUT_KINDS_TEST_LOG");
+        EXPECT_EQ(file != nullptr, c.opens);
+        if (file) std::fclose(file);
+    }
+    unsetenv("OUTPUT_KINDS_TEST_LOG");
+    EXPECT_EQ(output_open_env_log("OUTPUT_KINDS_TEST_LOG"), nullptr);
 }

@@ -1,4 +1,4 @@
-#include "launcher/model/disk_image_detect.h"
+#include "runtime/disk_image_detect.h"
 
 #include <vector>
 
