@@ -60,6 +60,8 @@ struct FakeNetplay {
     std::string blocked;
     int input_delay_answer = 4, input_prediction_answer = 8, rollback_answer = 1;
     int player_limit_lan = 2, player_limit_online = 4;  // the player_limit slot (online flag)
+    std::string joined_key;  // the key of the last join_lobby
+    NetplayAutomatchStatus automatch{};  // what automatch_status reports
 };
 
 // Fills fake.table with every slot pointing at fake.
