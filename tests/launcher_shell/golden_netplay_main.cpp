@@ -10,17 +10,6 @@
 
 namespace {
 
-NetplayChatLine chat_line(const char* sender, const char* text, uint32_t serial, bool local = false) {
-    NetplayChatLine line{};
-    std::snprintf(line.sender, sizeof line.sender, "%s", sender);
-    std::snprintf(line.text, sizeof line.text, "%s", text);
-    std::snprintf(line.account_id, sizeof line.account_id, "acct-%s", sender);
-    std::snprintf(line.message_id, sizeof line.message_id, "m%u", serial);
-    line.serial = serial;
-    line.from_local = local;
-    return line;
-}
-
 NetplayOnlinePlayer online(const char* name, const char* country, bool local, bool in_lobby, bool hosting) {
     NetplayOnlinePlayer player{};
     std::snprintf(player.name, sizeof player.name, "%s", name);
@@ -47,7 +36,7 @@ void fill(FakeNetplay& fake) {
     std::snprintf(fake.lobbies[0].country, sizeof fake.lobbies[0].country, "se");
     fake.online = {online("Ann", "ca", true, false, false), online("Bob", "se", false, true, true),
                    online("Cy", "fi", false, false, false)};
-    fake.server_chat = {chat_line("Bob", "anyone up for a match?", 1), chat_line("Cy", "after dinner", 2)};
+    fake.server_chat = {fake_chat_line("Bob", "anyone up for a match?", 1), fake_chat_line("Cy", "after dinner", 2)};
     fake.automatch = {1, 0, 0, 0};
     fake.room_capacity_answer = 4;
     fake.is_host_answer = 1;
@@ -56,7 +45,7 @@ void fill(FakeNetplay& fake) {
     NetplayMember bob = fake_member(1, "Bob", 30);
     bob.has_card = 1;
     fake.members = {fake_member(0, "Ann", -1, true, true), bob, cy};
-    fake.room_chat = {chat_line("Bob", "ready when you are", 1), chat_line("Ann", "one sec", 2, true)};
+    fake.room_chat = {fake_chat_line("Bob", "ready when you are", 1), fake_chat_line("Ann", "one sec", 2, true)};
 }
 
 }  // namespace

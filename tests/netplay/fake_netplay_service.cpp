@@ -708,3 +708,14 @@ NetplayLobbyInfo fake_lobby(const char* key, const char* name, int players, int 
     info.latency_ms = -1;
     return info;
 }
+
+NetplayChatLine fake_chat_line(const char* sender, const char* text, uint32_t serial, bool local) {
+    NetplayChatLine line{};
+    std::snprintf(line.sender, sizeof line.sender, "%s", sender);
+    std::snprintf(line.text, sizeof line.text, "%s", text);
+    std::snprintf(line.account_id, sizeof line.account_id, "acct-%s", sender);
+    std::snprintf(line.message_id, sizeof line.message_id, "m%u", serial);
+    line.serial = serial;
+    line.from_local = local;
+    return line;
+}

@@ -70,4 +70,6 @@ bool fake_called(const FakeNetplay& fake, const std::string& call);
 int fake_call_count(const FakeNetplay& fake, const std::string& prefix);
 
 NetplayMember fake_member(int seat, const char* name, int latency = -1, bool local = false, bool host = false);
+// A chat line from sender (account "acct-<sender>", message id "m<serial>").
+NetplayChatLine fake_chat_line(const char* sender, const char* text, uint32_t serial, bool local = false);
 NetplayLobbyInfo fake_lobby(const char* key, const char* name, int players, int max_players, int password = 0);
