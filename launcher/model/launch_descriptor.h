@@ -102,6 +102,7 @@ static_assert(offsetof(CardServiceTable, entry_text) == 40);
 
 struct LauncherSettings;
 struct NetplayLobbyInfo;
+struct NetplayAutomatchStatus;
 struct NetplayHostAddress;
 struct NetplayMember;
 struct NetplayOnlinePlayer;
@@ -220,6 +221,9 @@ struct NetplayServiceTable {
     void (*set_can_play)(void* user, int can_play);
     int (*has_public_endpoint)(void* user, int reserved);
     void (*enable_option_a)(void* user, int enable);
+    // The automatch queue as the footer shows it: non-zero when out was written.
+    int (*automatch_status)(void* user, NetplayAutomatchStatus* out);
+    void (*leave_automatch)(void* user);
     // The launcher entry's netplay hand-off road.
     int (*settle_match)(void* user, NetplayMatch* out);
     const char* (*match_error_text)(void* user);

@@ -272,30 +272,38 @@ void netplay_join_selected_lobby(LauncherModel* model) {
     info.key[sizeof info.key - 1] = 0;
     if (info.password_protected) {
         state.typed_password[0] = 0;
+        state.join_error[0] = 0;
         state.password_prompt_open = 1;
         return;
     }
-    if (!service->join_lobby)
+    const int result = netplay_join_lobby_info(model, info, "");
+    if (result == netplay_join_ok || result == netplay_join_unsupported)
         return;
-    char bind_address[32];
-    if (netplay_local_host_address(bind_address, sizeof bind_address) != 0) {
+    if (result == netplay_join_no_port)
         netplay_set_status(model, "No free UDP port near 7778. Try again.");
-        return;
-    }
-    int result = service->join_lobby(service->user, &info, "", bind_address);
-    if (result == -3) {
+    else if (result == -3)
         netplay_set_status(model,
                            "No LAN/Direct IP lobby at that address. If the host is online, join from the server list.");
-        return;
-    }
-    if (result != 0) {
+    else
         netplay_set_status(model, "Could not join lobby.");
-        return;
-    }
+}
+
+int netplay_join_lobby_info(LauncherModel* model, const NetplayLobbyInfo& info, const char* password) {
+    const NetplayServiceTable* service = netplay_service(model);
+    if (!service || !service->join_lobby)
+        return netplay_join_unsupported;
+    char bind_address[32];
+    if (netplay_local_host_address(bind_address, sizeof bind_address) != 0)
+        return netplay_join_no_port;
+    const int result = service->join_lobby(service->user, &info, password ? password : "", bind_address);
+    if (result != 0)
+        return result;
+    NetplayPageState& state = netplay_page_state(model);
     const bool lan = starts_with_lan(info.key);
     state.joined_lan_lobby = lan;
     netplay_copy(state.lan_lobby_address, lan ? info.key + 4 : "");
     model->room_size = info.max_players > 1 ? info.max_players : launcher_model_player_limit(model, lan ? 0 : 1);
+    return netplay_join_ok;
 }
 
 void netplay_read_network_settings_once(LauncherModel* model) {

@@ -18,6 +18,15 @@ void netplay_publish_blocked_list(LauncherModel* model);
 void open_host_lobby_dialog(LauncherModel* model);
 void netplay_join_selected_lobby(LauncherModel* model);
 
+// Joins a lobby through the service with a password, binding the first free
+// local UDP port; on success the room's LAN address and size are taken over.
+// netplay_join_ok, netplay_join_no_port, netplay_join_unsupported, or the
+// service's own non-zero answer.
+constexpr int netplay_join_ok = 0;
+constexpr int netplay_join_no_port = -1000;
+constexpr int netplay_join_unsupported = -1001;
+int netplay_join_lobby_info(LauncherModel* model, const NetplayLobbyInfo& info, const char* password);
+
 // The reason netplay is refused for the selection that the model keeps, or
 // the fallback when it keeps none.
 const char* netplay_refusal_reason(const LauncherModel* model, const char* fallback);

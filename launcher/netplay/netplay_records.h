@@ -115,6 +115,15 @@ static_assert(offsetof(NetplayLobbyMod, in_use) == 192);
 static_assert(offsetof(NetplayLobbyMod, feature_ids) == 492);
 static_assert(sizeof(NetplayLobbyMod) == 684);
 
+// The automatch queue as the service reports it.
+struct NetplayAutomatchStatus {
+    int32_t offered;         // the lobby server runs automatch
+    int32_t queue_state;     // 0 idle, 1 queued, 2 an offer to answer, 3 accepted, waiting for the other side
+    int32_t waiting;         // players in the queue, the user included
+    int32_t seconds_queued;  // while queued
+};
+static_assert(sizeof(NetplayAutomatchStatus) == 16);
+
 constexpr int netplay_max_host_addresses = 8;
 constexpr size_t netplay_status_capacity = 160;
 
@@ -153,8 +162,16 @@ struct NetplayPageState {
     char host_password[64];
     int32_t host_max_players;
 
-    uint8_t password_prompt_open;
+    uint8_t password_prompt_open;  // "Join Lobby"
     char typed_password[64];
+    char join_error[160];  // the service's refusal, shown in the join dialogs
+
+    uint8_t join_direct_open;
+    char join_direct_password[64];
+
+    uint8_t network_settings_open;
+    char lobby_url_edit[256];
+    char network_settings_error[160];
 
     NetplayHostAddress host_addresses[netplay_max_host_addresses];
     int32_t host_address_count;

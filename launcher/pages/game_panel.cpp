@@ -355,6 +355,12 @@ void draw_panel_body(LauncherModel* model, const LauncherTheme& theme) {
 
 }  // namespace
 
+void game_panel_clear_cover_cache() {
+    CoverGallery& gallery = cover_gallery();
+    release_gallery(gallery);
+    gallery.key.clear();
+}
+
 void draw_game_section(LauncherModel* model, const LauncherTheme& theme) {
     draw_game_panel(model, theme, launcher_game_in_side_column());
 }

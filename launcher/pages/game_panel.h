@@ -11,3 +11,6 @@ void draw_game_section(LauncherModel* model, const LauncherTheme& theme);
 void draw_game_panel(LauncherModel* model, const LauncherTheme& theme, bool fill);
 // One picture fitted into the box and centred, or the cartridge placeholder.
 void draw_cover_image(const PuiTexture& cover, float max_height, float width);
+// Releases the covers of the game shown and forgets which game that was:
+// their textures die with the launcher's GL context at the end of a run.
+void game_panel_clear_cover_cache();

@@ -7,7 +7,10 @@
 #include "launcher/model/player_input.h"
 #include "launcher/model/readiness.h"
 #include "launcher/model/display_settings.h"
+#include "launcher/model/moderation.h"
+#include "launcher/netplay/emoji_glyph_registry.h"
 #include "launcher/netplay/lobby_list_page.h"
+#include "launcher/netplay/netplay_dialog_actions.h"
 #include "launcher/netplay/netplay_mode_page.h"
 #include "launcher/netplay/netplay_social.h"
 #include "launcher/pages/setup_wizard.h"
@@ -189,6 +192,117 @@ void draw_builtin_picker_modal(const LauncherTheme& theme) {
     ImGui::EndPopup();
 }
 
+// The netplay dialogs keep their open flags in the netplay page state.
+bool begin_netplay_modal(const char* title, uint8_t& open, float fixed_width = 0) {
+    return begin_flag_modal(title, open != 0, fixed_width);
+}
+
+void draw_dialog_error(const LauncherTheme& theme, const char* error) {
+    if (error[0]) coloured_wrapped(theme.warn, error);
+}
+
+void draw_network_settings(LauncherModel* model, const LauncherTheme& theme) {
+    NetplayPageState& state = netplay_page_state(model);
+    if (!begin_netplay_modal("Network Settings", state.network_settings_open, 520)) return;
+    ImGui::PushStyleColor(ImGuiCol_Text, ui_colour(theme.text_dim));
+    ImGui::TextUnformatted("Lobby server URL");
+    ImGui::PopStyleColor();
+    ImGui::SetNextItemWidth(-1);
+    ImGui::InputText("##lobby_server_url", state.lobby_url_edit, sizeof state.lobby_url_edit);
+    draw_dialog_error(theme, state.network_settings_error);
+    if (button("Cancel")) state.network_settings_open = 0;
+    ImGui::SameLine();
+    ImGui::BeginDisabled(!state.lobby_url_edit[0]);
+    if (button("Save") && netplay_network_settings_save(model)) state.network_settings_open = 0;
+    ImGui::EndDisabled();
+    ImGui::EndPopup();
+}
+
+void draw_join_lobby(LauncherModel* model, const LauncherTheme& theme) {
+    NetplayPageState& state = netplay_page_state(model);
+    if (!begin_netplay_modal("Join Lobby", state.password_prompt_open)) return;
+    ImGui::TextUnformatted("Password");
+    ImGui::SetNextItemWidth(320);
+    ImGui::InputText("##join_password", state.typed_password, sizeof state.typed_password,
+                     ImGuiInputTextFlags_Password);
+    draw_dialog_error(theme, state.join_error);
+    if (button("Cancel")) state.password_prompt_open = 0;
+    ImGui::SameLine();
+    if (button("Join") && netplay_join_with_password(model)) state.password_prompt_open = 0;
+    ImGui::EndPopup();
+}
+
+void labelled_field(const char* label, const char* id, char* buffer, size_t size, float width,
+                    ImGuiInputTextFlags flags = 0) {
+    ImGui::TextUnformatted(label);
+    ImGui::SetNextItemWidth(width);
+    ImGui::InputText(id, buffer, size, flags);
+}
+
+void draw_join_direct(LauncherModel* model, const LauncherTheme& theme) {
+    NetplayPageState& state = netplay_page_state(model);
+    if (!begin_netplay_modal("Join Direct", state.join_direct_open, 520)) return;
+    wrapped("Join a LAN/Direct IP lobby by IP (or pick a LAN row from the lobby list after Refresh \xE2\x80\x94 hosts "
+            "announce via UDP broadcast). The host must create with LAN/Direct IP Only checked and keep the waiting "
+            "room open. Use their LAN IP on the same network, or their Public IP with UDP port-forwarded to the host "
+            "PC. Online (Ostrel) lobbies: join from the server list instead.");
+    labelled_field("Host IP", "##join_host", model->join_host, sizeof model->join_host, 280);
+    labelled_field("Port", "##join_port", model->join_port, sizeof model->join_port, 160);
+    labelled_field("Password (optional)", "##join_direct_password", state.join_direct_password,
+                   sizeof state.join_direct_password, 280, ImGuiInputTextFlags_Password);
+    draw_dialog_error(theme, state.join_error);
+    if (button("Cancel")) state.join_direct_open = 0;
+    ImGui::SameLine();
+    ImGui::BeginDisabled(!netplay_join_direct_ready(model->join_host, model->join_port));
+    if (button("Join Direct", 140) && netplay_join_direct(model)) state.join_direct_open = 0;
+    ImGui::EndDisabled();
+    ImGui::EndPopup();
+}
+
+void draw_moderation_rows(const LauncherTheme& theme) {
+    coloured_wrapped(theme.text_dim,
+                     "Names are only labels -- the list follows the account, so renaming does not escape it.");
+    if (!ImGui::BeginTable("##mod_list", 3, ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingStretchProp)) return;
+    ImGui::TableSetupColumn("Player", ImGuiTableColumnFlags_WidthStretch, 1.0f);
+    ImGui::TableSetupColumn("State", ImGuiTableColumnFlags_WidthFixed, 80);
+    ImGui::TableSetupColumn("", ImGuiTableColumnFlags_WidthFixed, 80);
+    ImGui::TableHeadersRow();
+    for (int index = 0; index < moderation_count(); ++index) {
+        char id[40], label[64];
+        int level = 0;
+        if (!moderation_entry(index, id, sizeof id, label, sizeof label, &level)) continue;
+        char shown[96];
+        filter_display_text(label[0] ? label : "(unknown)", shown, sizeof shown);
+        ImGui::PushID(index);
+        ImGui::TableNextRow();
+        ImGui::TableSetColumnIndex(0);
+        ImGui::TextUnformatted(shown);
+        ImGui::TableSetColumnIndex(1);
+        ImGui::TextUnformatted(level == 2 ? "Blocked" : "Ignored");
+        ImGui::TableSetColumnIndex(2);
+        const bool remove = ImGui::SmallButton("Remove");
+        ImGui::PopID();
+        if (remove) {
+            moderation_set(id, label, 0);
+            break;  // the rows after it moved up; they are drawn next frame
+        }
+    }
+    ImGui::EndTable();
+}
+
+void draw_moderation_list(LauncherModel* model, const LauncherTheme& theme) {
+    NetplayPageState& state = netplay_page_state(model);
+    if (!begin_netplay_modal("Ignored & Blocked", state.moderation_list_open, 520)) return;
+    if (moderation_count() > 0) {
+        draw_moderation_rows(theme);
+    } else {
+        wrapped("Nobody is ignored or blocked.");
+        coloured_wrapped(theme.text_dim, "Right-click a player's name to add one.");
+    }
+    if (button("Close")) state.moderation_list_open = 0;
+    ImGui::EndPopup();
+}
+
 }  // namespace
 
 void draw_launcher_dialogs(LauncherModel* model, const LauncherTheme& theme) {
@@ -201,8 +315,12 @@ void draw_launcher_dialogs(LauncherModel* model, const LauncherTheme& theme) {
     draw_skip_launcher(model);
     if (model->netplay_available) {
         draw_player_name_modal(model, theme);
+        draw_network_settings(model, theme);
         draw_host_lobby_modal(model, theme);
+        draw_join_lobby(model, theme);
+        draw_join_direct(model, theme);
         draw_automatch_modal(model, theme);
+        draw_moderation_list(model, theme);
         draw_report_message_modal(model, theme);
     }
     draw_restore_defaults(model);

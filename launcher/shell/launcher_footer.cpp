@@ -16,6 +16,7 @@
 #include "launcher/netplay/netplay_widgets.h"
 #include "launcher/pages/mod_status.h"
 #include "launcher/pages/settings_rows.h"
+#include "launcher/shell/netplay_footer.h"
 #include "launcher/shell/shell_state.h"
 #include "ui_kit/widgets.h"
 
@@ -80,7 +81,9 @@ void play_with_job(LauncherModel* model, LauncherModCommitJob* job) {
         commit_failed(model, job);
 }
 
-const char* play_tooltip(const LauncherModel* model, char* buffer, size_t size) {
+}  // namespace
+
+const char* launcher_play_tooltip(const LauncherModel* model, char* buffer, size_t size) {
     const char* noun = launcher_model_content_noun(model);
     if (model->bios_label && *model->bios_label && launcher_model_bios_missing(model)) {
         std::snprintf(buffer, size, "Select the %s first", model->bios_label);
@@ -92,15 +95,22 @@ const char* play_tooltip(const LauncherModel* model, char* buffer, size_t size) 
         std::snprintf(buffer, size, "Select a valid %s first", noun);
         return buffer;
     }
+    const int32_t verdict = model->verdict.code;
+    if (launcher_model_has_verification_reference(model) && (verdict == verdict_none || verdict == verdict_wrong_dump)) {
+        std::snprintf(buffer, size, "Select a verified %s first", noun);
+        return buffer;
+    }
     if (model->job_running) return "Wait for the current setup job to finish";
     if (model->verdict.message[0]) return nullptr;  // the verdict tooltip below
     std::snprintf(buffer, size, "Select a valid %s first", noun);
     return buffer;
 }
 
+namespace {
+
 void draw_play_tooltip(LauncherModel* model) {
     char buffer[256];
-    if (const char* text = play_tooltip(model, buffer, sizeof buffer)) {
+    if (const char* text = launcher_play_tooltip(model, buffer, sizeof buffer)) {
         ImGui::SetTooltip("%s", launcher_text(text));
         return;
     }
@@ -175,6 +185,10 @@ void draw_launcher_footer(LauncherModel* model, const LauncherTheme& theme) {
     const float row = top_left.y + rule_height + row_offset;
     if (model->page == launcher_page_lobby) {
         draw_lobby_footer(model, theme, x, row, right - x);
+        return;
+    }
+    if (model->page == launcher_page_netplay) {
+        draw_netplay_footer(model, theme, x, row, right - x);
         return;
     }
     draw_page_extras(model, x, row);

@@ -19,6 +19,8 @@
 #include "launcher/model/moderation.h"
 #include "launcher/model/selection_files.h"
 #include "launcher/netplay/card_manager.h"
+#include "launcher/netplay/emoji_glyph_registry.h"
+#include "launcher/pages/game_panel.h"
 #include "launcher/pages/setup_wizard.h"
 #include "launcher/pages/mod_options.h"
 #include "launcher/shell/boot_timing.h"
@@ -26,6 +28,7 @@
 #include "launcher/shell/launcher_footer.h"
 #include "launcher/shell/launcher_frame.h"
 #include "launcher/shell/launcher_style.h"
+#include "launcher/shell/pad_capture_duty.h"
 #include "launcher/shell/shell_state.h"
 #include "launcher/shell/textures.h"
 #include "launcher/shell/ui_script.h"
@@ -226,6 +229,7 @@ void poll_gamepads(RunState& run) {
     const PuiGamepadInfo* pads = pui_gamepads(nullptr);
     binds_sync_psx_gamepads(run.model, pads, shell.gamepad_count);
     binds_assign_snes_gamepads(run.model, pads, shell.gamepad_count);
+    pui_gamepad_capture_duty(run.model);
 }
 
 void start_frame(RunState& run) {
@@ -290,7 +294,8 @@ void run_frames(RunState& run) {
         if (!committing(run) && run.platform->quit_requested && card_manager_hold_quit())
             run.platform->quit_requested = 0;
         pui_platform_update_scale(run.platform);
-        if (run.platform->ui_scale != run.fonts_scale) {
+        // Emoji met in last frame's texts got glyphs that the atlas lacks.
+        if (run.platform->ui_scale != run.fonts_scale || emoji_glyph_registry().atlas_dirty) {
             launcher_build_fonts(theme, run.platform->ui_scale);
             if (run.fonts_scale == 0) pui_boot_mark("pui:fonts_built");
             run.fonts_scale = run.platform->ui_scale;
@@ -336,6 +341,7 @@ void shut_down() {
     card_manager_ui::reset();
     pui_gamepads_close_all();
     pui_boot_mark("pui:input_closed");
+    game_panel_clear_cover_cache();
     launcher_shell_free_textures();
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplSDL2_Shutdown();

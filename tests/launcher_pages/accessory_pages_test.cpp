@@ -103,6 +103,17 @@ TEST(CoverGallery, FrontsFirstWithinThePictureBudgetAndArrowsWrapAround) {
     std::snprintf(host.model->disc_serial, sizeof host.model->disc_serial, "%s", "SLUS-99999");
     EXPECT_TRUE(shows(draw(), "No readable cover images in this folder."));
     EXPECT_EQ(shell_stand_in_freed_textures().size(), 5u);
+
+    // The end of a launcher run releases the covers and forgets the game:
+    // the next run loads them again into its own GL context.
+    std::snprintf(host.model->disc_serial, sizeof host.model->disc_serial, "%s", "SLUS-00001");
+    draw();
+    ASSERT_EQ(loaded_covers.size(), 10u);
+    shell_stand_in_freed_textures().clear();
+    game_panel_clear_cover_cache();
+    EXPECT_EQ(shell_stand_in_freed_textures().size(), 4u);
+    draw();
+    EXPECT_EQ(loaded_covers.size(), 15u);
     shell_stand_in_set_texture_loader(nullptr);
 }
 

@@ -1,6 +1,7 @@
 """Golden pictures of the launcher as a user sees it: the dashboard with a
-verified ROM, an unrecognised ROM and no ROM, the settings page and the
-controller page, each compared with the picture in golden/ allowing small
+verified ROM, an unrecognised ROM and no ROM, the settings page, the
+controller page, and the netplay pages over a fake netplay service (mode
+choice, lobby list, lobby room; one run), each compared with the picture in golden/ allowing small
 rendering differences (at most 1% of the pixels off by more than 24 in a
 channel). GOLDEN_UPDATE=1 writes the pictures into golden/ instead."""
 import hashlib
@@ -10,6 +11,7 @@ import subprocess
 from shell_support import DEMO_NES, XServer, check, compare_with_golden, finish, scratch
 
 GOLDEN_LAUNCHER = os.environ["GOLDEN_LAUNCHER"]
+GOLDEN_NETPLAY_LAUNCHER = os.environ["GOLDEN_NETPLAY_LAUNCHER"]
 
 demo_digest = hashlib.sha256(open(DEMO_NES, "rb").read()[16:]).hexdigest()
 other_digest = hashlib.sha256(b"another game").hexdigest()
@@ -21,20 +23,30 @@ RUNS = [
      "shot:{out}/controller.png"),
     ("dashboard_unverified", other_digest, True, "shot:{out}/dashboard_unverified.png"),
     ("dashboard_no_rom", demo_digest, False, "shot:{out}/dashboard_no_rom.png"),
+    ("netplay", None, False,
+     "view:netplay_mode;wait:2;shot:{out}/netplay_mode.png;view:netplay;wait:3;shot:{out}/lobby_list.png;"
+     # Join the LAN lobby's row, then put off choosing a ROM.
+     "click:715,283;wait:4;click:559,478;wait:3;shot:{out}/lobby_room.png"),
 ]
-PICTURES = ["dashboard_verified", "settings", "controller", "dashboard_unverified", "dashboard_no_rom"]
+PICTURES = ["dashboard_verified", "settings", "controller", "dashboard_unverified", "dashboard_no_rom",
+            "netplay_mode", "lobby_list", "lobby_room"]
 
 
 def take_pictures(display, folder):
     for name, digest, with_rom, script in RUNS:
         env = dict(os.environ)
-        env.update({"DISPLAY": display, "SDL_AUDIODRIVER": "dummy", "GOLDEN_SHA256": digest,
+        env.update({"DISPLAY": display, "SDL_AUDIODRIVER": "dummy", "GOLDEN_SHA256": digest or "",
                     "KTZ_SCRIPT": "wait:2;" + script.format(out=folder) + ";quit"})
         # Each run in a folder of its own: the launcher remembers the last
         # ROM in rom.cfg there.
         run_folder = os.path.join(folder, name)
         os.makedirs(run_folder)
-        args = [GOLDEN_LAUNCHER, os.path.join(run_folder, "config.ini")] + ([DEMO_NES] if with_rom else [])
+        config = os.path.join(run_folder, "config.ini")
+        if digest is None:  # the netplay pages, over the fake service
+            args = [GOLDEN_NETPLAY_LAUNCHER, config]
+            env.pop("GOLDEN_SHA256")
+        else:
+            args = [GOLDEN_LAUNCHER, config] + ([DEMO_NES] if with_rom else [])
         p = subprocess.run(args, cwd=run_folder, env=env, capture_output=True, timeout=60)
         check(p.returncode == 0, "%s: launcher run: %s" % (name, p.stderr.decode(errors="replace")))
 

@@ -12,6 +12,7 @@
 #include "launcher/model/launcher_model.h"
 #include "launcher/shell/card_manager_window.h"
 #include "launcher/shell/launcher_entry.h"
+#include "launcher/shell/launcher_footer.h"
 #include "launcher/shell/launcher_frame.h"
 #include "launcher/shell/textures.h"
 #include "launcher/shell/ui_script.h"
@@ -41,6 +42,45 @@ TEST(SectionTable, LookupNeedsTheProfileToOfferTheSection) {
     for (const LauncherSection* row = pui_section_table(); row->id; ++row) ++rows;
     EXPECT_EQ(rows, 12);
     EXPECT_STREQ(pui_backend_name(), "Dear ImGui");
+}
+
+// The first reason a disabled PLAY names, in the order the checks run.
+TEST(PlayTooltip, FirstReasonWins) {
+    struct Case {
+        bool selected;
+        const char* size_text;
+        bool reference;  // the build knows which dump it was made from
+        int32_t verdict;
+        bool job;
+        const char* message;
+        const char* tooltip;  // null: the verdict's own message
+    };
+    const Case cases[] = {
+        {false, "--", true, verdict_none, false, "", "Select a valid ROM first"},
+        {true, "--", true, verdict_unreadable, false, "", "Select a valid ROM first"},
+        {true, "0.25 MB", true, verdict_none, false, "", "Select a verified ROM first"},
+        {true, "0.25 MB", true, verdict_wrong_dump, false, "another revision", "Select a verified ROM first"},
+        {true, "0.25 MB", false, verdict_none, true, "", "Wait for the current setup job to finish"},
+        {true, "0.25 MB", true, verdict_not_recognized, false, "not this game", nullptr},
+        {true, "0.25 MB", true, verdict_not_recognized, false, "", "Select a valid ROM first"},
+    };
+    for (const Case& c : cases) {
+        auto model = std::make_unique<LauncherModel>();
+        model->content_noun = "ROM";
+        model->verdict.selected = c.selected;
+        std::snprintf(model->verdict.size_text, sizeof model->verdict.size_text, "%s", c.size_text);
+        model->builtfrom_crc32_present = c.reference;
+        model->verdict.code = c.verdict;
+        model->job_running = c.job;
+        std::snprintf(model->verdict.message, sizeof model->verdict.message, "%s", c.message);
+        char buffer[128];
+        const char* tooltip = launcher_play_tooltip(model.get(), buffer, sizeof buffer);
+        if (!c.tooltip) {
+            EXPECT_EQ(tooltip, nullptr) << c.message;
+        } else {
+            EXPECT_STREQ(tooltip, c.tooltip) << c.verdict;
+        }
+    }
 }
 
 TEST(NetplayHandoff, StatusTextEscapesTheReason) {

@@ -94,6 +94,7 @@ int fake_create_lobby(void* user, const char* name, const char* host_address, co
 int fake_join_lobby(void* user, const NetplayLobbyInfo* lobby, const char* password, const char* bind_address) {
     FakeNetplay& f = fake_of(user);
     f.calls.push_back(std::string("join_lobby(") + arg(lobby) + "," + arg(password) + "," + arg(bind_address) + ")");
+    f.joined_key = lobby ? lobby->key : "";
     return f.join_result;
 }
 
@@ -557,6 +558,19 @@ int fake_player_limit(void* user, int online) {
     return online ? f.player_limit_online : f.player_limit_lan;
 }
 
+int fake_automatch_status(void* user, NetplayAutomatchStatus* out) {
+    FakeNetplay& f = fake_of(user);
+    f.calls.push_back("automatch_status");
+    *out = f.automatch;
+    return 1;
+}
+
+void fake_leave_automatch(void* user) {
+    FakeNetplay& f = fake_of(user);
+    f.calls.push_back("leave_automatch");
+    f.automatch.queue_state = 0;
+}
+
 }  // namespace
 
 void fake_netplay_install(FakeNetplay& fake) {
@@ -654,6 +668,8 @@ void fake_netplay_install(FakeNetplay& fake) {
     fake.table.set_can_play = fake_set_can_play;
     fake.table.has_public_endpoint = fake_has_public_endpoint;
     fake.table.enable_option_a = fake_enable_option_a;
+    fake.table.automatch_status = fake_automatch_status;
+    fake.table.leave_automatch = fake_leave_automatch;
 }
 
 bool fake_called(const FakeNetplay& fake, const std::string& call) {
@@ -691,4 +707,15 @@ NetplayLobbyInfo fake_lobby(const char* key, const char* name, int players, int 
     info.password_protected = password;
     info.latency_ms = -1;
     return info;
+}
+
+NetplayChatLine fake_chat_line(const char* sender, const char* text, uint32_t serial, bool local) {
+    NetplayChatLine line{};
+    std::snprintf(line.sender, sizeof line.sender, "%s", sender);
+    std::snprintf(line.text, sizeof line.text, "%s", text);
+    std::snprintf(line.account_id, sizeof line.account_id, "acct-%s", sender);
+    std::snprintf(line.message_id, sizeof line.message_id, "m%u", serial);
+    line.serial = serial;
+    line.from_local = local;
+    return line;
 }

@@ -60,6 +60,8 @@ struct FakeNetplay {
     std::string blocked;
     int input_delay_answer = 4, input_prediction_answer = 8, rollback_answer = 1;
     int player_limit_lan = 2, player_limit_online = 4;  // the player_limit slot (online flag)
+    std::string joined_key;  // the key of the last join_lobby
+    NetplayAutomatchStatus automatch{};  // what automatch_status reports
 };
 
 // Fills fake.table with every slot pointing at fake.
@@ -68,4 +70,6 @@ bool fake_called(const FakeNetplay& fake, const std::string& call);
 int fake_call_count(const FakeNetplay& fake, const std::string& prefix);
 
 NetplayMember fake_member(int seat, const char* name, int latency = -1, bool local = false, bool host = false);
+// A chat line from sender (account "acct-<sender>", message id "m<serial>").
+NetplayChatLine fake_chat_line(const char* sender, const char* text, uint32_t serial, bool local = false);
 NetplayLobbyInfo fake_lobby(const char* key, const char* name, int players, int max_players, int password = 0);

@@ -2,6 +2,7 @@
 // lobby list, joins, error codes, settled matches and the block list.
 #include "netplay_fixture.h"
 
+#include "launcher/netplay/netplay_dialog_actions.h"
 #include "launcher/netplay/netplay_network_settings.h"
 #include "runtime/launcher_mod_provider.h"
 
@@ -401,6 +402,27 @@ TEST_F(NetworkSettingsFiles, AFailedSaveIsReported) {
     EXPECT_FALSE(save_netplay_network_settings(model));
     EXPECT_EQ(status().rfind("Could not save the network settings to \"saves/netplay/network settings\"", 0), 0u)
         << status();
+}
+
+// The "Network Settings" dialog's Save: the address goes to the service and
+// the file, and the list is asked for again; a failed write keeps the dialog
+// open with the reason.
+TEST_F(NetworkSettingsFiles, DialogSave) {
+    std::snprintf(model->host_port_text, sizeof model->host_port_text, "7777");
+    open_network_settings_dialog(model);
+    std::snprintf(state->lobby_url_edit, sizeof state->lobby_url_edit, "wss://new/");
+    EXPECT_TRUE(netplay_network_settings_save(model));
+    EXPECT_TRUE(fake_called(fake, "set_lobby_server_url(wss://new/)"));
+    EXPECT_TRUE(fake_called(fake, "request_lobby_list"));
+    EXPECT_STREQ(model->lobby_server_url, "wss://new/");
+    EXPECT_EQ(read(netplay_network_settings_path), "lobby_url=wss://new/\npreferred_ip=\npreferred_port=7777\n");
+    EXPECT_STREQ(state->network_settings_error, "");
+
+    ASSERT_EQ(std::system("rm -rf saves"), 0);
+    std::ofstream("saves") << "a file where the folder belongs";
+    EXPECT_FALSE(netplay_network_settings_save(model));
+    EXPECT_EQ(std::string(state->network_settings_error).rfind("Could not save the network settings", 0), 0u)
+        << state->network_settings_error;
 }
 
 TEST_F(NetworkSettingsFiles, MissingFileStillRefreshesAddresses) {

@@ -47,17 +47,6 @@ TEST_F(NetplayPagesDraw, ModePageWithASignedInService) {
 
 namespace {
 
-NetplayChatLine chat_line(const char* sender, const char* text, uint32_t serial, bool local = false) {
-    NetplayChatLine line{};
-    std::snprintf(line.sender, sizeof line.sender, "%s", sender);
-    std::snprintf(line.text, sizeof line.text, "%s", text);
-    std::snprintf(line.account_id, sizeof line.account_id, "acct-%s", sender);
-    std::snprintf(line.message_id, sizeof line.message_id, "m%u", serial);
-    line.serial = serial;
-    line.from_local = local;
-    return line;
-}
-
 // Every page and dialog of the netplay subsystem with no service at all.
 TEST_F(NetplayPagesDraw, EveryPageWithoutAServiceDrawsItsUnavailableState) {
     without_service();
@@ -101,7 +90,7 @@ TEST_F(NetplayPagesDraw, LobbyListWithLobbiesPlayersAndChat) {
     other.in_lobby = 1;
     other.hosting = 1;
     fake.online = {me, other};
-    fake.server_chat = {chat_line("Bob", "anyone up for a match?", 1)};
+    fake.server_chat = {fake_chat_line("Bob", "anyone up for a match?", 1)};
     std::string log = ui.frames(2, [&] { draw_lobby_list_page(model, ui.theme()); });
     expect_texts(log, {"LOBBIES", "Friday league", "1/2", "40 ms", "Unnamed lobby  [Tandem] [locked]", "2/4",
                              "PLAYERS ONLINE", "(you)", "Bob", "[SE]", "Hosting", "SERVER CHAT",
@@ -120,7 +109,7 @@ TEST_F(NetplayPagesDraw, LanListHasNoSidePanelOrChat) {
     NetplayOnlinePlayer other{};
     std::snprintf(other.name, sizeof other.name, "Bob");
     fake.online = {other};
-    fake.server_chat = {chat_line("Bob", "hello", 1)};
+    fake.server_chat = {fake_chat_line("Bob", "hello", 1)};
     std::string log = ui.frames(2, [&] { draw_lobby_list_page(model, ui.theme()); });
     EXPECT_TRUE(has_text(log, "No lobbies yet - host one."));
     EXPECT_FALSE(has_text(log, "PLAYERS ONLINE"));
@@ -149,7 +138,7 @@ TEST_F(NetplayPagesDraw, LobbyRoomWithMembersChatAndFooter) {
     NetplayMember unready = fake_member(2, "Cy", 130);
     unready.ready = 0;
     fake.members = {fake_member(0, "Ann", 500, true, true), fake_member(1, "Bob", 30), unready};
-    fake.room_chat = {chat_line("Bob", "ready when you are", 1), chat_line("Ann", "one sec", 2, true)};
+    fake.room_chat = {fake_chat_line("Bob", "ready when you are", 1), fake_chat_line("Ann", "one sec", 2, true)};
     std::string log = ui.frames(2, [&] {
         draw_lobby_room_page(model, ui.theme());
         draw_lobby_footer(model, ui.theme(), 0, 700, 1200);
