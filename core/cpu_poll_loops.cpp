@@ -38,10 +38,13 @@ constexpr FetchKinds translated_fetches{BusKind::fetch_rom, BusKind::rom_fold};
 
 // The instruction-byte cycles of a loop's instruction, counted `turns`
 // times over: its opcode fetch at `at` and the `operands` operand fetches
-// after it. Stores the bus-site cells of one turn's cycles in cells.
-void count_fetches(FetchKinds kinds, uint16_t at, uint32_t operands, uint64_t turns, uint64_t** cells) {
-    cells[0] = hr_count_accesses(kinds.opcode, at, turns);
-    for (uint32_t i = 1; i <= operands; ++i) cells[i] = hr_count_accesses(kinds.operand, uint16_t(at + i), turns);
+// after it. Stores the bus-site cells of one turn's cycles in cells. The
+// kinds are constants, so that the interpreter's turns, which count no
+// cells, fold the cells away.
+template <FetchKinds Kinds>
+[[gnu::always_inline]] inline void count_fetches(uint16_t at, uint32_t operands, uint64_t turns, uint64_t** cells) {
+    cells[0] = hr_count_accesses(Kinds.opcode, at, turns);
+    for (uint32_t i = 1; i <= operands; ++i) cells[i] = hr_count_accesses(Kinds.operand, uint16_t(at + i), turns);
 }
 
 // Cycles inside the quiet stretch (quiet_through), as the inline quiet
@@ -49,9 +52,13 @@ void count_fetches(FetchKinds kinds, uint16_t at, uint32_t operands, uint64_t tu
 // `cells` gives, with their tick-1 points, half-dots, APU steps and time.
 // The caller counts their accesses, and leaves the bus as the last of them
 // left it when anything after them could see it.
-void quiet_cycles(uint64_t* const* cells, uint32_t cycles, uint32_t turns) {
+template <FetchKinds Kinds>
+[[gnu::always_inline]] inline void quiet_cycles(uint64_t* const* cells, uint32_t cycles, uint32_t turns) {
     const uint32_t count = cycles * turns;
-    ppu_lag_log_quiet_turns(cells, cycles, turns);
+    // The interpreter's instruction bytes count no bus-site cells.
+    constexpr auto has_cells = [](uint8_t kind) { return (kind >> 2) - 1u < 5u; };
+    if constexpr (has_cells(Kinds.opcode) || has_cells(Kinds.operand)) ppu_lag_log_quiet_turns(cells, cycles, turns);
+    else ppu_lag_log_quiet_cycles(count, ntsc_half_dots_per_cycle);
     ppu_lag.pending += count * ntsc_half_dots_per_cycle;
     ppu_lag.quiet_cycles -= count;
     apu_owe_steps(count);
@@ -64,7 +71,8 @@ void quiet_cycles(uint64_t* const* cells, uint32_t cycles, uint32_t turns) {
 // of the same ROM page and polls the same nothing, so it leaves the
 // machine as the first jump did but for the time and the counters of its
 // three quiet cycles, which are charged here in one step.
-void repeat_idle_jump(uint16_t pc, FetchKinds kinds) {
+template <FetchKinds Kinds>
+void repeat_idle_jump(uint16_t pc) {
     if (cpu_idle_jump_repeats_forbidden || (pc & 0xFFF) > 0xFFD) return;
     const uint8_t* rom = pc >= 0x8000 ? cpu_plain_rom_at(pc) : nullptr;
     if (!rom || rom[0] != 0x4C || (rom[1] | rom[2] << 8) != pc || machine_refuses_repeats()) return;
@@ -78,8 +86,8 @@ void repeat_idle_jump(uint16_t pc, FetchKinds kinds) {
     const uint32_t repeats = by_stretch < by_apu ? by_stretch : by_apu;
     if (repeats == 0) return;
     uint64_t* cells[cycles_per_jump];
-    count_fetches(kinds, pc, 2, repeats, cells);
-    quiet_cycles(cells, cycles_per_jump, repeats);
+    count_fetches<Kinds>(pc, 2, repeats, cells);
+    quiet_cycles<Kinds>(cells, cycles_per_jump, repeats);
     cpu_idle_jump_repeats += repeats;
 }
 
@@ -92,14 +100,13 @@ struct PollLoop {
     const uint8_t* jump;   // the branch's bytes
     cpu_decode::Op read_op;
     cpu_decode::Op branch_op;
-    FetchKinds kinds;
     int last_value;  // the byte the last turn read, -1 before the first
 };
 
 // Whether the instruction at branch, just taken back to start, closes a
 // poll loop whose bytes all lie in one plain ROM page. The branch must not
 // cross a page (its fourth cycle polls differently).
-bool find_poll_loop(uint16_t start, uint16_t branch, FetchKinds kinds, PollLoop& loop) {
+bool find_poll_loop(uint16_t start, uint16_t branch, PollLoop& loop) {
     if (branch < 0x8000 || (branch & 0xFFF) > 0xFFD || (start & 0xF000) != (branch & 0xF000)) return false;
     const uint8_t* jump = cpu_plain_rom_at(branch);
     if (!jump || (jump[0] & 0x1F) != 0x10) return false;
@@ -111,7 +118,7 @@ bool find_poll_loop(uint16_t start, uint16_t branch, FetchKinds kinds, PollLoop&
     const uint16_t address = length == 2 ? read[1] : uint16_t(read[1] | read[2] << 8);
     if (!cpu_poll_read_address(address)) return false;
     loop = {start, branch, address, read, jump, cpu_decode::decode_table[read[0]].op,
-            cpu_decode::decode_table[jump[0]].op, kinds, -1};
+            cpu_decode::decode_table[jump[0]].op, -1};
     return true;
 }
 
@@ -127,7 +134,7 @@ bool polls_find_nothing() { return !cpu.nmi_edge && !(cpu_irq_line() && !cpu.i);
 
 // An instruction byte's read cycle of the loop's kind, its steps taken as
 // the inline cycle takes them; mode as cpu_read_cycle_polled's.
-void byte_cycle(uint8_t kind, uint16_t address, uint8_t byte, unsigned mode) {
+[[gnu::always_inline]] inline void byte_cycle(uint8_t kind, uint16_t address, uint8_t byte, unsigned mode) {
     cpu_begin_cycle_inline(address, kind);
     if (mode & cpu_poll_full) cpu_poll_interrupts();
     cpu_bus_takes(byte);
@@ -141,6 +148,7 @@ void byte_cycle(uint8_t kind, uint16_t address, uint8_t byte, unsigned mode) {
 // and the branch's opcode fetch after it) through the bus's own steps.
 // Returns whether the next turn may follow at once; when not, pc stands on
 // an instruction of the loop to go on with.
+template <FetchKinds Kinds>
 bool run_turn(PollLoop& loop) {
     const uint32_t byte_cycles = loop.branch - loop.start;
     // The read's begin step must find the stretch going on too.
@@ -148,8 +156,8 @@ bool run_turn(PollLoop& loop) {
     // The opcode fetch and the operand reads; the read's begin step notes
     // its own cycle and the read leaves the bus.
     uint64_t* cells[3];
-    count_fetches(loop.kinds, loop.start, byte_cycles - 1, 1, cells);
-    quiet_cycles(cells, byte_cycles, 1);
+    count_fetches<Kinds>(loop.start, byte_cycles - 1, 1, cells);
+    quiet_cycles<Kinds>(cells, byte_cycles, 1);
     const uint8_t kind = cpu_read_kind(loop.address);
     cpu_note_cycle_start(loop.address, kind);
     clock_run_quiet_to_access_point(hr_count_access_cells(kind, loop.address));
@@ -166,19 +174,19 @@ bool run_turn(PollLoop& loop) {
     if (cpu.nmi_pending | cpu.irq_pending | leave_native || !cpu_alu::branch_taken(loop.branch_op)) return false;
 
     // The taken branch: no poll comes between the read's and the operand's.
-    cpu_begin_cycle_inline(loop.branch, loop.kinds.opcode);
+    cpu_begin_cycle_inline(loop.branch, Kinds.opcode);
     cpu_bus_takes(loop.jump[0]);
     cpu_end_cycle_inline(false);
     const uint16_t third = uint16_t(loop.branch + 2);
     if (quiet_through(2) && polls_find_nothing()) {
-        uint64_t* operand_cells[2] = {hr_count_access_cells(loop.kinds.operand, uint16_t(loop.branch + 1)),
-                                      hr_count_access_cells(loop.kinds.operand, third)};
-        quiet_cycles(operand_cells, 2, 1);
-        cpu_note_cycle_start(third, loop.kinds.operand);
+        uint64_t* operand_cells[2] = {hr_count_access_cells(Kinds.operand, uint16_t(loop.branch + 1)),
+                                      hr_count_access_cells(Kinds.operand, third)};
+        quiet_cycles<Kinds>(operand_cells, 2, 1);
+        cpu_note_cycle_start(third, Kinds.operand);
         cpu_bus_takes(loop.jump[2]);
     } else {
-        byte_cycle(loop.kinds.operand, uint16_t(loop.branch + 1), loop.jump[1], cpu_poll_full);
-        byte_cycle(loop.kinds.operand, third, loop.jump[2], cpu_cycle_last);
+        byte_cycle(Kinds.operand, uint16_t(loop.branch + 1), loop.jump[1], cpu_poll_full);
+        byte_cycle(Kinds.operand, third, loop.jump[2], cpu_cycle_last);
     }
     cpu.pc = loop.start;
     (loop.address < 0x2000 ? cpu_ram_poll_repeats : cpu_status_poll_repeats) += 1;
@@ -187,20 +195,21 @@ bool run_turn(PollLoop& loop) {
 
 // Runs the turns of the poll loop whose read is at cpu.pc; cpu.pc is then
 // where its code goes on.
-void repeat_poll_loop(uint16_t branch, FetchKinds kinds) {
+template <FetchKinds Kinds>
+void repeat_poll_loop(uint16_t branch) {
     PollLoop loop;
-    if (cpu_poll_loop_repeats_forbidden || bus_ram_read_hook || !find_poll_loop(cpu.pc, branch, kinds, loop) ||
+    if (cpu_poll_loop_repeats_forbidden || bus_ram_read_hook || !find_poll_loop(cpu.pc, branch, loop) ||
         machine_refuses_repeats())
         return;
-    while (run_turn(loop)) {
+    while (run_turn<Kinds>(loop)) {
     }
 }
 
 }  // namespace
 
 void cpu_repeat_wait_loop(uint16_t pc) {
-    if (cpu.pc == pc) repeat_idle_jump(pc, interpreted_fetches);
-    else repeat_poll_loop(pc, interpreted_fetches);
+    if (cpu.pc == pc) repeat_idle_jump<interpreted_fetches>(pc);
+    else repeat_poll_loop<interpreted_fetches>(pc);
 }
 
 // Translated code keeps pc where its piece was entered; these set it as
@@ -210,7 +219,7 @@ void cpu_repeat_translated_idle_jump(uint16_t pc) {
     if (fetch_real_rom) return;
     const uint16_t entry = cpu.pc;
     cpu.pc = pc;
-    repeat_idle_jump(pc, translated_fetches);
+    repeat_idle_jump<translated_fetches>(pc);
     cpu.pc = entry;
 }
 
@@ -218,7 +227,7 @@ uint16_t cpu_repeat_translated_poll_loop(uint16_t start, uint16_t branch) {
     if (fetch_real_rom) return start;
     const uint16_t entry = cpu.pc;
     cpu.pc = start;
-    repeat_poll_loop(branch, translated_fetches);
+    repeat_poll_loop<translated_fetches>(branch);
     const uint16_t next = cpu.pc;
     cpu.pc = entry;
     return next;
