@@ -47,8 +47,14 @@ inline uint8_t cpu_write_kind(uint16_t address) {
     return bus_watch_map[address & 0x7FF] ? BusKind::watch_w : BusKind::ram_w;
 }
 
+uint8_t cpu_read_cycle_shared(uint16_t address);
+uint8_t cpu_read_last_cycle_shared(uint16_t address);
+void cpu_write_cycle_shared(uint16_t address, uint8_t value);
+void cpu_write_last_cycle_shared(uint16_t address, uint8_t value);
+
 template <CycleMode C = CycleMode::lagging>
 inline uint8_t cpu_read_cycle(uint16_t address) {
+    if constexpr (C == CycleMode::shared) return cpu_read_cycle_shared(address);
     cpu_begin_cycle_in<C>(address, cpu_read_kind(address));
     uint8_t value = cpu_read(address);
     cpu_end_cycle_in<C>(false);
@@ -57,6 +63,7 @@ inline uint8_t cpu_read_cycle(uint16_t address) {
 
 template <CycleMode C = CycleMode::lagging>
 inline uint8_t cpu_read_last_cycle(uint16_t address) {
+    if constexpr (C == CycleMode::shared) return cpu_read_last_cycle_shared(address);
     cpu_begin_cycle_in<C>(address, cpu_read_kind(address));
     cpu_poll_interrupts();
     uint8_t value = cpu_read(address);
@@ -87,6 +94,7 @@ inline uint8_t cpu_read_last_cycle(uint16_t address) {
 // (charged).
 template <CycleMode C = CycleMode::plain>
 [[gnu::always_inline]] inline void cpu_write_cycle(uint16_t address, uint8_t value) {
+    if constexpr (C == CycleMode::shared) return cpu_write_cycle_shared(address, value);
     cpu_begin_cycle_in<C>(address, cpu_write_kind(address));
     if constexpr (C != CycleMode::plain) cpu_write_inline(address, value);
     else cpu_write(address, value);
@@ -95,6 +103,7 @@ template <CycleMode C = CycleMode::plain>
 
 template <CycleMode C = CycleMode::plain>
 [[gnu::always_inline]] inline void cpu_write_last_cycle(uint16_t address, uint8_t value) {
+    if constexpr (C == CycleMode::shared) return cpu_write_last_cycle_shared(address, value);
     cpu_begin_cycle_in<C>(address, cpu_write_kind(address));
     cpu_poll_interrupts();
     if constexpr (C != CycleMode::plain) cpu_write_inline(address, value);

@@ -28,7 +28,11 @@
 // saw room for all of them in the stretch): a cycle only notes itself and
 // logs its bus-site cells, and cpu_charge_quiet_cycles owes them all at
 // once.
-enum class CycleMode : uint8_t { lagging, plain, charged };
+// shared: the lagging steps, in one out-of-line function per kind of cycle
+// (core/cpu.cpp). Translated code folds each instruction into its site, and
+// the inline steps at every site made the generated units many times larger
+// and slower to compile, for little speed over a call.
+enum class CycleMode : uint8_t { lagging, plain, charged, shared };
 
 // The cycle mode of an instruction-byte policy (core/cpu_addressing.h):
 // its own when it names one, else lagging, which is right for any cycle.
@@ -107,13 +111,13 @@ extern uint32_t cpu_charged_cycles;
 
 template <CycleMode C>
 [[gnu::always_inline]] inline void cpu_begin_cycle_in(uint16_t address, uint8_t kind) {
-    if constexpr (C == CycleMode::lagging) cpu_begin_cycle_inline(address, kind);
+    if constexpr (C == CycleMode::lagging || C == CycleMode::shared) cpu_begin_cycle_inline(address, kind);
     else if constexpr (C == CycleMode::charged) cpu_begin_charged_cycle(address, kind);
     else cpu_begin_cycle(address, kind);
 }
 
 template <CycleMode C>
 [[gnu::always_inline]] inline void cpu_end_cycle_in(bool last) {
-    if constexpr (C == CycleMode::lagging) cpu_end_cycle_inline(last);
+    if constexpr (C == CycleMode::lagging || C == CycleMode::shared) cpu_end_cycle_inline(last);
     else if constexpr (C == CycleMode::plain) cpu_end_cycle(last);
 }

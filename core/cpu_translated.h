@@ -36,7 +36,7 @@ namespace native_code {
 // as the interpreter's do, or are charged with the instruction's others
 // (whose caller saw nothing watching PRG reads).
 template <CycleMode C, unsigned Mode>
-[[gnu::always_inline]] inline uint8_t fetch_cycle(uint16_t address, uint8_t byte) {
+[[gnu::always_inline]] inline uint8_t fetch_cycle_steps(uint16_t address, uint8_t byte) {
     cpu_begin_cycle_in<C>(address, BusKind::rom_fold);
     if constexpr ((Mode & cpu_poll_full) != 0) cpu_poll_interrupts();
     else if constexpr ((Mode & cpu_poll_raise_irq) != 0) cpu_poll_interrupts_keeping_irq();
@@ -45,9 +45,21 @@ template <CycleMode C, unsigned Mode>
     return value;
 }
 
+// The same with the lagging steps, as one function per poll mode shared by
+// every fetch of the unit (CycleMode::shared).
+template <unsigned Mode>
+[[gnu::noinline]] uint8_t shared_fetch_cycle(uint16_t address, uint8_t byte) {
+    return fetch_cycle_steps<CycleMode::lagging, Mode>(address, byte);
+}
+template <CycleMode C, unsigned Mode>
+[[gnu::always_inline]] inline uint8_t fetch_cycle(uint16_t address, uint8_t byte) {
+    if constexpr (C == CycleMode::shared) return shared_fetch_cycle<Mode>(address, byte);
+    else return fetch_cycle_steps<C, Mode>(address, byte);
+}
+
 // Opcode fetch; answers whether the previous instruction's last cycle decided
 // on an interrupt.
-inline bool gen_fetch_opcode(uint16_t pc, uint8_t opcode) {
+[[gnu::noinline]] inline bool gen_fetch_opcode(uint16_t pc, uint8_t opcode) {
     cpu_begin_cycle_inline(pc, BusKind::fetch_rom);
     if (trace_enabled) [[unlikely]]
         trace_instruction(pc, cpu.a, cpu.x, cpu.y, cpu.s, cpu_p_for_trace());
@@ -120,7 +132,7 @@ struct NativeInsnIn {
     }
 };
 
-using NativeInsn = NativeInsnIn<CycleMode::lagging>;
+using NativeInsn = NativeInsnIn<CycleMode::shared>;
 
 // Whether every cycle of the rest of the instruction at f (opcode Opcode)
 // reads or writes only CPU RAM, the stack or the build's bytes of the
@@ -173,16 +185,25 @@ CPU_EXEC_INLINE cpu_exec::Outcome execute(const NativeInsnIn<C>& f) {
     return cpu_exec::run<decoded.pattern>(decoded.op, f);
 }
 
-// The same, its cycles charged in one step where they touch only memory
-// and the stretch has room for them.
+// An instruction that touches only memory, as one function per opcode
+// shared by every such site of the unit: its cycles charged in one step
+// while the stretch has room for them, else one by one. Folded into each
+// site, the two forms doubled the generated code and more than doubled its
+// compile time.
 template <uint8_t Opcode>
-CPU_EXEC_INLINE cpu_exec::Outcome execute_charged_if_quiet(const NativeInsn& f) {
-    if (touches_only_memory<Opcode>(f) && stretch_takes_charged_instruction()) {
+[[gnu::noinline]] cpu_exec::Outcome execute_memory_only(NativeInsn f) {
+    if (stretch_takes_charged_instruction()) {
         const cpu_exec::Outcome outcome =
             execute<Opcode>(NativeInsnIn<CycleMode::charged>{f.pc, f.b1, f.b2, f.b3, 0});
         cpu_charge_quiet_cycles();
         return outcome;
     }
+    return execute<Opcode>(f);
+}
+
+template <uint8_t Opcode>
+CPU_EXEC_INLINE cpu_exec::Outcome execute_charged_if_quiet(const NativeInsn& f) {
+    if (touches_only_memory<Opcode>(f)) return execute_memory_only<Opcode>(f);
     return execute<Opcode>(f);
 }
 
