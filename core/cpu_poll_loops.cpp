@@ -41,10 +41,26 @@ constexpr FetchKinds translated_fetches{BusKind::fetch_rom, BusKind::rom_fold};
 // after it. Stores the bus-site cells of one turn's cycles in cells. The
 // kinds are constants, so that the interpreter's turns, which count no
 // cells, fold the cells away.
+// Whether accesses of this kind count bus-site cells by the PPU's column.
+constexpr bool kind_has_cells(uint8_t kind) { return (kind >> 2) - 1u < 5u; }
+
+// The `operands` operand fetches after the opcode at `at`, counted `turns`
+// times over, their cells stored from cells[0]. Operands without cells
+// (the interpreter's) lie in the opcode's ROM page, one count group: they
+// are counted in one step, as the per-turn counting is much of a repeat's
+// cost.
+template <FetchKinds Kinds>
+[[gnu::always_inline]] inline void count_operands(uint16_t at, uint32_t operands, uint64_t turns, uint64_t** cells) {
+    if constexpr (kind_has_cells(Kinds.operand)) {
+        for (uint32_t i = 0; i < operands; ++i) cells[i] = hr_count_accesses(Kinds.operand, uint16_t(at + 1 + i), turns);
+    } else {
+        hr_count_accesses(Kinds.operand, uint16_t(at + 1), operands * turns);
+    }
+}
 template <FetchKinds Kinds>
 [[gnu::always_inline]] inline void count_fetches(uint16_t at, uint32_t operands, uint64_t turns, uint64_t** cells) {
     cells[0] = hr_count_accesses(Kinds.opcode, at, turns);
-    for (uint32_t i = 1; i <= operands; ++i) cells[i] = hr_count_accesses(Kinds.operand, uint16_t(at + i), turns);
+    count_operands<Kinds>(at, operands, turns, cells + 1);
 }
 
 // Cycles inside the quiet stretch (quiet_through), as the inline quiet
@@ -56,8 +72,8 @@ template <FetchKinds Kinds>
 [[gnu::always_inline]] inline void quiet_cycles(uint64_t* const* cells, uint32_t cycles, uint32_t turns) {
     const uint32_t count = cycles * turns;
     // The interpreter's instruction bytes count no bus-site cells.
-    constexpr auto has_cells = [](uint8_t kind) { return (kind >> 2) - 1u < 5u; };
-    if constexpr (has_cells(Kinds.opcode) || has_cells(Kinds.operand)) ppu_lag_log_quiet_turns(cells, cycles, turns);
+    if constexpr (kind_has_cells(Kinds.opcode) || kind_has_cells(Kinds.operand))
+        ppu_lag_log_quiet_turns(cells, cycles, turns);
     else ppu_lag_log_quiet_cycles(count, ntsc_half_dots_per_cycle);
     ppu_lag.pending += count * ntsc_half_dots_per_cycle;
     ppu_lag.quiet_cycles -= count;
@@ -179,8 +195,8 @@ bool run_turn(PollLoop& loop) {
     cpu_end_cycle_inline(false);
     const uint16_t third = uint16_t(loop.branch + 2);
     if (quiet_through(2) && polls_find_nothing()) {
-        uint64_t* operand_cells[2] = {hr_count_access_cells(Kinds.operand, uint16_t(loop.branch + 1)),
-                                      hr_count_access_cells(Kinds.operand, third)};
+        uint64_t* operand_cells[2];
+        count_operands<Kinds>(loop.branch, 2, 1, operand_cells);
         quiet_cycles<Kinds>(operand_cells, 2, 1);
         cpu_note_cycle_start(third, Kinds.operand);
         cpu_bus_takes(loop.jump[2]);
