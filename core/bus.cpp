@@ -27,6 +27,8 @@ uint64_t bus_budget_limit;
 uint64_t bus_budget_count;
 uint64_t bus_budget_device_writes;
 
+uint32_t cpu_charged_cycles;
+
 namespace {
 
 HwState& hw = clock_bus.hw;

@@ -21,6 +21,13 @@ uint8_t cpu_read_cycle_polled(uint16_t address, unsigned mode) {
     return value;
 }
 
+uint8_t cpu_read_cycle_shared(uint16_t address) { return cpu_read_cycle<CycleMode::lagging>(address); }
+uint8_t cpu_read_last_cycle_shared(uint16_t address) { return cpu_read_last_cycle<CycleMode::lagging>(address); }
+void cpu_write_cycle_shared(uint16_t address, uint8_t value) { cpu_write_cycle<CycleMode::lagging>(address, value); }
+void cpu_write_last_cycle_shared(uint16_t address, uint8_t value) {
+    cpu_write_last_cycle<CycleMode::lagging>(address, value);
+}
+
 // Seven cycles counting the caller's opcode fetch, shared by NMI, IRQ, reset
 // and BRK. An NMI polled in cycle 5 takes over the vector of a BRK or IRQ.
 void cpu_interrupt_sequence(bool brk) {

@@ -10,6 +10,8 @@
 #include "core/bus.h"
 #include "core/cpu_cycle.h"
 #include "core/cpu_read.h"
+#include "records/board_table.h"
+#include "records/cart.h"
 #include "records/cpu_registers.h"
 
 void cpu_power_on();
@@ -45,8 +47,14 @@ inline uint8_t cpu_write_kind(uint16_t address) {
     return bus_watch_map[address & 0x7FF] ? BusKind::watch_w : BusKind::ram_w;
 }
 
+uint8_t cpu_read_cycle_shared(uint16_t address);
+uint8_t cpu_read_last_cycle_shared(uint16_t address);
+void cpu_write_cycle_shared(uint16_t address, uint8_t value);
+void cpu_write_last_cycle_shared(uint16_t address, uint8_t value);
+
 template <CycleMode C = CycleMode::lagging>
 inline uint8_t cpu_read_cycle(uint16_t address) {
+    if constexpr (C == CycleMode::shared) return cpu_read_cycle_shared(address);
     cpu_begin_cycle_in<C>(address, cpu_read_kind(address));
     uint8_t value = cpu_read(address);
     cpu_end_cycle_in<C>(false);
@@ -55,6 +63,7 @@ inline uint8_t cpu_read_cycle(uint16_t address) {
 
 template <CycleMode C = CycleMode::lagging>
 inline uint8_t cpu_read_last_cycle(uint16_t address) {
+    if constexpr (C == CycleMode::shared) return cpu_read_last_cycle_shared(address);
     cpu_begin_cycle_in<C>(address, cpu_read_kind(address));
     cpu_poll_interrupts();
     uint8_t value = cpu_read(address);
@@ -62,17 +71,44 @@ inline uint8_t cpu_read_last_cycle(uint16_t address) {
     return value;
 }
 
-[[gnu::always_inline]] inline void cpu_write_cycle(uint16_t address, uint8_t value) {
-    cpu_begin_cycle(address, cpu_write_kind(address));
+// The data access of a write cycle whose steps run inline: a write of CPU
+// RAM is done here as bus_write does it, unless the trace notes accesses
+// or the board sees every write; every other write goes through cpu_write.
+[[gnu::always_inline]] inline void cpu_write_inline(uint16_t address, uint8_t value) {
+    if (address < 0x2000 && !trace_enabled && !board_traits(cart.board).sees_every_write) [[likely]] {
+        HwState& hw = clock_bus.hw;
+        const uint16_t index = address & 0x7FF;
+        if (bus_watch_map[index] && hw.ram[index] != value) [[unlikely]]
+            bus_code_watch(index, value);
+        hw.ram[index] = value;
+        hw.data_bus = value;
+        hw.internal_bus = value;
+        return;
+    }
     cpu_write(address, value);
-    cpu_end_cycle(false);
 }
 
+// Write cycles. The interpreter takes the out-of-line steps (plain), which
+// keep its instruction code small; translated code, where each write is its
+// own copy anyway, takes the inline quiet steps (lagging) or charges them
+// (charged).
+template <CycleMode C = CycleMode::plain>
+[[gnu::always_inline]] inline void cpu_write_cycle(uint16_t address, uint8_t value) {
+    if constexpr (C == CycleMode::shared) return cpu_write_cycle_shared(address, value);
+    cpu_begin_cycle_in<C>(address, cpu_write_kind(address));
+    if constexpr (C != CycleMode::plain) cpu_write_inline(address, value);
+    else cpu_write(address, value);
+    cpu_end_cycle_in<C>(false);
+}
+
+template <CycleMode C = CycleMode::plain>
 [[gnu::always_inline]] inline void cpu_write_last_cycle(uint16_t address, uint8_t value) {
-    cpu_begin_cycle(address, cpu_write_kind(address));
+    if constexpr (C == CycleMode::shared) return cpu_write_last_cycle_shared(address, value);
+    cpu_begin_cycle_in<C>(address, cpu_write_kind(address));
     cpu_poll_interrupts();
-    cpu_write(address, value);
-    cpu_end_cycle(true);
+    if constexpr (C != CycleMode::plain) cpu_write_inline(address, value);
+    else cpu_write(address, value);
+    cpu_end_cycle_in<C>(true);
 }
 
 // Modes of cpu_read_cycle_polled, combined as bits.
@@ -100,12 +136,14 @@ template <CycleMode C = CycleMode::lagging>
 // Stack cycles: reads are always ram_r, writes follow the watch map.
 template <CycleMode C = CycleMode::lagging>
 inline uint8_t cpu_stack_read_cycle() { return cpu_read_cycle<C>(uint16_t(0x100 | cpu.s)); }
+template <CycleMode C = CycleMode::plain>
 inline void cpu_push_cycle(uint8_t value) {
-    cpu_write_cycle(uint16_t(0x100 | cpu.s), value);
+    cpu_write_cycle<C>(uint16_t(0x100 | cpu.s), value);
     cpu.s = uint8_t(cpu.s - 1);
 }
+template <CycleMode C = CycleMode::plain>
 inline void cpu_push_last_cycle(uint8_t value) {
-    cpu_write_last_cycle(uint16_t(0x100 | cpu.s), value);
+    cpu_write_last_cycle<C>(uint16_t(0x100 | cpu.s), value);
     cpu.s = uint8_t(cpu.s - 1);
 }
 // Pulls: s moves up first, then the byte at the new top is read.

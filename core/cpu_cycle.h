@@ -24,7 +24,15 @@
 // lagging: the machine may lag, a cycle may be quiet (the inline steps).
 // plain: the machine cannot lag during this instruction; only opening the
 // lag between instructions allows it.
-enum class CycleMode : uint8_t { lagging, plain };
+// charged: every cycle of this instruction is known to be quiet (the caller
+// saw room for all of them in the stretch): a cycle only notes itself and
+// logs its bus-site cells, and cpu_charge_quiet_cycles owes them all at
+// once.
+// shared: the lagging steps, in one out-of-line function per kind of cycle
+// (core/cpu.cpp). Translated code folds each instruction into its site, and
+// the inline steps at every site made the generated units many times larger
+// and slower to compile, for little speed over a call.
+enum class CycleMode : uint8_t { lagging, plain, charged, shared };
 
 // The cycle mode of an instruction-byte policy (core/cpu_addressing.h):
 // its own when it names one, else lagging, which is right for any cycle.
@@ -32,6 +40,12 @@ template <class F>
 consteval CycleMode cycle_mode_of() {
     if constexpr (requires { F::cycle_mode; }) return F::cycle_mode;
     else return CycleMode::lagging;
+}
+// The cycle mode of its write cycles: its own when it names one, else plain.
+template <class F>
+consteval CycleMode write_mode_of() {
+    if constexpr (requires { F::write_mode; }) return F::write_mode;
+    else return CycleMode::plain;
 }
 
 // What every begin step notes of its cycle.
@@ -70,14 +84,40 @@ inline void cpu_note_cycle_start(uint16_t address, uint8_t kind) {
     cpu_end_cycle(last);
 }
 
+// Cycles run in the charged mode since the last charge.
+extern uint32_t cpu_charged_cycles;
+
+// The begin step of a charged cycle: its tick-1 point comes a cycle after
+// the charged ones before it.
+[[gnu::always_inline]] inline void cpu_begin_charged_cycle(uint16_t address, uint8_t kind) {
+    cpu_note_cycle_start(address, kind);
+    if (uint64_t* cells = hr_count_access_cells(kind, address))
+        ppu_lag_log_cells_at(cells, ppu_lag.pending + cpu_charged_cycles * ntsc_half_dots_per_cycle);
+    cpu_charged_cycles += 1;
+}
+
+// What the inline quiet steps of the charged cycles would have done but
+// note them: their tick-1 points join the open run, and their half-dots,
+// APU steps and time are owed.
+[[gnu::always_inline]] inline void cpu_charge_quiet_cycles() {
+    const uint32_t count = cpu_charged_cycles;
+    cpu_charged_cycles = 0;
+    ppu_lag_log_quiet_cycles(count, ntsc_half_dots_per_cycle);
+    ppu_lag.pending += count * ntsc_half_dots_per_cycle;
+    ppu_lag.quiet_cycles -= count;
+    apu_owe_steps(count);
+    clock_bus.hw.cycles += count;
+}
+
 template <CycleMode C>
 [[gnu::always_inline]] inline void cpu_begin_cycle_in(uint16_t address, uint8_t kind) {
-    if constexpr (C == CycleMode::lagging) cpu_begin_cycle_inline(address, kind);
+    if constexpr (C == CycleMode::lagging || C == CycleMode::shared) cpu_begin_cycle_inline(address, kind);
+    else if constexpr (C == CycleMode::charged) cpu_begin_charged_cycle(address, kind);
     else cpu_begin_cycle(address, kind);
 }
 
 template <CycleMode C>
 [[gnu::always_inline]] inline void cpu_end_cycle_in(bool last) {
-    if constexpr (C == CycleMode::lagging) cpu_end_cycle_inline(last);
-    else cpu_end_cycle(last);
+    if constexpr (C == CycleMode::lagging || C == CycleMode::shared) cpu_end_cycle_inline(last);
+    else if constexpr (C == CycleMode::plain) cpu_end_cycle(last);
 }

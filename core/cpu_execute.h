@@ -73,18 +73,18 @@ CPU_EXEC_INLINE void read_data(Op op, const F& f, uint16_t address) {
 
 // The 6502 writes the unmodified value back while it computes the new one,
 // so a register sees two writes (INC $4014 starts two sprite DMAs).
-template <CycleMode C>
+template <CycleMode C, CycleMode W>
 CPU_EXEC_INLINE void modify(Op op, uint16_t address) {
     const uint8_t old = cpu_read_cycle<C>(address);
-    cpu_write_cycle(address, old);
-    cpu_write_last_cycle(address, cpu_alu::modify_op(op, old));
+    cpu_write_cycle<W>(address, old);
+    cpu_write_last_cycle<W>(address, cpu_alu::modify_op(op, old));
 }
 
 // SHA, SHX, SHY and TAS AND the value with the base's high byte + 1, as the
 // address adder's carry-in leaks onto the data bus. A DMA that halts the CPU
 // before the dummy read breaks that term off (AccuracyCoin's RDY cases). On a
 // page cross the written address's high byte is ANDed as well.
-template <CycleMode C>
+template <CycleMode C, CycleMode W>
 CPU_EXEC_INLINE uint16_t store_high(Op op, uint16_t base, uint8_t index) {
     const uint16_t target = uint16_t(base + index);
     cpu_read_cycle<C>(uint16_t((base & 0xFF00) | (target & 0xFF)));
@@ -104,7 +104,7 @@ CPU_EXEC_INLINE uint16_t store_high(Op op, uint16_t base, uint8_t index) {
     }
     uint16_t address = target;
     if ((base ^ target) & 0xFF00) address = uint16_t(((target >> 8) & address_mask) << 8 | (target & 0xFF));
-    cpu_write_last_cycle(address, value);
+    cpu_write_last_cycle<W>(address, value);
     return address;
 }
 
@@ -135,8 +135,8 @@ CPU_EXEC_INLINE uint16_t jsr(const F& f) {
     const uint8_t low = f.operand1();
     cpu_stack_read_cycle<cycle_mode_of<F>()>();
     const uint16_t return_address = uint16_t(f.pc + 2);
-    cpu_push_cycle(uint8_t(return_address >> 8));
-    cpu_push_cycle(uint8_t(return_address));
+    cpu_push_cycle<write_mode_of<F>()>(uint8_t(return_address >> 8));
+    cpu_push_cycle<write_mode_of<F>()>(uint8_t(return_address));
     const uint8_t high = f.operand2_last();
     return uint16_t(high << 8 | low);
 }
@@ -175,7 +175,7 @@ CPU_EXEC_INLINE uint16_t rti(const F& f) {
 template <class F>
 CPU_EXEC_INLINE void push(const F& f, uint8_t value) {
     f.dummy_next();
-    cpu_push_last_cycle(value);
+    cpu_push_last_cycle<write_mode_of<F>()>(value);
 }
 
 template <class F>
@@ -232,15 +232,15 @@ CPU_EXEC_INLINE Outcome run(Op op, const F& f) {
         return {next_pc<mode>(pc), false};
     } else if constexpr (shape.access == Access::write) {
         const uint16_t address = effective_address<mode>(f, true);
-        cpu_write_last_cycle(address, cpu_alu::store_value(op));
+        cpu_write_last_cycle<write_mode_of<F>()>(address, cpu_alu::store_value(op));
         return {next_pc<mode>(pc), address >= board_space_start};
     } else if constexpr (shape.access == Access::modify) {
         const uint16_t address = effective_address<mode>(f, true);
-        modify<cycle_mode_of<F>()>(op, address);
+        modify<cycle_mode_of<F>(), write_mode_of<F>()>(op, address);
         return {next_pc<mode>(pc), address >= board_space_start};
     } else if constexpr (shape.access == Access::store_high) {
         const uint16_t base = mode == Mode::izy ? cpu_modes::indirect_y_base(f) : cpu_modes::operand_word(f);
-        const uint16_t address = store_high<cycle_mode_of<F>()>(op, base, mode == Mode::abx ? cpu.x : cpu.y);
+        const uint16_t address = store_high<cycle_mode_of<F>(), write_mode_of<F>()>(op, base, mode == Mode::abx ? cpu.x : cpu.y);
         return {next_pc<mode>(pc), address >= board_space_start};
     } else if constexpr (P == read_imm) {
         cpu_alu::read_op(op, f.immediate_last());

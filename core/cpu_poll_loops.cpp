@@ -3,6 +3,7 @@
 #include "core/cpu.h"
 #include "core/cpu_alu.h"
 #include "core/cpu_decode.h"
+#include "core/frame_runner.h"
 #include "core/perf_counters.h"
 #include "records/bus_signals.h"
 #include "records/cart.h"
@@ -26,12 +27,67 @@ bool machine_refuses_repeats() {
            clock_bus.extra.active | apu.dmc_dma | cart.clocked;
 }
 
+// The access kinds of instruction bytes: the interpreter's reads of the bus,
+// or translated code's fetches of the bytes it was built with.
+struct FetchKinds {
+    uint8_t opcode;
+    uint8_t operand;
+};
+constexpr FetchKinds interpreted_fetches{BusKind::fetch_interp, BusKind::io_r};
+constexpr FetchKinds translated_fetches{BusKind::fetch_rom, BusKind::rom_fold};
+
+// The instruction-byte cycles of a loop's instruction, counted `turns`
+// times over: its opcode fetch at `at` and the `operands` operand fetches
+// after it. Stores the bus-site cells of one turn's cycles in cells. The
+// kinds are constants, so that the interpreter's turns, which count no
+// cells, fold the cells away.
+// Whether accesses of this kind count bus-site cells by the PPU's column.
+constexpr bool kind_has_cells(uint8_t kind) { return (kind >> 2) - 1u < 5u; }
+
+// The `operands` operand fetches after the opcode at `at`, counted `turns`
+// times over, their cells stored from cells[0]. Operands without cells
+// (the interpreter's) lie in the opcode's ROM page, one count group: they
+// are counted in one step, as the per-turn counting is much of a repeat's
+// cost.
+template <FetchKinds Kinds>
+[[gnu::always_inline]] inline void count_operands(uint16_t at, uint32_t operands, uint64_t turns, uint64_t** cells) {
+    if constexpr (kind_has_cells(Kinds.operand)) {
+        for (uint32_t i = 0; i < operands; ++i) cells[i] = hr_count_accesses(Kinds.operand, uint16_t(at + 1 + i), turns);
+    } else {
+        hr_count_accesses(Kinds.operand, uint16_t(at + 1), operands * turns);
+    }
+}
+template <FetchKinds Kinds>
+[[gnu::always_inline]] inline void count_fetches(uint16_t at, uint32_t operands, uint64_t turns, uint64_t** cells) {
+    cells[0] = hr_count_accesses(Kinds.opcode, at, turns);
+    count_operands<Kinds>(at, operands, turns, cells + 1);
+}
+
+// Cycles inside the quiet stretch (quiet_through), as the inline quiet
+// steps would run them: `turns` times the cycles whose bus-site cells
+// `cells` gives, with their tick-1 points, half-dots, APU steps and time.
+// The caller counts their accesses, and leaves the bus as the last of them
+// left it when anything after them could see it.
+template <FetchKinds Kinds>
+[[gnu::always_inline]] inline void quiet_cycles(uint64_t* const* cells, uint32_t cycles, uint32_t turns) {
+    const uint32_t count = cycles * turns;
+    // The interpreter's instruction bytes count no bus-site cells.
+    if constexpr (kind_has_cells(Kinds.opcode) || kind_has_cells(Kinds.operand))
+        ppu_lag_log_quiet_turns(cells, cycles, turns);
+    else ppu_lag_log_quiet_cycles(count, ntsc_half_dots_per_cycle);
+    ppu_lag.pending += count * ntsc_half_dots_per_cycle;
+    ppu_lag.quiet_cycles -= count;
+    apu_owe_steps(count);
+    clock_bus.hw.cycles += count;
+}
+
 // A JMP to itself waits for an interrupt. Inside the lag's quiet stretch
 // nothing it reads can change: the PPU stands still, so no NMI edge comes,
 // and the IRQ line is settled. Each repeat then reads the same three bytes
 // of the same ROM page and polls the same nothing, so it leaves the
 // machine as the first jump did but for the time and the counters of its
 // three quiet cycles, which are charged here in one step.
+template <FetchKinds Kinds>
 void repeat_idle_jump(uint16_t pc) {
     if (cpu_idle_jump_repeats_forbidden || (pc & 0xFFF) > 0xFFD) return;
     const uint8_t* rom = pc >= 0x8000 ? cpu_plain_rom_at(pc) : nullptr;
@@ -45,24 +101,9 @@ void repeat_idle_jump(uint16_t pc) {
     const uint32_t by_apu = (apu_lag.limit - apu_lag.owed) / cycles_per_jump;
     const uint32_t repeats = by_stretch < by_apu ? by_stretch : by_apu;
     if (repeats == 0) return;
-
-    const unsigned align = clock_bus.hw.align & 3;
-    const uint32_t halves_per_cycle = ntsc_owed_to_access_point[align].halves + ntsc_owed_at_tick0[align].halves;
-    const uint32_t cycles = repeats * cycles_per_jump;
-    // Each begin step logs its tick-1 point where the PPU then stands; none
-    // of the three accesses counts by the PPU's column.
-    ppu_lag_log_quiet_cycles(cycles, halves_per_cycle);
-    ppu_lag.pending += cycles * halves_per_cycle;
-    ppu_lag.quiet_cycles -= cycles;
-
-    hr.fetch_count += repeats;
-    hr.site_totals[site_fetch_interp] += repeats;
-    hr.io_reads[hr_io_read_group(uint16_t(pc + 1))] += repeats;
-    hr.io_reads[hr_io_read_group(uint16_t(pc + 2))] += repeats;
-    apu_hr.apu_cycle_calls += cycles;
-    if (apu_output_enabled()) apu_hr.audio_on_cycles += cycles;
-    apu_lag.owed += cycles;
-    clock_bus.hw.cycles += cycles;
+    uint64_t* cells[cycles_per_jump];
+    count_fetches<Kinds>(pc, 2, repeats, cells);
+    quiet_cycles<Kinds>(cells, cycles_per_jump, repeats);
     cpu_idle_jump_repeats += repeats;
 }
 
@@ -75,25 +116,12 @@ struct PollLoop {
     const uint8_t* jump;   // the branch's bytes
     cpu_decode::Op read_op;
     cpu_decode::Op branch_op;
-    uint32_t halves_per_cycle;  // the half-dots a quiet cycle owes at the clock's alignment
-    int last_value;             // the byte the last turn read, -1 before the first
+    int last_value;  // the byte the last turn read, -1 before the first
 };
-
-// The reads that only set registers and flags from the byte they read;
-// 2 for zero page, 3 for absolute, 0 for any other opcode.
-constexpr uint8_t poll_read_length(uint8_t opcode) {
-    switch (opcode) {
-    case 0xA5: case 0xA6: case 0xA4: case 0xC5: case 0xE4: case 0xC4: case 0x24: case 0x25: case 0x05: return 2;
-    case 0xAD: case 0xAE: case 0xAC: case 0xCD: case 0xEC: case 0xCC: case 0x2C: case 0x2D: case 0x0D: return 3;
-    default: return 0;
-    }
-}
 
 // Whether the instruction at branch, just taken back to start, closes a
 // poll loop whose bytes all lie in one plain ROM page. The branch must not
-// cross a page (its fourth cycle polls differently). What is read is CPU
-// RAM, which only the CPU itself writes, or the PPU's status, which the
-// lagging PPU answers while no bit of it can change.
+// cross a page (its fourth cycle polls differently).
 bool find_poll_loop(uint16_t start, uint16_t branch, PollLoop& loop) {
     if (branch < 0x8000 || (branch & 0xFFF) > 0xFFD || (start & 0xF000) != (branch & 0xF000)) return false;
     const uint8_t* jump = cpu_plain_rom_at(branch);
@@ -101,19 +129,17 @@ bool find_poll_loop(uint16_t start, uint16_t branch, PollLoop& loop) {
     const uint16_t next = uint16_t(branch + 2);
     if (uint16_t(next + int8_t(jump[1])) != start || ((next ^ start) & 0xFF00)) return false;
     const uint8_t* read = jump - (branch - start);
-    const uint8_t length = poll_read_length(read[0]);
+    const uint8_t length = cpu_poll_read_length(read[0]);
     if (length != branch - start) return false;
     const uint16_t address = length == 2 ? read[1] : uint16_t(read[1] | read[2] << 8);
-    if (address >= 0x4000 || (address >= 0x2000 && (address & 7) != 2)) return false;
-    const unsigned align = clock_bus.hw.align & 3;
+    if (!cpu_poll_read_address(address)) return false;
     loop = {start, branch, address, read, jump, cpu_decode::decode_table[read[0]].op,
-            cpu_decode::decode_table[jump[0]].op,
-            uint32_t(ntsc_owed_to_access_point[align].halves + ntsc_owed_at_tick0[align].halves), -1};
+            cpu_decode::decode_table[jump[0]].op, -1};
     return true;
 }
 
 // Whether the next `cycles` cycles' begin and end steps are all quiet
-// ones (as the interpreter's inline cycle decides) that owe the APU's step.
+// ones (as the inline cycle decides) that owe the APU's step.
 bool quiet_through(uint32_t cycles) {
     return ppu_lag.quiet_cycles > cycles && apu_lag.limit - apu_lag.owed >= cycles && !apu.dmc_dma;
 }
@@ -122,38 +148,32 @@ bool quiet_through(uint32_t cycles) {
 // and the IRQ line asks for nothing.
 bool polls_find_nothing() { return !cpu.nmi_edge && !(cpu_irq_line() && !cpu.i); }
 
-// Cycles that read instruction bytes from plain ROM inside the quiet
-// stretch (quiet_through), as the interpreter's inline quiet steps would
-// run them: their tick-1 points (no bus-site cells), half-dots, APU steps
-// and time. The caller counts their accesses, and leaves the bus as the
-// last of them left it when anything after them could see it.
-[[gnu::always_inline]] inline void quiet_rom_cycles(uint32_t count, uint32_t halves_per_cycle) {
-    ppu_lag_log_quiet_cycles(count, halves_per_cycle);
-    ppu_lag.pending += count * halves_per_cycle;
-    ppu_lag.quiet_cycles -= count;
-    apu_hr.apu_cycle_calls += count;
-    if (apu_output_enabled()) apu_hr.audio_on_cycles += count;
-    apu_lag.owed += count;
-    clock_bus.hw.cycles += count;
+// An instruction byte's read cycle of the loop's kind, its steps taken as
+// the inline cycle takes them; mode as cpu_read_cycle_polled's.
+[[gnu::always_inline]] inline void byte_cycle(uint8_t kind, uint16_t address, uint8_t byte, unsigned mode) {
+    cpu_begin_cycle_inline(address, kind);
+    if (mode & cpu_poll_full) cpu_poll_interrupts();
+    cpu_bus_takes(byte);
+    cpu_end_cycle_inline((mode & cpu_cycle_last) != 0);
 }
 
-// One turn of the loop from its read, exactly as the interpreter runs it:
-// the cycles that read instruction bytes inside the quiet stretch run as
-// its inline quiet cycles would, the rest (the read itself, which may be
-// answered by the lagging PPU or catch it up, and the branch's opcode
-// fetch after it) through the bus's own steps. Returns whether the next
-// turn may follow at once; when not, pc stands on an instruction of the
-// loop for the interpreter to go on with.
+// One turn of the loop from its read, exactly as the interpreter or the
+// translated code runs it: the cycles that read instruction bytes inside
+// the quiet stretch run as the inline quiet cycles would, the rest (the
+// read itself, which may be answered by the lagging PPU or catch it up,
+// and the branch's opcode fetch after it) through the bus's own steps.
+// Returns whether the next turn may follow at once; when not, pc stands on
+// an instruction of the loop to go on with.
+template <FetchKinds Kinds>
 bool run_turn(PollLoop& loop) {
     const uint32_t byte_cycles = loop.branch - loop.start;
     // The read's begin step must find the stretch going on too.
     if (!quiet_through(byte_cycles)) return false;
     // The opcode fetch and the operand reads; the read's begin step notes
     // its own cycle and the read leaves the bus.
-    quiet_rom_cycles(byte_cycles, loop.halves_per_cycle);
-    hr.fetch_count += 1;
-    hr.site_totals[site_fetch_interp] += 1;
-    hr.io_reads[hr_io_read_group(loop.start)] += byte_cycles - 1;
+    uint64_t* cells[3];
+    count_fetches<Kinds>(loop.start, byte_cycles - 1, 1, cells);
+    quiet_cycles<Kinds>(cells, byte_cycles, 1);
     const uint8_t kind = cpu_read_kind(loop.address);
     cpu_note_cycle_start(loop.address, kind);
     clock_run_quiet_to_access_point(hr_count_access_cells(kind, loop.address));
@@ -170,35 +190,61 @@ bool run_turn(PollLoop& loop) {
     if (cpu.nmi_pending | cpu.irq_pending | leave_native || !cpu_alu::branch_taken(loop.branch_op)) return false;
 
     // The taken branch: no poll comes between the read's and the operand's.
-    cpu_begin_cycle_inline(loop.branch, BusKind::fetch_interp);
+    cpu_begin_cycle_inline(loop.branch, Kinds.opcode);
     cpu_bus_takes(loop.jump[0]);
     cpu_end_cycle_inline(false);
+    const uint16_t third = uint16_t(loop.branch + 2);
     if (quiet_through(2) && polls_find_nothing()) {
-        quiet_rom_cycles(2, loop.halves_per_cycle);
-        hr.io_reads[hr_io_read_group(loop.branch)] += 2;
-        cpu_note_cycle_start(uint16_t(loop.branch + 2), BusKind::io_r);
+        uint64_t* operand_cells[2];
+        count_operands<Kinds>(loop.branch, 2, 1, operand_cells);
+        quiet_cycles<Kinds>(operand_cells, 2, 1);
+        cpu_note_cycle_start(third, Kinds.operand);
         cpu_bus_takes(loop.jump[2]);
     } else {
-        cpu_rom_read_cycle(uint16_t(loop.branch + 1), loop.jump[1], cpu_poll_full);
-        cpu_rom_read_cycle(uint16_t(loop.branch + 2), loop.jump[2], cpu_cycle_last);
+        byte_cycle(Kinds.operand, uint16_t(loop.branch + 1), loop.jump[1], cpu_poll_full);
+        byte_cycle(Kinds.operand, third, loop.jump[2], cpu_cycle_last);
     }
     cpu.pc = loop.start;
     (loop.address < 0x2000 ? cpu_ram_poll_repeats : cpu_status_poll_repeats) += 1;
     return !(cpu.nmi_pending | cpu.irq_pending | leave_native);
 }
 
+// Runs the turns of the poll loop whose read is at cpu.pc; cpu.pc is then
+// where its code goes on.
+template <FetchKinds Kinds>
 void repeat_poll_loop(uint16_t branch) {
     PollLoop loop;
     if (cpu_poll_loop_repeats_forbidden || bus_ram_read_hook || !find_poll_loop(cpu.pc, branch, loop) ||
         machine_refuses_repeats())
         return;
-    while (run_turn(loop)) {
+    while (run_turn<Kinds>(loop)) {
     }
 }
 
 }  // namespace
 
 void cpu_repeat_wait_loop(uint16_t pc) {
-    if (cpu.pc == pc) repeat_idle_jump(pc);
-    else repeat_poll_loop(pc);
+    if (cpu.pc == pc) repeat_idle_jump<interpreted_fetches>(pc);
+    else repeat_poll_loop<interpreted_fetches>(pc);
+}
+
+// Translated code keeps pc where its piece was entered; these set it as
+// the interpreter's loops find it. Code that fetches the real ROM's bytes
+// runs its turns itself.
+void cpu_repeat_translated_idle_jump(uint16_t pc) {
+    if (fetch_real_rom) return;
+    const uint16_t entry = cpu.pc;
+    cpu.pc = pc;
+    repeat_idle_jump<translated_fetches>(pc);
+    cpu.pc = entry;
+}
+
+uint16_t cpu_repeat_translated_poll_loop(uint16_t start, uint16_t branch) {
+    if (fetch_real_rom) return start;
+    const uint16_t entry = cpu.pc;
+    cpu.pc = start;
+    repeat_poll_loop<translated_fetches>(branch);
+    const uint16_t next = cpu.pc;
+    cpu.pc = entry;
+    return next;
 }

@@ -2,10 +2,28 @@
 // for an interrupt), and a read of CPU RAM or $2002 followed by a branch
 // back to it (waiting for the NMI handler, vertical blank or sprite 0).
 // While the PPU lags quietly nothing the CPU could see changes between two
-// turns of such a loop, so the turns can run without the interpreter.
+// turns of such a loop, so the turns can run without the interpreter or
+// the translated code.
 #pragma once
 
 #include <cstdint>
+
+// The reads a poll loop may take: those that only set registers and flags
+// from the byte they read. 2 for zero page, 3 for absolute, 0 for any
+// other opcode.
+constexpr uint8_t cpu_poll_read_length(uint8_t opcode) {
+    switch (opcode) {
+    case 0xA5: case 0xA6: case 0xA4: case 0xC5: case 0xE4: case 0xC4: case 0x24: case 0x25: case 0x05: return 2;
+    case 0xAD: case 0xAE: case 0xAC: case 0xCD: case 0xEC: case 0xCC: case 0x2C: case 0x2D: case 0x0D: return 3;
+    default: return 0;
+    }
+}
+// What a poll loop may read: CPU RAM, which only the CPU itself writes, or
+// the PPU's status, which the lagging PPU answers while no bit of it can
+// change.
+constexpr bool cpu_poll_read_address(uint16_t address) {
+    return address < 0x2000 || (address < 0x4000 && (address & 7) == 2);
+}
 
 // After the interpreter ran the instruction at pc, which went back to
 // cpu.pc (pc itself, or the read just before it): runs as many more turns
@@ -14,6 +32,13 @@
 // sure nothing between instructions would look at the machine (hooks, PC
 // counts, translated code) at pc or cpu.pc.
 void cpu_repeat_wait_loop(uint16_t pc);
+// The same for translated code, which calls them where its build found
+// such a loop: after the JMP at pc went to itself, and after the branch at
+// `branch` went back to the read at `start`. The loop's turns then count
+// as translated code's fetches. The poll loop answers the instruction to
+// go on with (start or branch).
+void cpu_repeat_translated_idle_jump(uint16_t pc);
+uint16_t cpu_repeat_translated_poll_loop(uint16_t start, uint16_t branch);
 
 extern uint64_t cpu_idle_jump_repeats;
 // Turns of poll loops on CPU RAM and on $2002 run without the interpreter.

@@ -14,12 +14,17 @@
 #include "records/rom_patches.h"
 #include "records/trace.h"
 
+// Whether reads of PRG ROM reach nothing but the CPU: no trace notes them,
+// no ROM read patch replaces them and no board snoops them.
+inline bool cpu_prg_reads_unwatched() {
+    return rom_patch_total == 0 && cart.board != board_fds && cart.board != board_mmc5 && !trace_enabled;
+}
+
 // Where the byte of plain PRG ROM at address lies, or null: a slot mapped
 // to RAM or open bus, no ROM, or something watching PRG reads.
 inline const uint8_t* cpu_plain_rom_at(uint16_t address) {
     const uint32_t entry = cart.prg_map[(address >> 12) & 7];
-    const bool plain = !(entry & (prg_map_ram_bit | prg_map_open_bus)) && cart.prg_rom && rom_patch_total == 0 &&
-                       cart.board != board_fds && cart.board != board_mmc5 && !trace_enabled;
+    const bool plain = !(entry & (prg_map_ram_bit | prg_map_open_bus)) && cart.prg_rom && cpu_prg_reads_unwatched();
     if (!plain) [[unlikely]]
         return nullptr;
     // Bank maps come from board registers and save states; the mask keeps a

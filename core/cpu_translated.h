@@ -1,8 +1,8 @@
 // What translated code is made of besides the shared executor
-// (core/cpu_execute.h): the fetch cycles of its opcodes and operands,
-// which pass the bytes known when the code was built to cpu_fetch_prg (ROM
-// read patches and real-ROM fetches still reach the bus, and an immediate
-// operand takes the byte the fetch returns), the fetch policy that feeds
+// (core/cpu_execute.h): the fetch cycles of its opcodes and operands, which
+// put the bytes known when the code was built on the bus (ROM read patches,
+// snooping boards and real-ROM fetches still reach the bus through
+// cpu_fetch_prg, and an immediate operand takes the byte the fetch returns), the fetch policy that feeds
 // those bytes to the executor, and the start of every translated
 // instruction. Included by the generated units only.
 #pragma once
@@ -12,58 +12,60 @@
 #include "core/bus.h"
 #include "core/cpu.h"
 #include "core/cpu_execute.h"
+#include "core/cpu_poll_loops.h"
 #include "core/frame_runner.h"
 #include "core/native_dispatch.h"
 #include "core/perf_counters.h"
+#include "core/ppu_lag.h"
+#include "video_audio/apu.h"
 #include "records/trace.h"
 
 namespace native_code {
 
+// The data access of a fetch whose byte the build knows: while nothing but
+// the CPU sees PRG reads and the ROM is the one built from, the bus just
+// takes the byte.
+[[gnu::always_inline]] inline uint8_t fetch_known(uint16_t address, uint8_t byte) {
+    if (!fetch_real_rom && cpu_prg_reads_unwatched()) [[likely]]
+        return cpu_bus_takes(byte);
+    return cpu_fetch_prg(address, byte);
+}
+
+// An operand fetch cycle of kind C; Mode combines the cpu_read_cycle_polled
+// bits (core/cpu.h). Its begin and end steps take the quiet cycle inline,
+// as the interpreter's do, or are charged with the instruction's others
+// (whose caller saw nothing watching PRG reads).
+template <CycleMode C, unsigned Mode>
+[[gnu::always_inline]] inline uint8_t fetch_cycle_steps(uint16_t address, uint8_t byte) {
+    cpu_begin_cycle_in<C>(address, BusKind::rom_fold);
+    if constexpr ((Mode & cpu_poll_full) != 0) cpu_poll_interrupts();
+    else if constexpr ((Mode & cpu_poll_raise_irq) != 0) cpu_poll_interrupts_keeping_irq();
+    const uint8_t value = C == CycleMode::charged ? cpu_bus_takes(byte) : fetch_known(address, byte);
+    cpu_end_cycle_in<C>((Mode & cpu_cycle_last) != 0);
+    return value;
+}
+
+// The same with the lagging steps, as one function per poll mode shared by
+// every fetch of the unit (CycleMode::shared).
+template <unsigned Mode>
+[[gnu::noinline]] uint8_t shared_fetch_cycle(uint16_t address, uint8_t byte) {
+    return fetch_cycle_steps<CycleMode::lagging, Mode>(address, byte);
+}
+template <CycleMode C, unsigned Mode>
+[[gnu::always_inline]] inline uint8_t fetch_cycle(uint16_t address, uint8_t byte) {
+    if constexpr (C == CycleMode::shared) return shared_fetch_cycle<Mode>(address, byte);
+    else return fetch_cycle_steps<C, Mode>(address, byte);
+}
+
 // Opcode fetch; answers whether the previous instruction's last cycle decided
 // on an interrupt.
-inline bool gen_fetch_opcode(uint16_t pc, uint8_t opcode) {
-    cpu_begin_cycle(pc, BusKind::fetch_rom);
+[[gnu::noinline]] inline bool gen_fetch_opcode(uint16_t pc, uint8_t opcode) {
+    cpu_begin_cycle_inline(pc, BusKind::fetch_rom);
     if (trace_enabled) [[unlikely]]
         trace_instruction(pc, cpu.a, cpu.x, cpu.y, cpu.s, cpu_p_for_trace());
-    cpu_fetch_prg(pc, opcode);
-    cpu_end_cycle(false);
+    fetch_known(pc, opcode);
+    cpu_end_cycle_inline(false);
     return cpu.nmi_pending | cpu.irq_pending | cpu.reset_pending;
-}
-
-inline uint8_t gen_operand(uint16_t address, uint8_t byte) {
-    cpu_begin_cycle(address, BusKind::rom_fold);
-    const uint8_t value = cpu_fetch_prg(address, byte);
-    cpu_end_cycle(false);
-    return value;
-}
-
-inline void gen_operand_last(uint16_t address, uint8_t byte) {
-    cpu_begin_cycle(address, BusKind::rom_fold);
-    cpu_fetch_prg(address, byte);
-    cpu_end_cycle(true);
-}
-
-inline void gen_operand_polled(uint16_t address, uint8_t byte) {
-    cpu_begin_cycle(address, BusKind::rom_fold);
-    cpu_poll_interrupts();
-    cpu_fetch_prg(address, byte);
-    cpu_end_cycle(false);
-}
-
-inline uint8_t gen_operand_polled_last(uint16_t address, uint8_t byte) {
-    cpu_begin_cycle(address, BusKind::rom_fold);
-    cpu_poll_interrupts();
-    const uint8_t value = cpu_fetch_prg(address, byte);
-    cpu_end_cycle(true);
-    return value;
-}
-
-// The fourth cycle of a taken branch that crosses a page.
-inline void gen_operand_branch_last(uint16_t address, uint8_t byte) {
-    cpu_begin_cycle(address, BusKind::rom_fold);
-    cpu_poll_interrupts_keeping_irq();
-    cpu_fetch_prg(address, byte);
-    cpu_end_cycle(true);
 }
 
 // The fetch policy of translated code. pc and the bytes are constants of the
@@ -74,62 +76,135 @@ inline void gen_operand_branch_last(uint16_t address, uint8_t byte) {
 // the build's byte only inside the instruction's page; past it they read the
 // bus like the interpreter, since another bank (or RAM, after $FFFF) may be
 // mapped there.
-struct NativeInsn {
+// C is the kind of cycle the instruction's cycles take (core/cpu_cycle.h).
+template <CycleMode C>
+struct NativeInsnIn {
+    static constexpr CycleMode cycle_mode = C;
+    static constexpr CycleMode write_mode = C;
     uint16_t pc;
     uint8_t b1;     // the byte at pc+1
     uint8_t b2;     // the byte at pc+2
     uint8_t b3;     // the byte at a page-crossing branch's uncarried target
     uint8_t unused;
 
+    static constexpr unsigned last = cpu_poll_full | cpu_cycle_last;
     constexpr bool in_page(uint16_t address) const { return ((address ^ pc) & 0xF000) == 0; }
 
     CPU_EXEC_INLINE uint8_t operand1() const {
-        gen_operand(uint16_t(pc + 1), b1);
+        fetch_cycle<C, 0>(uint16_t(pc + 1), b1);
         return b1;
     }
     CPU_EXEC_INLINE uint8_t operand2() const {
-        gen_operand(uint16_t(pc + 2), b2);
+        fetch_cycle<C, 0>(uint16_t(pc + 2), b2);
         return b2;
     }
     CPU_EXEC_INLINE uint8_t operand1_last() const {
-        gen_operand_polled_last(uint16_t(pc + 1), b1);
+        fetch_cycle<C, last>(uint16_t(pc + 1), b1);
         return b1;
     }
     CPU_EXEC_INLINE uint8_t operand2_last() const {
-        gen_operand_polled_last(uint16_t(pc + 2), b2);
+        fetch_cycle<C, last>(uint16_t(pc + 2), b2);
         return b2;
     }
-    CPU_EXEC_INLINE uint8_t immediate_last() const { return gen_operand_polled_last(uint16_t(pc + 1), b1); }
+    CPU_EXEC_INLINE uint8_t immediate_last() const { return fetch_cycle<C, last>(uint16_t(pc + 1), b1); }
     CPU_EXEC_INLINE uint8_t branch_offset_polled() const {
-        gen_operand_polled(uint16_t(pc + 1), b1);
+        fetch_cycle<C, cpu_poll_full>(uint16_t(pc + 1), b1);
         return b1;
     }
     CPU_EXEC_INLINE void dummy_next() const {
         const uint16_t address = uint16_t(pc + 1);
-        if (in_page(address)) gen_operand(address, b1);
-        else cpu_read_cycle(address);
+        if (in_page(address)) fetch_cycle<C, 0>(address, b1);
+        else cpu_read_cycle<C>(address);
     }
     CPU_EXEC_INLINE void dummy_next_last() const {
         const uint16_t address = uint16_t(pc + 1);
-        if (in_page(address)) gen_operand_polled_last(address, b1);
-        else cpu_read_last_cycle(address);
+        if (in_page(address)) fetch_cycle<C, last>(address, b1);
+        else cpu_read_last_cycle<C>(address);
     }
     CPU_EXEC_INLINE void branch_third(uint16_t address, bool last) const {
-        if (!in_page(address)) InterpFetch{pc}.branch_third(address, last);
-        else if (last) gen_operand_last(address, b2);
-        else gen_operand(address, b2);
+        if (!in_page(address)) InterpFetchIn<C>{pc}.branch_third(address, last);
+        else if (last) fetch_cycle<C, cpu_cycle_last>(address, b2);
+        else fetch_cycle<C, 0>(address, b2);
     }
     CPU_EXEC_INLINE void branch_fourth(uint16_t address) const {
-        if (in_page(address)) gen_operand_branch_last(address, b3);
-        else InterpFetch{pc}.branch_fourth(address);
+        if (in_page(address)) fetch_cycle<C, cpu_poll_raise_irq | cpu_cycle_last>(address, b3);
+        else InterpFetchIn<C>{pc}.branch_fourth(address);
     }
 };
 
-// The rest of the instruction whose opcode the build found at f.pc.
+using NativeInsn = NativeInsnIn<CycleMode::shared>;
+
+// Whether every cycle of the rest of the instruction at f (opcode Opcode)
+// reads or writes only CPU RAM, the stack or the build's bytes of the
+// instruction's own ROM page, at addresses the build knows or bounds:
+// nothing there can see when the cycles run, so while the lag's quiet
+// stretch has room for all of them they may run charged. The tests fold to
+// constants in the generated code.
 template <uint8_t Opcode>
-CPU_EXEC_INLINE cpu_exec::Outcome execute(const NativeInsn& f) {
+CPU_EXEC_INLINE bool touches_only_memory(const NativeInsn& f) {
+    using cpu_decode::Mode;
+    using enum cpu_decode::Pattern;
+    constexpr cpu_decode::Pattern pattern = cpu_decode::decode_table[Opcode].pattern;
+    constexpr cpu_decode::MemoryShape shape = cpu_decode::memory_shape_of(pattern);
+    const uint16_t absolute = uint16_t(f.b2 << 8 | f.b1);
+    const bool ram_page = absolute + 0xFFu < 0x2000u;  // any index stays in CPU RAM
+    const bool next_in_page = f.in_page(uint16_t(f.pc + 2));
+    if constexpr (shape.access == cpu_decode::Access::read || shape.access == cpu_decode::Access::write ||
+                  shape.access == cpu_decode::Access::modify) {
+        if constexpr (shape.mode == Mode::zpg || shape.mode == Mode::zpx || shape.mode == Mode::zpy) return true;
+        else if constexpr (shape.mode == Mode::abs) return absolute < 0x2000;
+        else if constexpr (shape.mode == Mode::abx || shape.mode == Mode::aby) return ram_page;
+        else return false;
+    } else if constexpr (pattern == read_imm || pattern == implied || pattern == pha || pattern == php ||
+                         pattern == pla || pattern == plp) {
+        return next_in_page;
+    } else if constexpr (pattern == branch) {
+        const uint16_t target = uint16_t(f.pc + 2 + int8_t(f.b1));
+        return next_in_page && f.in_page(target);
+    } else {
+        return pattern == jsr || pattern == jmp_abs;
+    }
+}
+
+// Whether the stretch has room for the longest instruction's cycles, each
+// quiet at its begin and end steps, and nothing watches the cycles one by
+// one (the trace, ROM read patches or snoops, real-ROM fetches, the mods'
+// RAM-read hook, budget-only mode, extra scanlines).
+constexpr uint32_t longest_instruction_cycles = 7;
+CPU_EXEC_INLINE bool stretch_takes_charged_instruction() {
+    return ppu_lag.quiet_cycles > longest_instruction_cycles &&
+           apu_lag.limit - apu_lag.owed >= longest_instruction_cycles && !native_charged_instructions_forbidden &&
+           !apu.dmc_dma && !(bus_budget_only | fetch_real_rom | clock_bus.extra.active) &&
+           cpu_prg_reads_unwatched() && !bus_ram_read_hook;
+}
+
+// The rest of the instruction whose opcode the build found at f.pc.
+template <uint8_t Opcode, CycleMode C>
+CPU_EXEC_INLINE cpu_exec::Outcome execute(const NativeInsnIn<C>& f) {
     constexpr cpu_decode::Decoded decoded = cpu_decode::decode_table[Opcode];
     return cpu_exec::run<decoded.pattern>(decoded.op, f);
+}
+
+// An instruction that touches only memory, as one function per opcode
+// shared by every such site of the unit: its cycles charged in one step
+// while the stretch has room for them, else one by one. Folded into each
+// site, the two forms doubled the generated code and more than doubled its
+// compile time.
+template <uint8_t Opcode>
+[[gnu::noinline]] cpu_exec::Outcome execute_memory_only(NativeInsn f) {
+    if (stretch_takes_charged_instruction()) {
+        const cpu_exec::Outcome outcome =
+            execute<Opcode>(NativeInsnIn<CycleMode::charged>{f.pc, f.b1, f.b2, f.b3, 0});
+        cpu_charge_quiet_cycles();
+        return outcome;
+    }
+    return execute<Opcode>(f);
+}
+
+template <uint8_t Opcode>
+CPU_EXEC_INLINE cpu_exec::Outcome execute_charged_if_quiet(const NativeInsn& f) {
+    if (touches_only_memory<Opcode>(f)) return execute_memory_only<Opcode>(f);
+    return execute<Opcode>(f);
 }
 
 // The same as one function per opcode, called with the instruction's
@@ -143,7 +218,7 @@ template <uint8_t Opcode>
 template <bool Profiling, uint8_t Opcode>
 CPU_EXEC_INLINE cpu_exec::Outcome step(const NativeInsn& f) {
     if constexpr (Profiling) return execute_called<Opcode>(f);
-    else return execute<Opcode>(f);
+    else return execute_charged_if_quiet<Opcode>(f);
 }
 
 // The start of every translated instruction: the leave test, the profiling
@@ -162,6 +237,26 @@ inline bool instruction_start(uint16_t pc, uint8_t opcode) {
         return true;
     }
     return false;
+}
+
+// Where the build found a loop that waits (core/cpu_poll_loops.h): while
+// the lag is quiet, the turns after the one just run go to the runtime,
+// which counts them as this code's. Not in the profiling variant, which
+// counts every instruction start.
+template <bool Profiling>
+inline void idle_jump_went_back(uint16_t pc) {
+    if constexpr (!Profiling)
+        if (ppu_lag.quiet_cycles) [[unlikely]]
+            cpu_repeat_translated_idle_jump(pc);
+}
+// After the branch at `branch` went back to the read at `start`: whether
+// the code goes on at the read (else at the branch).
+template <bool Profiling>
+inline bool poll_loop_went_back(uint16_t start, uint16_t branch) {
+    if constexpr (!Profiling)
+        if (ppu_lag.quiet_cycles) [[unlikely]]
+            return cpu_repeat_translated_poll_loop(start, branch) == start;
+    return true;
 }
 
 }  // namespace native_code

@@ -8,6 +8,8 @@
 #include "records/cart.h"
 #include "records/rom_patches.h"
 
+bool native_charged_instructions_forbidden;
+
 namespace {
 
 uint32_t banks_with_code_at(uint32_t page) {

@@ -73,6 +73,9 @@ inline bool native_can_enter(uint16_t pc) {
         return false;
     return native_can_enter_listed(pc);
 }
+// Tests compare translated instructions charged in one step
+// (core/cpu_translated.h) with the same run cycle by cycle.
+extern bool native_charged_instructions_forbidden;
 // Runs translated pieces from the current pc until it cannot continue.
 void native_run();
 // The byte at this PRG ROM offset belongs to a translated instruction.

@@ -96,27 +96,32 @@ inline int hr_ppu_column() {
     return column < unsigned(hr_ppu_column_count) ? int(column) : 2;  // "unknown"
 }
 
-// One bus cycle, counted by the begin step in normal mode. Classes 1..5 go
-// to a cell by the native-interval reason and the PPU's interval class; the
-// interpreter's data reads of PRG ROM (class 6, tested first) are the most
-// frequent of all. Returns the cells of classes 1..5 by PPU column (null for
-// the others) and counts nothing in them: the caller counts the column
-// where the PPU stands (at once, or on catch-up while it lags).
-[[gnu::always_inline]] inline uint64_t* hr_count_access_cells(uint8_t kind, uint16_t address) {
-    hr.fetch_count += (kind & 3) == 3;
+// Bus cycles of one kind at one address, counted by the begin step in
+// normal mode (`count` of them at once where a wait loop's turns repeat).
+// Classes 1..5 go to a cell by the native-interval reason and the PPU's
+// interval class; the interpreter's data reads of PRG ROM (class 6, tested
+// first) are the most frequent of all. Returns the cells of classes 1..5
+// by PPU column (null for the others) and counts nothing in them: the
+// caller counts the column where the PPU stands (at once, or on catch-up
+// while it lags).
+[[gnu::always_inline]] inline uint64_t* hr_count_accesses(uint8_t kind, uint16_t address, uint64_t count) {
+    hr.fetch_count += uint64_t((kind & 3) == 3) * count;
     const unsigned site = kind >> 2;
     if (site == site_io_r) {
-        hr.io_reads[hr_io_read_group(address)] += 1;
+        hr.io_reads[hr_io_read_group(address)] += count;
     } else if (site - 1u < 5u) {
         const unsigned reason =
             native_interval.active && native_interval.reason < hr_reason_count ? native_interval.reason : 0;
         return hr.site_cells[site][reason];
     } else if (site == site_io_w) {
-        hr.io_writes[hr_io_write_group(address)] += 1;
+        hr.io_writes[hr_io_write_group(address)] += count;
     } else if (site < unsigned(bus_site_class_count)) {
-        hr.site_totals[site] += 1;
+        hr.site_totals[site] += count;
     }
     return nullptr;
+}
+[[gnu::always_inline]] inline uint64_t* hr_count_access_cells(uint8_t kind, uint16_t address) {
+    return hr_count_accesses(kind, address, 1);
 }
 
 inline void hr_count_access(uint8_t kind, uint16_t address) {

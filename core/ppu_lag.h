@@ -137,11 +137,12 @@ inline void ppu_lag_owe(uint32_t halves, bool first_half) {
 inline void ppu_lag_close_open_run() {
     if (ppu_lag.open_count) ppu_lag_runs[ppu_lag.runs++] = {ppu_lag.open_first, ppu_lag.open_count};
 }
-inline void ppu_lag_log_cells(uint64_t* cells) {
-    ppu_lag_cell_offsets[ppu_lag.cells] = ppu_lag.pending;
+inline void ppu_lag_log_cells_at(uint64_t* cells, uint32_t offset) {
+    ppu_lag_cell_offsets[ppu_lag.cells] = offset;
     ppu_lag_cell_sites[ppu_lag.cells] = cells;
     ppu_lag.cells += 1;
 }
+inline void ppu_lag_log_cells(uint64_t* cells) { ppu_lag_log_cells_at(cells, ppu_lag.pending); }
 // Logs the tick-1 point of the current cycle (the next owed half-dot
 // starts tick 1), with the bus-site cells its begin step counts (null for
 // none). A point a cycle after the open run's last joins it.
@@ -179,3 +180,16 @@ inline void ppu_lag_log_quiet_sample(uint64_t* cells) {
 // none with bus-site cells; the caller then owes their half-dots. A cycle
 // is always ntsc_half_dots_per_cycle half-dots, so they join the open run.
 inline void ppu_lag_log_quiet_cycles(uint32_t cycles, uint32_t /*halves_per_cycle*/) { ppu_lag.open_count += cycles; }
+// The same for `turns` repeats of a loop's `cycles` quiet cycles, the i-th
+// of which counts the bus-site cells cells[i] (null for none). The quiet
+// stretch never outlasts the room left for cells.
+inline void ppu_lag_log_quiet_turns(uint64_t* const* cells, uint32_t cycles, uint32_t turns) {
+    bool any = false;
+    for (uint32_t i = 0; i < cycles; ++i) any |= cells[i] != nullptr;
+    uint32_t offset = ppu_lag.pending;
+    for (uint32_t turn = 0; any && turn < turns; ++turn) {
+        for (uint32_t i = 0; i < cycles; ++i, offset += ntsc_half_dots_per_cycle)
+            if (cells[i]) ppu_lag_log_cells_at(cells[i], offset);
+    }
+    ppu_lag.open_count += cycles * turns;
+}

@@ -197,6 +197,12 @@ inline void apu_owe_step() {
     apu_count_cycle_call();
     apu_lag.owed += 1;
 }
+// The same for `count` quiet cycles at once; the caller saw room for them.
+inline void apu_owe_steps(uint32_t count) {
+    apu_hr.apu_cycle_calls += count;
+    if (apu_output_enabled()) apu_hr.audio_on_cycles += count;
+    apu_lag.owed += count;
+}
 
 // Channels and frame counter.
 void apu_power_on();

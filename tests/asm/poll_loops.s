@@ -7,7 +7,8 @@
 ;    LDA zp / BEQ, CMP zp / BEQ, CPX abs / BEQ, BIT abs / BPL;
 ;  - what each loop left in the flags and registers is stored in RAM.
 ; Frames 16-31 play a looping DMC sample (its DMA cycles land inside the
-; loops); from frame 32 on the frame IRQ is on and taken.
+; loops); from frame 32 on the frame IRQ is on and taken; from frame 48 on
+; the program waits in a JMP to itself and only the handlers run.
 
 frame   = $00
 flag    = $01
@@ -27,6 +28,7 @@ nrom_program_header 0
 reset:
     reset_cpu
     ppu_off
+    sta frame           ; counted from 1 whatever RAM held at power-on
     frame_irq_off       ; no frame IRQ until frame 32
     wait_two_vblanks
 
@@ -69,6 +71,12 @@ main:
     sta $4017
     cli
 @no_irq:
+    lda frame
+    cmp #48
+    bcc @no_idle
+@idle:
+    jmp @idle
+@no_idle:
     lda frame           ; delay = frame * 7
     asl a
     asl a

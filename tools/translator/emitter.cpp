@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "core/cpu_decode.h"
+#include "core/cpu_poll_loops.h"
 #include "core/native_dispatch.h"
 #include "records/atomic_file.h"
 
@@ -73,6 +74,19 @@ private:
         return offset >= first_ && offset < end_ && starts(offset) && !straddles(code_, bank_, offset);
     }
 
+    // Whether the branch at offset, taken back to target, closes a loop
+    // that polls one address (core/cpu_poll_loops.h): the read at target
+    // runs right up to the branch, which crosses no page.
+    bool closes_poll_loop(uint32_t offset, uint16_t target) const {
+        uint32_t read;
+        const uint16_t next = uint16_t(address(offset) + 2);
+        if (!local(target, read) || ((next ^ target) & 0xFF00) != 0) return false;
+        const uint8_t length = cpu_poll_read_length(byte_at(read));
+        if (length == 0 || read + length != offset) return false;
+        const uint16_t polled = length == 2 ? byte_at(read + 1) : uint16_t(byte_at(read + 1) | byte_at(read + 2) << 8);
+        return cpu_poll_read_address(polled);
+    }
+
     void transfer(std::string& out, uint16_t target) const {
         uint32_t offset;
         if (local(target, offset)) append(out, "    goto at_%04X;\n", target);
@@ -117,6 +131,11 @@ private:
         case Pattern::branch:
             if (target == next) {
                 append(out, "    %s;\n", call);
+            } else if (closes_poll_loop(offset, target)) {
+                append(out, "    if (%s.next_pc != 0x%04X) {\n", call, next);
+                append(out, "        if (poll_loop_went_back<Profiling>(0x%04X, 0x%04X)) goto at_%04X;\n", target,
+                       pc, target);
+                append(out, "        goto at_%04X;\n    }\n", pc);
             } else {
                 append(out, "    if (%s.next_pc != 0x%04X) {\n", call, next);
                 std::string taken;
@@ -131,10 +150,14 @@ private:
             fall_through(out, offset, next);
             return;
         case Pattern::jsr:
-        case Pattern::jmp_abs:
+        case Pattern::jmp_abs: {
             append(out, "    %s;\n", call);
+            uint32_t self;
+            if (decoded.pattern == Pattern::jmp_abs && uint16_t(b2 << 8 | b1) == pc && local(pc, self))
+                append(out, "    idle_jump_went_back<Profiling>(0x%04X);\n", pc);
             transfer(out, uint16_t(b2 << 8 | b1));
             return;
+        }
         case Pattern::jmp_ind:
             append(out, "    cpu.pc = %s.next_pc;\n    return;\n", call);
             return;
@@ -206,7 +229,10 @@ std::string unit_text(const CodeMap& code, uint32_t bank, EmitStats& stats) {
            bank, bank * chunk_size, bank * chunk_size + chunk_size - 1);
     if (body.empty()) return out + "// The bank holds no code the translator found.\n";
     out += "#include \"core/cpu_translated.h\"\n\nnamespace {\n\n"
-           "using native_code::instruction_start;\nusing native_code::step;\n\n";
+           "using native_code::idle_jump_went_back;\n"
+           "using native_code::instruction_start;\n"
+           "using native_code::poll_loop_went_back;\n"
+           "using native_code::step;\n\n";
     out += body;
     out += "}  // namespace\n\n";
     out += tables;
