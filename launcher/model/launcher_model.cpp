@@ -484,6 +484,7 @@ void launcher_model_init(LauncherModel* model, const LauncherSettings* settings,
     take_assist_defaults(m, descriptor);
     normalise_offered_filters(m);
     take_netplay_names(m);
+    netplay_page_state_defaults(m.netplay_page);
     if (descriptor && descriptor->defaults) {
         m.defaults = *descriptor->defaults;
         m.has_defaults = 1;

@@ -10,6 +10,7 @@
 
 #include "launcher/model/console_profile.h"
 #include "launcher/model/launch_descriptor.h"
+#include "launcher/model/netplay_page_state.h"
 
 enum LauncherPage : int32_t {
     launcher_page_dashboard = 0,
@@ -389,6 +390,7 @@ struct LauncherModel {
     uint8_t play_allowed;
     int32_t netplay_player_limit;
     int32_t netplay_counters[4];
+    NetplayPageState netplay_page;  // dialogs, addresses, match settings, chats, report
 
     uint8_t restore_defaults_confirm;
 

@@ -19,13 +19,13 @@ char dialog_error[160];
 char* host_lobby_dialog_error() { return dialog_error; }
 
 bool host_lobby_can_create(const LauncherModel* model) {
-    const NetplayPageState& state = netplay_page_state(model);
+    const NetplayPageState& state = model->netplay_page;
     return netplay_port_text_valid(model->host_port_text) &&
            netplay_advertised_address_usable(state.advertised_address) && launcher_model_can_netplay(model);
 }
 
 bool host_lobby_create(LauncherModel* model) {
-    NetplayPageState& state = netplay_page_state(model);
+    NetplayPageState& state = model->netplay_page;
     const NetplayServiceTable* service = netplay_service(model);
     if (service && service->validate_name && model->host_lobby_name[0] &&
         service->validate_name(service->user, model->host_lobby_name) != 0) {

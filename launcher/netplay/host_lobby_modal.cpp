@@ -148,7 +148,7 @@ void address_table(LauncherModel* model, NetplayPageState& state, const Launcher
 void draw_host_lobby_modal(LauncherModel* model, const LauncherTheme& theme) {
     if (!model)
         return;
-    NetplayPageState& state = netplay_page_state(model);
+    NetplayPageState& state = model->netplay_page;
     const NetplayServiceTable* service = netplay_service(model);
     if (state.host_dialog_open)
         ImGui::OpenPopup("Host Lobby");

@@ -153,7 +153,7 @@ void draw_lobby_list_page(LauncherModel* model, const LauncherTheme& theme) {
     const NetplayServiceTable* service = netplay_service(model);
     if (!service)
         return;
-    NetplayPageState& state = netplay_page_state(model);
+    NetplayPageState& state = model->netplay_page;
     // Leaving the page asks for the list again on the next visit: a gap in
     // the frames this page was drawn in is a visit of another page.
     static int last_drawn_frame = -2;

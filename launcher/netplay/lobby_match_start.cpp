@@ -40,7 +40,7 @@ int lobby_highest_latency(const NetplayServiceTable* service) {
 void lobby_start_match(LauncherModel* model, const NetplayServiceTable* service) {
     if (!model || !service)
         return;
-    NetplayPageState& state = netplay_page_state(model);
+    NetplayPageState& state = model->netplay_page;
     if (service->set_rollback_enabled)
         service->set_rollback_enabled(service->user, state.rollback_enabled);
     const int latency = lobby_highest_latency(service);
@@ -68,7 +68,7 @@ void lobby_start_match(LauncherModel* model, const NetplayServiceTable* service)
 }
 
 void lobby_leave(LauncherModel* model) {
-    NetplayPageState& state = netplay_page_state(model);
+    NetplayPageState& state = model->netplay_page;
     lobby_room_flags().rom_prompt_later = false;
     state.joined_lan_lobby = 0;
     state.lobby_settings_open = 0;

@@ -187,7 +187,7 @@ void room_address(LauncherModel* model, NetplayPageState& state, const NetplaySe
 
 void lobby_settings_window(LauncherModel* model, const LauncherTheme& theme, const NetplayServiceTable* service,
                            bool local_is_host) {
-    NetplayPageState& state = netplay_page_state(model);
+    NetplayPageState& state = model->netplay_page;
     if (state.lobby_settings_open)
         ImGui::OpenPopup("Lobby Settings");
     ImGui::SetNextWindowSize(ImVec2(520, 0));
@@ -375,7 +375,7 @@ void draw_lobby_room_page(LauncherModel* model, const LauncherTheme& theme) {
     const NetplayServiceTable* service = netplay_service(model);
     if (!service)
         return;
-    NetplayPageState& state = netplay_page_state(model);
+    NetplayPageState& state = model->netplay_page;
     draw_view_size_choice(model);
     if (service->poll)
         service->poll(service->user);
@@ -505,7 +505,7 @@ void draw_lobby_footer(LauncherModel* model, const LauncherTheme& theme, float x
     const NetplayServiceTable* service = netplay_service(model);
     if (!service)
         return;
-    NetplayPageState& state = netplay_page_state(model);
+    NetplayPageState& state = model->netplay_page;
     LobbySnapshot snapshot;
     read_lobby_snapshot(model, service, &snapshot);
     const bool host = snapshot.local_is_host;

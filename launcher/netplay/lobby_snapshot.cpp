@@ -138,7 +138,7 @@ void read_lobby_snapshot(LauncherModel* model, const NetplayServiceTable* servic
         model->room_size = capacity;
         out->seat_count = std::min(capacity, lobby_max_seats);
     } else {
-        NetplayPageState& state = netplay_page_state(model);
+        NetplayPageState& state = model->netplay_page;
         int value = model->room_size;
         if (value <= 0)
             value = launcher_model_player_limit(model, state.joined_lan_lobby ? 0 : 1);

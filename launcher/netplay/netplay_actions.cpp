@@ -58,7 +58,7 @@ void netplay_refresh_host_addresses(LauncherModel* model) {
     const NetplayServiceTable* service = netplay_service(model);
     if (!service)
         return;
-    NetplayPageState& state = netplay_page_state(model);
+    NetplayPageState& state = model->netplay_page;
     state.host_address_count = 0;
     auto append = [&](const char* address, const char* label) {
         NetplayHostAddress& entry = state.host_addresses[state.host_address_count++];
@@ -107,7 +107,7 @@ void netplay_refresh_lobby_list(LauncherModel* model) {
     const NetplayServiceTable* service = netplay_service(model);
     if (!service)
         return;
-    NetplayPageState& state = netplay_page_state(model);
+    NetplayPageState& state = model->netplay_page;
     if (service->set_player_name && model->settings.player_name[0])
         service->set_player_name(service->user, model->settings.player_name);
     if (service_connected(service)) {
@@ -148,7 +148,7 @@ void netplay_show_lobby_error(LauncherModel* model, const NetplayServiceTable* s
     // The service may reuse its buffer once the error is cleared.
     char code[128];
     netplay_copy(code, reported);
-    NetplayPageState& state = netplay_page_state(model);
+    NetplayPageState& state = model->netplay_page;
     const LobbyErrorRow* row = lobby_error_row(code);
     const char* start_refusal = nullptr;
     if (!row) {
@@ -231,7 +231,7 @@ void open_host_lobby_dialog(LauncherModel* model) {
     const NetplayServiceTable* service = netplay_service(model);
     if (!service)
         return;
-    NetplayPageState& state = netplay_page_state(model);
+    NetplayPageState& state = model->netplay_page;
     if (!launcher_model_can_netplay(model)) {
         netplay_set_status(model, "%s",
                            netplay_refusal_reason(model, "Mount the supported .cue dump before hosting."));
@@ -259,7 +259,7 @@ void netplay_join_selected_lobby(LauncherModel* model) {
     const NetplayServiceTable* service = netplay_service(model);
     if (!service)
         return;
-    NetplayPageState& state = netplay_page_state(model);
+    NetplayPageState& state = model->netplay_page;
     if (model->selected_lobby < 0) {
         netplay_set_status(model, "Select a lobby from the server list.");
         return;
@@ -298,7 +298,7 @@ int netplay_join_lobby_info(LauncherModel* model, const NetplayLobbyInfo& info, 
     const int result = service->join_lobby(service->user, &info, password ? password : "", bind_address);
     if (result != 0)
         return result;
-    NetplayPageState& state = netplay_page_state(model);
+    NetplayPageState& state = model->netplay_page;
     const bool lan = starts_with_lan(info.key);
     state.joined_lan_lobby = lan;
     netplay_copy(state.lan_lobby_address, lan ? info.key + 4 : "");
@@ -315,7 +315,7 @@ void netplay_read_network_settings_once(LauncherModel* model) {
     if (input_read_all(netplay_network_settings_path, 1 << 20, bytes, problem)) {
         NetplayNetworkSettingsValues values =
             netplay_network_settings_parse(std::string(bytes.begin(), bytes.end()));
-        NetplayPageState& state = netplay_page_state(model);
+        NetplayPageState& state = model->netplay_page;
         if (!values.lobby_url.empty())
             netplay_copy(model->lobby_server_url, values.lobby_url.c_str());
         if (!values.preferred_ip.empty()) {
@@ -339,7 +339,7 @@ void netplay_read_network_settings_once(LauncherModel* model) {
 bool save_netplay_network_settings(LauncherModel* model) {
     if (!model)
         return false;
-    const NetplayPageState& state = netplay_page_state(model);
+    const NetplayPageState& state = model->netplay_page;
     const char* address = state.selected_address[0] ? state.selected_address : state.advertised_address;
     std::string text = netplay_network_settings_text(model->lobby_server_url, address, model->host_port_text);
     char message[netplay_status_capacity];

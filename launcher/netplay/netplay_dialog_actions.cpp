@@ -32,7 +32,7 @@ const JoinRefusals direct_refusals = {
 
 bool join_and_explain(LauncherModel* model, const NetplayLobbyInfo& info, const char* password,
                       const JoinRefusals& refusals) {
-    NetplayPageState& state = netplay_page_state(model);
+    NetplayPageState& state = model->netplay_page;
     const int result = netplay_join_lobby_info(model, info, password);
     const char* reason = result == netplay_join_ok        ? ""
                          : result == netplay_join_no_port ? no_free_port
@@ -83,14 +83,14 @@ void netplay_press_automatch(LauncherModel* model) {
         if (service->leave_automatch) service->leave_automatch(service->user);
         return;
     }
-    if (service->match_state && service->match_state(service->user) > 1) netplay_page_state(model).automatch_open = 1;
+    if (service->match_state && service->match_state(service->user) > 1) model->netplay_page.automatch_open = 1;
     else netplay_join_automatch_queue(model, "");
 }
 
 void netplay_footer_refresh(LauncherModel* model) {
     const NetplayServiceTable* service = netplay_service(model);
     if (!service) return;
-    if (netplay_page_state(model).mode == netplay_mode_lan) {
+    if (model->netplay_page.mode == netplay_mode_lan) {
         if (service->set_list_scope) service->set_list_scope(service->user, 1);
         if (service->request_lobby_list) service->request_lobby_list(service->user);
         model->selected_lobby = -1;
@@ -102,7 +102,7 @@ void netplay_footer_refresh(LauncherModel* model) {
 void open_network_settings_dialog(LauncherModel* model) {
     const NetplayServiceTable* service = netplay_service(model);
     if (!service) return;
-    NetplayPageState& state = netplay_page_state(model);
+    NetplayPageState& state = model->netplay_page;
     netplay_copy(state.lobby_url_edit, service->lobby_server_url ? service->lobby_server_url(service->user) : "");
     state.network_settings_error[0] = 0;
     state.network_settings_open = 1;
@@ -110,7 +110,7 @@ void open_network_settings_dialog(LauncherModel* model) {
 
 bool netplay_network_settings_save(LauncherModel* model) {
     const NetplayServiceTable* service = netplay_service(model);
-    NetplayPageState& state = netplay_page_state(model);
+    NetplayPageState& state = model->netplay_page;
     if (!service || !state.lobby_url_edit[0]) return false;
     if (service->set_lobby_server_url) service->set_lobby_server_url(service->user, state.lobby_url_edit);
     netplay_copy(model->lobby_server_url, state.lobby_url_edit);
@@ -123,7 +123,7 @@ bool netplay_network_settings_save(LauncherModel* model) {
 bool netplay_join_with_password(LauncherModel* model) {
     const NetplayServiceTable* service = netplay_service(model);
     if (!service) return false;
-    NetplayPageState& state = netplay_page_state(model);
+    NetplayPageState& state = model->netplay_page;
     NetplayLobbyInfo info{};
     if (model->selected_lobby < 0 || !service->get_lobby ||
         !service->get_lobby(service->user, model->selected_lobby, &info)) {
@@ -136,7 +136,7 @@ bool netplay_join_with_password(LauncherModel* model) {
 
 void open_join_direct_dialog(LauncherModel* model) {
     if (!netplay_service(model)) return;
-    NetplayPageState& state = netplay_page_state(model);
+    NetplayPageState& state = model->netplay_page;
     state.join_error[0] = 0;
     state.join_direct_password[0] = 0;
     state.join_direct_open = 1;
@@ -155,7 +155,7 @@ bool netplay_join_direct_ready(const char* host, const char* port) {
 
 bool netplay_join_direct(LauncherModel* model) {
     if (!netplay_service(model) || !netplay_join_direct_ready(model->join_host, model->join_port)) return false;
-    NetplayPageState& state = netplay_page_state(model);
+    NetplayPageState& state = model->netplay_page;
     NetplayLobbyInfo info{};
     const int length = std::snprintf(info.key, sizeof info.key, "lan:%s:%s", model->join_host, model->join_port);
     if (length < 0 || size_t(length) >= sizeof info.key) {

@@ -96,7 +96,7 @@ bool draw_mode_card(const LauncherTheme& theme, const char* id, const char* titl
 void draw_netplay_mode_page(LauncherModel* model, const LauncherTheme& theme) {
     if (!model)
         return;
-    NetplayPageState& state = netplay_page_state(model);
+    NetplayPageState& state = model->netplay_page;
     const NetplayServiceTable* service = netplay_service(model);
     draw_view_size_choice(model);
     if (service && service->poll)
@@ -158,7 +158,7 @@ void draw_netplay_mode_page(LauncherModel* model, const LauncherTheme& theme) {
 void draw_player_name_modal(LauncherModel* model, const LauncherTheme& theme) {
     if (!model)
         return;
-    NetplayPageState& state = netplay_page_state(model);
+    NetplayPageState& state = model->netplay_page;
     const NetplayServiceTable* service = netplay_service(model);
     if (state.name_modal_open)
         ImGui::OpenPopup("Player Name");

@@ -25,7 +25,7 @@ void draw_automatch_modal(LauncherModel* model, const LauncherTheme& theme) {
     const NetplayServiceTable* service = netplay_service(model);
     if (!service)
         return;
-    NetplayPageState& state = netplay_page_state(model);
+    NetplayPageState& state = model->netplay_page;
     if (state.automatch_open)
         ImGui::OpenPopup("Automatch");
     ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
@@ -234,7 +234,7 @@ void draw_chat_panel(LauncherModel* model, const LauncherTheme& theme, const Net
 
 void draw_player_menu(LauncherModel* model, const LauncherTheme& theme, const char* account_id,
                       const char* display_name, const char* message_id) {
-    NetplayPageState& state = netplay_page_state(model);
+    NetplayPageState& state = model->netplay_page;
     if (state.mode != netplay_mode_online || !ImGui::BeginPopupContextItem("##player_menu"))
         return;
     char name[96];
@@ -280,7 +280,7 @@ void draw_player_menu(LauncherModel* model, const LauncherTheme& theme, const ch
 }
 
 void draw_report_message_modal(LauncherModel* model, const LauncherTheme& theme) {
-    NetplayPageState& state = netplay_page_state(model);
+    NetplayPageState& state = model->netplay_page;
     if (state.report_open)
         ImGui::OpenPopup("Report Message");
     ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));

@@ -202,7 +202,7 @@ void draw_dialog_error(const LauncherTheme& theme, const char* error) {
 }
 
 void draw_network_settings(LauncherModel* model, const LauncherTheme& theme) {
-    NetplayPageState& state = netplay_page_state(model);
+    NetplayPageState& state = model->netplay_page;
     if (!begin_netplay_modal("Network Settings", state.network_settings_open, 520)) return;
     ImGui::PushStyleColor(ImGuiCol_Text, ui_colour(theme.text_dim));
     ImGui::TextUnformatted("Lobby server URL");
@@ -219,7 +219,7 @@ void draw_network_settings(LauncherModel* model, const LauncherTheme& theme) {
 }
 
 void draw_join_lobby(LauncherModel* model, const LauncherTheme& theme) {
-    NetplayPageState& state = netplay_page_state(model);
+    NetplayPageState& state = model->netplay_page;
     if (!begin_netplay_modal("Join Lobby", state.password_prompt_open)) return;
     ImGui::TextUnformatted("Password");
     ImGui::SetNextItemWidth(320);
@@ -240,7 +240,7 @@ void labelled_field(const char* label, const char* id, char* buffer, size_t size
 }
 
 void draw_join_direct(LauncherModel* model, const LauncherTheme& theme) {
-    NetplayPageState& state = netplay_page_state(model);
+    NetplayPageState& state = model->netplay_page;
     if (!begin_netplay_modal("Join Direct", state.join_direct_open, 520)) return;
     wrapped("Join a LAN/Direct IP lobby by IP (or pick a LAN row from the lobby list after Refresh \xE2\x80\x94 hosts "
             "announce via UDP broadcast). The host must create with LAN/Direct IP Only checked and keep the waiting "
@@ -291,7 +291,7 @@ void draw_moderation_rows(const LauncherTheme& theme) {
 }
 
 void draw_moderation_list(LauncherModel* model, const LauncherTheme& theme) {
-    NetplayPageState& state = netplay_page_state(model);
+    NetplayPageState& state = model->netplay_page;
     if (!begin_netplay_modal("Ignored & Blocked", state.moderation_list_open, 520)) return;
     if (moderation_count() > 0) {
         draw_moderation_rows(theme);

@@ -137,7 +137,7 @@ void draw_header_buttons(LauncherModel* model, const LauncherTheme& theme, float
         ImGui::SetCursorPos(ImVec2(right - header_button_width - header_button_gap - 170, y));
         const char* name = model->player_name[0] ? model->player_name : "Set player name";
         if (ImGui::Button(launcher_text(name), ImVec2(170, header_button_height)))
-            netplay_page_state(model).name_modal_open = 1;
+            model->netplay_page.name_modal_open = 1;
     }
     ImGui::SetCursorPos(ImVec2(right - header_button_width, y));
     if (ImGui::Button(launcher_text("< Back"), ImVec2(header_button_width, header_button_height))) {
@@ -167,7 +167,7 @@ void draw_header_rule(const LauncherTheme& theme) {
 
 void follow_netplay_lobby(LauncherModel* model) {
     if (!model->netplay_available) return;
-    NetplayPageState& state = netplay_page_state(model);
+    NetplayPageState& state = model->netplay_page;
     const bool in_lobby = state.joined_lan_lobby != 0;
     if (in_lobby && model->page != launcher_page_lobby) launcher_model_set_page(model, launcher_page_lobby);
     if (!in_lobby && model->page == launcher_page_lobby) {

@@ -12,7 +12,7 @@ namespace {
 
 constexpr float button_height = 46;
 
-bool lan_tab(const LauncherModel* model) { return netplay_page_state(model).mode == netplay_mode_lan; }
+bool lan_tab(const LauncherModel* model) { return model->netplay_page.mode == netplay_mode_lan; }
 
 void automatch_tooltip(const NetplayAutomatchView& view) {
     if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("%s", view.tooltip);

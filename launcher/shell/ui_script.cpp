@@ -125,7 +125,7 @@ void view(LauncherModel* model, const char* name) {
                                         "assist_tools", "credits", "lobby",  "netplay_mode"};
     for (int page = 0; page < int(sizeof pages / sizeof pages[0]); ++page) {
         if (std::strcmp(name, pages[page]) != 0) continue;
-        if (page == launcher_page_netplay) netplay_page_state(model).lobby_list_requested = 0;
+        if (page == launcher_page_netplay) model->netplay_page.lobby_list_requested = 0;
         launcher_model_set_page(model, page);
         return;
     }

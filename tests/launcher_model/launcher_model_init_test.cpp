@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -254,4 +255,22 @@ TEST(LauncherModelInit, PagesAndNetplayMode) {
     launcher_model_open_controller_page(model.get(), 12);
     EXPECT_EQ(model->page, 2);
     EXPECT_EQ(model->selected_player, 7);
+}
+
+// Each launcher run starts its netplay pages afresh: the match settings'
+// defaults, no dialog open, and nothing carried over from another run's model.
+TEST(LauncherModelInit, EachRunHasItsOwnNetplayPageState) {
+    LaunchDescriptor d = nes_descriptor();
+    auto first = init(&d);
+    first->netplay_page.input_delay = 9;
+    first->netplay_page.host_dialog_open = 1;
+    std::snprintf(first->netplay_page.status, sizeof first->netplay_page.status, "Could not join lobby.");
+    auto second = init(&d);
+    EXPECT_EQ(second->netplay_page.input_delay, 4);
+    EXPECT_EQ(second->netplay_page.input_prediction, 8);
+    EXPECT_EQ(second->netplay_page.rollback_enabled, 1);
+    EXPECT_EQ(second->netplay_page.mode, netplay_mode_none);
+    EXPECT_EQ(second->netplay_page.host_dialog_open, 0);
+    EXPECT_STREQ(second->netplay_page.status, "");
+    EXPECT_EQ(first->netplay_page.input_delay, 9);
 }

@@ -383,7 +383,7 @@ TEST_F(NetworkSettingsFiles, SaveAndReadBack) {
     fresh->netplay_service = &fake.table;
     fake.host_addresses = {address("10.0.0.1"), address("10.0.0.7")};
     netplay_read_network_settings_once(fresh);
-    NetplayPageState& fresh_state = netplay_page_state(fresh);
+    NetplayPageState& fresh_state = fresh->netplay_page;
     EXPECT_STREQ(fresh->lobby_server_url, "wss://lobby/");
     EXPECT_STREQ(fresh->host_port_text, "7790");
     EXPECT_STREQ(fresh_state.selected_address, "10.0.0.7");

@@ -47,7 +47,7 @@ protected:
         model->selected_lobby = -1;
         model->max_players = 2;
         can_play(true);
-        state = &netplay_page_state(model);
+        state = &model->netplay_page;
         netplay_page_state_defaults(*state);
     }
     void TearDown() override {
