@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "launcher/shell/launcher_entry.h"
+#include "golden_launch.h"
 
 namespace {
 
@@ -31,18 +31,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s CONFIG [ROM]\n", argv[0]);
         return 2;
     }
-    LaunchDescriptor descriptor{};
-    descriptor.title = "Icebrand";
-    descriptor.max_players = 2;
-    descriptor.system_name = "NINTENDO ENTERTAINMENT SYSTEM";
-    descriptor.platform_id = "nes";
-    descriptor.config_path = argv[1];
+    LaunchDescriptor descriptor = golden_nes_descriptor(argv[1]);
     // The last ROM is remembered beside the config file, as the game
     // window's bridge keeps it.
     const std::string config = argv[1];
     const std::string rom_cfg = config.substr(0, config.find_last_of('/') + 1) + "rom.cfg";
     descriptor.rom_cfg_path = rom_cfg.c_str();
-    descriptor.content_noun = "ROM";
     descriptor.integer_scaling_offered = 1;
     descriptor.rewind_offered = 1;
     descriptor.vsync_offered = 1;
@@ -57,10 +51,5 @@ int main(int argc, char** argv) {
     settings.vsync_mode = 1;
     settings.player_source[0] = 1;
     settings.player_source[1] = 2;
-    char chosen[1024] = "";
-    pui_set_host_keeps_sdl(false);
-    const int result = pui_run_window("Icebrand - Launcher", &settings, &descriptor, ".", argc > 2 ? argv[2] : "",
-                                      chosen, sizeof chosen);
-    std::printf("result=%d path=%s\n", result, chosen);
-    return 0;
+    return golden_run(settings, descriptor, argc > 2 ? argv[2] : "");
 }

@@ -1,12 +1,18 @@
-// The launcher with a netplay service of the tests' own, for the golden
-// pictures of the netplay pages: a signed-in player, three lobbies, players
-// online, server chat, and a room of three with its chat. No network
-// traffic: every answer comes from the fake. golden_netplay_launcher CONFIG
+// The launcher with a netplay service and a memory-card service of the
+// tests' own, for the golden pictures of the netplay pages and the memory-card
+// manager: a signed-in player, three lobbies, players online, server chat, a
+// room of three with its chat, and a card with saves. No network traffic and
+// no card file: every answer comes from the fakes.
+//   golden_netplay_launcher CONFIG [PLATFORM]
+// PLATFORM "psx" gives a console with memory cards and opens the memory-card
+// manager over both slots' cards before the first frame (no dashboard section
+// of the launcher offers its button); the netplay pages are the NES ones.
 #include <cstdio>
 #include <string>
 
+#include "fake_card_service.h"
 #include "fake_netplay_service.h"
-#include "launcher/shell/launcher_entry.h"
+#include "golden_launch.h"
 
 namespace {
 
@@ -52,27 +58,28 @@ void fill(FakeNetplay& fake) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s CONFIG\n", argv[0]);
+        std::fprintf(stderr, "usage: %s CONFIG [PLATFORM]\n", argv[0]);
         return 2;
     }
     static FakeNetplay fake;
     fill(fake);
-    LaunchDescriptor descriptor{};
-    descriptor.title = "Icebrand";
-    descriptor.max_players = 2;
-    descriptor.system_name = "NINTENDO ENTERTAINMENT SYSTEM";
-    descriptor.platform_id = "nes";
-    descriptor.config_path = argv[1];
-    descriptor.content_noun = "ROM";
+    static FakeCardService cards;
+    fake_card_install(cards);
+    fake_card_fill(cards, 0, {"RINK", "LEAGUE", "SHOOTOUT"});
+    fake_card_fill(cards, 1, {});
+    LaunchDescriptor descriptor = golden_nes_descriptor(argv[1]);
     descriptor.netplay_enabled = 1;
     descriptor.netplay_service = &fake.table;
+    descriptor.card_service = &cards.table;
+    if (argc > 2 && std::string(argv[2]) == "psx") {
+        descriptor.platform_id = "psx";
+        descriptor.system_name = "PLAYSTATION";
+        descriptor.content_noun = "Disc";
+        const char* const card_paths[2] = {"cards/rink.mcd", "cards/spare.mcd"};
+        card_manager_ui::open_manager(&cards.table, card_paths);
+    }
     LauncherSettings settings{};
     settings.window_scale = 3;
     std::snprintf(settings.player_name, sizeof settings.player_name, "Ann");
-    char chosen[1024] = "";
-    pui_set_host_keeps_sdl(false);
-    const int result =
-        pui_run_window("Icebrand - Launcher", &settings, &descriptor, ".", "", chosen, sizeof chosen);
-    std::printf("result=%d\n", result);
-    return 0;
+    return golden_run(settings, descriptor, "");
 }
