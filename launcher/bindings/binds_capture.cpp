@@ -37,17 +37,8 @@ void finish(CaptureContext& c) {
 
 bool strict_console(const LauncherModel* model) { return binds_console_is(model, "psx") || binds_console_is(model, "n64"); }
 
-// The player's controller: the chosen device, else the connected pad with
-// the saved GUID; -1 when none is known.
-int32_t player_device(const LauncherModel* model, int p) {
-    if (model->settings.gamepad_device[p] > 0) return model->settings.gamepad_device[p] - 1;
-    if (model->settings.player_source[p] == 2)
-        if (const PuiGamepadInfo* pad = pui_gamepad_with_guid(model->settings.gamepad_guid[p])) return pad->instance_id;
-    return -1;
-}
-
 bool accepts_controller(const LauncherModel* model, int p, int32_t which) {
-    int32_t device = player_device(model, p);
+    int32_t device = binds_player_device(model, p);
     return device >= 0 ? which == device : !strict_console(model);
 }
 
@@ -154,7 +145,7 @@ int handle_shortcut_pad(CaptureContext& c, const SDL_Event& e) {
 int handle_player_pad(CaptureContext& c, const SDL_Event& e) {
     bool psx = binds_console_is(c.model, "psx");
     int t = c.cap.target;
-    int32_t device = player_device(c.model, c.p);
+    int32_t device = binds_player_device(c.model, c.p);
     bool any = device < 0 && !strict_console(c.model);
     if (e.type == SDL_CONTROLLERBUTTONUP) {
         end_release_wait_when_idle(c.model, device, any, e.cbutton.which);
@@ -219,4 +210,12 @@ void binds_update_capture_index(const LauncherModel* model) {
         controller_config_capture_index = model->capture.target;
     else if (auto_map_step >= 0)
         controller_config_capture_index = auto_map_step;
+}
+
+int32_t binds_player_device(const LauncherModel* model, int player) {
+    if (model->settings.gamepad_device[player] > 0) return model->settings.gamepad_device[player] - 1;
+    if (model->settings.player_source[player] == 2)
+        if (const PuiGamepadInfo* pad = pui_gamepad_with_guid(model->settings.gamepad_guid[player]))
+            return pad->instance_id;
+    return -1;
 }

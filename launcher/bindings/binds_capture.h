@@ -24,5 +24,8 @@ int binds_handle_capture_event(LauncherModel* model, const SDL_Event* event);
 // Ends a gamepad capture's wait for release once the player's controller
 // (any controller when the player has none and any_controller is set) is idle.
 void end_release_wait_when_idle(LauncherModel* model, int32_t device, bool any_controller, int32_t event_controller);
+// The player's controller: the chosen device, else the connected pad with
+// the saved GUID; -1 when none is known.
+int32_t binds_player_device(const LauncherModel* model, int player);
 // Recomputes controller_config_capture_index from the model and Auto Map.
 void binds_update_capture_index(const LauncherModel* model);

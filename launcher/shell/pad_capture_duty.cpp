@@ -12,16 +12,6 @@
 
 namespace {
 
-// The controller chosen for the player, else the connected one with the
-// saved GUID; -1 when none is known.
-int32_t player_controller(const LauncherModel* model, int player) {
-    const LauncherSettings& settings = model->settings;
-    if (settings.gamepad_device[player] > 0) return settings.gamepad_device[player] - 1;
-    if (settings.player_source[player] != 2) return -1;
-    const PuiGamepadInfo* pad = pui_gamepad_with_guid(settings.gamepad_guid[player]);
-    return pad ? pad->instance_id : -1;
-}
-
 bool every_listed_pad_idle() {
     int count = 0;
     const PuiGamepadInfo* pads = pui_gamepads(&count);
@@ -37,7 +27,7 @@ void pui_gamepad_capture_duty(LauncherModel* model) {
     const BindingCaptureState& capture = model->capture;
     if (!capture.capturing || !capture.on_gamepad || capture.shortcut_capture) return;
     const int player = std::clamp(int(model->selected_player), 0, 7);
-    const int32_t device = player_controller(model, player);
+    const int32_t device = binds_player_device(model, player);
     if (capture.wait_for_release) {
         if (device >= 0) end_release_wait_when_idle(model, device, false, device);
         else if (every_listed_pad_idle()) model->capture.wait_for_release = 0;
