@@ -15,7 +15,7 @@ constexpr size_t session_path_capacity = 1200;
 
 struct SessionResult {
     bool ok;
-    char message[session_message_capacity];  // why not, when not ok
+    char message[session_message_capacity];  // why not, when not ok; what a listing found
 };
 
 // What the front ends share, on the main thread.
