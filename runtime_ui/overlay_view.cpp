@@ -8,6 +8,7 @@
 
 #include "ui_kit/imgui_shim.h"
 #include "ui_kit/scoped_style.h"
+#include "ui_kit/setting_row.h"
 #include "ui_kit/widgets.h"
 
 namespace {
@@ -86,38 +87,6 @@ void draw_text_editor(RuntimeMenu* menu, const RuntimeMenuItem* item, ImVec2 row
     }
 }
 
-// Where a setting row's texts go: the value beside the label when both
-// fit, else on a line of its own under it; the help wraps clear of the value
-// and of the -/+ buttons, and the row grows to hold it.
-struct RowLayout {
-    float height;
-    ImVec2 value;  // offsets from the row's top-left
-    float help_y;
-    float help_wrap;
-};
-
-RowLayout row_layout(const Metrics& m, float row_width, float reserve, const char* label, const char* value,
-                     const char* help) {
-    const float line = ImGui::GetTextLineHeight();
-    const float text_right = row_width - m.s16 - reserve;
-    const float value_width = ImGui::CalcTextSize(value).x;
-    RowLayout layout = {};
-    float y = m.s8 + line;
-    if (m.s16 + ImGui::CalcTextSize(label).x + m.s8 + value_width <= text_right) {
-        layout.value = ImVec2(text_right - value_width, m.s8);
-    } else {
-        layout.value = ImVec2(std::max(text_right - value_width, m.s16), y + 2);
-        y += line + 2;
-    }
-    layout.help_wrap = std::max(text_right - m.s16, 1.0f);
-    if (help && help[0]) {
-        layout.help_y = y + 2;
-        y = layout.help_y + ImGui::CalcTextSize(help, nullptr, false, layout.help_wrap).y;
-    }
-    layout.height = std::max(m.row + (help && help[0] ? m.s8 : 0.0f), y + m.s8);
-    return layout;
-}
-
 // A cursor moved by keys onto a row outside a small menu's view scrolls it
 // into view; the mouse wheel stays free while the cursor rests.
 void scroll_to_cursor_row(const RuntimeMenu* menu, float top, float bottom) {
@@ -134,26 +103,27 @@ void scroll_to_cursor_row(const RuntimeMenu* menu, float top, float bottom) {
 void draw_item_row(RuntimeMenu* menu, const LauncherTheme& theme, uint64_t i, const RuntimeMenuItem* item,
                    bool large) {
     const Metrics m = metrics_for(theme, 1.0f);
-    const bool enabled = runtime_menu_item_enabled(menu, item);
     const bool has_help = item->help && item->help[0];
-    const bool is_cursor = menu->in_section && menu->cursor == i;
-    // The buttons shrink with the rows of a small window's menu.
-    const float w = large ? std::max(0.9f * (m.row + (has_help ? m.s8 : 0.0f)), 76.0f) : 38.0f * m.row / 44.0f;
-    const float gap = large ? 12.0f : 6.0f;
     const bool range = item->kind == RUNTIME_MENU_RANGE;
-    const float reserve = range ? 2 * w + gap + m.s8 : 0.0f;
-    const char* label = item->label ? item->label : "";
     char value[128];
     value_text(menu, item, value, sizeof value);
-    if (!enabled) ImGui::BeginDisabled();
-    const ImVec2 row_min = ImGui::GetCursorScreenPos();
-    const float row_width = ImGui::GetContentRegionAvail().x;
-    const RowLayout layout = row_layout(m, row_width, reserve, label, value, has_help ? item->help : nullptr);
-    const float h = layout.height;
-    const ImVec2 row_max(row_min.x + row_width, row_min.y + h);
-    ImGuiSelectableFlags flags = 0;
-    if (range || item->kind == RUNTIME_MENU_TEXT) flags |= ImGuiSelectableFlags_AllowOverlap;
-    if (ImGui::Selectable("##setting", is_cursor, flags, ImVec2(row_width, h))) {
+    UiSettingRow row = {};
+    row.label = item->label ? item->label : "";
+    row.value = value;
+    row.help = has_help ? item->help : nullptr;
+    row.enabled = runtime_menu_item_enabled(menu, item);
+    row.selected = menu->in_section && menu->cursor == i;
+    row.stepper = range;
+    row.overlap = range || item->kind == RUNTIME_MENU_TEXT;
+    row.s8 = m.s8;
+    row.s16 = m.s16;
+    row.row_height = m.row;
+    // The buttons shrink with the rows of a small window's menu.
+    row.button_width = large ? std::max(0.9f * (m.row + (has_help ? m.s8 : 0.0f)), 76.0f) : 38.0f * m.row / 44.0f;
+    row.button_gap = large ? 12.0f : 6.0f;
+    if (!row.enabled) ImGui::BeginDisabled();
+    const UiSettingRowPlace place = ui_setting_row_begin(row);
+    if (place.clicked) {
         menu->cursor = i;
         menu->in_section = 1;
         if (!range) runtime_menu_adjust(menu, 1, 1, 0);
@@ -162,36 +132,16 @@ void draw_item_row(RuntimeMenu* menu, const LauncherTheme& theme, uint64_t i, co
         menu->cursor = i;
         menu->in_section = 1;
     }
-    if (is_cursor) scroll_to_cursor_row(menu, row_min.y, row_max.y);
-    ImDrawList* draw = ImGui::GetWindowDrawList();
-    const ImU32 label_colour = ImGui::GetColorU32(enabled ? ui_colour(theme.text) : ui_colour(theme.text_dim, 0.65f));
-    draw->AddText(ImVec2(row_min.x + m.s16, row_min.y + m.s8), label_colour, label);
-    if (has_help)
-        draw->AddText(ImGui::GetFont(), ImGui::GetFontSize(), ImVec2(row_min.x + m.s16, row_min.y + layout.help_y),
-                      ImGui::GetColorU32(ui_colour(theme.text_dim)), item->help, nullptr, layout.help_wrap);
-    if (menu->editing_text && is_cursor && item->kind == RUNTIME_MENU_TEXT) {
-        draw_text_editor(menu, item, row_min, row_max, large, m);
-    } else {
-        const ImU32 value_colour = ImGui::GetColorU32(is_cursor && enabled ? ui_colour(theme.link) : ui_colour(theme.text_dim));
-        draw->AddText(ImVec2(row_min.x + layout.value.x, row_min.y + layout.value.y), value_colour, value);
+    if (row.selected) scroll_to_cursor_row(menu, place.min.y, place.max.y);
+    const bool editing = menu->editing_text && row.selected && item->kind == RUNTIME_MENU_TEXT;
+    ui_setting_row_texts(row, place, theme, !editing);
+    if (editing) draw_text_editor(menu, item, place.min, place.max, large, m);
+    if (const int step = ui_setting_row_stepper(row, place)) {
+        menu->cursor = i;
+        runtime_menu_adjust(menu, step, 1, 0);
     }
-    if (range && enabled) {
-        const ImVec2 button(w, std::max(0.72f * h, ImGui::GetFrameHeight()));
-        const float y = row_min.y + (h - button.y) * 0.5f;
-        ImGui::SetCursorScreenPos(ImVec2(row_max.x - m.s8 - 2 * w - gap, y));
-        if (ImGui::Button("-", button)) {
-            menu->cursor = i;
-            runtime_menu_adjust(menu, -1, 1, 0);
-        }
-        ImGui::SameLine(0.0f, gap);
-        if (ImGui::Button("+", button)) {
-            menu->cursor = i;
-            runtime_menu_adjust(menu, 1, 1, 0);
-        }
-    }
-    ImGui::SetCursorScreenPos(ImVec2(row_min.x, row_max.y + ImGui::GetStyle().ItemSpacing.y));
-    ImGui::Dummy(ImVec2(0, 0));
-    if (!enabled) ImGui::EndDisabled();
+    ui_setting_row_end(place);
+    if (!row.enabled) ImGui::EndDisabled();
 }
 
 void footer_hint(const RuntimeMenu* menu, bool large, char* out, size_t size) {
@@ -205,16 +155,7 @@ void footer_hint(const RuntimeMenu* menu, bool large, char* out, size_t size) {
 }
 
 void draw_footer(RuntimeMenu* menu, const LauncherTheme& theme, const char* hint) {
-    if (hint[0]) {
-        ImGui::PushStyleColor(ImGuiCol_Text, ui_colour(theme.text_dim));
-        ImGui::TextWrapped("%s", hint);
-        ImGui::PopStyleColor();
-    }
-    if (menu->toast_ticks > 0) {
-        ImGui::PushStyleColor(ImGuiCol_Text, ui_colour(theme.link));
-        ImGui::TextWrapped("%s", menu->toast_text);
-        ImGui::PopStyleColor();
-    }
+    ui_footer_lines(theme, hint, menu->toast_ticks > 0 ? menu->toast_text : nullptr);
     overlay_count_down_toast(menu, ImGui::GetIO().DeltaTime);
 }
 

@@ -78,51 +78,32 @@ bool states_available() {
 
 int64_t states_host_frame() { return states_module.host.frame ? states_module.host.frame() : 0; }
 
-uint64_t states_new_picture_version() {
-    static uint64_t last_version;
-    return ++last_version;
-}
-
 void states_init(SDL_Renderer* renderer, const WindowUiHost& host) {
     StatesModule& m = states_module;
     // Every start begins with empty slots (the browser reads them when it
     // opens) and the first slot selected.
-    for (StateSlot& slot : m.slots) {
-        slot.picture_version = states_new_picture_version();
-        slot.exists = false;
-        slot.date.clear();
-        slot.thumbnail_valid = false;
-    }
+    session_states_reset();
     m.selected_slot = 0;
     m.overwrite_slot = -1;
     m.mode = STATE_PANEL_CLOSED;
     texture_cache_use_renderer(renderer);
     m.host = host;
-    m.base_path = host.quick_state_path ? host.quick_state_path : "";
-    if (!m.store) m.store = snapshot_store_create(uint32_t(m.rewind_capacity));
+    m.rewind_cursor = 0;
     m.font = nullptr;
     add_panel_font();
-    // A state loaded from anywhere leaves this history behind.
-    session_install_rewind_clear(states_clear_rewind);
 }
 
 void states_shutdown() {
     StatesModule& m = states_module;
-    states_clear_history();
-    snapshot_store_free(m.store);
-    m.store = nullptr;
-    m.spare_entries.clear();
-    m.picture = {};
+    session_states_reset();
     m.preview = {};
     m.preview_version = 0;
     texture_cache_clear();
-    m.thumbnail_captured = false;
     m.mode = STATE_PANEL_CLOSED;
     m.overwrite_slot = -1;
     texture_cache_use_renderer(nullptr);
     m.font = nullptr;
     m.host = {};
-    session_install_rewind_clear(nullptr);
 }
 
 bool states_open_panel(bool rewind) {
@@ -134,7 +115,7 @@ bool states_open_panel(bool rewind) {
     if (rewind && m.mode != STATE_PANEL_REWIND) {
         m.mode = STATE_PANEL_REWIND;
         m.scroll_to_selection = true;
-        m.rewind_cursor = m.history.empty() ? 0 : m.history.size() - 1;
+        states_set_rewind_cursor(states_rewind_count());  // the newest
         states_set_status("Rewind opened");
         return true;
     }
@@ -142,7 +123,7 @@ bool states_open_panel(bool rewind) {
         m.mode = STATE_PANEL_BROWSER;
         m.scroll_to_selection = true;
         m.overwrite_slot = -1;
-        for (int i = 0; i < state_slot_count; ++i) states_refresh_slot(i);
+        session_slot_list();
         states_set_status("Save-state browser opened");
         return true;
     }
@@ -165,9 +146,9 @@ void states_move_selection(int delta) {
     if (m.mode == STATE_PANEL_BROWSER) {
         states_select_slot(std::clamp(m.selected_slot + delta, 0, state_slot_count - 1));
         m.scroll_to_selection = true;
-    } else if (m.mode == STATE_PANEL_REWIND && !m.history.empty()) {
-        const int64_t last = int64_t(m.history.size()) - 1;
-        m.rewind_cursor = size_t(std::clamp(int64_t(m.rewind_cursor) + delta, int64_t(0), last));
+    } else if (m.mode == STATE_PANEL_REWIND && states_rewind_count() > 0) {
+        const int64_t last = int64_t(states_rewind_count()) - 1;
+        states_set_rewind_cursor(size_t(std::clamp(int64_t(m.rewind_cursor) + delta, int64_t(0), last)));
     }
 }
 
@@ -180,11 +161,10 @@ void states_handle_event(const SDL_Event& event) {
 void states_status_json(char* buffer, size_t size) {
     const StatesModule& m = states_module;
     const char* mode = m.mode == STATE_PANEL_BROWSER ? "states" : m.mode == STATE_PANEL_REWIND ? "rewind" : "closed";
-    const long frame = m.mode == STATE_PANEL_REWIND && !m.history.empty()
-                           ? long(m.history[std::min(m.rewind_cursor, m.history.size() - 1)]->frame)
-                           : -1;
+    const RewindEntry* shown = m.mode == STATE_PANEL_REWIND ? states_cursor_entry() : nullptr;
+    const long frame = shown ? long(shown->frame) : -1;
     std::snprintf(buffer, size,
                   "\"state_panel\":\"%s\",\"state_slot\":%d,\"rewind_count\":%zu,\"rewind_frame\":%ld,"
                   "\"rewind_enabled\":%s",
-                  mode, m.selected_slot + 1, m.history.size(), frame, m.rewind_enabled ? "true" : "false");
+                  mode, m.selected_slot + 1, states_rewind_count(), frame, session_rewind_enabled() ? "true" : "false");
 }

@@ -10,53 +10,46 @@
 #include "runtime_ui/states_module.h"
 #include "ui_kit/imgui_shim.h"
 #include "ui_kit/scoped_style.h"
+#include "ui_kit/slot_grid.h"
 #include "ui_kit/texture_cache.h"
 
 namespace {
 
 constexpr float cell_min_width = 220.0f;
 constexpr float cell_gap = 12.0f;
-const ImU32 selection_outline = IM_COL32(100, 178, 255, 255);
-const ImU32 placeholder_colour = IM_COL32(25, 32, 45, 255);
+constexpr int max_columns = 4;
 
-// The thumbnail as an image, or a placeholder while it has no valid
-// picture or no texture can be made.
+// The thumbnail's texture; null while it has no valid picture or no
+// texture can be made.
 template <typename Record>
-void draw_thumbnail(const Record& record, ImVec2 size) {
+ImTextureID thumbnail_texture(const Record& record) {
     SDL_Texture* texture = record.thumbnail_valid ? texture_cache_get(record.thumbnail, record.picture_version,
                                                                       thumbnail_width, thumbnail_height)
                                                   : nullptr;
-    if (texture) {
-        ImGui::Image(imgui_texture_id(texture), size);
-        return;
-    }
-    const ImVec2 at = ImGui::GetCursorScreenPos();
-    ImGui::GetWindowDrawList()->AddRectFilled(at, ImVec2(at.x + size.x, at.y + size.y), placeholder_colour, 4.0f);
-    ImGui::Dummy(size);
+    return texture ? imgui_texture_id(texture) : nullptr;
+}
+
+template <typename Record>
+void draw_thumbnail(const Record& record, ImVec2 size) {
+    ui_picture_or_placeholder(thumbnail_texture(record), size);
 }
 
 bool clicked_last_item() { return ImGui::IsItemClicked(ImGuiMouseButton_Left); }
 
-void draw_slot(int i, float cell_width) {
+void draw_slot(int i, const UiSlotGrid& grid) {
     StatesModule& m = states_module;
-    StateSlot& slot = m.slots[i];
+    const StateSlot& slot = *session_slot(i);
     const bool selected = i == m.selected_slot;
-    ImGui::PushID(i);
-    ImGui::BeginGroup();
     char label[32];
     std::snprintf(label, sizeof label, "Slot %02d%s", i + 1, selected ? "  selected" : "");
-    if (ImGui::Selectable(label, selected, 0, ImVec2(cell_width, 20))) states_select_slot(i);
-    const ImVec2 size(cell_width, cell_width * thumbnail_height / thumbnail_width);
-    const ImVec2 at = ImGui::GetCursorScreenPos();
-    draw_thumbnail(slot, size);
-    if (clicked_last_item()) states_select_slot(i);
-    if (selected) {
-        ImGui::GetWindowDrawList()->AddRect(at, ImVec2(at.x + size.x, at.y + size.y), selection_outline, 3.0f, 0, 2.0f);
-        if (m.scroll_to_selection) ImGui::SetScrollHereY(0.5f);
-    }
-    ImGui::TextUnformatted(slot.exists ? slot.date.c_str() : "Empty");
-    ImGui::EndGroup();
-    ImGui::PopID();
+    UiSlotCell cell = {};
+    cell.label = label;
+    cell.selected = selected;
+    cell.picture = thumbnail_texture(slot);
+    cell.picture_height = grid.cell_width * thumbnail_height / thumbnail_width;
+    cell.caption = slot.exists ? slot.date.c_str() : "Empty";
+    cell.scroll_here = m.scroll_to_selection;
+    if (ui_slot_cell(i, grid, cell)) states_select_slot(i);
 }
 
 void draw_browser() {
@@ -64,12 +57,11 @@ void draw_browser() {
     ImGui::TextWrapped("Enter / A: load   S / X: save   Escape / B: close");
     ImGui::Separator();
     ImGui::BeginChild("slots", ImVec2(0, -100), imgui_child_borders);
-    const float avail = ImGui::GetContentRegionAvail().x;
-    m.grid_columns = std::clamp(int(avail / cell_min_width), 1, 4);
-    const float cell_width = (avail - float(m.grid_columns - 1) * cell_gap) / float(m.grid_columns);
+    const UiSlotGrid grid = ui_slot_grid(ImGui::GetContentRegionAvail().x, cell_min_width, cell_gap, max_columns);
+    m.grid_columns = grid.columns;
     for (int i = 0; i < state_slot_count; ++i) {
-        if (i % m.grid_columns != 0) ImGui::SameLine(0.0f, cell_gap);
-        draw_slot(i, cell_width);
+        ui_slot_grid_place(grid, i);
+        draw_slot(i, grid);
     }
     ImGui::EndChild();
     m.scroll_to_selection = false;
@@ -116,24 +108,25 @@ void draw_rewind() {
     StatesModule& m = states_module;
     ImGui::TextWrapped("Left / Right: choose a moment   Enter / A: resume   Escape / B: cancel");
     ImGui::Separator();
-    if (m.history.empty()) {
-        ImGui::TextWrapped("%s", m.rewind_enabled ? "Play a little longer to build rewind history."
+    const RewindEntry* shown = states_cursor_entry();
+    if (!shown) {
+        ImGui::TextWrapped("%s", session_rewind_enabled() ? "Play a little longer to build rewind history."
                                                   : "Rewind is disabled. Enable it in the launcher's settings.");
         return;
     }
-    const int count = int(m.history.size());
-    int cursor = int(std::min(m.rewind_cursor, m.history.size() - 1));
-    RewindEntry& current = *m.history[size_t(cursor)];
-    ImGui::Text("%.1f seconds ago", seconds_ago(current));
-    if (ImGui::SliderInt("History", &cursor, 0, count - 1, "")) m.rewind_cursor = size_t(cursor);
+    const int count = int(states_rewind_count());
+    states_set_rewind_cursor(m.rewind_cursor);  // a history cut short since
+    int cursor = int(m.rewind_cursor);
+    ImGui::Text("%.1f seconds ago", seconds_ago(*shown));
+    if (ImGui::SliderInt("History", &cursor, 0, count - 1, "")) states_set_rewind_cursor(size_t(cursor));
     const ImVec2 avail = ImGui::GetContentRegionAvail();
-    draw_preview(*m.history[m.rewind_cursor], ImVec2(avail.x, std::max(avail.y - 200.0f, 60.0f)));
+    draw_preview(*states_cursor_entry(), ImVec2(avail.x, std::max(avail.y - 200.0f, 60.0f)));
     const float strip_width = std::min((avail.x - 40.0f) / 5.0f, 160.0f);
     const int first = std::max(int(m.rewind_cursor) - 2, 0);
     const int end = std::min(count, int(m.rewind_cursor) + 3);
     for (int i = first; i < end; ++i) {
         if (i != first) ImGui::SameLine();
-        RewindEntry& entry = *m.history[size_t(i)];
+        const RewindEntry& entry = *session_rewind_entry(size_t(i));
         ImGui::PushID(i);
         ImGui::BeginGroup();
         draw_thumbnail(entry, ImVec2(strip_width, strip_width * thumbnail_height / thumbnail_width));

@@ -8,6 +8,7 @@
 #include "runtime/cyc_state.h"
 #include "runtime/disk_control.h"
 #include "runtime/game_adapter.h"
+#include "session/session_states.h"
 
 SessionState session_state = {0, 1, 0, ""};
 
@@ -15,39 +16,35 @@ namespace {
 
 struct FrontEnds {
     void (*clear_audio)();
-    void (*clear_rewind)();
     bool (*menu_open)();
     uint64_t (*now_ms)();
 };
 FrontEnds front_ends;
 
 SessionResult drive_answer(bool done) {
-    SessionResult result = {done, ""};
-    if (!done) std::snprintf(result.message, sizeof result.message, "the drive refused (see the drive state)");
-    return result;
+    return done ? SessionResult{true, ""} : session_failure("the drive refused (see the drive state)");
 }
 
 long frame_now() { return long(session_state.frame); }
 
 uint64_t now_ms() { return front_ends.now_ms ? front_ends.now_ms() : SDL_GetTicks64(); }
 
-SessionResult no_saves_folder() {
+}  // namespace
+
+SessionResult session_failure(const char* text) {
     SessionResult result = {false, ""};
-    std::snprintf(result.message, sizeof result.message, "no folder for saves");
+    std::snprintf(result.message, sizeof result.message, "%s", text);
     return result;
 }
 
-}  // namespace
-
 void session_install_audio_clear(void (*clear)()) { front_ends.clear_audio = clear; }
-void session_install_rewind_clear(void (*clear)()) { front_ends.clear_rewind = clear; }
 void session_install_menu_query(bool (*menu_open)()) { front_ends.menu_open = menu_open; }
 void session_install_clock(uint64_t (*clock)()) { front_ends.now_ms = clock; }
 
 void session_after_state_load(RewindAfterLoad rewind) {
     session_state.frame = machine_frame_number;
     vek_state_loaded();
-    if (rewind == RewindAfterLoad::clear && front_ends.clear_rewind) front_ends.clear_rewind();
+    if (rewind == RewindAfterLoad::clear) states_clear_history();
     if (front_ends.clear_audio) front_ends.clear_audio();
 }
 
@@ -68,12 +65,12 @@ SessionResult session_load_state_file(const char* path) {
 }
 
 SessionResult session_quick_save() {
-    if (!session_state.quick_state_path[0]) return no_saves_folder();
+    if (!session_state.quick_state_path[0]) return session_failure(session_no_saves_folder);
     return session_save_state_file(session_state.quick_state_path);
 }
 
 SessionResult session_quick_load() {
-    if (!session_state.quick_state_path[0]) return no_saves_folder();
+    if (!session_state.quick_state_path[0]) return session_failure(session_no_saves_folder);
     return session_load_state_file(session_state.quick_state_path);
 }
 

@@ -15,7 +15,7 @@ constexpr size_t session_path_capacity = 1200;
 
 struct SessionResult {
     bool ok;
-    char message[session_message_capacity];  // why not, when not ok
+    char message[session_message_capacity];  // why not, when not ok; what a listing found
 };
 
 // What the front ends share, on the main thread.
@@ -27,11 +27,14 @@ struct SessionState {
 };
 extern SessionState session_state;
 
+// A refusal and its sentence.
+SessionResult session_failure(const char* text);
+constexpr const char* session_no_saves_folder = "no folder for saves";
+
 // What front ends above the session keep that a loaded state makes stale,
 // and what only they can tell. Each is installed at start-up by the layer
 // that owns it; null: none.
 void session_install_audio_clear(void (*clear)());   // the window's queued sound
-void session_install_rewind_clear(void (*clear)());  // the rewind history
 void session_install_menu_query(bool (*menu_open)());  // the overlay takes the input
 // The milliseconds the drive's timed steps count in; null: SDL's.
 void session_install_clock(uint64_t (*now_ms)());
@@ -39,8 +42,9 @@ void session_install_clock(uint64_t (*now_ms)());
 enum class RewindAfterLoad : uint8_t { clear, keep };
 // The follow-up of every state load, whoever asked for it: the frame
 // counter takes the machine's frame, the game module is told, the rewind
-// history is emptied unless the load came from it, and the queued sound is
-// dropped. Rewind resumes keep the history they came from.
+// history (session_states.h) is emptied unless the load came from it, and
+// the queued sound is dropped. Rewind resumes keep the history they came
+// from.
 void session_after_state_load(RewindAfterLoad rewind);
 
 SessionResult session_save_state_file(const char* path);

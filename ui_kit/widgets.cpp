@@ -29,3 +29,16 @@ void ui_notice_window(const char* id, const LauncherTheme& theme, float opacity,
     }
     ImGui::End();
 }
+
+void ui_footer_lines(const LauncherTheme& theme, const char* hint, const char* message) {
+    if (hint[0]) {
+        ScopedStyle dim;
+        dim.colour(ImGuiCol_Text, ui_colour(theme.text_dim));
+        ImGui::TextWrapped("%s", hint);
+    }
+    if (message) {
+        ScopedStyle link;
+        link.colour(ImGuiCol_Text, ui_colour(theme.link));
+        ImGui::TextWrapped("%s", message);
+    }
+}

@@ -13,3 +13,7 @@ ImVec4 ui_colour(const LauncherColour& c, float alpha_scale = 1.0f);
 // title in the link colour, a rule, then the body; either may be empty.
 void ui_notice_window(const char* id, const LauncherTheme& theme, float opacity, const char* title,
                       const char* body);
+
+// A footer's texts, wrapped to the space left: the key hint dimmed, then
+// the passing message in the link colour (null: none).
+void ui_footer_lines(const LauncherTheme& theme, const char* hint, const char* message);

@@ -44,10 +44,6 @@ bool window_quick_load() {
     return loaded.ok;
 }
 
-bool window_load_state_memory(const uint8_t* data, size_t size, char* error, size_t error_capacity) {
-    return session_load_state_memory(data, size, error, error_capacity);
-}
-
 void window_host_quit() { session_quit(); }
 int64_t window_host_frame() { return session_state.frame; }
 uint64_t window_host_clock_ms() { return SDL_GetTicks64(); }

@@ -1,7 +1,6 @@
 // The quick-state file and the window's callbacks that load and save
 // machine states: the path beside config.ini's saves folder (or the user's
-// data folder), quick save and load with their timed messages, and the
-// in-memory restore.
+// data folder), and quick save and load with their timed messages.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +11,6 @@
 bool window_quick_state_path(char* out, size_t capacity);
 bool window_quick_save();
 bool window_quick_load();
-bool window_load_state_memory(const uint8_t* data, size_t size, char* error, size_t error_capacity);
 
 void window_host_quit();
 int64_t window_host_frame();

@@ -160,8 +160,9 @@ void start_overlay() {
     host.options = &window_options;
     host.quick_state_path = session_state.quick_state_path;
     host.save_to_memory = state_save_memory;
-    host.load_from_memory = window_load_state_memory;
+    host.load_from_memory = session_load_state_memory;
     host.states_allowed = window_host_states_allowed;
+    session_install_states_gate(window_host_states_allowed);
     host.seconds_per_frame = machine_frame_seconds();
     configure_rewind();
     ws.overlay_started = cyc_ui_init(ws.window, ws.renderer, host) ? 1 : 0;

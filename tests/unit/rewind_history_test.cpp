@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime_ui/picture_pack.h"
-#include "runtime_ui/snapshot_store.h"
+#include "session/picture_pack.h"
+#include "session/snapshot_store.h"
 #include "runtime_ui/states.h"
 
 namespace {
@@ -150,10 +150,13 @@ bool load_frame(const uint8_t* data, size_t, char*, size_t) {
 }
 int64_t host_frame() { return machine.frame; }
 
+const SessionStateImages frame_images = {save_frame, load_frame};
+
 class RewindHistory : public ::testing::Test {
 protected:
     void SetUp() override {
         machine = {};
+        session_install_state_images(&frame_images);
         WindowUiHost host = {};
         host.save_to_memory = save_frame;
         host.load_from_memory = load_frame;
@@ -162,7 +165,10 @@ protected:
         states_configure_rewind(true, 100, 4);
         states_init(nullptr, host);
     }
-    void TearDown() override { states_shutdown(); }
+    void TearDown() override {
+        states_shutdown();
+        session_install_state_images(nullptr);
+    }
     void run_to(int64_t last) {
         for (; machine.frame <= last; ++machine.frame) states_capture_rewind(machine.frame);
         machine.frame = last;

@@ -9,33 +9,20 @@
 #include <string>
 
 #include "atomic_file_test_support.h"
+#include "follow_up_counts.h"
 #include "entry/session_start.h"
 #include "qa/tcp_commands.h"
 #include "runtime/cyc_state.h"
 #include "runtime/game_adapter.h"
 #include "runtime_ui/states.h"
-#include "runtime_ui/states_module.h"
+#include "session/session_states.h"
 #include "session/session.h"
 #include "state_test_support.h"
 #include "window/quick_state.h"
 
 namespace {
 
-struct Effects {
-    int audio_cleared = 0;
-    int game_told = 0;
-};
-Effects effects;
-
-void count_audio_clear() { ++effects.audio_cleared; }
-void count_state_loaded(uint64_t) { ++effects.game_told; }
-
-GameHooks counting_hooks() {
-    GameHooks hooks = {};
-    hooks.state_loaded = count_state_loaded;
-    return hooks;
-}
-const GameHooks hooks = counting_hooks();
+using namespace follow_up_counts;
 
 class SessionStateLoad : public ::testing::Test {
 protected:
@@ -54,7 +41,7 @@ protected:
         host.quick_state_path = session_state.quick_state_path;
         host.frame = window_host_frame;
         host.save_to_memory = state_save_memory;
-        host.load_from_memory = window_load_state_memory;
+        host.load_from_memory = session_load_state_memory;
         states_init(nullptr, host);
         states_configure_rewind(true, 8, 1);
         session_install_audio_clear(count_audio_clear);
@@ -75,11 +62,11 @@ protected:
             session_state.frame += 1;
             states_capture_rewind(session_state.frame);
         }
-        ASSERT_GT(states_module.history.size(), 0u);
+        ASSERT_GT(states_rewind_count(), 0u);
         effects = {};
     }
     void expect_one_follow_up(const char* route) {
-        EXPECT_EQ(states_module.history.size(), 0u) << route << ": rewind history";
+        EXPECT_EQ(states_rewind_count(), 0u) << route << ": rewind history";
         EXPECT_EQ(effects.audio_cleared, 1) << route << ": queued sound";
         EXPECT_EQ(effects.game_told, 1) << route << ": game module";
         EXPECT_EQ(session_state.frame, machine_frame_number) << route << ": frame counter";
@@ -118,7 +105,7 @@ TEST_F(SessionStateLoad, HeadlessLoadStateRunsTheSameFollowUp) {
     ASSERT_EQ(session_load_and_start(run), run_on);
     effects = {};
     EXPECT_EQ(headless_run(run), 0);
-    EXPECT_EQ(states_module.history.size(), 0u);
+    EXPECT_EQ(states_rewind_count(), 0u);
     EXPECT_EQ(effects.audio_cleared, 1);
     EXPECT_EQ(effects.game_told, 1);
 }
@@ -128,21 +115,21 @@ TEST_F(SessionStateLoad, ARefusedLoadRunsNoFollowUp) {
     const SessionResult loaded = session_load_state_file(dir.file("missing.cycstate").c_str());
     EXPECT_FALSE(loaded.ok);
     EXPECT_NE(loaded.message[0], '\0');
-    EXPECT_GT(states_module.history.size(), 0u);
+    EXPECT_GT(states_rewind_count(), 0u);
     EXPECT_EQ(effects.audio_cleared, 0);
     EXPECT_EQ(effects.game_told, 0);
 }
 
 TEST_F(SessionStateLoad, ARewindResumeKeepsTheHistory) {
     play_a_little();
-    const size_t before = states_module.history.size();
+    const size_t before = states_rewind_count();
     uint8_t* data = nullptr;
     size_t size = 0;
     char error[256] = "";
     ASSERT_TRUE(state_save_memory(&data, &size, error, sizeof error)) << error;
-    EXPECT_TRUE(window_load_state_memory(data, size, error, sizeof error)) << error;
+    EXPECT_TRUE(session_load_state_memory(data, size, error, sizeof error)) << error;
     std::free(data);
-    EXPECT_EQ(states_module.history.size(), before);
+    EXPECT_EQ(states_rewind_count(), before);
     EXPECT_EQ(effects.audio_cleared, 1);
     EXPECT_EQ(effects.game_told, 1);
 }

@@ -16,7 +16,7 @@
 
 #include "atomic_file_test_support.h"
 #include "records/sha1.h"
-#include "runtime_ui/state_thumbnail.h"
+#include "session/state_thumbnail.h"
 #include "runtime_ui/states.h"
 #include "state_test_support.h"
 
@@ -55,11 +55,15 @@ class StateSlots : public ::testing::Test {
 protected:
     ScratchDir dir;
     std::string base;
+    SessionStateImages images;
     void start(bool (*save)(uint8_t**, size_t*, char*, size_t), bool (*load)(const uint8_t*, size_t, char*, size_t)) {
         fake = {};
         base = dir.file("saves/Game.cycstate");
+        std::snprintf(session_state.quick_state_path, sizeof session_state.quick_state_path, "%s", base.c_str());
+        images = {save, load};
+        session_install_state_images(&images);
         WindowUiHost host = {};
-        host.quick_state_path = base.c_str();
+        host.quick_state_path = session_state.quick_state_path;
         host.save_to_memory = save;
         host.load_from_memory = load;
         host.clock_ms = fake_clock;
@@ -69,7 +73,11 @@ protected:
         ASSERT_TRUE(dir.ok());
         start(fake_save, fake_load);
     }
-    void TearDown() override { states_shutdown(); }
+    void TearDown() override {
+        states_shutdown();
+        session_install_state_images(nullptr);
+        session_state.quick_state_path[0] = '\0';
+    }
     std::string slot_file(int i) const { return states_slot_path(i); }
 };
 

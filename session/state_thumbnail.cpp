@@ -1,4 +1,4 @@
-#include "runtime_ui/state_thumbnail.h"
+#include "session/state_thumbnail.h"
 
 #include <algorithm>
 #include <cmath>

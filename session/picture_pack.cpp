@@ -1,4 +1,4 @@
-#include "runtime_ui/picture_pack.h"
+#include "session/picture_pack.h"
 
 #include <cstddef>
 

@@ -1,4 +1,4 @@
-#include "runtime_ui/snapshot_store.h"
+#include "session/snapshot_store.h"
 
 #include <cstdlib>
 
