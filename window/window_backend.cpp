@@ -570,6 +570,10 @@ void shut_down(FrameLoop& loop) {
 
 void window_install_qa_server(const WindowQaServer* server) { qa_server = server; }
 
+void window_draw_qa_overlay() {
+    if (qa_server) qa_server->draw_overlay(window_state.renderer);
+}
+
 int window_backend(const char* title, int scale) {
     if (window_options.uncapped && window_options.exit_after < 1) {
         std::fputs("--uncapped requires a positive --exit-after frame limit\n", stderr);
