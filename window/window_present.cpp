@@ -100,6 +100,14 @@ int window_fit_size(int display, int* width, int* height) {
     return scale;
 }
 
+bool window_fit_view_size(int view_mode, int wide_width, int picture_height, int scale, int* width, int* height) {
+    if (view_mode != present_mode_fit || wide_width <= 0) return false;
+    const int even = std::clamp(wide_width & ~1, 256, 864);
+    *width = (even * picture_height + 120) / 240 * scale;
+    *height = picture_height * scale;
+    return true;
+}
+
 void window_clamp_to_display(int* width, int* height) {
     SDL_Rect usable;
     if (!window_state.window || !usable_area(SDL_GetWindowDisplayIndex(window_state.window), usable)) return;
