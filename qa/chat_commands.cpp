@@ -7,39 +7,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "qa/chat_panel.h"
 #include "qa/tcp_commands.h"
 
 namespace {
 
 constexpr const char* feature_off = "Enable Twitch chat and effects in Mods first";
-constexpr int chat_line_capacity = 48;
-
-struct ChatLine {
-    char user[32];
-    char text[200];
-    uint32_t colour;  // 0xRRGGBB
-    uint64_t start_ms;
-    uint32_t duration_ms;
-};
-
-struct ChatPanelSettings {
-    uint8_t show = 1;
-    uint8_t right = 0;  // 0 left, 1 right
-    uint8_t top = 0;    // 0 bottom, 1 top
-    int32_t lines = 8;
-    uint32_t line_ms = 20000;
-    int32_t scale = 0;
-    int32_t offset = 3;  // percent of the picture height
-};
-
-struct ChatPanel {
-    ChatLine lines[chat_line_capacity];
-    int line_count;
-    ChatLine banner;
-    int32_t pad_effects[8];
-    int32_t ram_effects[16];
-};
-
 ChatPanelSettings settings;
 ChatPanel panel;
 

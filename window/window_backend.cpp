@@ -218,6 +218,14 @@ int start_window(const char* title, int scale) {
         std::fprintf(stderr, "vsync %s\n", ws.vsync_switchable ? "available: disabled while fast-forwarding or uncapped"
                                                                  : "unavailable: presenting without synchronization");
     window_apply_settings();
+    int wide_width = 0, wide_height = 0;
+    if (ws.settings.fullscreen == 0 &&
+        window_fit_view_size(present_view_mode(), ws.hooks ? ws.hooks->wide_width : 0, picture.height,
+                             ws.settings.window_scale, &wide_width, &wide_height)) {
+        SDL_SetWindowSize(ws.window, wide_width, wide_height);
+        ws.windowed_width = wide_width;
+        ws.windowed_height = wide_height;
+    }
     log_ready();
     present_defer_changes();
     note_drawable_size();
@@ -570,6 +578,10 @@ void shut_down(FrameLoop& loop) {
 }  // namespace
 
 void window_install_qa_server(const WindowQaServer* server) { qa_server = server; }
+
+void window_draw_qa_overlay() {
+    if (qa_server) qa_server->draw_overlay(window_state.renderer);
+}
 
 int window_backend(const char* title, int scale) {
     if (window_options.uncapped && window_options.exit_after < 1) {

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "launcher/model/launcher_helpers.h"
 
@@ -109,10 +108,7 @@ int window_prepare_start(const char** rom_path, const char* fds_bios, uint8_t hl
     char message[600] = "";
     char mods_folder[window_path_capacity + 8];
     std::snprintf(mods_folder, sizeof mods_folder, "%s/mods", config_default_folder());
-    // Only a mods folder that is there has anything to say about mods.
-    struct stat folder_info;
-    if (stat(mods_folder, &folder_info) == 0 && !vek_mods_load_root(mods_folder, message, sizeof message))
-        return mods_failure(message, false);
+    if (!vek_mods_load_root(mods_folder, message, sizeof message)) return mods_failure(message, false);
     if (!launcher_skipped(settings)) {
         const int launcher = run_launcher(rom_path, fds_bios);
         if (launcher != 0) return launcher;

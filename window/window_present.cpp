@@ -9,6 +9,7 @@
 #include "runtime_ui/states.h"
 #include "session/session.h"
 #include "window/qa_holds.h"
+#include "window/window_qa.h"
 #include "window/window_layers.h"
 #include "window/window_state.h"
 
@@ -97,6 +98,14 @@ int window_fit_size(int display, int* width, int* height) {
     *width = w;
     *height = h;
     return scale;
+}
+
+bool window_fit_view_size(int view_mode, int wide_width, int picture_height, int scale, int* width, int* height) {
+    if (view_mode != present_mode_fit || wide_width <= 0) return false;
+    const int even = std::clamp(wide_width & ~1, 256, 864);
+    *width = (even * picture_height + 120) / 240 * scale;
+    *height = picture_height * scale;
+    return true;
 }
 
 void window_clamp_to_display(int* width, int* height) {
@@ -191,6 +200,7 @@ void window_draw_frame() {
             states_capture_thumbnail(picture.pixels, picture.width, picture.height);
         }
         draw_crosshair(ws.texture_width);
+        window_draw_qa_overlay();
         return;
     }
     const CurrentPicture picture = window_current_picture();
@@ -202,6 +212,7 @@ void window_draw_frame() {
     const SDL_Rect whole = {0, 0, picture.width, picture.height};
     SDL_RenderCopy(ws.renderer, ws.texture, nullptr, &whole);
     draw_crosshair(picture.width);
+    window_draw_qa_overlay();
 }
 
 void window_to_nes_coords(int window_x, int window_y, int* nes_x, int* nes_y, int* cross_x, int* cross_y) {

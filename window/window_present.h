@@ -16,6 +16,11 @@ CurrentPicture window_current_picture();
 // The window size for the picture at WindowScale on the display, reduced
 // until it fits; the whole scale in effect.
 int window_fit_size(int display, int* width, int* height);
+// The start-up window of the fit view for a game whose picture is wide_width
+// across at height 240: that width (even, 256..864) at the picture's height,
+// times the scale. False, and nothing set, for another view mode or a game
+// without a wide picture.
+bool window_fit_view_size(int view_mode, int wide_width, int picture_height, int scale, int* width, int* height);
 // A window size made no larger than the window's display can show.
 void window_clamp_to_display(int* width, int* height);
 // Moves the window back onto its display after it grew past an edge.

@@ -30,9 +30,24 @@ def scratch(name):
     return path
 
 
+def mods_line(program=None):
+    """The line a window start prints about the mods folder beside the
+    program, which this program does not read."""
+    folder = os.path.dirname(os.path.realpath(program or ICEBRAND))
+    return "[mods] this program is built without mod support; %s is not read\n" % os.path.join(folder, "mods")
+
+
+def without_mods_line(err, program=None):
+    """Standard error as the tests compare it: without the mods line of a
+    window start (window_dummy_test checks that line itself)."""
+    return err.replace(mods_line(program), "", 1)
+
+
 class Run:
-    def __init__(self, status, out, err):
-        self.status, self.out, self.err = status, out, err
+    def __init__(self, status, out, err, program=None):
+        self.status, self.out = status, out
+        self.raw_err = err
+        self.err = without_mods_line(err, program)
 
     def lines(self):
         return self.out.splitlines()
@@ -46,7 +61,7 @@ def run(args, program=None, cwd=None, env=None, timeout=600):
     full_env = dict(os.environ)
     full_env.update(env or {})
     p = subprocess.run([program] + list(args), cwd=cwd, env=full_env, capture_output=True, timeout=timeout)
-    return Run(p.returncode, p.stdout.decode("latin-1"), p.stderr.decode("latin-1"))
+    return Run(p.returncode, p.stdout.decode("latin-1"), p.stderr.decode("latin-1"), program)
 
 
 def check(condition, what):

@@ -2,6 +2,7 @@
 
 #include "records/evring.h"
 #include "runtime/present.h"
+#include "window/window_present.h"
 
 namespace {
 
@@ -179,6 +180,37 @@ TEST_F(PresentView, ReplayGeometryIsCheckedThenAppliedAtOnce) {
     EXPECT_EQ(present_width(), 568);
     EXPECT_TRUE(present_apply_replay_video(present_mode_stock, 256, 0, 0));
     EXPECT_EQ(present_width(), 256);
+}
+
+}  // namespace
+
+namespace {
+
+// The window at start-up in the fit view of a game with a wide picture.
+TEST(WindowFitView, StartSizeFromTheWidePicture) {
+    struct Case {
+        int mode, wide_width, picture_height, scale;
+        bool sized;
+        int width, height;
+    };
+    const Case cases[] = {
+        {present_mode_fit, 400, 240, 2, true, 800, 480},
+        {present_mode_fit, 401, 240, 1, true, 400, 240},   // the even width
+        {present_mode_fit, 100, 240, 1, true, 256, 240},   // clamped up
+        {present_mode_fit, 2000, 240, 1, true, 864, 240},  // and down
+        {present_mode_fit, 400, 224, 3, true, 373 * 3, 672},  // (400 x 224 + 120) / 240
+        {present_mode_fit, 0, 240, 2, false, 0, 0},
+        {present_mode_fit, -4, 240, 2, false, 0, 0},
+        {present_mode_fit - 1, 400, 240, 2, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " wide " << c.wide_width << " height "
+                                        << c.picture_height);
+        int width = 0, height = 0;
+        EXPECT_EQ(window_fit_view_size(c.mode, c.wide_width, c.picture_height, c.scale, &width, &height), c.sized);
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(height, c.height);
+    }
 }
 
 }  // namespace

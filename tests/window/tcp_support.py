@@ -7,6 +7,8 @@ import socket
 import subprocess
 import time
 
+from cli_support import without_mods_line
+
 ICEBRAND = os.environ["ICEBRAND"]
 DUMMY = {"SDL_VIDEODRIVER": "dummy", "SDL_AUDIODRIVER": "dummy", "CORVANE_REPLAY_RECORD": "0",
          "CORVANE_NO_LAUNCHER": "1"}
@@ -42,7 +44,7 @@ class Game:
         if self.proc.poll() is None:
             self.proc.kill()
         out, err = self.proc.communicate(timeout=TIMEOUT)
-        self.out, self.err = out.decode("latin-1"), err.decode("latin-1")
+        self.out, self.err = out.decode("latin-1"), without_mods_line(err.decode("latin-1"))
         return self.proc.returncode
 
     def connect(self):

@@ -7,7 +7,7 @@ import subprocess
 import time
 
 import fds_images as images
-from cli_support import scratch, check, check_equal, finish, read_hash_lines, run
+from cli_support import scratch, check, check_equal, finish, mods_line, read_hash_lines, run
 from fds_support import bios_copy, swap_sides, write_image
 from window_support import (DEMO_NES, ICEBRAND, PAD_ECHO_NES, downscale, digest, headless_hashes,
                             headless_pictures, png_rgb, replay_lines, replay_segments)
@@ -31,6 +31,7 @@ def first_run_and_config():
     config = os.path.join(folder, "config.ini")
     r = window([DEMO_NES, "--exit-after", "120", "--config", config])
     check_equal(r.status, 0, "a 120-frame window run")
+    check_equal(r.raw_err.count(mods_line()), 1, "a window start says once that it does not read the mods folder")
     text = open(config).read() if os.path.exists(config) else ""
     check(text.startswith(HEADER), "config.ini starts with its header")
     check_equal([l for l in text.splitlines() if l.startswith("[")], SECTIONS, "config.ini sections")

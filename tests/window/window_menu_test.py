@@ -33,6 +33,8 @@ GOLDEN = os.path.join(GOLDEN_FOLDER, "menu_open.png")
 GOLDEN_DISK = os.path.join(GOLDEN_FOLDER, "menu_disk.png")
 # From the section list: Display, Graphics, Audio, System, then Disk Drive.
 TO_DISK_DRIVE = ("down", "down", "down", "down", "accept")
+# System's rows: Resume game, Quit, Save states.
+TO_SAVE_STATES = ("down", "down", "down", "accept", "down", "down", "accept")
 
 
 def state(client):
@@ -98,6 +100,16 @@ def menu_and_slots(folder):
         tap(client, "Return")
         check_equal(state(client)["state_panel"], "closed", "loading the slot closes the browser")
 
+        # The menu's Save states row opens the same browser: a slot saved
+        # from there gets its thumbnail too.
+        press(client, "Escape")
+        nav(client, *TO_SAVE_STATES)
+        check_equal(state(client)["state_panel"], "states", "the Save states row opens the browser")
+        tap(client, "Right")
+        tap(client, "S")
+        tap(client, "Escape")
+        check_equal(state(client)["state_panel"], "closed", "Escape closes the browser")
+
         # Rewind: three moments back, then resume there.
         client.wait_frame(220)
         press(client, "F8")
@@ -115,15 +127,18 @@ def menu_and_slots(folder):
         game.proc.wait(timeout=20)
     out = game.out
     opened = re.findall(r"\[cyc ui\] f=(\d+) menu open", out)
-    check(len(opened) == 1 and int(opened[0]) >= 30, "one menu open line: " + out[-2000:])
+    check(len(opened) == 2 and int(opened[0]) >= 30, "two menu open lines: " + out[-2000:])
     statuses = re.findall(r"\[cyc states\] f=(-?\d+) (.*)", out)
     texts = [text for _, text in statuses]
-    check_equal(texts[:6], ["Save-state browser opened", "State saved", "Press again to overwrite",
-                            "State loaded", "Rewind opened", "Resumed from rewind"], "the panel's status lines")
+    check_equal(texts[:9], ["Save-state browser opened", "State saved", "Press again to overwrite",
+                            "State loaded", "Save-state browser opened", "State saved",
+                            "Closed without loading a state", "Rewind opened", "Resumed from rewind"],
+                "the panel's status lines")
     resumed = [int(f) for f, text in statuses if text == "Resumed from rewind"]
     check_equal(resumed, [chosen], "resumed at the chosen frame")
-    thumb = slots + "01.cycstate.thumb"
-    check(os.path.exists(thumb) and os.path.getsize(thumb) == 82964, "slot 1 has its thumbnail")
+    for slot in (1, 2):
+        thumb = slots + "%02d.cycstate.thumb" % slot
+        check(os.path.exists(thumb) and os.path.getsize(thumb) == 82964, "slot %d has its thumbnail" % slot)
     for written in glob.glob(slots + "*"):
         os.remove(written)
 
