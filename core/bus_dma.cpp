@@ -4,6 +4,7 @@
 // reads on get cycles and writes on put cycles.
 #include "core/bus.h"
 #include "core/clock.h"
+#include "core/ppu_lag.h"
 #include "records/trace.h"
 #include "video_audio/apu.h"
 
@@ -36,15 +37,30 @@ void oam_get_cycle() {
     clear_halts();
 }
 
+// While the PPU lags clear of rendering, the write waits in the lag's log
+// and the catch-up makes it at its place: a DMA then costs one catch-up,
+// not one per byte.
+void write_oam(uint8_t value) {
+    if (!ppu_lag_defer_oam_write(value)) {
+        bus_write(0x2004, value);
+        return;
+    }
+    if (trace_enabled) trace_note_access(0x2004, value, true);
+    clock_end_quiet_stretch();
+    clock_bus.hw.data_bus = value;
+    clock_bus.hw.internal_bus = value;
+}
+
 void oam_put_cycle() {
     if (apu.oam_dma_halt || !apu.oam_dma_aligned) {
         dummy_read();
         return;
     }
-    bus_write(0x2004, apu.oam_dma_value);
+    write_oam(apu.oam_dma_value);
     if (++apu.oam_dma_index == 0) {
         apu.oam_dma = 0;
         apu.oam_dma_aligned = 0;
+        ppu_lag_pay_deferred_writes();
     }
 }
 

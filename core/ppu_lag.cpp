@@ -21,6 +21,14 @@ PpuLagRead ppu_lag_read_log[ppu_lag_read_capacity];
 
 namespace {
 
+// One DMA's writes: the lag is paid at the DMA's end.
+constexpr uint32_t write_capacity = 256;
+struct DeferredWrite {
+    uint32_t offset;  // owed half-dots from the lag's start
+    uint8_t value;
+};
+DeferredWrite write_log[write_capacity];
+
 constexpr uint32_t dots_per_line = 341;
 constexpr uint32_t ntsc_lines = 262;
 constexpr uint32_t dots_per_frame = dots_per_line * ntsc_lines;
@@ -188,6 +196,7 @@ bool absorb_read(const PpuLagRead& read, const Points& next, Cells& cells, const
 }
 
 uint32_t read_start(uint32_t read) { return read < ppu_lag.reads ? ppu_lag_read_log[read].start : ~uint32_t(0); }
+uint32_t write_offset(uint32_t write) { return write < ppu_lag.writes ? write_log[write].offset : ~uint32_t(0); }
 
 // Counts the logged point `next`, where the PPU now stands, and every later
 // one whose class is already certain: the blank class holds until a
@@ -274,6 +283,7 @@ void forget_log() {
     ppu_lag.open_first = 0;
     ppu_lag.open_count = 0;
     ppu_lag.reads = 0;
+    ppu_lag.writes = 0;
     ppu_lag.quiet_cycles = 0;
 }
 
@@ -287,9 +297,16 @@ void ppu_lag_pay(PpuLagReason reason) {
     Points points;
     Cells cells;
     uint32_t read = 0;
-    while (!points.done() || read < ppu_lag.reads) {
+    uint32_t write = 0;
+    while (!points.done() || read < ppu_lag.reads || write < ppu_lag.writes) {
         const uint32_t next_read = read_start(read);
-        if (points.done() || next_read <= points.offset()) {
+        const uint32_t next_write = write_offset(write);
+        // A write comes before the point its own cycle's end step leads to.
+        if (next_write < next_read && (points.done() || next_write <= points.offset())) {
+            at.run_to(next_write);
+            settle_absorbed(at);
+            ppu_write_register(0x2004, write_log[write++].value);
+        } else if (points.done() || next_read <= points.offset()) {
             at.run_to(next_read);
             settle_absorbed(at);
             replay_read(at, ppu_lag_read_log[read++]);
@@ -305,7 +322,9 @@ void ppu_lag_pay(PpuLagReason reason) {
 }
 
 bool ppu_lag_answer_read(uint16_t address, uint8_t& value) {
-    if ((address & 7) != 2 || ppu_lag.pending == 0 || ppu_lag.reads == ppu_lag_read_capacity) return false;
+    // The I/O latch bits a read returns wait for the deferred writes.
+    if ((address & 7) != 2 || ppu_lag.pending == 0 || ppu_lag.reads == ppu_lag_read_capacity || ppu_lag.writes)
+        return false;
     if (!ppu_lag.status_known) work_out_status();
     if (ppu_lag.pending + clock_register_access_halves() > ppu_lag.status_steady ||
         !clock_lags_through_register_access())
@@ -315,6 +334,17 @@ bool ppu_lag_answer_read(uint16_t address, uint8_t& value) {
     ppu_lag_read_log[ppu_lag.reads++] = {start, ppu_lag.pending};
     ppu_lag.answered_reads += 1;
     value = ppu_lag.status_value;
+    return true;
+}
+
+bool ppu_lag_defer_oam_write(uint8_t value) {
+    // The points that follow the write before the DMA's next one.
+    constexpr uint32_t after_write = 2 * ntsc_half_dots_per_cycle;
+    if (ppu_lag.pending == 0 || ppu_lag.writes == write_capacity ||
+        !ppu_renders_no_dot_within(ppu_lag.pending + after_write))
+        return false;
+    write_log[ppu_lag.writes++] = {ppu_lag.pending, value};
+    ppu_lag.deferred_writes += 1;
     return true;
 }
 

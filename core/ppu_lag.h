@@ -47,6 +47,7 @@ struct PpuLag {
     uint8_t first_half_next = 0;  // the first owed half-dot is a first half
     uint8_t allowed = 0;          // the machine can lag at all (board, region, options); when 0, nothing is owed
     uint32_t reads = 0;           // $2002 reads answered since the lag began
+    uint32_t writes = 0;          // OAM DMA writes deferred since the lag began
     uint32_t status_steady = 0;   // owed half-dots through which the status bits hold
     uint8_t status_known = 0;     // status_steady and status_value were worked out for this lag
     uint8_t status_value = 0;     // what a $2002 read returns meanwhile
@@ -56,6 +57,7 @@ struct PpuLag {
     uint64_t answered_reads = 0;               // $2002 reads answered while lagging, since the process started
     uint64_t mispredicted_reads = 0;           // of them, replayed with another value (a fault if ever non-zero)
     uint64_t absorbed_reads = 0;               // of them, run through by the catch-up without stopping
+    uint64_t deferred_writes = 0;              // OAM DMA writes made by a catch-up, since the process started
 };
 extern PpuLag ppu_lag;
 
@@ -113,6 +115,20 @@ extern PpuLagRead ppu_lag_read_log[ppu_lag_read_capacity];
 // position, stores what it returns in value, runs the read's ticks while
 // still lagging and returns true. Otherwise changes nothing.
 bool ppu_lag_answer_read(uint16_t address, uint8_t& value);
+
+// An OAM DMA's $2004 write at the access point of a lagging cycle: when no
+// tick-1 point of the lag can fall where the PPU renders, logs it for the
+// catch-up to make at its place and returns true (one catch-up per DMA
+// instead of one per write). The catch-up counts the points between two
+// stops by the class it finds at the first, as if no register access came
+// between them; outside rendering a $2004 write leaves every class as it
+// was. Otherwise changes nothing.
+bool ppu_lag_defer_oam_write(uint8_t value);
+// Pays the lag if it holds deferred writes: nothing after the DMA may
+// count on the record they have yet to change.
+inline void ppu_lag_pay_deferred_writes() {
+    if (ppu_lag.writes) ppu_lag_pay(ppu_lag_paid_register);
+}
 
 inline bool ppu_lag_has_room_for_point() {
     return ppu_lag.runs + ppu_lag_runs_per_point <= ppu_lag_run_capacity && ppu_lag.cells < ppu_lag_cell_capacity;

@@ -117,3 +117,9 @@ uint32_t ppu_status_steady_halves() {
     }
     return uint32_t(std::min<uint64_t>(halves, never));
 }
+
+bool ppu_renders_no_dot_within(uint32_t halves) {
+    if (!ppu_rendering() && ppu_no_write_delays()) return true;
+    const uint32_t here = position();
+    return here >= ppu_screen_height * dots_per_line && here + halves / 2 + margin_dots < dots_per_frame;
+}

@@ -11,3 +11,9 @@
 // low five bits of the I/O latch, provided no register is written and OAM
 // is not touched meanwhile. 0 when that cannot be shown (NTSC only).
 uint32_t ppu_status_steady_halves();
+
+// Whether no dot within `halves` half-dots of the PPU's position can be one
+// of plain rendering (a visible line with rendering on): rendering is off
+// with no write in flight to turn it on, or the way runs from the post-
+// render line to before the first visible line's render dots (NTSC only).
+bool ppu_renders_no_dot_within(uint32_t halves);

@@ -129,6 +129,25 @@ TEST(PpuLag, LongLagsCountEveryPointWhereSteppingCountsIt) {
     }
 }
 
+// OAM DMA's writes wait in the lag's log where no dot renders: in the blank,
+// into the pre-render line and with rendering off mid-frame, and not once
+// the DMA runs into the visible lines. Every frame's hash line, picture and
+// counters must be stepping's, with a good part of the writes deferred.
+TEST(PpuLag, OamDmaWritesMadeByTheCatchUpLeaveWhatSteppingLeaves) {
+    constexpr int frames = 48;
+    for (unsigned alignment = 0; alignment < 4; ++alignment) {
+        SCOPED_TRACE("alignment " + std::to_string(alignment));
+        const LagCase c{"oam_dma_lag.nes", alignment, -1};
+        const LagRun stepped = run(c, false, frames);
+        const uint64_t deferred_before = ppu_lag.deferred_writes;
+        const LagRun lagging = run(c, true, frames);
+        ASSERT_EQ(stepped.lines.size(), size_t(frames));
+        // Over half of the two DMAs' 512 writes a frame.
+        EXPECT_GT(ppu_lag.deferred_writes - deferred_before, uint64_t(frames) * 256);
+        for (int f = 0; f < frames; ++f) ASSERT_EQ(lagging.lines[f], stepped.lines[f]) << "frame " << f;
+    }
+}
+
 // $2002 polls answered from the lagging record: with sprite 0 and an
 // overflowing row moving each frame, a late start whose evaluation begins
 // at entry 1, and the I/O latch's low bits running out of charge, every
