@@ -17,6 +17,7 @@ bool ppu_lag_forbidden;
 PpuLagRun ppu_lag_runs[ppu_lag_run_capacity];
 uint32_t ppu_lag_cell_offsets[ppu_lag_cell_capacity];
 uint64_t* ppu_lag_cell_sites[ppu_lag_cell_capacity];
+PpuLagCellTurns ppu_lag_cell_turns[ppu_lag_cell_capacity];
 PpuLagRead ppu_lag_read_log[ppu_lag_read_capacity];
 
 namespace {
@@ -136,21 +137,89 @@ struct Points {
     }
 };
 
+// Points k in [from, to) of a turns entry with k % cycles == i.
+uint64_t turn_points(uint32_t from, uint32_t to, uint32_t i, uint32_t cycles) {
+    const auto below = [&](uint32_t k) { return (k + cycles - 1 - i) / cycles; };
+    return below(to) - below(from);
+}
+
 // The next logged point with bus-site cells that the catch-up has not
-// counted. Such points are tick-1 points too, so they come in order.
+// counted. Such points are tick-1 points too, so they come in order; the
+// points of a turns entry are consecutive cycles' (`taken` of them
+// counted).
 struct Cells {
     uint32_t next = 0;
+    uint32_t turn_entry = 0;  // the turns entry of `next`, when it is one
+    uint32_t taken = 0;
 
-    // The cells of the point at `offset`, if it has any, taken.
-    uint64_t* take_at(uint32_t offset) {
-        if (next == ppu_lag.cells || ppu_lag_cell_offsets[next] != offset) return nullptr;
-        return ppu_lag_cell_sites[next++];
+    // Points of the turns entry before `bound`, from its first on.
+    static uint32_t turn_points_below(uint32_t first, uint32_t bound, uint32_t total) {
+        if (bound <= first) return 0;
+        return uint32_t(std::min<uint64_t>(total, (uint64_t(bound) - first - 1) / ntsc_half_dots_per_cycle + 1));
+    }
+    void finish_entry(const PpuLagCellTurns* entry) {
+        turn_entry += entry != nullptr;
+        taken = 0;
+        ++next;
+    }
+
+    // The cells of the point at `at`, if it has any, taken.
+    [[gnu::always_inline]] uint64_t* take_at(uint32_t at) {
+        if (next == ppu_lag.cells) return nullptr;
+        const uint32_t first = ppu_lag_cell_offsets[next];
+        if (uint64_t* sites = ppu_lag_cell_sites[next]) [[likely]] {
+            if (first != at) return nullptr;
+            finish_entry(nullptr);
+            return sites;
+        }
+        if (first + taken * ntsc_half_dots_per_cycle != at) return nullptr;
+        const PpuLagCellTurns& entry = ppu_lag_cell_turns[turn_entry];
+        uint64_t* sites = entry.sites[taken % entry.cycles];
+        if (++taken == entry.cycles * entry.turns) finish_entry(&entry);
+        return sites;
     }
     // Counts the cells of every point before `bound`: before `near_end`
     // in near_column, else in far_column.
-    void count_below(uint32_t bound, uint32_t near_end, int near_column, int far_column) {
-        for (; next < ppu_lag.cells && ppu_lag_cell_offsets[next] < bound; ++next)
-            ppu_lag_cell_sites[next][ppu_lag_cell_offsets[next] < near_end ? near_column : far_column] += 1;
+    // Single points are most of them: their loop stays inline in the
+    // catch-up, the turns out of it.
+    // The index stays in a register through them.
+    [[gnu::always_inline]] void count_below(uint32_t bound, uint32_t near_end, int near_column, int far_column) {
+        const uint32_t count = ppu_lag.cells;
+        uint32_t point = next;
+        for (; point < count; ++point) {
+            const uint32_t at = ppu_lag_cell_offsets[point];
+            uint64_t* sites = ppu_lag_cell_sites[point];
+            if (!sites) [[unlikely]] {
+                next = point;
+                if (!count_turns_below(at, bound, near_end, near_column, far_column)) return;
+                point = next - 1;
+                continue;
+            }
+            if (at >= bound) break;
+            sites[at < near_end ? near_column : far_column] += 1;
+        }
+        next = point;
+    }
+    // The same for the turns entry `next`, whose first point is at `first`;
+    // answers whether all its points were counted.
+    [[gnu::noinline]] bool count_turns_below(uint32_t first, uint32_t bound, uint32_t near_end, int near_column, int far_column) {
+        const PpuLagCellTurns& entry = ppu_lag_cell_turns[turn_entry];
+        const uint32_t total = entry.cycles * entry.turns;
+        const uint32_t end = turn_points_below(first, bound, total);
+        if (end <= taken) return false;
+        const uint32_t near = std::clamp(turn_points_below(first, near_end, total), taken, end);
+        for (uint32_t i = 0; i < entry.cycles; ++i) {
+            if (uint64_t* sites = entry.sites[i]) {
+                sites[near_column] += turn_points(taken, near, i, entry.cycles);
+                sites[far_column] += turn_points(near, end, i, entry.cycles);
+            }
+        }
+        if (end < total) {
+            taken = end;
+            return false;
+        }
+        finish_entry(&entry);
+        return true;
     }
 };
 
@@ -280,6 +349,7 @@ void forget_log() {
     ppu_lag.pending = 0;
     ppu_lag.runs = 0;
     ppu_lag.cells = 0;
+    ppu_lag.turn_entries = 0;
     ppu_lag.open_first = 0;
     ppu_lag.open_count = 0;
     ppu_lag.reads = 0;

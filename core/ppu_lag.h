@@ -36,6 +36,7 @@ struct PpuLag {
     uint32_t horizon = 0;         // half-dots the PPU may owe before the CPU could see it change
     uint32_t runs = 0;            // closed runs of tick-1 points logged since the lag began
     uint32_t cells = 0;           // points with bus-site cells logged since the lag began
+    uint32_t turn_entries = 0;    // of their entries, those of repeated turns
     uint32_t open_first = 0;      // the open run of tick-1 points (see ppu_lag_runs)
     uint32_t open_count = 0;
     // Cycles ahead whose begin and end steps may skip every test: the lag
@@ -87,7 +88,9 @@ extern bool ppu_lag_forbidden;
 // after an answered register access, which starts at tick 8 and which the
 // tail never takes). Offsets are in owed half-dots from the lag's start.
 // The run still growing is ppu_lag.open_first/open_count; the points that count
-// bus-site cells are logged apart, each with its cells.
+// bus-site cells are logged apart, each with its cells, or, for the turns
+// of a repeated loop, as one entry for all of them (null cells, the turns
+// in ppu_lag_cell_turns).
 constexpr uint32_t ppu_lag_no_tail = 1u << 31;
 struct PpuLagRun {
     uint32_t first;  // offset of the first point, | ppu_lag_no_tail
@@ -101,6 +104,16 @@ constexpr uint32_t ppu_lag_cell_capacity = 4096;
 extern PpuLagRun ppu_lag_runs[ppu_lag_run_capacity];
 extern uint32_t ppu_lag_cell_offsets[ppu_lag_cell_capacity];
 extern uint64_t* ppu_lag_cell_sites[ppu_lag_cell_capacity];
+// `turns` repeats of `cycles` quiet cycles, one point each from the
+// entry's offset on, the i-th of a turn counting sites[i] (null for none).
+constexpr uint32_t ppu_lag_turn_cycles_max = 3;
+struct PpuLagCellTurns {
+    uint32_t cycles;
+    uint32_t turns;
+    uint64_t* sites[ppu_lag_turn_cycles_max];
+};
+// In the order of their entries; never more of them than entries.
+extern PpuLagCellTurns ppu_lag_cell_turns[ppu_lag_cell_capacity];
 
 // Where each answered $2002 read started and ended (its seven ticks), in
 // owed half-dots from the lag's start.
@@ -197,15 +210,22 @@ inline void ppu_lag_log_quiet_sample(uint64_t* cells) {
 // is always ntsc_half_dots_per_cycle half-dots, so they join the open run.
 inline void ppu_lag_log_quiet_cycles(uint32_t cycles, uint32_t /*halves_per_cycle*/) { ppu_lag.open_count += cycles; }
 // The same for `turns` repeats of a loop's `cycles` quiet cycles, the i-th
-// of which counts the bus-site cells cells[i] (null for none). The quiet
-// stretch never outlasts the room left for cells.
+// of which (up to ppu_lag_turn_cycles_max) counts the bus-site cells
+// cells[i] (null for none): one entry for several turns, which the catch-up
+// counts by arithmetic. The quiet stretch never outlasts the room left for
+// cells, and each entry takes a cycle or more of it.
 inline void ppu_lag_log_quiet_turns(uint64_t* const* cells, uint32_t cycles, uint32_t turns) {
     bool any = false;
     for (uint32_t i = 0; i < cycles; ++i) any |= cells[i] != nullptr;
-    uint32_t offset = ppu_lag.pending;
-    for (uint32_t turn = 0; any && turn < turns; ++turn) {
-        for (uint32_t i = 0; i < cycles; ++i, offset += ntsc_half_dots_per_cycle)
-            if (cells[i]) ppu_lag_log_cells_at(cells[i], offset);
+    if (any && turns == 1) {
+        for (uint32_t i = 0; i < cycles; ++i)
+            if (cells[i]) ppu_lag_log_cells_at(cells[i], ppu_lag.pending + i * ntsc_half_dots_per_cycle);
+    } else if (any) {
+        PpuLagCellTurns& entry = ppu_lag_cell_turns[ppu_lag.turn_entries++];
+        entry.cycles = cycles;
+        entry.turns = turns;
+        for (uint32_t i = 0; i < cycles; ++i) entry.sites[i] = cells[i];
+        ppu_lag_log_cells(nullptr);
     }
     ppu_lag.open_count += cycles * turns;
 }

@@ -50,6 +50,7 @@ PpuLag ppu_lag;
 PpuLagRun ppu_lag_runs[ppu_lag_run_capacity];
 uint32_t ppu_lag_cell_offsets[ppu_lag_cell_capacity];
 uint64_t* ppu_lag_cell_sites[ppu_lag_cell_capacity];
+PpuLagCellTurns ppu_lag_cell_turns[ppu_lag_cell_capacity];
 // The stand-in admits or refuses every step, pending or not.
 bool ppu_lag_take_slow(uint32_t, bool) {
     if (!lag_admits) ppu_lag_sync(ppu_lag_paid_stepped);

@@ -96,7 +96,15 @@ TEST(TranslatedWaitLoops, RepeatsLeaveEverythingAsRunningEveryTurn) {
         EXPECT_EQ(std::memcmp(&repeated.hr_counts, &every.hr_counts, sizeof(HrCounters)), 0);
         EXPECT_EQ(std::memcmp(&repeated.ppu_counts, &every.ppu_counts, sizeof(PpuCounters)), 0);
         EXPECT_EQ(std::memcmp(&repeated.apu_counts, &every.apu_counts, sizeof(ApuHrCounters)), 0);
-        EXPECT_EQ(std::memcmp(repeated.paid, every.paid, sizeof every.paid), 0);
+        // The repeats log the bus-site cells of all their turns as one entry,
+        // so the log fills up less often, and a $2002 read may find the lag
+        // still running where it was paid before (answered, not paying);
+        // every other payment is the same.
+        EXPECT_LT(repeated.paid[ppu_lag_paid_log_full], every.paid[ppu_lag_paid_log_full]);
+        EXPECT_LE(repeated.paid[ppu_lag_paid_register], every.paid[ppu_lag_paid_register]);
+        for (const PpuLagReason reason : {ppu_lag_paid_board, ppu_lag_paid_event, ppu_lag_paid_observer,
+                                          ppu_lag_paid_stepped})
+            EXPECT_EQ(repeated.paid[reason], every.paid[reason]) << "reason " << int(reason);
         // The interpreter counts its fetches apart; the machine is the same.
         for (int f = 0; f < frames; ++f) ASSERT_EQ(repeated.lines[f], interpreted.lines[f]) << "frame " << f;
     }
