@@ -3,10 +3,9 @@
 ; the frames the DMA starts early in the blank, runs into the pre-render
 ; line and runs into the first visible lines; mid-frame a second DMA runs
 ; with rendering off. The sprites move each frame, so every DMA copies new
-; bytes. After
-; each DMA the CPU reads $2002 (the I/O latch's low bits are the last byte
-; written) and $2004; what it saw is stored in RAM, which the memory hash
-; covers.
+; bytes. After each DMA the CPU reads $2002 (the I/O latch's low bits are
+; the last byte written) and $2004; what it saw is stored in RAM, which the
+; memory hash covers.
 
 frame   = $00
 rindex  = $01
