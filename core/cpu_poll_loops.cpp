@@ -97,6 +97,8 @@ void repeat_idle_jump(uint16_t pc) {
     // the APU's step.
     if (ppu_lag.quiet_cycles == 0 || !apu_step_can_be_owed()) return;
     constexpr uint32_t cycles_per_jump = 3;
+    // Its turns are logged as one entry, which holds at most this many cycles' cells.
+    static_assert(cycles_per_jump <= ppu_lag_turn_cycles_max);
     const uint32_t by_stretch = (ppu_lag.quiet_cycles - 1) / cycles_per_jump;
     const uint32_t by_apu = (apu_lag.limit - apu_lag.owed) / cycles_per_jump;
     const uint32_t repeats = by_stretch < by_apu ? by_stretch : by_apu;

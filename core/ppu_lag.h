@@ -212,8 +212,9 @@ inline void ppu_lag_log_quiet_cycles(uint32_t cycles, uint32_t /*halves_per_cycl
 // The same for `turns` repeats of a loop's `cycles` quiet cycles, the i-th
 // of which (up to ppu_lag_turn_cycles_max) counts the bus-site cells
 // cells[i] (null for none): one entry for several turns, which the catch-up
-// counts by arithmetic. The quiet stretch never outlasts the room left for
-// cells, and each entry takes a cycle or more of it.
+// counts by arithmetic (callers repeating several turns keep `cycles` within
+// ppu_lag_turn_cycles_max). The quiet stretch never outlasts the room left
+// for cells, and each entry takes a cycle or more of it.
 inline void ppu_lag_log_quiet_turns(uint64_t* const* cells, uint32_t cycles, uint32_t turns) {
     bool any = false;
     for (uint32_t i = 0; i < cycles; ++i) any |= cells[i] != nullptr;

@@ -222,6 +222,7 @@ int start_window(const char* title, int scale) {
     if (ws.settings.fullscreen == 0 &&
         window_fit_view_size(present_view_mode(), ws.hooks ? ws.hooks->wide_width : 0, picture.height,
                              ws.settings.window_scale, &wide_width, &wide_height)) {
+        window_clamp_to_display(&wide_width, &wide_height);
         SDL_SetWindowSize(ws.window, wide_width, wide_height);
         ws.windowed_width = wide_width;
         ws.windowed_height = wide_height;
