@@ -2,6 +2,7 @@
 // final size once the window exists, the scale sources, and the size kept
 // in launcher-window.ini.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -92,13 +93,16 @@ TEST(WindowScale, DesktopScaleSources) {
 
 class WindowIni : public ::testing::Test {
 protected:
-    std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "launcher_window_ini";
+    // A folder of the process's own: CTest runs this fixture's tests side by side.
+    std::filesystem::path folder =
+        std::filesystem::path(::testing::TempDir()) / ("launcher_window_ini_" + std::to_string(getpid()));
     std::string path;
     void SetUp() override {
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         path = (folder / "launcher-window.ini").string();
     }
+    void TearDown() override { std::filesystem::remove_all(folder); }
     LauncherWindowSize read_text(const std::string& text) {
         std::ofstream(path, std::ios::binary) << text;
         return launcher_window_ini_read(path.c_str());
