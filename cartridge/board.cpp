@@ -262,6 +262,17 @@ void board_cpu_cycle() {
 
 void board_drive_tick() { fds_drive_step(); }
 
+bool board_lets_ppu_lag() {
+    const BoardInfo& row = traits();
+    // Nothing watches the PPU bus, counts CPU cycles, picks name-table
+    // pages or reads the PPU's strobes.
+    return row.family == BoardFamily::discrete && !row.watches_ppu_bus && !row.picks_nametable_page &&
+           !row.sees_every_write && !cart.clocked && !cart.watches_ppu_bus && !cart.is_disk_system &&
+           cart.board != board_mmc5 && !regs.pattern_pending;
+}
+
+uint32_t board_ppu_lag_dots() { return board_lag_unbounded; }
+
 bool board_irq_line() {
     switch (cart.board) {
     case board_fds: return fds_irq_pending();

@@ -22,6 +22,19 @@ void board_cpu_read_snoop(uint16_t address, uint8_t value);  // after every read
 void board_cpu_cycle();                                     // every CPU cycle while cart.clocked
 void board_drive_tick();                                    // the disk drive step (board 20)
 
+// The PPU lags behind the CPU (core/ppu_lag.h) only on boards whose every
+// effect on the PPU comes through CPU writes to them, or that can say how
+// far ahead nothing they take from the PPU can be seen.
+bool board_lets_ppu_lag();
+// Whole dots from the PPU's position through which it may lag before the
+// board could change what the CPU sees because of the PPU (an IRQ edge, a
+// register the CPU reads) or must see a PPU bus change at its own CPU
+// cycle: 0 where the PPU has to step, board_lag_unbounded where nothing of
+// the board's lies ahead. Asked when a lag begins; CPU writes to the PPU
+// or the board end the lag, so what it depends on holds meanwhile.
+constexpr uint32_t board_lag_unbounded = UINT32_MAX;
+uint32_t board_ppu_lag_dots();
+
 // Diagnostics.
 uint64_t board_state_hash(uint64_t seed);
 void board_state_text(FILE* out);

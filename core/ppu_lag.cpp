@@ -39,16 +39,6 @@ constexpr uint32_t dots_per_frame = dots_per_line * ntsc_lines;
 constexpr uint32_t zone_lead_dots = 11;
 constexpr uint32_t zone_dots = zone_lead_dots + 6;
 
-// Boards whose every effect on the PPU comes through CPU writes to them:
-// nothing watches the PPU bus, counts CPU cycles, picks name-table pages
-// or reads the PPU's strobes.
-bool board_lets_ppu_lag() {
-    const BoardInfo& row = board_traits(cart.board);
-    return row.family == BoardFamily::discrete && !row.watches_ppu_bus && !row.picks_nametable_page &&
-           !row.sees_every_write && !cart.clocked && !cart.watches_ppu_bus && !cart.is_disk_system &&
-           cart.board != board_mmc5 && !cart.regs.pattern_pending;
-}
-
 // Half-dots from the PPU's position until it enters the stepped zone of
 // the next event line (the vertical blank's start, the pre-render line's
 // flag clear, the mark line); 0 inside a zone or while a flag change is in
@@ -66,6 +56,7 @@ uint32_t horizon_halves() {
     consider(241);
     if (nearest) consider(ppu_ntsc_prerender_line);
     if (nearest && mark_line >= 0 && uint32_t(mark_line) < ntsc_lines) consider(uint32_t(mark_line));
+    if (nearest) nearest = std::min(nearest, board_ppu_lag_dots());
     return nearest > 2 ? 2 * nearest - 4 : 0;
 }
 
