@@ -264,6 +264,9 @@ void board_drive_tick() { fds_drive_step(); }
 
 bool board_lets_ppu_lag() {
     const BoardInfo& row = traits();
+    // The MMC3 family's counter sees A12 edges, which the lag leaves to
+    // stepping (core/ppu_lag.cpp asks the PPU how long A12 holds).
+    if (board_a12_level_seen() >= 0) return !cart.clocked;
     // Nothing watches the PPU bus, counts CPU cycles, picks name-table
     // pages or reads the PPU's strobes.
     return row.family == BoardFamily::discrete && !row.watches_ppu_bus && !row.picks_nametable_page &&
@@ -293,6 +296,12 @@ void board_ppu_addr_watch(uint16_t ppu_address) {
     case BoardFamily::bandai: bandai_ppu_addr_watch(ppu_address); break;
     default: break;
     }
+}
+
+int board_a12_level_seen() {
+    const BoardInfo& row = traits();
+    if (row.family != BoardFamily::mmc3 || row.picks_nametable_page) return -1;
+    return regs.a12;
 }
 
 uint8_t board_chr_read(uint16_t ppu_address) {

@@ -10,6 +10,7 @@
 #include "records/frame_signals.h"
 #include "records/ntsc_schedule.h"
 #include "video_audio/ppu.h"
+#include "video_audio/ppu_a12_prediction.h"
 #include "video_audio/ppu_status_prediction.h"
 
 PpuLag ppu_lag;
@@ -41,8 +42,8 @@ constexpr uint32_t zone_dots = zone_lead_dots + 6;
 
 // Half-dots from the PPU's position until it enters the stepped zone of
 // the next event line (the vertical blank's start, the pre-render line's
-// flag clear, the mark line); 0 inside a zone or while a flag change is in
-// flight.
+// flag clear, the mark line) or reaches what the board must see stepped;
+// 0 inside a zone or while a flag change is in flight.
 uint32_t horizon_halves() {
     if (ppu.read2002 | ppu.vblank_pending | ppu.vset) return 0;
     const uint32_t position = uint32_t(ppu.scanline) * dots_per_line + ppu.dot;
@@ -57,6 +58,10 @@ uint32_t horizon_halves() {
     if (nearest) consider(ppu_ntsc_prerender_line);
     if (nearest && mark_line >= 0 && uint32_t(mark_line) < ntsc_lines) consider(uint32_t(mark_line));
     if (nearest) nearest = std::min(nearest, board_ppu_lag_dots());
+    // A board that counts A12 edges takes each at the CPU cycle it falls
+    // in: the PPU steps through them.
+    if (const int level = board_a12_level_seen(); nearest && level >= 0)
+        nearest = std::min(nearest, ppu_a12_steady_dots(unsigned(level)));
     return nearest > 2 ? 2 * nearest - 4 : 0;
 }
 

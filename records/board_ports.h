@@ -13,6 +13,9 @@ bool board_irq_line();
 
 // PPU side.
 void board_ppu_addr_watch(uint16_t ppu_address);  // every bus change, boards with watches_ppu_bus
+// The A12 level the board last saw, for boards whose bus watch takes A12
+// edges alone and nothing else of the bus; -1 for every other board.
+int board_a12_level_seen();
 uint8_t board_chr_read(uint16_t ppu_address);     // pattern reads $0000-$1FFF
 // The 1 KB of CHR behind pattern slot 0-7 when board_chr_read would read
 // it plainly through the CHR map with no wrap inside the page and no side

@@ -110,9 +110,11 @@ void sprite_countdown(uint32_t dots) {
 // `dots` more dots of a settled run that the stepped dot just proved.
 void advance_settled(uint32_t dots, const UniformRun& run) {
     const unsigned first_dot = ppu.dot + 1u;
-    // Boards that watch the PPU bus see the unchanging address once a dot.
-    if (cart.watches_ppu_bus) {
-        const uint16_t address = uint16_t(ppu.vbus & 0x3FFF);
+    // Boards that watch the PPU bus see the unchanging address once a dot,
+    // which tells one that takes A12 edges alone nothing once it has seen
+    // that level.
+    const uint16_t address = uint16_t(ppu.vbus & 0x3FFF);
+    if (cart.watches_ppu_bus && board_a12_level_seen() != int((address >> 12) & 1)) {
         for (uint32_t i = 0; i < dots; ++i) board_ppu_addr_watch(address);
     }
     if (run.pixels) {

@@ -10,6 +10,7 @@
 #include "records/cart.h"
 #include "records/clock_bus_state.h"
 #include "video_audio/ppu.h"
+#include "video_audio/ppu_a12_prediction.h"
 
 // 1786830 dots is twenty NTSC frames of 89341.5 dots: the time an I/O latch
 // bit holds its charge (ppu_open_bus waits about 600 ms and needs it gone).
@@ -173,7 +174,7 @@ bool ppu_line_edge_second_half();
 
 // ppu_tiles.cpp: the render class a tile at a time.
 // Whether the board and the Zapper let whole tiles run.
-bool ppu_tiles_allowed();
+bool ppu_tiles_allowed(bool sprite_fetches);
 // `tiles` whole tiles from a dot that is a multiple of 8 (first half next),
 // ending at dot 252 at the latest; sprite_pixels as the render steps take it.
 void ppu_render_tiles(uint32_t tiles, bool sprite_pixels);

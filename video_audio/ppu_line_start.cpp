@@ -20,9 +20,12 @@
 namespace {
 
 // Boards that are told of bus changes or read strobes keep the general
-// path's calls, dot by dot.
+// path's calls, dot by dot, unless the bus changes would show them nothing
+// (the edge stretches' own steps fetch the background alone; the pre-render
+// line's sprite fetch takes the general step).
 bool board_needs_notices() {
-    if (cart.watches_ppu_bus || ppu_board_wants_read_strobe()) return true;
+    if (ppu_board_wants_read_strobe()) return true;
+    if (cart.watches_ppu_bus) return !ppu_watch_sees_no_edge(false);
     const BoardFamily family = board_traits(cart.board).family;
     return family == BoardFamily::pattern_latch || family == BoardFamily::mmc5;
 }
@@ -164,7 +167,7 @@ bool first_half_on_edge() {
 bool first_tile_allowed() {
     return ppu.dot == 0 && ppu.scanline < unsigned(ppu_screen_height) &&
            !(ppu.skipped_dot | ppu.oam2_reset | ppu.read2002 | ppu.vset | ppu.vblank_pending) && ppu.vset_latch1 &&
-           ppu_tiles_allowed();
+           ppu_tiles_allowed(false);
 }
 
 // Dots 1-8 of a visible line, rendering on and settled: the line record,
@@ -204,7 +207,7 @@ bool prerender_tile_allowed() {
            !(ppu.oam2_reset | ppu.eval_tick | ppu.eval_wrapped | ppu.read2002 | ppu.vset | ppu.vblank_pending |
              ppu.vset_latch2 | ppu.s0hit_pending1 | ppu.s0hit_pending2) &&
            ppu.vset_latch1 && ppu.s0hit_late == ppu.s0hit && ppu.overflow_late == ppu.overflow &&
-           ppu_tiles_allowed();
+           ppu_tiles_allowed(false);
 }
 
 // The pre-render line's sprite unit over a tile from first_dot. Its clear

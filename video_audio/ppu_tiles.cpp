@@ -659,8 +659,9 @@ void render_tile_run(uint32_t tiles, const TileMemory& memory, const TileColours
 }
 }  // namespace
 
-bool ppu_tiles_allowed() {
-    if (cart.watches_ppu_bus || ppu_board_wants_read_strobe() || clock_bus.zapper.port) return false;
+bool ppu_tiles_allowed(bool sprite_fetches) {
+    if (ppu_board_wants_read_strobe() || clock_bus.zapper.port) return false;
+    if (cart.watches_ppu_bus && !ppu_watch_sees_no_edge(sprite_fetches)) return false;
     // Pattern latches that switch on fetched tiles ask for read strobes
     // from then on; they stay on the dot steps from the start.
     const BoardFamily family = board_traits(cart.board).family;

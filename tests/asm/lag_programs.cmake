@@ -14,9 +14,12 @@ foreach(program lag_probe status_probe lag_runs poll_loops sprite_overflow_switc
 endforeach()
 
 # The MMC3's first IRQ of a frame, per pattern-table choice
-# (mmc3_first_irq_test.cpp).
-icebrand_add_nes(mmc3_first_irq
-    ${CMAKE_CURRENT_SOURCE_DIR}/mmc3_first_irq.s
-    ${CMAKE_CURRENT_SOURCE_DIR}/mmc3_nrom.cfg
-    ${CMAKE_CURRENT_BINARY_DIR}/mmc3_first_irq.nes)
-add_dependencies(unit_tests mmc3_first_irq)
+# (mmc3_first_irq_test.cpp), and its IRQs while the PPU lags
+# (ppu_lag_test.cpp).
+foreach(program mmc3_first_irq mmc3_irq_lag)
+    icebrand_add_nes(${program}
+        ${CMAKE_CURRENT_SOURCE_DIR}/${program}.s
+        ${CMAKE_CURRENT_SOURCE_DIR}/mmc3_nrom.cfg
+        ${CMAKE_CURRENT_BINARY_DIR}/${program}.nes)
+    add_dependencies(unit_tests ${program})
+endforeach()

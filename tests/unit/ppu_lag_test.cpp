@@ -148,6 +148,28 @@ TEST(PpuLag, OamDmaWritesMadeByTheCatchUpLeaveWhatSteppingLeaves) {
     }
 }
 
+// The MMC3 counts A12 rises, and takes the filter's CPU cycle at each: the
+// PPU lags only where A12 holds and steps through every edge. Over all four
+// pattern-table choices, 8x8 and 8x16 sprites, latches from 0 up, reloads
+// written from the main loop and at the line's edge, and rendering switched
+// off and on with an A12 pulse through $2006, every IRQ must come where
+// stepping brings it: every frame's hash line (the trace's among them),
+// picture and counters agree.
+TEST(PpuLag, Mmc3IrqsComeWhereSteppingBringsThem) {
+    constexpr int frames = 36;
+    for (unsigned alignment = 0; alignment < 4; ++alignment) {
+        SCOPED_TRACE("alignment " + std::to_string(alignment));
+        const LagCase c{"mmc3_irq_lag.nes", alignment, -1};
+        const LagRun stepped = run(c, false, frames);
+        const LagRun lagging = run(c, true, frames);
+        ASSERT_EQ(stepped.lines.size(), size_t(frames));
+        // Half of each frame owed at least, with the cases that never lag
+        // (the background at $1000) among them.
+        EXPECT_GT(lagging.owed_halves, uint64_t(frames) * 89342);
+        for (int f = 0; f < frames; ++f) ASSERT_EQ(lagging.lines[f], stepped.lines[f]) << "frame " << f;
+    }
+}
+
 // $2002 polls answered from the lagging record: with sprite 0 and an
 // overflowing row moving each frame, a late start whose evaluation begins
 // at entry 1, and the I/O latch's low bits running out of charge, every

@@ -1,0 +1,53 @@
+#include "video_audio/ppu_a12_prediction.h"
+
+#include "records/board_ports.h"
+#include "video_audio/ppu_internal.h"
+
+namespace {
+
+constexpr uint32_t dots_per_line = ppu_dots_per_line;
+constexpr uint32_t dots_per_frame = dots_per_line * (ppu_ntsc_prerender_line + 1);
+// The sprite pattern fetches: slot 0's garbage name-table reads start at
+// 257, slot 7's pattern reads end at 320.
+constexpr uint32_t sprite_fetch_first_dot = 257;
+constexpr uint32_t sprite_fetch_last_dot = 320;
+
+bool render_line(unsigned line) { return line < unsigned(ppu_screen_height) || line == ppu_ntsc_prerender_line; }
+
+unsigned next_render_line(unsigned line) {
+    if (line == ppu_ntsc_prerender_line) return 0;
+    return line + 1 < unsigned(ppu_screen_height) ? line + 1 : ppu_ntsc_prerender_line;
+}
+
+bool sprites_fetch_high() { return (ppu.sprite_table | ppu.sprite16) != 0; }
+
+// Dots from the PPU's position to the next sprite fetch from the high table.
+uint32_t dots_to_high_sprite_fetch() {
+    unsigned line = ppu.scanline;
+    const unsigned dot = ppu.dot;
+    if (render_line(line) && dot >= sprite_fetch_first_dot && dot <= sprite_fetch_last_dot) return 0;
+    if (!render_line(line) || dot > sprite_fetch_last_dot) line = next_render_line(line);
+    const uint32_t position = ppu.scanline * dots_per_line + dot;
+    const uint32_t target = line * dots_per_line + sprite_fetch_first_dot;
+    return (target + dots_per_frame - position) % dots_per_frame;
+}
+
+}  // namespace
+
+uint32_t ppu_a12_steady_dots(unsigned level) {
+    if (((ppu.vbus >> 12) & 1u) != level || !ppu_no_write_delays() || !ppu_access_pipeline_at_rest() ||
+        !ppu_interface_idle)
+        return 0;
+    // With the views off the bus shows v, which only the CPU moves.
+    if (!(ppu_rendering() | ppu_eval_view() | ppu_instant_view()))
+        return ((ppu.v >> 12) & 1u) == level ? UINT32_MAX : 0;
+    // Rendering: name-table and attribute reads keep A12 low, pattern reads
+    // take it from their table.
+    if (!ppu_enables_settled_on() || level != 0 || ppu.bg_table) return 0;
+    return sprites_fetch_high() ? dots_to_high_sprite_fetch() : UINT32_MAX;
+}
+
+bool ppu_watch_sees_no_edge(bool sprite_fetches) {
+    if (board_a12_level_seen() != 0 || ppu.bg_table) return false;
+    return !sprite_fetches || !sprites_fetch_high();
+}
