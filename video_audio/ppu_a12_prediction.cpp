@@ -21,20 +21,33 @@ unsigned next_render_line(unsigned line) {
 
 bool sprites_fetch_high() { return (ppu.sprite_table | ppu.sprite16) != 0; }
 
-// Dots from the PPU's position to the next sprite fetch from the high table.
-uint32_t dots_to_high_sprite_fetch() {
-    unsigned line = ppu.scanline;
+uint32_t dots_to(unsigned line, unsigned dot) {
+    const uint32_t position = ppu.scanline * dots_per_line + ppu.dot;
+    return (line * dots_per_line + dot + dots_per_frame - position) % dots_per_frame;
+}
+
+// Sprite fetches from the high table, the background from the low one.
+// Outside the fetches the stretch runs to the next line's first; inside,
+// the first rise (slot 0's pattern reads) steps. With 8x8 sprites every
+// slot's patterns come from the high table, so after that rise A12 only
+// dips for a slot's four dots of name-table reads: too short for a counter
+// that filters short lows, whose time of fall the line's last fall (dot
+// 321, when the background's reads begin) replaces. The PPU may lag up to
+// that fall and steps it.
+uint32_t dots_with_high_sprite_fetches(unsigned level) {
+    const unsigned line = ppu.scanline;
     const unsigned dot = ppu.dot;
-    if (render_line(line) && dot >= sprite_fetch_first_dot && dot <= sprite_fetch_last_dot) return 0;
-    if (!render_line(line) || dot > sprite_fetch_last_dot) line = next_render_line(line);
-    const uint32_t position = ppu.scanline * dots_per_line + dot;
-    const uint32_t target = line * dots_per_line + sprite_fetch_first_dot;
-    return (target + dots_per_frame - position) % dots_per_frame;
+    // Outside the sprite fetches the background's reads hold A12 low.
+    if (!render_line(line) || dot > sprite_fetch_last_dot)
+        return level == 0 ? dots_to(next_render_line(line), sprite_fetch_first_dot) : 0;
+    if (dot < sprite_fetch_first_dot) return level == 0 ? dots_to(line, sprite_fetch_first_dot) : 0;
+    if (level == 0 || ppu.sprite16) return 0;
+    return dots_to(line, sprite_fetch_last_dot + 1);
 }
 
 }  // namespace
 
-uint32_t ppu_a12_steady_dots(unsigned level) {
+uint32_t ppu_a12_quiet_dots(unsigned level) {
     if (((ppu.vbus >> 12) & 1u) != level || !ppu_no_write_delays() || !ppu_access_pipeline_at_rest() ||
         !ppu_interface_idle)
         return 0;
@@ -43,8 +56,9 @@ uint32_t ppu_a12_steady_dots(unsigned level) {
         return ((ppu.v >> 12) & 1u) == level ? UINT32_MAX : 0;
     // Rendering: name-table and attribute reads keep A12 low, pattern reads
     // take it from their table.
-    if (!ppu_enables_settled_on() || level != 0 || ppu.bg_table) return 0;
-    return sprites_fetch_high() ? dots_to_high_sprite_fetch() : UINT32_MAX;
+    if (!ppu_enables_settled_on() || ppu.bg_table) return 0;
+    if (!sprites_fetch_high()) return level == 0 ? UINT32_MAX : 0;
+    return dots_with_high_sprite_fetches(level);
 }
 
 bool ppu_watch_sees_no_edge(bool sprite_fetches) {

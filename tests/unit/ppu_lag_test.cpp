@@ -8,6 +8,7 @@
 
 #include "core/perf_counters.h"
 #include "core/ppu_lag.h"
+#include "records/cart.h"
 #include "records/frame_signals.h"
 #include "state_test_support.h"
 #include "video_audio/ppu.h"
@@ -59,8 +60,11 @@ LagRun run(const LagCase& c, bool lagging, int frames) {
     for (int f = 0; f < frames; ++f) {
         machine_set_buttons(0, uint8_t(f * 37));
         cpu_run_frame();
-        char extra[160];
-        std::snprintf(extra, sizeof extra, " picture=%016llX hr=%016llX ppuctr=%016llX",
+        // The board's registers whole, with what the state hash leaves out
+        // (the time the MMC3's A12 last fell).
+        char extra[192];
+        std::snprintf(extra, sizeof extra, " board=%016llX picture=%016llX hr=%016llX ppuctr=%016llX",
+                      static_cast<unsigned long long>(bytes_hash(&cart.regs, sizeof cart.regs)),
                       static_cast<unsigned long long>(bytes_hash(&ppu_picture, sizeof ppu_picture)),
                       static_cast<unsigned long long>(bytes_hash(&hr, sizeof hr)),
                       static_cast<unsigned long long>(bytes_hash(&ppu_counters, sizeof ppu_counters)));
