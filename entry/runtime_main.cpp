@@ -15,6 +15,7 @@
 #include "runtime/game_adapter.h"
 #include "runtime/input_script.h"
 #include "runtime/option_partners.h"
+#include "runtime/present_out.h"
 #include "window/window_ops.h"
 
 namespace {
@@ -68,6 +69,7 @@ int runtime_main(int argc, char** argv) {
         warn_options_without_partner(o);
     }
     native_enabled = o.interp_only ? 0 : 1;
+    vek_set_pictures_composed(run_composes_pictures(o));
     set_saves_enabled(!o.no_save);
     if (!o.rom_path) o.rom_path = build_default_rom();
 

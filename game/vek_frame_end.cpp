@@ -106,6 +106,13 @@ void write_oam_log(const uint8_t* oam) {
     std::fputc('\n', log);
 }
 
+// Recording the background layer costs the PPU work on every dot, and only
+// a composed picture reads it: a run the machine says composes none leaves
+// it off, unless in-between pictures are prepared at every frame end.
+bool background_wanted(const VekMachine& m) {
+    return !m.pictures_composed || m.pictures_composed() || vek_active.present_rate > 60;
+}
+
 void write_ram_log(const VekMachine& m) {
     const uint8_t* ram = m.cpu_ram ? m.cpu_ram() : nullptr;
     if (vek_logs.ram && ram) std::fwrite(ram, 1, 2048, vek_logs.ram);
@@ -157,7 +164,7 @@ void vek_frame_end(uint64_t) {
     s.log_frame = s.frame++;
     s.phase = 0;
     vek_set_present_rate_slot(uint32_t(vek_active.present_rate));
-    if (!s.background_enabled && m.background_enable) {
+    if (!s.background_enabled && m.background_enable && background_wanted(m)) {
         m.background_enable(true);
         s.background_enabled = true;
     }

@@ -1,6 +1,6 @@
 // The few services of the machine the game module reads: the presented
 // picture, the PPU's per-line records and memories, the background layer,
-// CPU RAM and the cartridge's PRG ROM. The module reaches the machine only
+// CPU RAM, the cartridge's PRG ROM and whether the run composes pictures. The module reaches the machine only
 // through this record, so its tests run it on a machine of their own.
 #pragma once
 
@@ -26,6 +26,8 @@ struct VekMachine {
     const uint8_t* (*cpu_ram)();               // 2 KB, or null
     bool (*poke_ram)(uint16_t address, uint8_t value);
     const uint8_t* (*prg)(size_t* size);       // PRG ROM, or null
+    // Whether the run composes the game's pictures; an empty slot answers yes.
+    bool (*pictures_composed)();
 };
 
 // The machine the module reads; the game build installs the runtime's.

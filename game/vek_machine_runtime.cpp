@@ -2,6 +2,7 @@
 #include "records/cart.h"
 #include "machine/machine.h"
 #include "game/vek_machine.h"
+#include "runtime/game_adapter.h"
 #include "runtime/mod_api.h"
 #include "video_audio/ppu.h"
 #include "video_audio/ppu_lines.h"
@@ -31,7 +32,7 @@ const VekMachine runtime_machine = {
     presented,         ppu_line_mask,      ppu_line_sprite16, ppu_line_sprite_table, ppu_line_bg_table,
     ppu_line_scroll_x, ppu_line_scroll_y,  ppu_oam,           ppu_chr_peek,          ppu_nametable_peek,
     ppu_palette_rgb,   opaque_mask,        cyc_background_enable, cyc_background_to_rgb, cpu_ram,
-    cyc_poke_ram,      prg_rom,
+    cyc_poke_ram,      prg_rom,            vek_pictures_composed,
 };
 
 }  // namespace

@@ -26,6 +26,7 @@ struct CollectedGameOption {
 const GameHooks no_game_hooks = {};
 const GameHooks* cached_hooks = &no_game_hooks;
 bool hooks_installed;
+bool pictures_composed = true;
 std::vector<CollectedGameOption> collected_options;
 uint8_t pad_bytes[4];
 uint32_t ext_words[4];
@@ -42,9 +43,13 @@ void vek_use_hooks(const GameHooks* hooks) {
 
 bool vek_hooks_installed() { return hooks_installed; }
 
+void vek_set_pictures_composed(bool composed) { pictures_composed = composed; }
+bool vek_pictures_composed() { return pictures_composed; }
+
 void vek_reset() {
     cached_hooks = &no_game_hooks;
     hooks_installed = false;
+    pictures_composed = true;
     collected_options.clear();
     std::memset(pad_bytes, 0, sizeof pad_bytes);
     std::memset(ext_words, 0, sizeof ext_words);

@@ -22,6 +22,12 @@ const GameHooks* vek_hooks();
 // (vek_game_hooks) unless a test program installed one of its own first.
 void vek_use_hooks(const GameHooks* hooks);
 bool vek_hooks_installed();
+// Whether this run composes the game's pictures (or keeps what they are
+// composed from in the states it saves): true unless the program's entry,
+// knowing every output of the run, says none will be. The game records
+// what only its pictures read in such runs alone.
+void vek_set_pictures_composed(bool composed);
+bool vek_pictures_composed();
 // Back to the state at process start: nothing installed, nothing collected
 // (tests).
 void vek_reset();

@@ -9,6 +9,7 @@
 #include "runtime/game_adapter.h"
 #include "runtime/output_paths.h"
 #include "runtime/present.h"
+#include "runtime/runtime_options.h"
 #include "video_audio/png_writer.h"
 #include "video_audio/text_overlay.h"
 
@@ -55,4 +56,8 @@ bool present_out_write(const char* path, int64_t frame_index, uint64_t time_ms, 
         return false;
     }
     return true;
+}
+
+bool run_composes_pictures(const RuntimeOptions& options) {
+    return !options.headless || options.present_out || !options.save_states.empty();
 }

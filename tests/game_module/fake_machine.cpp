@@ -40,6 +40,7 @@ uint8_t nametable_peek(uint16_t address) { return fake.nametable[address & 0xFFF
 uint32_t palette_rgb(unsigned index) { return fake.palette[index & 31]; }
 const uint8_t* opaque_mask() { return fake.opaque; }
 void background_enable(bool on) { fake.background_enabled = on; }
+bool pictures_composed() { return fake.pictures_composed; }
 bool background_to_rgb(uint32_t* out) {
     if (!fake.has_background) return false;
     std::memcpy(out, fake.background, sizeof fake.background);
@@ -59,7 +60,7 @@ const uint8_t* prg(size_t* size) {
 const VekMachine fake_services = {
     present,  line_mask,      line_sprite16, line_sprite_table, line_bg_table,     line_scroll_x,
     line_scroll_y, oam,       chr_peek,      nametable_peek,    palette_rgb,       opaque_mask,
-    background_enable, background_to_rgb, cpu_ram, poke_ram, prg,
+    background_enable, background_to_rgb, cpu_ram, poke_ram, prg, pictures_composed,
 };
 
 }  // namespace
@@ -86,6 +87,7 @@ void fake_reset() {
     for (int i = 0; i < 32; ++i) fake.palette[i] = 0xFF000000u | uint32_t(i * 0x070503);
     fake.has_background = true;
     fake.background_enabled = false;
+    fake.pictures_composed = true;
     std::memset(fake.ram, 0, sizeof fake.ram);
     fake.prg.assign(128 * 1024, 0);
     fake.machine_reads = 0;

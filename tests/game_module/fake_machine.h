@@ -23,6 +23,7 @@ struct FakeMachine {
     uint32_t background[256 * 240];
     bool has_background;
     bool background_enabled;
+    bool pictures_composed;
     uint8_t ram[2048];
     std::vector<uint8_t> prg;
     int machine_reads;  // calls of the picture and per-line services

@@ -16,6 +16,8 @@
 #include "game/vek_options.h"
 #include "game/vek_settings.h"
 #include "game/vek_tracking.h"
+#include "runtime/present_out.h"
+#include "runtime/runtime_options.h"
 
 namespace {
 
@@ -161,6 +163,46 @@ TEST_F(FrameEndTest, LogsWriteOneLinePerFrame) {
     EXPECT_EQ(uint8_t(ram[2047]), 0x5A);
     EXPECT_EQ(vek_module_hooks()->present_rate, 0u);
     EXPECT_TRUE(fake.background_enabled);
+}
+
+// Recording the background layer costs the PPU work on every dot and only a
+// composed picture reads it: the run's options say whether any will be
+// composed (or a saved state keep the layer), and the module records it from
+// the first frame end in exactly those runs, or while it prepares in-between
+// pictures at every frame end.
+TEST_F(FrameEndTest, BackgroundLayerIsRecordedExactlyInRunsThatComposePictures) {
+    struct Case {
+        const char* run;
+        bool headless;
+        const char* present_out;
+        int64_t present_every;
+        bool saves_state;
+        int present_rate;
+        bool recorded;
+    };
+    const Case cases[] = {
+        {"a window", false, nullptr, 0, false, 0, true},
+        {"a window writing pictures", false, "p.png", 10, false, 0, true},
+        {"headless, no pictures", true, nullptr, 0, false, 0, false},
+        {"headless, the last picture only", true, "p.png", 0, false, 0, true},
+        {"headless, a picture every 10 frames", true, "p.png", 10, false, 0, true},
+        {"headless, saving a state", true, nullptr, 0, true, 0, true},
+        {"headless, in-between pictures prepared", true, nullptr, 0, false, 120, true},
+    };
+    for (const Case& c : cases) {
+        module_reset();
+        RuntimeOptions options;
+        options.headless = c.headless;
+        options.present_out = c.present_out;
+        options.present_every = c.present_every;
+        if (c.saves_state) options.save_states.push_back({5, "s.state"});
+        fake.pictures_composed = run_composes_pictures(options);
+        vek_active.present_rate = c.present_rate;
+        vek_frame_end(0);
+        EXPECT_EQ(fake.background_enabled, c.recorded) << c.run;
+        vek_frame_end(0);
+        EXPECT_EQ(fake.background_enabled, c.recorded) << c.run;
+    }
 }
 
 }  // namespace

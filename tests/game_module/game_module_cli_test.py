@@ -127,6 +127,24 @@ def command_line_checks():
     check_equal(picture_size(["--present-scale", "1", "--overscan", "0,0,0,0", "--smooth", "0",
                               "--no-sprite-limit", "0"]), (256, 240), "scale 1, everything off")
 
+    # Twelve sprites on one line: the console shows eight, the module's picture
+    # without the limit all twelve, drawn over its recording of the background
+    # layer. A run that composes pictures records the layer from the first
+    # frame end, also when its only picture is the last one.
+    def sprite_row_pixels(args, picture):
+        r = game([os.environ["SPRITE_ROW_NES"], "--frames", "3", "--present-out", os.path.join(folder, "row.png"),
+                  "--present-scale", "1", "--overscan", "0,0,0,0", "--smooth", "0", "--wide", "0"] + args)
+        check_equal(r.status, 0, "sprite row %s: status" % args)
+        _, _, rows = read_png(os.path.join(folder, picture))
+        return sum(pixel != rows[103][0] for pixel in rows[103])
+
+
+    ROW_RUNS = [(["--no-sprite-limit", "0"], "row.png", 64),
+                (["--no-sprite-limit", "1"], "row.png", 96),
+                (["--no-sprite-limit", "1", "--present-every", "2"], "row_00002.png", 96)]
+    for args, picture, expected in ROW_RUNS:
+        check_equal(sprite_row_pixels(args, picture), expected, "sprite row %s: sprite pixels on a line" % args)
+
     # A headless run reads no config.ini: the defaults plus its options.
     with open(os.path.join(folder, "config.ini"), "w") as f:
         f.write("[Game]\nPresentScale = 1\nOverscanTop = 0\nSmoothCamera = 0\n")
