@@ -192,13 +192,10 @@ void window_apply_settings() {
 
 void window_draw_frame() {
     WindowState& ws = window_state;
-    // A slot is saved only from the browser, which takes the input: the
-    // thumbnail is taken while it does (the game is paused then), not of
-    // every picture drawn. The layers are no thumbnail; the browser takes
-    // the plain picture behind them.
-    const bool thumbnail_wanted = menu_captures_input();
     if (window_draw_layers()) {
-        if (thumbnail_wanted) {
+        // The layers are no thumbnail; the browser opened from the menu
+        // takes the plain picture behind them.
+        if (menu_captures_input()) {
             const CurrentPicture picture = window_current_picture();
             states_capture_thumbnail(picture.pixels, picture.width, picture.height);
         }
@@ -207,7 +204,7 @@ void window_draw_frame() {
         return;
     }
     const CurrentPicture picture = window_current_picture();
-    if (thumbnail_wanted) states_capture_thumbnail(picture.pixels, picture.width, picture.height);
+    states_capture_thumbnail(picture.pixels, picture.width, picture.height);
     if (!picture.pixels || !window_ensure_texture(picture.width, picture.height)) return;
     SDL_UpdateTexture(ws.texture, nullptr, picture.pixels, picture.width * 4);
     SDL_SetRenderDrawColor(ws.renderer, 0, 0, 0, 255);
