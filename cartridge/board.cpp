@@ -264,6 +264,12 @@ void board_drive_tick() { fds_drive_step(); }
 
 bool board_lets_ppu_lag() {
     const BoardInfo& row = traits();
+    switch (row.family) {
+    // The pattern latches flip on fetches that the catch-up replays at their
+    // dots.
+    case BoardFamily::pattern_latch: return true;
+    default: break;
+    }
     // Nothing watches the PPU bus, counts CPU cycles, picks name-table
     // pages or reads the PPU's strobes.
     return row.family == BoardFamily::discrete && !row.watches_ppu_bus && !row.picks_nametable_page &&
@@ -271,7 +277,12 @@ bool board_lets_ppu_lag() {
            cart.board != board_mmc5 && !regs.pattern_pending;
 }
 
-uint32_t board_ppu_lag_dots() { return board_lag_unbounded; }
+uint32_t board_ppu_lag_dots() {
+    switch (traits().family) {
+    case BoardFamily::pattern_latch: return latch_ppu_lag_dots();
+    default: return board_lag_unbounded;
+    }
+}
 
 bool board_irq_line() {
     switch (cart.board) {

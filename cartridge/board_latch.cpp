@@ -80,3 +80,5 @@ void latch_read_strobe(uint8_t level) {
     regs.pattern_pending = 0;
     set_latches(regs.pattern_addr);
 }
+
+uint32_t latch_ppu_lag_dots() { return board_lag_unbounded; }

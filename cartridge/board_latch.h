@@ -9,3 +9,6 @@ void latch_power_on();
 void latch_write(uint16_t address, uint8_t value);  // $8000-$FFFF
 uint8_t latch_chr_read(uint16_t ppu_address);
 void latch_read_strobe(uint8_t level);
+// A latch flip changes only which CHR the PPU fetches, which the catch-up
+// replays at its dots: nothing the CPU sees waits on the PPU.
+uint32_t latch_ppu_lag_dots();

@@ -13,6 +13,13 @@ foreach(program lag_probe status_probe lag_runs poll_loops sprite_overflow_switc
     add_dependencies(unit_tests ${program})
 endforeach()
 
+# MMC2 latch flips while the PPU lags (ppu_lag_test.cpp).
+icebrand_add_nes(lag_mmc2
+    ${CMAKE_CURRENT_SOURCE_DIR}/lag_mmc2.s
+    ${CMAKE_CURRENT_SOURCE_DIR}/state_mmc2.cfg
+    ${CMAKE_CURRENT_BINARY_DIR}/lag_mmc2.nes)
+add_dependencies(unit_tests lag_mmc2)
+
 # The MMC3's first IRQ of a frame, per pattern-table choice
 # (mmc3_first_irq_test.cpp).
 icebrand_add_nes(mmc3_first_irq

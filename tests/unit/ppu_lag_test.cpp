@@ -3,6 +3,7 @@
 // hash line, picture, performance counters and mark-line visits agree.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,30 @@ TEST(PpuLag, OverflowFlagOnlyWhereTheEvaluationRan) {
                                                  << "; polls " << polls[lagging];
         }
         EXPECT_EQ(polls[1], polls[0]) << "alignment " << alignment;
+    }
+}
+
+// MMC2 latches flip on the background's and the sprites' $FD/$FE fetches
+// while the PPU lags, and the catch-up must deliver every read strobe where
+// stepping does: the banks the flips pick show in the picture and in the
+// sprite-0 hit the program times with a $2002 poll each frame (its counts
+// in RAM, which the hash lines cover). Each alignment runs both ways.
+TEST(PpuLag, PatternLatchFlipsLandWhereSteppingFlipsThem) {
+    constexpr int frames = 24;
+    for (unsigned alignment = 0; alignment < 4; ++alignment) {
+        SCOPED_TRACE("alignment " + std::to_string(alignment));
+        const LagCase c{"lag_mmc2.nes", alignment, int32_t(alignment * 60) - 1};
+        const LagRun stepped = run(c, false, frames);
+        std::set<uint8_t> counts;
+        for (int f = 2; f < frames; ++f) counts.insert(clock_bus.hw.ram[0x300 + f]);
+        const LagRun lagging = run(c, true, frames);
+        ASSERT_EQ(stepped.lines.size(), size_t(frames));
+        // Hits at several places, and most of each frame owed.
+        EXPECT_GE(counts.size(), 3u);
+        EXPECT_EQ(counts.count(0), 0u);
+        EXPECT_GT(lagging.owed_halves, uint64_t(frames) * 120000);
+        for (int f = 0; f < frames; ++f) ASSERT_EQ(lagging.lines[f], stepped.lines[f]) << "frame " << f;
+        EXPECT_EQ(lagging.marks, stepped.marks);
     }
 }
 
