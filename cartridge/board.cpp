@@ -266,8 +266,10 @@ bool board_lets_ppu_lag() {
     const BoardInfo& row = traits();
     switch (row.family) {
     // The pattern latches flip on fetches that the catch-up replays at their
-    // dots.
-    case BoardFamily::pattern_latch: return true;
+    // dots; the disk drive counts CPU cycles, and the clock steps it every
+    // cycle while the PPU lags.
+    case BoardFamily::pattern_latch:
+    case BoardFamily::disk_system: return true;
     default: break;
     }
     // Nothing watches the PPU bus, counts CPU cycles, picks name-table
@@ -282,6 +284,13 @@ uint32_t board_ppu_lag_dots() {
     case BoardFamily::pattern_latch: return latch_ppu_lag_dots();
     default: return board_lag_unbounded;
     }
+}
+
+bool board_write_may_reach_ppu(uint16_t address) {
+    // The disk system's RAM and its timer, drive and sound registers leave
+    // the PPU alone; only the drive control's mirroring bit reaches it.
+    if (cart.is_disk_system) return address == 0x4025;
+    return true;
 }
 
 bool board_irq_line() {

@@ -20,6 +20,14 @@ icebrand_add_nes(lag_mmc2
     ${CMAKE_CURRENT_BINARY_DIR}/lag_mmc2.nes)
 add_dependencies(unit_tests lag_mmc2)
 
+# The disk drive while the PPU lags, a program in place of the BIOS
+# (ppu_lag_test.cpp).
+icebrand_add_nes(lag_disk
+    ${CMAKE_CURRENT_SOURCE_DIR}/lag_disk.s
+    ${CMAKE_CURRENT_SOURCE_DIR}/lag_disk.cfg
+    ${CMAKE_CURRENT_BINARY_DIR}/lag_disk.bin)
+add_dependencies(unit_tests lag_disk)
+
 # The MMC3's first IRQ of a frame, per pattern-table choice
 # (mmc3_first_irq_test.cpp).
 icebrand_add_nes(mmc3_first_irq
