@@ -34,6 +34,9 @@ bool board_lets_ppu_lag();
 // or the board end the lag, so what it depends on holds meanwhile.
 constexpr uint32_t board_lag_unbounded = UINT32_MAX;
 uint32_t board_ppu_lag_dots();
+// Whether a CPU write of `address` ($4020-$FFFF) may change what the PPU
+// reads, so that a lagging PPU must be paid first.
+bool board_write_may_reach_ppu(uint16_t address);
 
 // Diagnostics.
 uint64_t board_state_hash(uint64_t seed);

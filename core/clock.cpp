@@ -176,11 +176,12 @@ void clock_run_lagged_to_access_point(uint64_t* cells) {
     }
     hw.tick = 0;
     // The NMI input is sampled for this lag; the cycles that follow may
-    // skip the units while nothing can change them (the disk drive and
-    // boards clocked by the CPU never lag), as far as the lag has room and
-    // the log has space for their tick-1 points.
+    // skip the units while nothing can change them (boards clocked by the
+    // CPU never lag; the disk drive and its IRQ step every cycle, so its
+    // lags have no quiet cycles), as far as the lag has room and the log
+    // has space for their tick-1 points.
     // Each quiet cycle adds its point to the open run and may log cells.
-    if (apu_irq_line_settled()) {
+    if (!cart.is_disk_system && apu_irq_line_settled()) {
         const uint32_t room = (ppu_lag.horizon - ppu_lag.pending) / ntsc_half_dots_per_cycle;
         ppu_lag.quiet_cycles = std::min(room, ppu_lag_cell_capacity - ppu_lag.cells);
         if (ppu_lag.quiet_cycles) ppu_lag_open_quiet_run(ntsc_owed_at_tick0[align].halves);

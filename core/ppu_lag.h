@@ -70,8 +70,8 @@ inline void ppu_lag_sync(PpuLagReason reason) {
 }
 // The PPU lags only inside the run loops (the frame runner, run-until-
 // return): everything outside them sees it where the clock is. Opening
-// asks whether this machine may lag (the board watches neither the PPU bus
-// nor CPU cycles, NTSC, no Zapper, no extra scanlines, neither path forced)
+// asks whether this machine may lag (the board lets it, board_lets_ppu_lag;
+// NTSC, no Zapper, no extra scanlines, neither path forced)
 // and returns what was allowed before; closing pays what is owed and
 // restores that.
 bool ppu_lag_open();

@@ -13,6 +13,21 @@ foreach(program lag_probe status_probe lag_runs poll_loops sprite_overflow_switc
     add_dependencies(unit_tests ${program})
 endforeach()
 
+# MMC2 latch flips while the PPU lags (ppu_lag_test.cpp).
+icebrand_add_nes(lag_mmc2
+    ${CMAKE_CURRENT_SOURCE_DIR}/lag_mmc2.s
+    ${CMAKE_CURRENT_SOURCE_DIR}/state_mmc2.cfg
+    ${CMAKE_CURRENT_BINARY_DIR}/lag_mmc2.nes)
+add_dependencies(unit_tests lag_mmc2)
+
+# The disk drive while the PPU lags, a program in place of the BIOS
+# (ppu_lag_test.cpp).
+icebrand_add_nes(lag_disk
+    ${CMAKE_CURRENT_SOURCE_DIR}/lag_disk.s
+    ${CMAKE_CURRENT_SOURCE_DIR}/lag_disk.cfg
+    ${CMAKE_CURRENT_BINARY_DIR}/lag_disk.bin)
+add_dependencies(unit_tests lag_disk)
+
 # The MMC3's first IRQ of a frame, per pattern-table choice
 # (mmc3_first_irq_test.cpp), and its IRQs while the PPU lags
 # (ppu_lag_test.cpp).

@@ -19,13 +19,9 @@ CHR1_FE    = $E000
 MIRRORING  = $F000
 
 .include "program_start.inc"
+.include "mmc2_picture.inc"
 
-.segment "HEADER"
-    .byte "NES", $1A
-    .byte 4             ; 64 KB PRG ROM
-    .byte 4             ; 32 KB CHR ROM
-    .byte $91, $00      ; mapper 9, vertical mirroring
-    .res 8, 0
+mmc2_header
 
 ; Each switchable bank answers with its own mix of the counter.
 .macro bank_routine segment_name, number
@@ -66,72 +62,7 @@ reset:
     lda #3
     sta CHR1_FE
 
-    lda #$20            ; both name tables: a tile run where every eighth
-    sta $2006           ; tile is $FD and the next $FE
-    lda #$00
-    sta $2006
-    tax
-    ldy #8
-@names:
-    txa
-    and #$07
-    cmp #5
-    bne @not_fd
-    lda #$FD
-    bne @put
-@not_fd:
-    cmp #6
-    bne @plain
-    lda #$FE
-    bne @put
-@plain:
-    txa
-@put:
-    sta $2007
-    inx
-    bne @names
-    dey
-    bne @names
-
-    lda #$3F            ; palette
-    sta $2006
-    lda #$00
-    sta $2006
-@palette:
-    txa
-    adc #$11
-    and #$3F
-    sta $2007
-    inx
-    cpx #32
-    bne @palette
-
-    ldx #0              ; 64 sprites down the screen, four to a line
-@sprites:
-    txa
-    sta oam+3,x         ; x
-    lsr a
-    adc #16
-    sta oam,x           ; y
-    txa
-    lsr a
-    lsr a
-    and #$03
-    sta oam+2,x         ; palette
-    txa                 ; neighbours alternate between $FD and $FE
-    and #$04
-    beq @fd
-    lda #$FE
-    bne @tile
-@fd:
-    lda #$FD
-@tile:
-    sta oam+1,x
-    inx
-    inx
-    inx
-    inx
-    bne @sprites
+    fd_fe_picture $11, 16
 
     lda #$88
     sta $2000           ; NMI on

@@ -3,11 +3,13 @@
 // hash line, picture, performance counters and mark-line visits agree.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/perf_counters.h"
 #include "core/ppu_lag.h"
+#include "fds_test_disk.h"
 #include "records/cart.h"
 #include "records/frame_signals.h"
 #include "state_test_support.h"
@@ -30,8 +32,25 @@ void note_mark_visit() { mark_visits.push_back({machine_cycles(), ppu_scanline()
 struct LagCase {
     const char* program;
     unsigned alignment;
-    int32_t mark;  // mark_line, -1 for none
+    int32_t mark;        // mark_line, -1 for none
+    bool disk = false;   // the program stands in for the disk system's BIOS
 };
+
+// One side: the disk-info block, then varied bytes for the disk programs
+// to read.
+std::vector<uint8_t> disk_image() {
+    std::vector<uint8_t> side = fds_test::disk_info_block(0);
+    const size_t info = side.size();
+    side.resize(fds_side_size);
+    for (size_t i = info; i < side.size(); ++i) side[i] = uint8_t(i * 7 + (i >> 8) + 1);
+    return fds_test::fwnes({side});
+}
+
+bool load(const LagCase& c, const std::vector<uint8_t>& program) {
+    if (!c.disk) return cart_load_image(program.data(), program.size());
+    const std::vector<uint8_t> image = disk_image();
+    return cart_load_disk_system(program.data(), program.size(), image.data(), image.size(), nullptr);
+}
 
 struct LagRun {
     std::vector<std::string> lines;
@@ -51,7 +70,7 @@ LagRun run(const LagCase& c, bool lagging, int frames) {
     LagRun out;
     const std::vector<uint8_t> image = read_test_program(c.program);
     EXPECT_FALSE(image.empty()) << c.program;
-    if (image.empty() || !cart_load_image(image.data(), image.size())) return out;
+    if (image.empty() || !load(c, image)) return out;
     machine_power_on(c.alignment);
     trace_enabled = 1;
     mark_line = c.mark;
@@ -216,6 +235,53 @@ TEST(PpuLag, OverflowFlagOnlyWhereTheEvaluationRan) {
                                                  << "; polls " << polls[lagging];
         }
         EXPECT_EQ(polls[1], polls[0]) << "alignment " << alignment;
+    }
+}
+
+// MMC2 latches flip on the background's and the sprites' $FD/$FE fetches
+// while the PPU lags, and the catch-up must deliver every read strobe where
+// stepping does: the banks the flips pick show in the picture and in the
+// sprite-0 hit the program times with a $2002 poll each frame (its counts
+// in RAM, which the hash lines cover). Each alignment runs both ways.
+TEST(PpuLag, PatternLatchFlipsLandWhereSteppingFlipsThem) {
+    constexpr int frames = 24;
+    for (unsigned alignment = 0; alignment < 4; ++alignment) {
+        SCOPED_TRACE("alignment " + std::to_string(alignment));
+        const LagCase c{"lag_mmc2.nes", alignment, int32_t(alignment * 60) - 1};
+        const LagRun stepped = run(c, false, frames);
+        std::set<uint8_t> counts;
+        for (int f = 2; f < frames; ++f) counts.insert(clock_bus.hw.ram[0x300 + f]);
+        const LagRun lagging = run(c, true, frames);
+        ASSERT_EQ(stepped.lines.size(), size_t(frames));
+        // Hits at several places, and most of each frame owed.
+        EXPECT_GE(counts.size(), 3u);
+        EXPECT_EQ(counts.count(0), 0u);
+        EXPECT_GT(lagging.owed_halves, uint64_t(frames) * 120000);
+        for (int f = 0; f < frames; ++f) ASSERT_EQ(lagging.lines[f], stepped.lines[f]) << "frame " << f;
+        EXPECT_EQ(lagging.marks, stepped.marks);
+    }
+}
+
+// The disk drive and its IRQs count CPU cycles: while the PPU lags the
+// drive must still step every cycle, so that each byte IRQ and timer IRQ,
+// and every register read of the drive, comes at stepping's cycle. The
+// program's RAM work between interrupts shows any shift in the hash lines.
+// Of the adapter's writes only the mirroring's pays the lag, and the
+// picture shows whether it did.
+TEST(PpuLag, DiskDriveStepsAtItsCyclesWhileThePpuLags) {
+    constexpr int frames = 24;
+    for (unsigned alignment = 0; alignment < 4; ++alignment) {
+        SCOPED_TRACE("alignment " + std::to_string(alignment));
+        const LagCase c{"lag_disk.bin", alignment, int32_t(alignment * 60) - 1, true};
+        const LagRun stepped = run(c, false, frames);
+        const uint16_t irqs = uint16_t(clock_bus.hw.ram[3] | clock_bus.hw.ram[4] << 8);
+        const LagRun lagging = run(c, true, frames);
+        ASSERT_EQ(stepped.lines.size(), size_t(frames));
+        // Byte IRQs from the second frame on, and most of each frame owed.
+        EXPECT_GT(irqs, 150 * (frames - 3));
+        EXPECT_GT(lagging.owed_halves, uint64_t(frames) * 150000);
+        for (int f = 0; f < frames; ++f) ASSERT_EQ(lagging.lines[f], stepped.lines[f]) << "frame " << f;
+        EXPECT_EQ(lagging.marks, stepped.marks);
     }
 }
 

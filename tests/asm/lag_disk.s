@@ -1,0 +1,115 @@
+; A program in place of the disk-system BIOS for the lagging PPU's test
+; (tests/unit/ppu_lag_test.cpp): the drive streams the side with a byte IRQ
+; every byte, the interval timer raises its own IRQ at an odd period, and
+; the main loop does RAM work only, so the PPU lags through most of each
+; frame while the drive and both IRQs run at their CPU cycles. The IRQ
+; handler reads the drive's registers and folds them into RAM, and the RAM
+; work counts between interrupts, so a drive step or an IRQ at another
+; cycle changes the RAM. The main loop flips the adapter's mirroring (a
+; write that maps the PPU's name tables) mid-frame, and the NMI scrolls, so
+; the right part of the picture shows one name-table page or the other.
+
+frame    = $00
+work     = $01          ; two bytes
+irqs     = $03          ; two bytes
+status   = $05          ; $4030 bits seen, or'ed
+fold     = $06          ; the bytes read, folded
+results  = $0300        ; the RAM work at each NMI, by frame
+
+TIMER_LOW  = $4020
+TIMER_HIGH = $4021
+TIMER_CTRL = $4022
+ENABLES    = $4023
+DRIVE_CTRL = $4025
+DRIVE_STAT = $4030
+READ_DATA  = $4031
+DRIVE_STAT2 = $4032
+
+; Motor on, read mode, transfer and byte IRQ enabled; bit 3 picks the
+; mirroring.
+DRIVE_READING = $C5
+
+.include "program_start.inc"
+
+.segment "CODE"
+reset:
+    reset_cpu
+    frame_irq_off
+    wait_two_vblanks
+    solid_tile_1
+    name_table_0_of_tile_1
+    palettes_in_order
+
+    lda #$83            ; disk and sound registers on
+    sta ENABLES
+    lda #<1237          ; the timer: an odd period, repeating
+    sta TIMER_LOW
+    lda #>1237
+    sta TIMER_HIGH
+    lda #$03
+    sta TIMER_CTRL
+    lda #DRIVE_READING
+    sta DRIVE_CTRL
+    cli
+
+    lda #$80
+    sta $2000           ; NMI on
+    lda #$0A
+    sta $2001           ; background on
+
+main:
+    inc work
+    bne main
+    inc work+1
+    lda work+1          ; the mirroring flips every 256 turns, mid-frame
+    and #$01
+    asl a
+    asl a
+    asl a
+    ora #DRIVE_READING
+    sta DRIVE_CTRL
+    lda DRIVE_STAT2     ; the drive's state now and then
+    eor fold
+    sta fold
+    jmp main
+
+irq:
+    pha
+    lda DRIVE_STAT      ; acknowledges both IRQs
+    ora status
+    sta status
+    lda READ_DATA
+    eor fold
+    asl a
+    adc #0
+    sta fold
+    inc irqs
+    bne @done
+    inc irqs+1
+@done:
+    pla
+    rti
+
+nmi:
+    pha
+    txa
+    pha
+    inc frame
+    lda frame
+    and #$3F
+    tax
+    lda work
+    sta results,x
+    lda frame           ; both scrolls by eight pixels a frame
+    asl a
+    asl a
+    asl a
+    sta $2005
+    sta $2005
+    pla
+    tax
+    pla
+    rti
+
+.segment "VECTORS"
+    .word nmi, reset, irq
