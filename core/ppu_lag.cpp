@@ -11,6 +11,7 @@
 #include "records/ntsc_schedule.h"
 #include "video_audio/ppu.h"
 #include "video_audio/ppu_a12_prediction.h"
+#include "video_audio/ppu_oam_copy.h"
 #include "video_audio/ppu_status_prediction.h"
 
 PpuLag ppu_lag;
@@ -340,6 +341,50 @@ void work_out_status() {
     ppu_lag.status_absorbable = (ppu.io_bus & 0x1F) != 0 || (ppu.io_bus == 0 && ppu_lag.status_value == 0);
 }
 
+// The deferred writes that fall where the PPU neither reads nor blocks OAM
+// (ppu_oam_copy_room) are one copy: the first is made at its place, which
+// charges the I/O latch and its decay, the catch-up runs past the others
+// on its fast paths, storing them as it goes, and the last is made at its
+// place again.
+struct OamCopy {
+    uint32_t last = 0;  // the write that ends the copy; none runs while it is 0
+    // What the decay clock has yet to gain or lose: past the passed writes
+    // it ran with the latch the last write made at its place left, where
+    // each passed write's own value decides whether it runs.
+    int64_t clock_owed = 0;
+};
+
+void make_write(const Catchup& at, OamCopy& copy, uint32_t write) {
+    ppu.io_decay_clock = uint64_t(int64_t(ppu.io_decay_clock) + copy.clock_owed);
+    copy.clock_owed = 0;
+    ppu_write_register(0x2004, write_log[write].value);
+    if (write < copy.last) return;
+    copy.last = 0;
+    const uint32_t end = at.end_of_dot(ppu_oam_copy_room());
+    uint32_t last = write;
+    while (last + 1 < ppu_lag.writes && write_log[last + 1].offset < end) ++last;
+    // A copy passes one write at least.
+    if (last > write + 1) copy.last = last;
+}
+
+// Passes write `write` (not the last) of a copy where its class allows it.
+bool pass_write(Catchup& at, OamCopy& copy, uint32_t write) {
+    const DeferredWrite& passed = write_log[write];
+    const bool first_next = at.first_next_at(passed.offset);
+    PpuPassingWrite made = ppu_write_oam_in_passing(passed.value, at.dots_until(passed.offset), first_next);
+    if (made == PpuPassingWrite::step_to_it) {
+        at.run_to(passed.offset);
+        made = ppu_write_oam_in_passing(passed.value, 0, first_next);
+    }
+    if (made != PpuPassingWrite::made) return false;
+    // The latch holds a bit (so the clock runs) up to the next write.
+    const uint32_t halves = write_log[write + 1].offset - passed.offset;
+    const int64_t first_halves = first_next ? (halves + 1) / 2 : halves / 2;
+    copy.clock_owed += (int64_t(passed.value != 0) - int64_t(ppu.io_bus != 0)) * first_halves;
+    ppu_lag.copied_writes += 1;
+    return true;
+}
+
 // Nothing owed, nothing logged.
 void forget_log() {
     ppu_lag.pending = 0;
@@ -364,14 +409,21 @@ void ppu_lag_pay(PpuLagReason reason) {
     Cells cells;
     uint32_t read = 0;
     uint32_t write = 0;
+    OamCopy copy;
     while (!points.done() || read < ppu_lag.reads || write < ppu_lag.writes) {
         const uint32_t next_read = read_start(read);
         const uint32_t next_write = write_offset(write);
         // A write comes before the point its own cycle's end step leads to.
         if (next_write < next_read && (points.done() || next_write <= points.offset())) {
+            // A point at the write's own place counts the class the write drops.
+            const bool passable = write < copy.last && (points.done() || next_write < points.offset());
+            if (passable && pass_write(at, copy, write)) {
+                ++write;
+                continue;
+            }
             at.run_to(next_write);
             settle_absorbed(at);
-            ppu_write_register(0x2004, write_log[write++].value);
+            make_write(at, copy, write++);
         } else if (points.done() || next_read <= points.offset()) {
             at.run_to(next_read);
             settle_absorbed(at);

@@ -59,6 +59,7 @@ struct PpuLag {
     uint64_t mispredicted_reads = 0;           // of them, replayed with another value (a fault if ever non-zero)
     uint64_t absorbed_reads = 0;               // of them, run through by the catch-up without stopping
     uint64_t deferred_writes = 0;              // OAM DMA writes made by a catch-up, since the process started
+    uint64_t copied_writes = 0;                // of them, stored in passing as part of one OAM copy
 };
 extern PpuLag ppu_lag;
 

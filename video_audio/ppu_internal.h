@@ -86,6 +86,9 @@ inline void ppu_flag_pipelines_second_half() {
     ppu.s0hit_pending1 = 0;
 }
 
+// A $2004 write where OAM takes it: the byte at the address, which moves on.
+void ppu_store_oam(uint8_t value);
+
 // No register write waits to land.
 inline bool ppu_no_write_delays() {
     return !(ppu.w2001_delay | ppu.w2001_emph_delay | ppu.w2001_oam_delay | ppu.w2005_delay | ppu.w2006_delay);

@@ -110,9 +110,7 @@ void write_2004(uint8_t value) {
         ppu.oam_addr = uint8_t((ppu.oam_addr + 4) & 0xFC);
         return;
     }
-    // Byte 2 of an entry (attributes) has no storage for bits 2-4.
-    ppu.oam[ppu.oam_addr] = (ppu.oam_addr & 3) == 2 ? uint8_t(value & 0xE3) : value;
-    ppu.oam_addr = uint8_t(ppu.oam_addr + 1);
+    ppu_store_oam(value);
 }
 
 void write_2006(uint8_t value) {
@@ -167,6 +165,12 @@ uint8_t read_2007() {
 }
 
 }  // namespace
+
+void ppu_store_oam(uint8_t value) {
+    // Byte 2 of an entry (attributes) has no storage for bits 2-4.
+    ppu.oam[ppu.oam_addr] = (ppu.oam_addr & 3) == 2 ? uint8_t(value & 0xE3) : value;
+    ppu.oam_addr = uint8_t(ppu.oam_addr + 1);
+}
 
 void ppu_power_on() {
     ppu_counters.span_count = 0;

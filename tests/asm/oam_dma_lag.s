@@ -1,8 +1,9 @@
 ; OAM DMA while the picture unit lags, for tests/unit/ppu_lag_test.cpp. The
 ; NMI starts its DMA after a delay that grows with the frame count, so over
 ; the frames the DMA starts early in the blank, runs into the pre-render
-; line and runs into the first visible lines; mid-frame a second DMA runs
-; with rendering off. The sprites move each frame, so every DMA copies new
+; line and runs into the first visible lines, from an OAM address that
+; moves and with rendering on or off; mid-frame a second DMA runs with
+; rendering off. The sprites move each frame, so every DMA copies new
 ; bytes. After each DMA the CPU reads $2002 (the I/O latch's low bits are
 ; the last byte written) and $2004; what it saw is stored in RAM, which the
 ; memory hash covers.
@@ -116,10 +117,19 @@ nmi:
     adc frame
     tax
     jsr delay_x
+    lda frame           ; every other pair of frames with rendering off
+    and #$02
+    beq @dma
     lda #$00
+    sta $2001
+@dma:
+    lda frame           ; from an address that moves, so the copy wraps
+    and #$07
     sta $2003
     lda #>oam
     sta $4014
+    lda #$1E
+    sta $2001
     jsr record_reads
     jsr move_sprites
     lda #$00

@@ -154,19 +154,22 @@ TEST(PpuLag, LongLagsCountEveryPointWhereSteppingCountsIt) {
 
 // OAM DMA's writes wait in the lag's log where no dot renders: in the blank,
 // into the pre-render line and with rendering off mid-frame, and not once
-// the DMA runs into the visible lines. Every frame's hash line, picture and
-// counters must be stepping's, with a good part of the writes deferred.
+// the DMA runs into the visible lines. In the blank, with rendering on or
+// off, the catch-up makes them as one copy from an OAM address that moves.
+// Every frame's hash line, picture and counters must be stepping's, with a
+// good part of the writes deferred and of the blank's copied.
 TEST(PpuLag, OamDmaWritesMadeByTheCatchUpLeaveWhatSteppingLeaves) {
     constexpr int frames = 48;
     for (unsigned alignment = 0; alignment < 4; ++alignment) {
         SCOPED_TRACE("alignment " + std::to_string(alignment));
         const LagCase c{"oam_dma_lag.nes", alignment, -1};
         const LagRun stepped = run(c, false, frames);
-        const uint64_t deferred_before = ppu_lag.deferred_writes;
+        const PpuLag before = ppu_lag;
         const LagRun lagging = run(c, true, frames);
         ASSERT_EQ(stepped.lines.size(), size_t(frames));
         // Over half of the two DMAs' 512 writes a frame.
-        EXPECT_GT(ppu_lag.deferred_writes - deferred_before, uint64_t(frames) * 256);
+        EXPECT_GT(ppu_lag.deferred_writes - before.deferred_writes, uint64_t(frames) * 256);
+        EXPECT_GT(ppu_lag.copied_writes - before.copied_writes, uint64_t(frames) * 128);
         for (int f = 0; f < frames; ++f) ASSERT_EQ(lagging.lines[f], stepped.lines[f]) << "frame " << f;
     }
 }
