@@ -100,6 +100,15 @@ LagRun run(const LagCase& c, bool lagging, int frames) {
     return out;
 }
 
+// The lagging run must end every frame as the stepping one did, and visit
+// the mark line at the same cycles and dots.
+void expect_same_frames(const LagRun& lagging, const LagRun& stepped, int frames) {
+    ASSERT_EQ(stepped.lines.size(), size_t(frames));
+    ASSERT_EQ(lagging.lines.size(), size_t(frames));
+    for (int f = 0; f < frames; ++f) ASSERT_EQ(lagging.lines[f], stepped.lines[f]) << "frame " << f;
+    EXPECT_EQ(lagging.marks, stepped.marks);
+}
+
 TEST(PpuLag, SameResultsAsSteppingThePpuAtItsTicks) {
     const LagCase cases[] = {
         {"lag_probe.nes", 0, -1},    {"lag_probe.nes", 1, 100},     {"lag_probe.nes", 2, 0},
@@ -111,12 +120,10 @@ TEST(PpuLag, SameResultsAsSteppingThePpuAtItsTicks) {
                      std::to_string(c.mark));
         const LagRun stepped = run(c, false, frames);
         const LagRun lagging = run(c, true, frames);
-        ASSERT_EQ(stepped.lines.size(), size_t(frames));
         EXPECT_EQ(stepped.owed_halves, 0u);
         // The lag must cover most of each frame for the comparison to count.
         EXPECT_GT(lagging.owed_halves, uint64_t(frames) * 89342);
-        for (int f = 0; f < frames; ++f) ASSERT_EQ(lagging.lines[f], stepped.lines[f]) << "frame " << f;
-        EXPECT_EQ(lagging.marks, stepped.marks);
+        expect_same_frames(lagging, stepped, frames);
         if (c.mark >= 0) {
             EXPECT_GE(stepped.marks.size(), size_t(frames - 1));
         }
@@ -137,7 +144,6 @@ TEST(PpuLag, LongLagsCountEveryPointWhereSteppingCountsIt) {
             const LagRun stepped = run(c, false, frames);
             const PpuLag before = ppu_lag;
             const LagRun lagging = run(c, true, frames);
-            ASSERT_EQ(stepped.lines.size(), size_t(frames));
             // The lags must be long: most of each frame owed, and over three
             // lines a payment on average even with the thousand register
             // writes of the program's loading counted.
@@ -146,8 +152,7 @@ TEST(PpuLag, LongLagsCountEveryPointWhereSteppingCountsIt) {
                 payments += ppu_lag.paid[reason] - before.paid[reason];
             EXPECT_GT(lagging.owed_halves, uint64_t(frames) * 150000);
             EXPECT_GT(lagging.owed_halves, payments * 3 * 682);
-            for (int f = 0; f < frames; ++f) ASSERT_EQ(lagging.lines[f], stepped.lines[f]) << "frame " << f;
-            EXPECT_EQ(lagging.marks, stepped.marks);
+            expect_same_frames(lagging, stepped, frames);
         }
     }
 }
@@ -166,11 +171,10 @@ TEST(PpuLag, OamDmaWritesMadeByTheCatchUpLeaveWhatSteppingLeaves) {
         const LagRun stepped = run(c, false, frames);
         const PpuLag before = ppu_lag;
         const LagRun lagging = run(c, true, frames);
-        ASSERT_EQ(stepped.lines.size(), size_t(frames));
         // Over half of the two DMAs' 512 writes a frame.
         EXPECT_GT(ppu_lag.deferred_writes - before.deferred_writes, uint64_t(frames) * 256);
         EXPECT_GT(ppu_lag.copied_writes - before.copied_writes, uint64_t(frames) * 128);
-        for (int f = 0; f < frames; ++f) ASSERT_EQ(lagging.lines[f], stepped.lines[f]) << "frame " << f;
+        expect_same_frames(lagging, stepped, frames);
     }
 }
 
@@ -188,11 +192,10 @@ TEST(PpuLag, Mmc3IrqsComeWhereSteppingBringsThem) {
         const LagCase c{"mmc3_irq_lag.nes", alignment, -1};
         const LagRun stepped = run(c, false, frames);
         const LagRun lagging = run(c, true, frames);
-        ASSERT_EQ(stepped.lines.size(), size_t(frames));
         // Half of each frame owed at least, with the cases that never lag
         // (the background at $1000) among them.
         EXPECT_GT(lagging.owed_halves, uint64_t(frames) * 89342);
-        for (int f = 0; f < frames; ++f) ASSERT_EQ(lagging.lines[f], stepped.lines[f]) << "frame " << f;
+        expect_same_frames(lagging, stepped, frames);
     }
 }
 
@@ -215,8 +218,7 @@ TEST(PpuLag, AnsweredStatusReadsReadWhatSteppingReads) {
         EXPECT_GT(ppu_lag.answered_reads - before.answered_reads, uint64_t(frames) * 1000);
         EXPECT_GT(ppu_lag.absorbed_reads - before.absorbed_reads, uint64_t(frames) * 300);
         EXPECT_EQ(ppu_lag.mispredicted_reads, before.mispredicted_reads);
-        ASSERT_EQ(stepped.lines.size(), size_t(frames));
-        for (int f = 0; f < frames; ++f) ASSERT_EQ(lagging.lines[f], stepped.lines[f]) << "frame " << f;
+        expect_same_frames(lagging, stepped, frames);
     }
 }
 
@@ -255,13 +257,11 @@ TEST(PpuLag, PatternLatchFlipsLandWhereSteppingFlipsThem) {
         std::set<uint8_t> counts;
         for (int f = 2; f < frames; ++f) counts.insert(clock_bus.hw.ram[0x300 + f]);
         const LagRun lagging = run(c, true, frames);
-        ASSERT_EQ(stepped.lines.size(), size_t(frames));
         // Hits at several places, and most of each frame owed.
         EXPECT_GE(counts.size(), 3u);
         EXPECT_EQ(counts.count(0), 0u);
         EXPECT_GT(lagging.owed_halves, uint64_t(frames) * 120000);
-        for (int f = 0; f < frames; ++f) ASSERT_EQ(lagging.lines[f], stepped.lines[f]) << "frame " << f;
-        EXPECT_EQ(lagging.marks, stepped.marks);
+        expect_same_frames(lagging, stepped, frames);
     }
 }
 
@@ -279,12 +279,10 @@ TEST(PpuLag, DiskDriveStepsAtItsCyclesWhileThePpuLags) {
         const LagRun stepped = run(c, false, frames);
         const uint16_t irqs = uint16_t(clock_bus.hw.ram[3] | clock_bus.hw.ram[4] << 8);
         const LagRun lagging = run(c, true, frames);
-        ASSERT_EQ(stepped.lines.size(), size_t(frames));
         // Byte IRQs from the second frame on, and most of each frame owed.
         EXPECT_GT(irqs, 150 * (frames - 3));
         EXPECT_GT(lagging.owed_halves, uint64_t(frames) * 150000);
-        for (int f = 0; f < frames; ++f) ASSERT_EQ(lagging.lines[f], stepped.lines[f]) << "frame " << f;
-        EXPECT_EQ(lagging.marks, stepped.marks);
+        expect_same_frames(lagging, stepped, frames);
     }
 }
 
