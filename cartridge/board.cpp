@@ -268,9 +268,9 @@ bool board_lets_ppu_lag() {
     // stepping (core/ppu_lag.cpp asks the PPU how long A12 holds).
     if (board_a12_level_seen() >= 0) return !cart.clocked;
     switch (row.family) {
-    // The pattern latches flip on fetches that the catch-up replays at their
-    // dots; the disk drive counts CPU cycles, and the clock steps it every
-    // cycle while the PPU lags.
+    // A latch flip changes only which CHR the PPU fetches, which the
+    // catch-up replays at its dots; the disk drive counts CPU cycles, and
+    // the clock steps it every cycle while the PPU lags.
     case BoardFamily::pattern_latch:
     case BoardFamily::disk_system: return true;
     default: break;
@@ -278,13 +278,8 @@ bool board_lets_ppu_lag() {
     // Nothing watches the PPU bus, counts CPU cycles, picks name-table
     // pages or reads the PPU's strobes.
     return row.family == BoardFamily::discrete && !row.watches_ppu_bus && !row.picks_nametable_page &&
-           !row.sees_every_write && !cart.clocked && !cart.watches_ppu_bus && !cart.is_disk_system &&
-           cart.board != board_mmc5 && !regs.pattern_pending;
+           !row.sees_every_write && !cart.clocked && !cart.watches_ppu_bus && !regs.pattern_pending;
 }
-
-// A latch flip changes only which CHR the PPU fetches, which the catch-up
-// replays at its dots: nothing the CPU sees waits on the PPU.
-uint32_t board_ppu_lag_dots() { return board_lag_unbounded; }
 
 bool board_write_may_reach_ppu(uint16_t address) {
     // The disk system's RAM and its timer, drive and sound registers leave

@@ -23,17 +23,10 @@ void board_cpu_cycle();                                     // every CPU cycle w
 void board_drive_tick();                                    // the disk drive step (board 20)
 
 // The PPU lags behind the CPU (core/ppu_lag.h) only on boards whose every
-// effect on the PPU comes through CPU writes to them, or that can say how
-// far ahead nothing they take from the PPU can be seen.
+// effect on the PPU comes through CPU writes to them, whose effects the
+// catch-up replays at their dots, or that count A12 edges, which the lag
+// leaves to stepping (board_a12_level_seen).
 bool board_lets_ppu_lag();
-// Whole dots from the PPU's position through which it may lag before the
-// board could change what the CPU sees because of the PPU (an IRQ edge, a
-// register the CPU reads) or must see a PPU bus change at its own CPU
-// cycle: 0 where the PPU has to step, board_lag_unbounded where nothing of
-// the board's lies ahead. Asked when a lag begins; CPU writes to the PPU
-// or the board end the lag, so what it depends on holds meanwhile.
-constexpr uint32_t board_lag_unbounded = UINT32_MAX;
-uint32_t board_ppu_lag_dots();
 // Whether a CPU write of `address` ($4020-$FFFF) may change what the PPU
 // reads, so that a lagging PPU must be paid first.
 bool board_write_may_reach_ppu(uint16_t address);

@@ -262,7 +262,8 @@ void bus_write(uint16_t address, uint8_t value) {
     if (address >= 0x2000) clock_end_quiet_stretch();
     // The PPU's registers, and boards whose registers map its memory.
     if (address >= 0x2000 && address < 0x4000) ppu_lag_sync(ppu_lag_paid_register);
-    else if (address >= 0x4020 && board_write_may_reach_ppu(address)) ppu_lag_sync(ppu_lag_paid_board);
+    else if (address >= 0x4020 && ppu_lag.pending && board_write_may_reach_ppu(address))
+        ppu_lag_pay(ppu_lag_paid_board);
     bool decode = true;
     const bool board_sees_every_write = board_traits(cart.board).sees_every_write;
     if (board_sees_every_write) [[unlikely]] {

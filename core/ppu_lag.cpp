@@ -58,7 +58,6 @@ uint32_t horizon_halves() {
     consider(241);
     if (nearest) consider(ppu_ntsc_prerender_line);
     if (nearest && mark_line >= 0 && uint32_t(mark_line) < ntsc_lines) consider(uint32_t(mark_line));
-    if (nearest) nearest = std::min(nearest, board_ppu_lag_dots());
     // A board that counts A12 edges takes each that can count at the CPU
     // cycle it falls in: the PPU steps through them.
     if (const int level = board_a12_level_seen(); nearest && level >= 0)

@@ -12,13 +12,7 @@
 
 .include "program_start.inc"
 
-.segment "HEADER"
-    .byte "NES", $1A
-    .byte 2             ; 32 KB PRG ROM
-    .byte 0             ; CHR RAM
-    .byte $40, $00      ; mapper 4, horizontal mirroring
-    .byte 0
-    .res 7, 0
+program_header $40, 0  ; MMC3
 
 oam_page  = $02
 frame     = $10
