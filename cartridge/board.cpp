@@ -425,16 +425,29 @@ bool board_nametable_write(uint16_t ppu_address, uint8_t value) {
 
 uint32_t board_mmc5_chr_offset(uint16_t ppu_address) { return mmc5_chr_offset(ppu_address); }
 
-double board_mix_expansion_audio() {
+namespace {
+
+using ExpansionMix = double (*)();
+
+ExpansionMix expansion_audio_source() {
     switch (traits().family) {
-    case BoardFamily::disk_system: return fds_audio_level();
-    case BoardFamily::vrc: return vrc_family_mix();
-    case BoardFamily::mmc5: return mmc5_mix();
-    case BoardFamily::namco: return namco163_mix();
-    case BoardFamily::sunsoft: return sunsoft_mix();
-    default: return 0.0;
+    case BoardFamily::disk_system: return fds_audio_level;
+    case BoardFamily::vrc: return vrc_family_mix;
+    case BoardFamily::mmc5: return mmc5_mix;
+    case BoardFamily::namco: return namco163_mix;
+    case BoardFamily::sunsoft: return sunsoft_mix;
+    default: return nullptr;
     }
 }
+
+}  // namespace
+
+double board_mix_expansion_audio() {
+    const ExpansionMix mix = expansion_audio_source();
+    return mix ? mix() : 0.0;
+}
+
+bool board_has_expansion_audio() { return expansion_audio_source() != nullptr; }
 
 bool board_default_famicom() { return traits().famicom_by_default; }
 

@@ -34,4 +34,6 @@ uint32_t board_mmc5_chr_offset(uint16_t ppu_address);
 
 // Sound and console kind.
 double board_mix_expansion_audio();
+// Whether the board adds a sound of its own, which moves on the board's clock.
+bool board_has_expansion_audio();
 bool board_default_famicom();

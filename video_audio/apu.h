@@ -154,15 +154,19 @@ extern ApuQuietCache apu_quiet;
 // The APU runs behind the CPU while only quiet steps lie ahead: the clock's
 // per-cycle call then just counts the step it owes, and the owed steps are
 // paid arithmetically (apu_sync) before anything outside reads or changes
-// the record. A step that may be observed (a frame-counter event, a DMC
-// fetch request, audio output) never becomes owed: the call that reaches
-// `limit` pays and steps at once. The DMA engine and the IRQ line update
-// read the record without a sync; owed steps change nothing they read.
+// the record or the output stage. With audio output on they are paid as
+// spans of one level, pushed to the synthesis at once. A step that may be
+// observed (a frame-counter event, a DMC fetch request, a board's own sound
+// in the mix) never becomes owed: the call that reaches `limit` pays and
+// steps at once. The DMA engine and the IRQ line update read the record
+// without a sync; owed steps change nothing they read.
 struct ApuLag {
     uint32_t owed;   // steps counted but not yet run
     uint32_t limit;  // how many may be owed before the next step must run
 };
 extern ApuLag apu_lag;
+// Tests compare owing with audio output on against stepping every cycle.
+extern bool apu_audio_lag_forbidden;
 void apu_pay_owed_steps();
 // Whether the per-cycle call (apu_clock_cycle) will only owe its step.
 inline bool apu_step_can_be_owed() { return apu_lag.owed < apu_lag.limit; }

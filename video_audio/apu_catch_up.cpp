@@ -15,19 +15,6 @@
 
 namespace {
 
-// A timer that counts down to 0 and then reloads `reload` on its next
-// clock, advanced by `clocks`; returns how many times it reloaded.
-uint32_t advance_timer(uint16_t& timer, uint32_t reload, uint32_t clocks) {
-    if (clocks <= timer) {
-        timer = uint16_t(timer - clocks);
-        return 0;
-    }
-    clocks -= uint32_t(timer) + 1;
-    const uint32_t period = reload + 1;
-    timer = uint16_t(reload - clocks % period);
-    return 1 + clocks / period;
-}
-
 bool board_allows_spans() { return board_traits(cart.board).apu_spans; }
 
 bool triangle_running() { return apu.len[2].length_counter && apu.tri_linear; }
@@ -82,14 +69,14 @@ void run_span(uint32_t cycles) {
     const uint32_t get_steps = (cycles - apu.put + 1) / 2;
     for (int channel = 0; channel < 2; ++channel) {
         ApuPulse& pulse = apu.pulse[channel];
-        const uint32_t wraps = advance_timer(pulse.timer, pulse.period, get_steps);
+        const uint32_t wraps = apu_advance_timer(pulse.timer, pulse.period, get_steps);
         pulse.step = uint8_t((pulse.step + wraps) & 7);
         if (wraps && apu.len[channel].length_counter && pulse.period > 7) apu_mix.levels_dirty = 1;
     }
-    const uint32_t tri_wraps = advance_timer(apu.tri_timer, apu.tri_period, cycles);
+    const uint32_t tri_wraps = apu_advance_timer(apu.tri_timer, apu.tri_period, cycles);
     if (triangle_running()) apu.tri_step = uint8_t((apu.tri_step + tri_wraps) & 31);
     const uint32_t noise_reload = uint16_t(apu.noise_period - 1);
-    for (uint32_t shifts = advance_timer(apu.noise_timer, noise_reload, cycles); shifts; --shifts)
+    for (uint32_t shifts = apu_advance_timer(apu.noise_timer, noise_reload, cycles); shifts; --shifts)
         apu_noise_shift_once();
     apu.counter = uint16_t(apu.counter + cycles);
     apu.dmc_timer = uint16_t(apu.dmc_timer - 2 * get_steps);

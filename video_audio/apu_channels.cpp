@@ -15,6 +15,7 @@ ApuMixCache apu_mix;
 ApuHrCounters apu_hr;
 ApuQuietCache apu_quiet;
 ApuLag apu_lag;
+bool apu_audio_lag_forbidden;
 
 namespace {
 
@@ -260,13 +261,25 @@ void clock_triangle_timer() {
     }
 }
 
+// The sound of one step with audio output on: the channel timers, then the
+// mixed level to the output stage.
+void step_channels_and_push() {
+    if (!apu.put) {
+        clock_pulse_timer(0);
+        clock_pulse_timer(1);
+    }
+    clock_noise_timer();
+    clock_triangle_timer();
+    audio_output_push(apu_mix_level() + board_mix_expansion_audio());
+}
+
 // --- Quiet steps ----------------------------------------------------------------
 
 // After a full step: the next step may be quiet when nothing but the DMC
 // timer and the frame counter would move in it. The full step has just
 // copied the halt bits, so they stay right until a register write.
 void refresh_quiet_cache() {
-    bool pending = apu_output_enabled() || !(apu.reset_delay & 0x80) || apu.quarter || apu.half ||
+    bool pending = !(apu.reset_delay & 0x80) || apu.quarter || apu.half ||
                    apu.frame_irq_clear || apu.dmc_enable_delay || apu.dmc_start_delay || apu.dmc_dma_cooldown ||
                    apu.strobe || apu.strobed || apu.shift_delay[0] || apu.shift_delay[1];
     for (const ApuLength& len : apu.len) pending = pending || len.length_reload_pending;
@@ -284,26 +297,37 @@ void refresh_quiet_cache() {
 }
 
 // The quiet step: what a full step comes to when no delay, pending clock,
-// port shift or length load is waiting, audio output is off and the frame
-// counter meets no event point. The window is tested on the counter itself,
-// so a counter moved from outside (a span, a load) takes a full step.
+// port shift or length load is waiting and the frame counter meets no event
+// point. The window is tested on the counter itself, so a counter moved from
+// outside (a span, a load) takes a full step.
+void run_quiet_step() {
+    if (!apu.put) step_dmc_timer();
+    apu.counter += 1;
+    if (apu_output_enabled()) step_channels_and_push();
+    apu.put ^= 1;
+}
+
 bool try_quiet_step() {
     const uint16_t next = uint16_t(apu.counter + 1);
     if (apu_quiet.pending || next < apu_quiet.window_first || next > apu_quiet.window_last) return false;
-    if (!apu.put) step_dmc_timer();
-    apu.counter = next;
-    apu.put ^= 1;
+    run_quiet_step();
     return true;
 }
 
 // --- Owed steps ------------------------------------------------------------------
 
+// Sound the board makes itself moves on the board's clock, so the APU's
+// share of the mix cannot be paid late.
+bool audio_forbids_owing() {
+    return apu_output_enabled() && (apu_audio_lag_forbidden || board_has_expansion_audio());
+}
+
 // How many of the next steps are sure to be quiet ones that nobody outside
-// can tell from owed ones: no pending work, audio off, no DMA, and the
-// frame counter inside the quiet window. A DMC timer reload may fall among
-// them only while the reader cannot ask for a fetch then.
+// can tell from owed ones: no pending work, no DMA, and the frame counter
+// inside the quiet window. A DMC timer reload may fall among them only
+// while the reader cannot ask for a fetch then.
 uint32_t quiet_steps_ahead() {
-    if (apu_quiet.pending || apu_output_enabled() || apu.oam_dma || apu.dmc_dma || apu.implicit_abort) return 0;
+    if (apu_quiet.pending || apu.oam_dma || apu.dmc_dma || apu.implicit_abort || audio_forbids_owing()) return 0;
     const uint16_t next = uint16_t(apu.counter + 1);
     if (next < apu_quiet.window_first || next > apu_quiet.window_last) return 0;
     uint32_t steps = uint32_t(apu_quiet.window_last - apu.counter);
@@ -317,6 +341,68 @@ uint32_t quiet_steps_ahead() {
     return steps;
 }
 
+// --- Owed steps with audio on ---------------------------------------------------
+
+// Between frame events the envelopes and the linear counter stand still, so
+// a channel is heard changing level only where its timer reloads while it
+// sounds; the reloads of a silent channel move only its position.
+bool pulse_heard(int channel) {
+    return apu.len[channel].length_counter && apu_pulse_period_audible(channel) &&
+           apu_envelope_volume(apu.reg[4 * channel], apu.pulse[channel].env_decay);
+}
+bool triangle_heard() { return apu.len[triangle].length_counter && apu.tri_linear && apu.tri_period >= 2; }
+bool noise_heard() {
+    return apu.len[noise].length_counter && apu_envelope_volume(apu.reg[12], apu.noise_env_decay);
+}
+
+// Quiet steps ahead in which no heard timer and no DMC timer reloads, so the
+// mixed level stays what it is; 0 when the next step is one of those.
+uint32_t steps_of_unchanged_level() {
+    // A triangle level not yet taken from its step is taken by the next step.
+    if (apu.tri_period >= 2 && apu.tri_level != apu_triangle_level(apu.tri_step)) return 0;
+    uint32_t steps = UINT32_MAX;
+    for (int channel = 0; channel < 2; ++channel)
+        if (pulse_heard(channel)) steps = std::min(steps, 2u * apu.pulse[channel].timer + apu.put);
+    if (triangle_heard()) steps = std::min<uint32_t>(steps, apu.tri_timer);
+    if (noise_heard()) steps = std::min<uint32_t>(steps, apu.noise_timer);
+    if ((apu.dmc_timer & 1) == 0) {
+        const uint32_t k = apu.dmc_timer == 0 ? 32768u : apu.dmc_timer / 2u;
+        steps = std::min(steps, 2 * k - 2 + apu.put);
+    }
+    return steps;
+}
+
+// `steps` quiet steps of one level: the timers advanced arithmetically (the
+// silent channels' reloads among them), the level pushed once for all.
+void run_span_of_unchanged_level(uint32_t steps) {
+    const uint32_t gets = (steps + 1 - apu.put) / 2;
+    for (ApuPulse& pulse : apu.pulse) {
+        const uint32_t wraps = apu_advance_timer(pulse.timer, pulse.period, gets);
+        pulse.step = uint8_t((pulse.step + wraps) & 7);
+    }
+    const uint32_t tri_wraps = apu_advance_timer(apu.tri_timer, apu.tri_period, steps);
+    if (apu.len[triangle].length_counter && apu.tri_linear) apu.tri_step = uint8_t((apu.tri_step + tri_wraps) & 31);
+    for (uint32_t shifts = apu_advance_timer(apu.noise_timer, uint16_t(apu.noise_period - 1), steps); shifts; --shifts)
+        apu_noise_shift_once();
+    apu.dmc_timer = uint16_t(apu.dmc_timer - 2 * gets);
+    apu.counter = uint16_t(apu.counter + steps);
+    audio_output_push_span(apu_mix_level() + board_mix_expansion_audio(), steps);
+    apu.put ^= uint8_t(steps & 1);
+}
+
+void pay_owed_steps_with_audio(uint32_t steps) {
+    while (steps) {
+        const uint32_t span = std::min(steps, steps_of_unchanged_level());
+        if (span) {
+            run_span_of_unchanged_level(span);
+            steps -= span;
+        } else {
+            run_quiet_step();
+            steps -= 1;
+        }
+    }
+}
+
 }  // namespace
 
 // The owed quiet steps at once: the frame counter and the put half-cycle
@@ -326,6 +412,10 @@ void apu_pay_owed_steps() {
     const uint32_t steps = apu_lag.owed;
     apu_lag.limit -= steps;
     apu_lag.owed = 0;
+    if (apu_output_enabled()) {
+        pay_owed_steps_with_audio(steps);
+        return;
+    }
     uint32_t gets = (steps + 1 - apu.put) / 2;
     while (gets) {
         const uint32_t timer = apu.dmc_timer;
@@ -343,7 +433,9 @@ void apu_pay_owed_steps() {
     apu.put ^= uint8_t(steps & 1);
 }
 
+// Steps owed with audio on are heard: they are paid before the record goes.
 void apu_power_on() {
+    apu_sync();
     apu_lag = {};
     apu = {};
     apu_hr.constant_skipped_cycles = 0;
@@ -424,15 +516,7 @@ void apu_step() {
     apu.len[triangle].length_halt = (apu.reg[8] >> 7) & 1;
     apu.len[noise].length_halt = (apu.reg[12] >> 5) & 1;
 
-    if (apu_output_enabled()) {
-        if (!apu.put) {
-            clock_pulse_timer(0);
-            clock_pulse_timer(1);
-        }
-        clock_noise_timer();
-        clock_triangle_timer();
-        audio_output_push(apu_mix_level() + board_mix_expansion_audio());
-    }
+    if (apu_output_enabled()) step_channels_and_push();
 
     apu.put ^= 1;
     refresh_quiet_cache();

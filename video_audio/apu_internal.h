@@ -35,5 +35,23 @@ inline void apu_noise_shift_once() {
     apu.noise_shift = uint16_t((apu.noise_shift >> 1) | (feedback << 14));
 }
 
+// The volume of a pulse or the noise: constant ($4000/$4004/$400C bit 4)
+// or the envelope's decay level. Decay only counts 15 down to 0; the mask
+// keeps a loaded block inside the tables.
+inline uint8_t apu_envelope_volume(uint8_t reg, uint8_t decay) { return (reg & 0x10) ? (reg & 15) : (decay & 15); }
+
+// A timer that counts down to 0 and then reloads `reload` on its next
+// clock, advanced by `clocks`; returns how many times it reloaded.
+inline uint32_t apu_advance_timer(uint16_t& timer, uint32_t reload, uint32_t clocks) {
+    if (clocks <= timer) {
+        timer = uint16_t(timer - clocks);
+        return 0;
+    }
+    clocks -= uint32_t(timer) + 1;
+    const uint32_t period = reload + 1;
+    timer = uint16_t(reload - clocks % period);
+    return 1 + clocks / period;
+}
+
 // Step 1 of every APU step: the controller ports (apu_registers.cpp).
 void apu_controller_step();

@@ -18,15 +18,12 @@ struct ChannelLevels {
     uint8_t dmc;
 };
 
-// Decay only counts 15 down to 0; the mask keeps a loaded block inside the tables.
-uint8_t envelope_level(uint8_t reg, uint8_t decay) { return (reg & 0x10) ? (reg & 15) : (decay & 15); }
-
 uint8_t pulse_level(int channel) {
     const ApuPulse& pulse = apu.pulse[channel];
     const uint8_t reg = apu.reg[4 * channel];
     const bool high = (apu_duty_table[reg >> 6] >> (7 - (pulse.step & 7))) & 1;
     if (!high || !apu.len[channel].length_counter || !apu_pulse_period_audible(channel)) return 0;
-    return envelope_level(reg, pulse.env_decay);
+    return apu_envelope_volume(reg, pulse.env_decay);
 }
 
 ChannelLevels channel_levels() {
@@ -35,7 +32,7 @@ ChannelLevels channel_levels() {
     levels.pulse[1] = pulse_level(1);
     levels.triangle = apu.tri_level & 15;
     const bool noise_on = apu.len[3].length_counter && !(apu.noise_shift & 1);
-    levels.noise = noise_on ? envelope_level(apu.reg[12], apu.noise_env_decay) : 0;
+    levels.noise = noise_on ? apu_envelope_volume(apu.reg[12], apu.noise_env_decay) : 0;
     levels.dmc = apu.dmc_level & 0x7F;
     if (channel_mute_mask & 0x01) levels.pulse[0] = 0;
     if (channel_mute_mask & 0x02) levels.pulse[1] = 0;
@@ -66,6 +63,7 @@ double apu_mix_level() {
 }
 
 void apu_set_channel_mask(uint8_t mask) {
+    apu_sync();
     mask &= 0x1F;
     if (mask != channel_mute_mask) apu_mix.levels_dirty = 1;
     channel_mute_mask = mask;

@@ -32,7 +32,10 @@ void set_filter_coefficients(int sample_rate) {
 
 }  // namespace
 
+// Steps owed so far belong to the stage as it was: they are paid before it
+// changes and before samples leave it.
 void apu_output_enable(bool enable, int sample_rate) {
+    apu_sync();
     AudioOutputStage& s = audio_output;
     apu_mix.levels_dirty = 1;
     apu_mark_pending();  // quiet APU steps are for output off only
@@ -53,6 +56,7 @@ void apu_output_enable(bool enable, int sample_rate) {
 int apu_read_samples(int16_t* destination, int max) {
     AudioOutputStage& s = audio_output;
     if (!destination) return 0;
+    apu_sync();
     int count = 0;
     uint32_t read = s.ring_read & (audio_ring_size - 1);
     while (count < max && read != s.ring_write) {
@@ -70,6 +74,7 @@ void apu_select_output_stage(int stage) {
 int apu_output_stage() { return audio_output.enabled ? audio_output.stage : requested_stage; }
 
 void apu_set_console_kind(int kind) {
+    apu_sync();
     requested_kind = kind;
     if (audio_output.enabled) audio_output.console_kind = effective_kind(kind);
 }

@@ -130,6 +130,7 @@ void reset_dynamic() {
 size_t apu_output_state_save(uint8_t* buffer, size_t size) {
     if (!buffer) return apu_output_block_size;
     if (size < apu_output_block_size) return 0;
+    apu_sync();
     const AudioOutputStage& s = audio_output;
     std::memset(buffer, 0, apu_output_block_size);
     put<uint32_t>(buffer, aout::version, block_version);
@@ -158,6 +159,7 @@ bool apu_output_state_load(const uint8_t* data, size_t size, bool apply) {
     read_dynamic(data, staged);
     if (!block_valid(data, staged)) return false;
     if (!apply) return true;
+    apu_sync();
     const AudioOutputStage& s = audio_output;
     const bool same_configuration = (get<uint32_t>(data, aout::enabled) != 0) == s.enabled &&
                                     get<double>(data, aout::cycles_per_sample) == s.cycles_per_sample &&

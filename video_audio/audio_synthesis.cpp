@@ -53,11 +53,9 @@ void add_step(double q, double level) {
     }
 }
 
-void push_band_limited(double level) {
+// Emits every output sample due by output position q.
+void emit_band_limited_until(double q) {
     AudioOutputStage& s = audio_output;
-    const double q = double(s.input_cycle) / s.cycles_per_sample;
-    if (level != s.last_level) add_step(q, level);
-    s.last_level = level;
     while (double(s.output_index + audio_kernel_latency) <= q) {
         double& slot = s.deltas[s.output_index & (audio_delta_slots - 1)];
         s.running_sum += slot;
@@ -65,7 +63,52 @@ void push_band_limited(double level) {
         audio_output_emit(s.running_sum);
         s.output_index += 1;
     }
+}
+
+void push_band_limited(double level) {
+    AudioOutputStage& s = audio_output;
+    const double q = double(s.input_cycle) / s.cycles_per_sample;
+    if (level != s.last_level) add_step(q, level);
+    s.last_level = level;
+    emit_band_limited_until(q);
     s.input_cycle += 1;
+}
+
+// After its first cycle a span adds no step, and a cycle's position never
+// falls below an earlier one's, so emitting up to the last cycle's position
+// emits what each cycle would have.
+void push_span_band_limited(double level, uint32_t cycles) {
+    AudioOutputStage& s = audio_output;
+    push_band_limited(level);
+    if (cycles == 1) return;
+    s.input_cycle += cycles - 2;
+    emit_band_limited_until(double(s.input_cycle) / s.cycles_per_sample);
+    s.input_cycle += 1;
+}
+
+// The running sum and phase are added to a cycle at a time, as single
+// pushes do, so the rounding stays the same.
+void push_span_legacy(double level, uint32_t cycles) {
+    AudioOutputStage& s = audio_output;
+    double sum = s.legacy_sum;
+    double phase = s.legacy_phase;
+    uint32_t count = s.legacy_count;
+    const double period = s.cycles_per_sample;
+    for (uint32_t i = 0; i < cycles; ++i) {
+        count += 1;
+        sum += level;
+        phase += 1.0;
+        if (phase >= period) {
+            phase -= period;
+            const double mean = sum / count;
+            sum = 0.0;
+            count = 0;
+            audio_output_emit(mean);
+        }
+    }
+    s.legacy_sum = sum;
+    s.legacy_phase = phase;
+    s.legacy_count = count;
 }
 
 }  // namespace
@@ -121,5 +164,7 @@ void audio_output_push(double level) {
 }
 
 void audio_output_push_span(double level, uint32_t cycles) {
-    for (uint32_t i = 0; i < cycles; ++i) audio_output_push(level);
+    if (cycles == 0) return;
+    if (audio_output.stage == synthesis_band_limited) push_span_band_limited(level, cycles);
+    else push_span_legacy(level, cycles);
 }

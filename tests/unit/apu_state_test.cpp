@@ -142,6 +142,7 @@ std::pair<ApuState, std::unique_ptr<AudioOutputStage>> run(const CatchUpSetup& s
         apu_catch_up(cycles);
     } else {
         for (uint32_t i = 0; i < cycles; ++i) apu_clock_cycle();
+        apu_sync();  // steps owed at the end are still to be heard
     }
     counters = apu_hr;
     auto stage_copy = std::make_unique<AudioOutputStage>(audio_output);
