@@ -222,6 +222,26 @@ TEST(PpuLag, AnsweredStatusReadsReadWhatSteppingReads) {
     }
 }
 
+// Sprite-0 polls whose hit comes late in the sprite or never (clear top
+// rows, pixels at X 255, the first and last lines that can hit, 8x16
+// sprites, rendering switched off during the wait): the lag answers the
+// polls up to where the hit can first come, and every poll must read what
+// stepping reads.
+TEST(PpuLag, SpriteZeroPollsAnsweredUpToTheFirstPixelThatCanHit) {
+    constexpr int frames = 64;
+    for (unsigned alignment = 0; alignment < 4; ++alignment) {
+        SCOPED_TRACE("alignment " + std::to_string(alignment));
+        const LagCase c{"sprite0_polls.nes", alignment, -1};
+        const LagRun stepped = run(c, false, frames);
+        const PpuLag before = ppu_lag;
+        const LagRun lagging = run(c, true, frames);
+        // Most polls must be answered for the comparison to count.
+        EXPECT_GT(ppu_lag.answered_reads - before.answered_reads, uint64_t(frames) * 3000);
+        EXPECT_EQ(ppu_lag.mispredicted_reads, before.mispredicted_reads);
+        expect_same_frames(lagging, stepped, frames);
+    }
+}
+
 // Nine sprites on a line, rendering switched off before it and on again
 // later in the frame: the program polls the overflow flag on lines around
 // each switch and judges the polls itself ($F8 = 1). Each alignment runs
