@@ -1,7 +1,9 @@
 #include "video_audio/ppu_status_prediction.h"
 
 #include <algorithm>
+#include <bit>
 
+#include "records/board_ports.h"
 #include "video_audio/ppu_steps.h"
 
 namespace {
@@ -57,9 +59,56 @@ int first_plain_evaluation_line() {
     return 0;  // the vertical blank and the pre-render line evaluate nothing
 }
 
+// The leftmost opaque column (0-7, 8 for none) of sprite 0's row `row`, as
+// the pattern fetch at the end of the line before reads it from the
+// board's plain CHR pages, or -1 where a page is not plain (the board's
+// own reads may switch it) or the row is out of range. `entry` holds its
+// Y, tile and attributes.
+int sprite0_first_column(const uint8_t* entry, unsigned row) {
+    const unsigned tile = entry[1], attributes = entry[2];
+    if (row >= ppu_sprite_height()) return -1;
+    unsigned fine = row & 7u;
+    if (attributes & 0x80) fine = 7 - fine;
+    const unsigned address = ppu.sprite16 ? (tile & 1u) << 12 | (tile & 0xFEu) << 4 | ((row ^ (attributes >> 4)) & 8u) << 1 | fine
+                                          : (ppu.sprite_table ? 0x1000u : 0u) | tile << 4 | fine;
+    const uint8_t* page = board_plain_chr_page((address >> 10) & 7);
+    if (!page) return -1;
+    const uint8_t pixels = uint8_t(page[address & 0x3FFu] | page[(address | 8u) & 0x3FFu]);
+    // Bit 7 is the leftmost pixel unless the sprite is flipped.
+    return attributes & 0x40 ? std::countr_zero(pixels) : std::countl_zero(pixels);
+}
+
+// The first pixel of a line at which sprite 0, at X position x with its
+// leftmost opaque pixel in column `column`, can hit; -1 when it has none
+// there or it lies at 255 or beyond, where no hit is taken.
+int first_hit_pixel(unsigned column, unsigned x) {
+    const unsigned first = x + column;
+    return column < 8 && first <= 254 ? int(first) : -1;
+}
+
+// Dots until the first dot of line `drawn` at which sprite 0 (`entry`, in
+// OAM order, evaluated on the line before) can hit, or `never` when its row
+// there cannot. Pixel p is composed at dot p + 1.
+uint32_t sprite0_hit_dots(const uint8_t* entry, unsigned drawn) {
+    const int column = sprite0_first_column(entry, drawn - 1u - entry[0]);
+    if (column < 0) return dots_until(drawn, 0);
+    const int first = first_hit_pixel(unsigned(column), entry[3]);
+    return first < 0 ? never : dots_until(drawn, unsigned(first) + 1);
+}
+
+// Dots until sprite 0 can hit on the line being drawn, its pixels already
+// in slot 0's shifter: its counter's dots and its transparent pixels first.
+uint32_t current_line_hit_dots() {
+    if (ppu.skipped_dot) return 0;
+    const unsigned pixels = ppu.spr_lo[0] | ppu.spr_hi[0];
+    if (pixels == 0) return never;
+    return ppu.spr_x[0] + unsigned(std::countl_zero(uint8_t(pixels)));
+}
+
 // Dots until the sprite-0 hit or the overflow flag could first change while
-// rendering stays settled: a hit needs sprite 0 on the line drawn, the
-// overflow flag eight sprites in range of the line evaluated.
+// rendering stays settled: a hit needs an opaque pixel of sprite 0 on the
+// line drawn, the overflow flag eight sprites in range of the line
+// evaluated.
 uint32_t sprite_flags_bound(bool s0_fixed, bool overflow_fixed) {
     const unsigned line = ppu.scanline, dot = ppu.dot;
     const bool visible = line < unsigned(ppu_screen_height);
@@ -67,9 +116,12 @@ uint32_t sprite_flags_bound(bool s0_fixed, bool overflow_fixed) {
     if (first_plain < 0) return 0;
     uint32_t bound = never;
     if (!s0_fixed && visible) {
-        // Sprite 0 on the line being drawn, or found (dot 66) for the next.
-        if (ppu.cur_has_s0 && dot <= 256) return 0;
-        if (dot >= 65 && (dot <= 66 || ppu.next_has_s0)) bound = dots_until(line + 1, 0);
+        // Sprite 0 on the line being drawn, or found (dot 66) for the next,
+        // whose fetch reads it from secondary OAM.
+        if (ppu.cur_has_s0 && dot <= 256) bound = current_line_hit_dots();
+        if (bound == 0) return 0;
+        if (dot >= 65 && dot <= 66) bound = std::min(bound, dots_until(line + 1, 0));
+        else if (dot > 66 && ppu.next_has_s0) bound = std::min(bound, sprite0_hit_dots(ppu.oam2, line + 1));
     }
     if (!overflow_fixed && visible && dot >= 65 && dot <= 256) return 0;  // an evaluation under way
 
@@ -81,11 +133,12 @@ uint32_t sprite_flags_bound(bool s0_fixed, bool overflow_fixed) {
                 in_range[y + row] += 1;
     const unsigned sprite0_y = ppu.oam[0];
     for (unsigned evaluated = unsigned(first_plain); evaluated < unsigned(ppu_screen_height); ++evaluated) {
-        const bool has_sprite0 = !s0_fixed && evaluated - sprite0_y < height;
+        uint32_t hit = never;
+        if (!s0_fixed && evaluated - sprite0_y < height) hit = sprite0_hit_dots(ppu.oam, evaluated + 1);
         const bool may_overflow = !overflow_fixed && in_range[evaluated] >= 8;
-        if (has_sprite0) bound = std::min(bound, dots_until(evaluated + 1, 0));
+        bound = std::min(bound, hit);
         if (may_overflow) bound = std::min(bound, dots_until(evaluated, 65));
-        if (has_sprite0 || may_overflow) break;
+        if (hit != never || may_overflow) break;
     }
     return bound;
 }

@@ -109,6 +109,18 @@ void expect_same_frames(const LagRun& lagging, const LagRun& stepped, int frames
     EXPECT_EQ(lagging.marks, stepped.marks);
 }
 
+// Runs `program` stepping, then lagging, from `alignment` and expects the
+// same frames of both; answers the lag's record as it stood before the
+// lagging run, so that the caller can tell how the lag went.
+PpuLag expect_lagging_as_stepping(const char* program, unsigned alignment, int frames) {
+    const LagCase c{program, alignment, -1};
+    const LagRun stepped = run(c, false, frames);
+    const PpuLag before = ppu_lag;
+    const LagRun lagging = run(c, true, frames);
+    expect_same_frames(lagging, stepped, frames);
+    return before;
+}
+
 TEST(PpuLag, SameResultsAsSteppingThePpuAtItsTicks) {
     const LagCase cases[] = {
         {"lag_probe.nes", 0, -1},    {"lag_probe.nes", 1, 100},     {"lag_probe.nes", 2, 0},
@@ -167,14 +179,10 @@ TEST(PpuLag, OamDmaWritesMadeByTheCatchUpLeaveWhatSteppingLeaves) {
     constexpr int frames = 48;
     for (unsigned alignment = 0; alignment < 4; ++alignment) {
         SCOPED_TRACE("alignment " + std::to_string(alignment));
-        const LagCase c{"oam_dma_lag.nes", alignment, -1};
-        const LagRun stepped = run(c, false, frames);
-        const PpuLag before = ppu_lag;
-        const LagRun lagging = run(c, true, frames);
+        const PpuLag before = expect_lagging_as_stepping("oam_dma_lag.nes", alignment, frames);
         // Over half of the two DMAs' 512 writes a frame.
         EXPECT_GT(ppu_lag.deferred_writes - before.deferred_writes, uint64_t(frames) * 256);
         EXPECT_GT(ppu_lag.copied_writes - before.copied_writes, uint64_t(frames) * 128);
-        expect_same_frames(lagging, stepped, frames);
     }
 }
 
@@ -209,16 +217,28 @@ TEST(PpuLag, AnsweredStatusReadsReadWhatSteppingReads) {
     constexpr int frames = 40;
     for (unsigned alignment = 0; alignment < 4; ++alignment) {
         SCOPED_TRACE("alignment " + std::to_string(alignment));
-        const LagCase c{"status_probe.nes", alignment, -1};
-        const LagRun stepped = run(c, false, frames);
-        const PpuLag before = ppu_lag;
-        const LagRun lagging = run(c, true, frames);
+        const PpuLag before = expect_lagging_as_stepping("status_probe.nes", alignment, frames);
         // Most polls must be answered, and many run through, for the
         // comparison to count.
         EXPECT_GT(ppu_lag.answered_reads - before.answered_reads, uint64_t(frames) * 1000);
         EXPECT_GT(ppu_lag.absorbed_reads - before.absorbed_reads, uint64_t(frames) * 300);
         EXPECT_EQ(ppu_lag.mispredicted_reads, before.mispredicted_reads);
-        expect_same_frames(lagging, stepped, frames);
+    }
+}
+
+// Sprite-0 polls whose hit comes late in the sprite or never (clear top
+// rows, pixels at X 255, the first and last lines that can hit, 8x16
+// sprites, rendering switched off during the wait): the lag answers the
+// polls up to where the hit can first come, and every poll must read what
+// stepping reads.
+TEST(PpuLag, SpriteZeroPollsAnsweredUpToTheFirstPixelThatCanHit) {
+    constexpr int frames = 64;
+    for (unsigned alignment = 0; alignment < 4; ++alignment) {
+        SCOPED_TRACE("alignment " + std::to_string(alignment));
+        const PpuLag before = expect_lagging_as_stepping("sprite0_polls.nes", alignment, frames);
+        // Most polls must be answered for the comparison to count.
+        EXPECT_GT(ppu_lag.answered_reads - before.answered_reads, uint64_t(frames) * 3000);
+        EXPECT_EQ(ppu_lag.mispredicted_reads, before.mispredicted_reads);
     }
 }
 
