@@ -466,7 +466,7 @@ uint32_t ppu_render_class_run(uint32_t dots) {
     const uint32_t run = dots < 252u - ppu.dot ? dots : 252u - ppu.dot;
     const bool sprite_pixels = !ppu_sprite_shifters_empty();
     const uint32_t lead = (8u - (ppu.dot & 7u)) & 7u;
-    if (run < lead + 8 || !ppu_tiles_allowed(false)) {
+    if (run < lead + 8 || !ppu_render_tiles_allowed()) {
         render_class_dots(run, sprite_pixels);
         return run;
     }

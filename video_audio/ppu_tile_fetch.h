@@ -68,6 +68,31 @@ inline const TileMemory& tile_memory() {
     return memory;
 }
 
+// Boards whose latches switch CHR on the patterns fetched (MMC2, MMC4) see
+// every pattern read of a run in bus order: each read releases the one
+// before it, whose strobe stepping would have released on the dot between,
+// and waits for its own release, which the dot after the run gives it. The
+// pages are the board's CHR map, found again whenever a release maps it
+// again.
+inline void find_latch_pages(TileMemory& memory) {
+    for (unsigned slot = 0; slot < 8; ++slot) memory.pattern[slot] = board_latch_chr_page(slot);
+}
+
+inline TileMemory latch_tile_memory() {
+    TileMemory memory = tile_memory();
+    find_latch_pages(memory);
+    return memory;
+}
+
+[[gnu::always_inline]] inline uint8_t latch_pattern_read(uint16_t address, TileMemory& memory) {
+    if (board_pattern_fetched(address)) [[unlikely]]
+        find_latch_pages(memory);
+    const uint8_t* page = memory.pattern[(address >> 10) & 7];
+    // With this read waiting for its release the board's own read is a
+    // plain one.
+    return page ? page[address & 0x03FF] : board_chr_read(address);
+}
+
 // The strobes as every read dot of a tile leaves them (read high, the
 // write strobe long down), which the bus reads see.
 [[gnu::always_inline]] inline void set_read_dot_strobes() {

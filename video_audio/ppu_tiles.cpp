@@ -522,6 +522,19 @@ struct TileFetch {
         hi_plane = pattern[hi_address & 0x03FF];
     }
 
+    // The same on a board with pattern latches: the name tables straight
+    // from their pages, the patterns through the latches.
+    [[gnu::always_inline]] void latched(TileMemory& memory, unsigned pattern_base) {
+        const uint8_t* nametable = memory.nametable[(v >> 10) & 3];
+        const unsigned tile = nametable[v & 0x03FF];
+        const unsigned attribute_byte = nametable[0x03C0 | ((v >> 4) & 0x38) | ((v >> 2) & 7)];
+        attribute = uint8_t((attribute_byte >> (((v >> 1) & 1) * 2 + ((v >> 6) & 1) * 4)) & 3);
+        const unsigned lo_address = pattern_base | tile << 4;
+        hi_address = lo_address | 0x0008u;
+        lo_plane = latch_pattern_read(uint16_t(lo_address), memory);
+        hi_plane = latch_pattern_read(uint16_t(hi_address), memory);
+    }
+
     // The same through the bus reads, which leave their latches as they go.
     [[gnu::always_inline]] void through_bus(const TileMemory& memory) {
         ppu.v = uint16_t(v);
@@ -573,8 +586,8 @@ struct TileFetch {
 // tile's eight dots leave that no later tile changes (the strobes, the
 // vertical-blank pipeline at rest, the decay clock, the counters) is
 // settled once for the run.
-template <bool sprite_pixels>
-void render_tile_run(uint32_t tiles, const TileMemory& memory, const TileColours& tables) {
+template <bool sprite_pixels, bool latches>
+void render_tile_run(uint32_t tiles, TileMemory memory, const TileColours& tables) {
     const unsigned row = ppu.scanline * unsigned(ppu_screen_width);
     unsigned x = ppu.dot;
     uint16_t* const picture = ppu_picture.pixels + row;
@@ -623,7 +636,8 @@ void render_tile_run(uint32_t tiles, const TileMemory& memory, const TileColours
         if (layer) [[unlikely]]
             pipeline_background(tables, indices, cyc_background.colour, cyc_background.pixels + row + x - 3);
 
-        if (memory.plain) fetch.plain(memory, pattern_base);
+        if constexpr (latches) fetch.latched(memory, pattern_base);
+        else if (memory.plain) fetch.plain(memory, pattern_base);
         else fetch.through_bus(memory);
         // The shifters after eight shifts and the last commit: the old low
         // bytes move up, the attribute lanes fill from the old attr_latch
@@ -644,7 +658,7 @@ void render_tile_run(uint32_t tiles, const TileMemory& memory, const TileColours
         const unsigned dots = 8 * tiles;
         for (uint8_t& counter : ppu.spr_x) counter = counter > dots ? uint8_t(counter - dots) : 0;
     }
-    if (memory.plain) fetch.store_plain();
+    if (latches || memory.plain) fetch.store_plain();
     ppu_store_background_lanes(lanes);
     ppu.attr_latch = uint8_t(attr_latch);
     ppu.v = uint16_t(fetch.v);
@@ -659,21 +673,36 @@ void render_tile_run(uint32_t tiles, const TileMemory& memory, const TileColours
 }
 }  // namespace
 
+namespace {
+bool board_latches_patterns() { return board_traits(cart.board).family == BoardFamily::pattern_latch; }
+}  // namespace
+
 bool ppu_tiles_allowed(bool sprite_fetches) {
     if (ppu_board_wants_read_strobe() || clock_bus.zapper.port) return false;
     if (cart.watches_ppu_bus && !ppu_watch_sees_no_edge(sprite_fetches)) return false;
     // Pattern latches that switch on fetched tiles ask for read strobes
-    // from then on; they stay on the dot steps from the start.
+    // from then on: only the render class's runs tell them of their reads.
     const BoardFamily family = board_traits(cart.board).family;
     return family != BoardFamily::pattern_latch && family != BoardFamily::mmc5;
 }
 
+bool ppu_render_tiles_allowed() {
+    if (!board_latches_patterns()) return ppu_tiles_allowed(false);
+    return !clock_bus.zapper.port && board_plain_nametables();
+}
+
 void ppu_render_tiles(uint32_t tiles, bool sprite_pixels) {
-    const TileMemory memory = tile_memory();
     const TileColours& colours = tile_colours();
     sprite_unit_tiles(ppu.dot + 1u, tiles);
-    if (sprite_pixels) render_tile_run<true>(tiles, memory, colours);
-    else render_tile_run<false>(tiles, memory, colours);
+    if (board_latches_patterns()) {
+        const TileMemory memory = latch_tile_memory();
+        if (sprite_pixels) render_tile_run<true, true>(tiles, memory, colours);
+        else render_tile_run<false, true>(tiles, memory, colours);
+        return;
+    }
+    const TileMemory memory = tile_memory();
+    if (sprite_pixels) render_tile_run<true, false>(tiles, memory, colours);
+    else render_tile_run<false, false>(tiles, memory, colours);
 }
 
 // The pixels of a visible line's first tile (dots 1-8), the render class's
