@@ -189,7 +189,8 @@ void first_tile(bool sprite_pixels) {
     ppu.oam_buffer_in = ppu.oam_buffer = ppu.oam_latch = 0xFF;
     ppu.overflow_late = ppu.overflow;
     set_read_dot_strobes();
-    fetch_tile(tile_memory());
+    TileMemory memory = tile_memory();
+    fetch_tile(memory);
     reload_shifters(lanes);
     ppu.vset_latch2 = 0;
     ppu_io_decay_advance(8);
@@ -257,7 +258,8 @@ void prerender_tile() {
     }
     set_read_dot_strobes();
     const uint64_t lanes = ppu_load_background_lanes();
-    fetch_tile(tile_memory());
+    TileMemory memory = tile_memory();
+    fetch_tile(memory);
     reload_shifters(lanes);
     ppu_io_decay_advance(8);
     ppu.dot = uint16_t(ppu.dot + 8);

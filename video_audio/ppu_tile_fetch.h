@@ -17,7 +17,8 @@
 struct TileMemory {
     const uint8_t* nametable[4];
     const uint8_t* pattern[8];
-    bool plain;  // every page there: no fetch goes through the bus read
+    bool plain;    // every page there: no fetch goes through the bus read
+    bool latches;  // the board's pattern latches see each pattern read
 };
 
 // What the memories above come from: the board, its mirroring and its CHR
@@ -81,12 +82,17 @@ inline void find_latch_pages(TileMemory& memory) {
 inline TileMemory latch_tile_memory() {
     TileMemory memory = tile_memory();
     find_latch_pages(memory);
+    memory.latches = true;
     return memory;
 }
 
-[[gnu::always_inline]] inline uint8_t latch_pattern_read(uint16_t address, TileMemory& memory) {
+[[gnu::always_inline]] inline void tell_pattern_latches(uint16_t address, TileMemory& memory) {
     if (board_pattern_fetched(address)) [[unlikely]]
         find_latch_pages(memory);
+}
+
+[[gnu::always_inline]] inline uint8_t latch_pattern_read(uint16_t address, TileMemory& memory) {
+    tell_pattern_latches(address, memory);
     const uint8_t* page = memory.pattern[(address >> 10) & 7];
     // With this read waiting for its release the board's own read is a
     // plain one.
@@ -119,10 +125,18 @@ inline TileMemory latch_tile_memory() {
     return byte;
 }
 
+// A pattern read of a fetch: through the pattern latches where the board
+// has them.
+[[gnu::always_inline]] inline uint8_t fetch_pattern(uint16_t address, TileMemory& memory) {
+    if (memory.latches) [[unlikely]]
+        tell_pattern_latches(address, memory);
+    return fetch_read(address, memory.pattern[(address >> 10) & 7]);
+}
+
 // The four fetches of dots 1-8 of a tile, each committed at the end of its
 // read dot. The name-table commit takes the byte left on the bus; the last
 // commit loads the shifters (after their shift) and moves v to the next tile.
-[[gnu::always_inline]] inline void fetch_tile_through_bus(const TileMemory& memory) {
+[[gnu::always_inline]] inline void fetch_tile_through_bus(TileMemory& memory) {
     const uint16_t v = ppu.v;
     const uint8_t* nametable = memory.nametable[(v >> 10) & 3];
     const uint8_t tile = fetch_read(uint16_t(0x2000 | (v & 0x0FFF)), nametable);
@@ -131,16 +145,15 @@ inline TileMemory latch_tile_memory() {
         fetch_read(uint16_t(0x23C0 | (v & 0x0C00) | ((v >> 4) & 0x38) | ((v >> 2) & 7)), nametable);
     ppu.attribute = (attribute_byte >> (((v >> 1) & 1) * 2 + ((v >> 6) & 1) * 4)) & 3;
     ppu.par_chr = uint16_t(ppu_background_pattern_address() & ~0x0008u);
-    const uint8_t* pattern = memory.pattern[(ppu.par_chr >> 10) & 7];
-    ppu.lo_plane = fetch_read(ppu.par_chr, pattern);
+    ppu.lo_plane = fetch_pattern(ppu.par_chr, memory);
     ppu.par_chr = uint16_t(ppu_background_pattern_address() | 0x0008u);
-    ppu.hi_plane = ppu.fetch_data = fetch_read(ppu.par_chr, pattern);
+    ppu.hi_plane = ppu.fetch_data = fetch_pattern(ppu.par_chr, memory);
     ppu.commit = 0;
 }
 
 // The same with every page there: only the last read's address and byte
 // stay on the bus and in the address latch.
-[[gnu::always_inline]] inline void fetch_tile(const TileMemory& memory) {
+[[gnu::always_inline]] inline void fetch_tile(TileMemory& memory) {
     if (!memory.plain) {
         fetch_tile_through_bus(memory);
         return;

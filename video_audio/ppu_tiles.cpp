@@ -8,7 +8,8 @@
 // from the shifters, and the tile ends with every latch where stepping its
 // sixteen half-dots leaves it, the background layer's pipeline with them.
 // Boards that are told of bus changes or read strobes and the Zapper stay
-// on the dot steps.
+// on the dot steps, but for pattern latches, which the run tells of each
+// pattern read in bus order.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -536,7 +537,7 @@ struct TileFetch {
     }
 
     // The same through the bus reads, which leave their latches as they go.
-    [[gnu::always_inline]] void through_bus(const TileMemory& memory) {
+    [[gnu::always_inline]] void through_bus(TileMemory& memory) {
         ppu.v = uint16_t(v);
         fetch_tile_through_bus(memory);
         attribute = ppu.attribute;
@@ -673,28 +674,25 @@ void render_tile_run(uint32_t tiles, TileMemory memory, const TileColours& table
 }
 }  // namespace
 
-namespace {
-bool board_latches_patterns() { return board_traits(cart.board).family == BoardFamily::pattern_latch; }
-}  // namespace
-
 bool ppu_tiles_allowed(bool sprite_fetches) {
     if (ppu_board_wants_read_strobe() || clock_bus.zapper.port) return false;
     if (cart.watches_ppu_bus && !ppu_watch_sees_no_edge(sprite_fetches)) return false;
     // Pattern latches that switch on fetched tiles ask for read strobes
-    // from then on: only the render class's runs tell them of their reads.
+    // from then on: only the render class's and the line end's runs tell
+    // them of their reads.
     const BoardFamily family = board_traits(cart.board).family;
     return family != BoardFamily::pattern_latch && family != BoardFamily::mmc5;
 }
 
-bool ppu_render_tiles_allowed() {
-    if (!board_latches_patterns()) return ppu_tiles_allowed(false);
+bool ppu_tile_runs_allowed(bool sprite_fetches) {
+    if (!ppu_board_latches_patterns()) return ppu_tiles_allowed(sprite_fetches);
     return !clock_bus.zapper.port && board_plain_nametables();
 }
 
 void ppu_render_tiles(uint32_t tiles, bool sprite_pixels) {
     const TileColours& colours = tile_colours();
     sprite_unit_tiles(ppu.dot + 1u, tiles);
-    if (board_latches_patterns()) {
+    if (ppu_board_latches_patterns()) {
         const TileMemory memory = latch_tile_memory();
         if (sprite_pixels) render_tile_run<true, true>(tiles, memory, colours);
         else render_tile_run<false, true>(tiles, memory, colours);
