@@ -466,7 +466,7 @@ uint32_t ppu_render_class_run(uint32_t dots) {
     const uint32_t run = dots < 252u - ppu.dot ? dots : 252u - ppu.dot;
     const bool sprite_pixels = !ppu_sprite_shifters_empty();
     const uint32_t lead = (8u - (ppu.dot & 7u)) & 7u;
-    if (run < lead + 8 || !ppu_tile_runs_allowed(false)) {
+    if (run < lead + 8 || !ppu_tiles_allowed(false)) {
         render_class_dots(run, sprite_pixels);
         return run;
     }
@@ -504,7 +504,7 @@ uint32_t ppu_line_end_class_run(uint32_t dots) {
     }
     const uint32_t run = dots < 340u - ppu.dot ? dots : 340u - ppu.dot;
     const uint32_t lead = (8u - (ppu.dot & 7u)) & 7u;
-    if (ppu.dot + lead > 328 || run < lead + 8 || !ppu_tile_runs_allowed(ppu.dot + lead < 320)) {
+    if (ppu.dot + lead > 328 || run < lead + 8 || !ppu_tiles_allowed(ppu.dot + lead < 320)) {
         line_end_class_dots(run);
         return run;
     }

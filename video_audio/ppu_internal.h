@@ -180,9 +180,6 @@ bool ppu_line_edge_second_half();
 // ppu_tiles.cpp: the render class a tile at a time.
 // Whether the board and the Zapper let whole tiles run.
 bool ppu_tiles_allowed(bool sprite_fetches);
-// The same for the render class's and the line end's runs, which tell
-// pattern latches of their reads.
-bool ppu_tile_runs_allowed(bool sprite_fetches);
 // `tiles` whole tiles from a dot that is a multiple of 8 (first half next),
 // ending at dot 252 at the latest; sprite_pixels as the render steps take it.
 void ppu_render_tiles(uint32_t tiles, bool sprite_pixels);

@@ -60,7 +60,7 @@ uint32_t ppu_line_end_units(uint32_t units) {
     // A secondary-OAM reset counting down would land inside a unit; no
     // unit starts one.
     if (units == 0 || ppu.oam2_reset) return 0;
-    TileMemory memory = ppu_board_latches_patterns() ? latch_tile_memory() : tile_memory();
+    TileMemory memory = run_tile_memory();
     // Once settled, no unit moves the flag pipelines again.
     settle_flag_pipelines();
     ppu.rd = 1;

@@ -86,6 +86,9 @@ inline TileMemory latch_tile_memory() {
     return memory;
 }
 
+// The memories of a run's fetches on this board.
+inline TileMemory run_tile_memory() { return ppu_board_latches_patterns() ? latch_tile_memory() : tile_memory(); }
+
 [[gnu::always_inline]] inline void tell_pattern_latches(uint16_t address, TileMemory& memory) {
     if (board_pattern_fetched(address)) [[unlikely]]
         find_latch_pages(memory);

@@ -675,18 +675,13 @@ void render_tile_run(uint32_t tiles, TileMemory memory, const TileColours& table
 }  // namespace
 
 bool ppu_tiles_allowed(bool sprite_fetches) {
-    if (ppu_board_wants_read_strobe() || clock_bus.zapper.port) return false;
+    if (clock_bus.zapper.port) return false;
+    // Pattern latches ask for read strobes while a pattern read waits for
+    // its release: the runs tell them of their reads themselves.
+    if (ppu_board_latches_patterns()) return board_plain_nametables();
+    if (ppu_board_wants_read_strobe()) return false;
     if (cart.watches_ppu_bus && !ppu_watch_sees_no_edge(sprite_fetches)) return false;
-    // Pattern latches that switch on fetched tiles ask for read strobes
-    // from then on: only the render class's and the line end's runs tell
-    // them of their reads.
-    const BoardFamily family = board_traits(cart.board).family;
-    return family != BoardFamily::pattern_latch && family != BoardFamily::mmc5;
-}
-
-bool ppu_tile_runs_allowed(bool sprite_fetches) {
-    if (!ppu_board_latches_patterns()) return ppu_tiles_allowed(sprite_fetches);
-    return !clock_bus.zapper.port && board_plain_nametables();
+    return board_traits(cart.board).family != BoardFamily::mmc5;
 }
 
 void ppu_render_tiles(uint32_t tiles, bool sprite_pixels) {
