@@ -510,28 +510,30 @@ struct TileFetch {
     uint8_t lo_plane, hi_plane;
     unsigned hi_address;  // the last read's address, left on the bus
 
-    // The four reads of the tile at v, straight from the pages.
-    [[gnu::always_inline]] void plain(const TileMemory& memory, unsigned pattern_base) {
+    // The name-table and attribute reads of the tile at v, straight from
+    // the page: the attribute, the high plane's address, and the low
+    // plane's returned.
+    [[gnu::always_inline]] unsigned read_names(const TileMemory& memory, unsigned pattern_base) {
         const uint8_t* nametable = memory.nametable[(v >> 10) & 3];
         const unsigned tile = nametable[v & 0x03FF];
         const unsigned attribute_byte = nametable[0x03C0 | ((v >> 4) & 0x38) | ((v >> 2) & 7)];
         attribute = uint8_t((attribute_byte >> (((v >> 1) & 1) * 2 + ((v >> 6) & 1) * 4)) & 3);
         const unsigned lo_address = pattern_base | tile << 4;
         hi_address = lo_address | 0x0008u;
+        return lo_address;
+    }
+
+    // The four reads of the tile at v, straight from the pages.
+    [[gnu::always_inline]] void plain(const TileMemory& memory, unsigned pattern_base) {
+        const unsigned lo_address = read_names(memory, pattern_base);
         const uint8_t* pattern = memory.pattern[lo_address >> 10];
         lo_plane = pattern[lo_address & 0x03FF];
         hi_plane = pattern[hi_address & 0x03FF];
     }
 
-    // The same on a board with pattern latches: the name tables straight
-    // from their pages, the patterns through the latches.
+    // The same on a board with pattern latches, the patterns through them.
     [[gnu::always_inline]] void latched(TileMemory& memory, unsigned pattern_base) {
-        const uint8_t* nametable = memory.nametable[(v >> 10) & 3];
-        const unsigned tile = nametable[v & 0x03FF];
-        const unsigned attribute_byte = nametable[0x03C0 | ((v >> 4) & 0x38) | ((v >> 2) & 7)];
-        attribute = uint8_t((attribute_byte >> (((v >> 1) & 1) * 2 + ((v >> 6) & 1) * 4)) & 3);
-        const unsigned lo_address = pattern_base | tile << 4;
-        hi_address = lo_address | 0x0008u;
+        const unsigned lo_address = read_names(memory, pattern_base);
         lo_plane = latch_pattern_read(uint16_t(lo_address), memory);
         hi_plane = latch_pattern_read(uint16_t(hi_address), memory);
     }
