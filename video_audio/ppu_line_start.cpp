@@ -91,7 +91,9 @@ template <Edge E>
     if (start && dot == 1) ppu_write_line_record();
 
     ppu_set_strobes(true, dot);
-    ppu_tell_read_strobe();
+    // Of the boards that read strobes only pattern latches come here.
+    if (cart.regs.pattern_pending) [[unlikely]]
+        board_ppu_read_strobe(ppu.rd);
     ppu.copy_v = 0;
     ppu.oam_latch = ppu.oam_buffer;
     if (ppu.oam2_reset) ppu.oam2_reset = uint8_t(ppu.oam2_reset - 1);

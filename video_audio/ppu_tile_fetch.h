@@ -129,10 +129,15 @@ inline TileMemory run_tile_memory() { return ppu_board_latches_patterns() ? latc
 }
 
 // A pattern read of a fetch: through the pattern latches where the board
-// has them.
+// has them, out of line so that the plain reads keep their registers.
+[[gnu::noinline]] inline uint8_t fetch_latched_pattern(uint16_t address, TileMemory& memory) {
+    tell_pattern_latches(address, memory);
+    return fetch_read(address, memory.pattern[(address >> 10) & 7]);
+}
+
 [[gnu::always_inline]] inline uint8_t fetch_pattern(uint16_t address, TileMemory& memory) {
     if (memory.latches) [[unlikely]]
-        tell_pattern_latches(address, memory);
+        return fetch_latched_pattern(address, memory);
     return fetch_read(address, memory.pattern[(address >> 10) & 7]);
 }
 
