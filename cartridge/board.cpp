@@ -345,6 +345,10 @@ const uint8_t* board_plain_chr_page(unsigned slot) {
     return chr_map_page(slot);
 }
 
+const uint8_t* board_latch_chr_page(unsigned slot) { return chr_map_page(slot); }
+
+bool board_pattern_fetched(uint16_t ppu_address) { return latch_pattern_fetched(ppu_address); }
+
 bool board_plain_nametables() {
     switch (cart.board) {
     case board_namco163:

@@ -16,8 +16,9 @@ void map_chr() {
 }
 
 // MMC2 sets latch 0 on the two exact tile-row addresses only; MMC4 on the
-// eight bytes of each, as both do for latch 1.
-void set_latches(uint16_t address) {
+// eight bytes of each, as both do for latch 1. True when the address set
+// a latch (and mapped the CHR again).
+bool set_latches(uint16_t address) {
     switch (address & 0x1FF8) {
     case 0x1FD8: regs.chr1 = 0; break;
     case 0x1FE8: regs.chr1 = 1; break;
@@ -27,9 +28,10 @@ void set_latches(uint16_t address) {
     case 0x0FE8:
         if (cart.board == board_mmc4 || address == 0x0FE8) regs.chr0 = 1;
         break;
-    default: return;
+    default: return false;
     }
     map_chr();
+    return true;
 }
 
 }  // namespace
@@ -79,4 +81,11 @@ void latch_read_strobe(uint8_t level) {
     if (level || !regs.pattern_pending) return;
     regs.pattern_pending = 0;
     set_latches(regs.pattern_addr);
+}
+
+bool latch_pattern_fetched(uint16_t ppu_address) {
+    const bool mapped = regs.pattern_pending && set_latches(regs.pattern_addr);
+    regs.pattern_pending = 1;
+    regs.pattern_addr = ppu_address;
+    return mapped;
 }

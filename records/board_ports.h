@@ -21,6 +21,12 @@ uint8_t board_chr_read(uint16_t ppu_address);     // pattern reads $0000-$1FFF
 // it plainly through the CHR map with no wrap inside the page and no side
 // effect, else null. Valid until the board's registers change.
 const uint8_t* board_plain_chr_page(unsigned slot);
+// Boards whose latches switch CHR on the patterns fetched (MMC2, MMC4), for
+// runs that fetch in bus order without the strobe steps: the 1 KB behind
+// slot 0-7 (null when not plainly there), and a pattern read made, which
+// releases the read before it (true when that mapped the CHR again).
+const uint8_t* board_latch_chr_page(unsigned slot);
+bool board_pattern_fetched(uint16_t ppu_address);
 // Name-table reads and writes go to CIRAM through the mirroring alone.
 bool board_plain_nametables();
 void board_ppu_read_strobe(uint8_t level);        // board 5, or while regs.pattern_pending

@@ -41,6 +41,8 @@ inline unsigned ppu_palette_index(unsigned address) {
 // Boards that pick the CIRAM page themselves.
 inline bool ppu_board_selects_nametable_page(uint16_t board) { return board_traits(board).picks_nametable_page; }
 // MMC5, or a board that asked for read-strobe notices (MMC2/MMC4 latches).
+// MMC2 and MMC4: latches that switch CHR on the patterns fetched.
+inline bool ppu_board_latches_patterns() { return board_traits(cart.board).family == BoardFamily::pattern_latch; }
 inline bool ppu_board_wants_read_strobe() { return cart.board == board_mmc5 || cart.regs.pattern_pending; }
 
 // Outside the PPU record, not saved.
@@ -154,7 +156,7 @@ void ppu_sprite_late_step(unsigned dot);
 struct TileMemory;
 // One whole slot of dots 257-320 under the same conditions, the dot at
 // 256 + 8 * slot (first half next), the read strobe up.
-void ppu_sprite_fetch_slot(unsigned slot, const TileMemory& memory);
+void ppu_sprite_fetch_slot(unsigned slot, TileMemory& memory);
 
 // ppu_fast.cpp: classification after each general half-dot.
 void ppu_classify();

@@ -47,7 +47,7 @@ void settle_colour_pipelines() {
 
 // Dots 321-336: a tile fetch as the render class runs it. The OAM buffers
 // only read secondary OAM at the address the slots left.
-void prefetch_tile(const TileMemory& memory) {
+void prefetch_tile(TileMemory& memory) {
     const uint64_t lanes = ppu_load_background_lanes();
     fetch_tile(memory);
     reload_shifters(lanes);
@@ -60,7 +60,7 @@ uint32_t ppu_line_end_units(uint32_t units) {
     // A secondary-OAM reset counting down would land inside a unit; no
     // unit starts one.
     if (units == 0 || ppu.oam2_reset) return 0;
-    const TileMemory memory = tile_memory();
+    TileMemory memory = run_tile_memory();
     // Once settled, no unit moves the flag pipelines again.
     settle_flag_pipelines();
     ppu.rd = 1;

@@ -22,12 +22,14 @@ namespace {
 // Boards that are told of bus changes or read strobes keep the general
 // path's calls, dot by dot, unless the bus changes would show them nothing
 // (the edge stretches' own steps fetch the background alone; the pre-render
-// line's sprite fetch takes the general step).
+// line's sprite fetch takes the general step). Pattern latches take their
+// read strobes from the edge steps as from the general ones, and the tiles
+// tell them of their reads.
 bool board_needs_notices() {
+    if (ppu_board_latches_patterns()) return false;
     if (ppu_board_wants_read_strobe()) return true;
     if (cart.watches_ppu_bus) return !ppu_watch_sees_no_edge(false);
-    const BoardFamily family = board_traits(cart.board).family;
-    return family == BoardFamily::pattern_latch || family == BoardFamily::mmc5;
+    return board_traits(cart.board).family == BoardFamily::mmc5;
 }
 
 bool rendering_settled() {
@@ -89,6 +91,9 @@ template <Edge E>
     if (start && dot == 1) ppu_write_line_record();
 
     ppu_set_strobes(true, dot);
+    // Of the boards that read strobes only pattern latches come here.
+    if (cart.regs.pattern_pending) [[unlikely]]
+        board_ppu_read_strobe(ppu.rd);
     ppu.copy_v = 0;
     ppu.oam_latch = ppu.oam_buffer;
     if (ppu.oam2_reset) ppu.oam2_reset = uint8_t(ppu.oam2_reset - 1);
@@ -189,7 +194,8 @@ void first_tile(bool sprite_pixels) {
     ppu.oam_buffer_in = ppu.oam_buffer = ppu.oam_latch = 0xFF;
     ppu.overflow_late = ppu.overflow;
     set_read_dot_strobes();
-    fetch_tile(tile_memory());
+    TileMemory memory = run_tile_memory();
+    fetch_tile(memory);
     reload_shifters(lanes);
     ppu.vset_latch2 = 0;
     ppu_io_decay_advance(8);
@@ -257,7 +263,8 @@ void prerender_tile() {
     }
     set_read_dot_strobes();
     const uint64_t lanes = ppu_load_background_lanes();
-    fetch_tile(tile_memory());
+    TileMemory memory = run_tile_memory();
+    fetch_tile(memory);
     reload_shifters(lanes);
     ppu_io_decay_advance(8);
     ppu.dot = uint16_t(ppu.dot + 8);

@@ -279,7 +279,7 @@ void ppu_sprite_step() {
 // half-dots leave: the OAM buffers and latch on X, the pattern address on
 // the high plane, the bus on its raw byte and the latch on its address.
 // Slot 0's first dot is dot 257, after which v takes t's horizontal bits.
-void ppu_sprite_fetch_slot(unsigned slot, const TileMemory& memory) {
+void ppu_sprite_fetch_slot(unsigned slot, TileMemory& memory) {
     const uint8_t first_latch = uint8_t(ppu.v);
     if (slot == 0) ppu.v = uint16_t((ppu.v & ~0x041Fu) | (ppu.t & 0x041Fu));
     const uint16_t v = ppu.v;
@@ -316,7 +316,7 @@ void ppu_sprite_fetch_slot(unsigned slot, const TileMemory& memory) {
     uint16_t address = 0;
     for (unsigned plane = 0; plane < 2; ++plane) {
         address = sprite_pattern_address(par_chr, attributes, sprite_row, plane);
-        uint8_t byte = fetch_read(address, memory.pattern[(address >> 10) & 7]);
+        uint8_t byte = fetch_pattern(address, memory);
         if (flip) byte = bit_reverse(byte);
         (plane ? ppu.spr_hi : ppu.spr_lo)[slot] = in_range ? byte : 0;
     }

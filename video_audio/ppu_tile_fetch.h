@@ -17,7 +17,8 @@
 struct TileMemory {
     const uint8_t* nametable[4];
     const uint8_t* pattern[8];
-    bool plain;  // every page there: no fetch goes through the bus read
+    bool plain;    // every page there: no fetch goes through the bus read
+    bool latches;  // the board's pattern latches see each pattern read
 };
 
 // What the memories above come from: the board, its mirroring and its CHR
@@ -68,6 +69,39 @@ inline const TileMemory& tile_memory() {
     return memory;
 }
 
+// Boards whose latches switch CHR on the patterns fetched (MMC2, MMC4) see
+// every pattern read of a run in bus order: each read releases the one
+// before it, whose strobe stepping would have released on the dot between,
+// and waits for its own release, which the dot after the run gives it. The
+// pages are the board's CHR map, found again whenever a release maps it
+// again.
+inline void find_latch_pages(TileMemory& memory) {
+    for (unsigned slot = 0; slot < 8; ++slot) memory.pattern[slot] = board_latch_chr_page(slot);
+}
+
+inline TileMemory latch_tile_memory() {
+    TileMemory memory = tile_memory();
+    find_latch_pages(memory);
+    memory.latches = true;
+    return memory;
+}
+
+// The memories of a run's fetches on this board.
+inline TileMemory run_tile_memory() { return ppu_board_latches_patterns() ? latch_tile_memory() : tile_memory(); }
+
+[[gnu::always_inline]] inline void tell_pattern_latches(uint16_t address, TileMemory& memory) {
+    if (board_pattern_fetched(address)) [[unlikely]]
+        find_latch_pages(memory);
+}
+
+[[gnu::always_inline]] inline uint8_t latch_pattern_read(uint16_t address, TileMemory& memory) {
+    tell_pattern_latches(address, memory);
+    const uint8_t* page = memory.pattern[(address >> 10) & 7];
+    // With this read waiting for its release the board's own read is a
+    // plain one.
+    return page ? page[address & 0x03FF] : board_chr_read(address);
+}
+
 // The strobes as every read dot of a tile leaves them (read high, the
 // write strobe long down), which the bus reads see.
 [[gnu::always_inline]] inline void set_read_dot_strobes() {
@@ -94,10 +128,23 @@ inline const TileMemory& tile_memory() {
     return byte;
 }
 
+// A pattern read of a fetch: through the pattern latches where the board
+// has them, out of line so that the plain reads keep their registers.
+[[gnu::noinline]] inline uint8_t fetch_latched_pattern(uint16_t address, TileMemory& memory) {
+    tell_pattern_latches(address, memory);
+    return fetch_read(address, memory.pattern[(address >> 10) & 7]);
+}
+
+[[gnu::always_inline]] inline uint8_t fetch_pattern(uint16_t address, TileMemory& memory) {
+    if (memory.latches) [[unlikely]]
+        return fetch_latched_pattern(address, memory);
+    return fetch_read(address, memory.pattern[(address >> 10) & 7]);
+}
+
 // The four fetches of dots 1-8 of a tile, each committed at the end of its
 // read dot. The name-table commit takes the byte left on the bus; the last
 // commit loads the shifters (after their shift) and moves v to the next tile.
-[[gnu::always_inline]] inline void fetch_tile_through_bus(const TileMemory& memory) {
+[[gnu::always_inline]] inline void fetch_tile_through_bus(TileMemory& memory) {
     const uint16_t v = ppu.v;
     const uint8_t* nametable = memory.nametable[(v >> 10) & 3];
     const uint8_t tile = fetch_read(uint16_t(0x2000 | (v & 0x0FFF)), nametable);
@@ -106,16 +153,15 @@ inline const TileMemory& tile_memory() {
         fetch_read(uint16_t(0x23C0 | (v & 0x0C00) | ((v >> 4) & 0x38) | ((v >> 2) & 7)), nametable);
     ppu.attribute = (attribute_byte >> (((v >> 1) & 1) * 2 + ((v >> 6) & 1) * 4)) & 3;
     ppu.par_chr = uint16_t(ppu_background_pattern_address() & ~0x0008u);
-    const uint8_t* pattern = memory.pattern[(ppu.par_chr >> 10) & 7];
-    ppu.lo_plane = fetch_read(ppu.par_chr, pattern);
+    ppu.lo_plane = fetch_pattern(ppu.par_chr, memory);
     ppu.par_chr = uint16_t(ppu_background_pattern_address() | 0x0008u);
-    ppu.hi_plane = ppu.fetch_data = fetch_read(ppu.par_chr, pattern);
+    ppu.hi_plane = ppu.fetch_data = fetch_pattern(ppu.par_chr, memory);
     ppu.commit = 0;
 }
 
 // The same with every page there: only the last read's address and byte
 // stay on the bus and in the address latch.
-[[gnu::always_inline]] inline void fetch_tile(const TileMemory& memory) {
+[[gnu::always_inline]] inline void fetch_tile(TileMemory& memory) {
     if (!memory.plain) {
         fetch_tile_through_bus(memory);
         return;

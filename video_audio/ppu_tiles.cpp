@@ -8,7 +8,8 @@
 // from the shifters, and the tile ends with every latch where stepping its
 // sixteen half-dots leaves it, the background layer's pipeline with them.
 // Boards that are told of bus changes or read strobes and the Zapper stay
-// on the dot steps.
+// on the dot steps, but for pattern latches, which the run tells of each
+// pattern read in bus order.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -509,21 +510,36 @@ struct TileFetch {
     uint8_t lo_plane, hi_plane;
     unsigned hi_address;  // the last read's address, left on the bus
 
-    // The four reads of the tile at v, straight from the pages.
-    [[gnu::always_inline]] void plain(const TileMemory& memory, unsigned pattern_base) {
+    // The name-table and attribute reads of the tile at v, straight from
+    // the page: the attribute, the high plane's address, and the low
+    // plane's returned.
+    [[gnu::always_inline]] unsigned read_names(const TileMemory& memory, unsigned pattern_base) {
         const uint8_t* nametable = memory.nametable[(v >> 10) & 3];
         const unsigned tile = nametable[v & 0x03FF];
         const unsigned attribute_byte = nametable[0x03C0 | ((v >> 4) & 0x38) | ((v >> 2) & 7)];
         attribute = uint8_t((attribute_byte >> (((v >> 1) & 1) * 2 + ((v >> 6) & 1) * 4)) & 3);
         const unsigned lo_address = pattern_base | tile << 4;
         hi_address = lo_address | 0x0008u;
+        return lo_address;
+    }
+
+    // The four reads of the tile at v, straight from the pages.
+    [[gnu::always_inline]] void plain(const TileMemory& memory, unsigned pattern_base) {
+        const unsigned lo_address = read_names(memory, pattern_base);
         const uint8_t* pattern = memory.pattern[lo_address >> 10];
         lo_plane = pattern[lo_address & 0x03FF];
         hi_plane = pattern[hi_address & 0x03FF];
     }
 
+    // The same on a board with pattern latches, the patterns through them.
+    [[gnu::always_inline]] void latched(TileMemory& memory, unsigned pattern_base) {
+        const unsigned lo_address = read_names(memory, pattern_base);
+        lo_plane = latch_pattern_read(uint16_t(lo_address), memory);
+        hi_plane = latch_pattern_read(uint16_t(hi_address), memory);
+    }
+
     // The same through the bus reads, which leave their latches as they go.
-    [[gnu::always_inline]] void through_bus(const TileMemory& memory) {
+    [[gnu::always_inline]] void through_bus(TileMemory& memory) {
         ppu.v = uint16_t(v);
         fetch_tile_through_bus(memory);
         attribute = ppu.attribute;
@@ -573,8 +589,8 @@ struct TileFetch {
 // tile's eight dots leave that no later tile changes (the strobes, the
 // vertical-blank pipeline at rest, the decay clock, the counters) is
 // settled once for the run.
-template <bool sprite_pixels>
-void render_tile_run(uint32_t tiles, const TileMemory& memory, const TileColours& tables) {
+template <bool sprite_pixels, bool latches>
+void render_tile_run(uint32_t tiles, TileMemory memory, const TileColours& tables) {
     const unsigned row = ppu.scanline * unsigned(ppu_screen_width);
     unsigned x = ppu.dot;
     uint16_t* const picture = ppu_picture.pixels + row;
@@ -623,7 +639,8 @@ void render_tile_run(uint32_t tiles, const TileMemory& memory, const TileColours
         if (layer) [[unlikely]]
             pipeline_background(tables, indices, cyc_background.colour, cyc_background.pixels + row + x - 3);
 
-        if (memory.plain) fetch.plain(memory, pattern_base);
+        if constexpr (latches) fetch.latched(memory, pattern_base);
+        else if (memory.plain) fetch.plain(memory, pattern_base);
         else fetch.through_bus(memory);
         // The shifters after eight shifts and the last commit: the old low
         // bytes move up, the attribute lanes fill from the old attr_latch
@@ -644,7 +661,7 @@ void render_tile_run(uint32_t tiles, const TileMemory& memory, const TileColours
         const unsigned dots = 8 * tiles;
         for (uint8_t& counter : ppu.spr_x) counter = counter > dots ? uint8_t(counter - dots) : 0;
     }
-    if (memory.plain) fetch.store_plain();
+    if (latches || memory.plain) fetch.store_plain();
     ppu_store_background_lanes(lanes);
     ppu.attr_latch = uint8_t(attr_latch);
     ppu.v = uint16_t(fetch.v);
@@ -660,20 +677,27 @@ void render_tile_run(uint32_t tiles, const TileMemory& memory, const TileColours
 }  // namespace
 
 bool ppu_tiles_allowed(bool sprite_fetches) {
-    if (ppu_board_wants_read_strobe() || clock_bus.zapper.port) return false;
+    if (clock_bus.zapper.port) return false;
+    // Pattern latches ask for read strobes while a pattern read waits for
+    // its release: the runs tell them of their reads themselves.
+    if (ppu_board_latches_patterns()) return board_plain_nametables();
+    if (ppu_board_wants_read_strobe()) return false;
     if (cart.watches_ppu_bus && !ppu_watch_sees_no_edge(sprite_fetches)) return false;
-    // Pattern latches that switch on fetched tiles ask for read strobes
-    // from then on; they stay on the dot steps from the start.
-    const BoardFamily family = board_traits(cart.board).family;
-    return family != BoardFamily::pattern_latch && family != BoardFamily::mmc5;
+    return board_traits(cart.board).family != BoardFamily::mmc5;
 }
 
 void ppu_render_tiles(uint32_t tiles, bool sprite_pixels) {
-    const TileMemory memory = tile_memory();
     const TileColours& colours = tile_colours();
     sprite_unit_tiles(ppu.dot + 1u, tiles);
-    if (sprite_pixels) render_tile_run<true>(tiles, memory, colours);
-    else render_tile_run<false>(tiles, memory, colours);
+    if (ppu_board_latches_patterns()) {
+        const TileMemory memory = latch_tile_memory();
+        if (sprite_pixels) render_tile_run<true, true>(tiles, memory, colours);
+        else render_tile_run<false, true>(tiles, memory, colours);
+        return;
+    }
+    const TileMemory memory = tile_memory();
+    if (sprite_pixels) render_tile_run<true, false>(tiles, memory, colours);
+    else render_tile_run<false, false>(tiles, memory, colours);
 }
 
 // The pixels of a visible line's first tile (dots 1-8), the render class's

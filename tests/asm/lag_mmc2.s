@@ -9,7 +9,8 @@
 ; Between polls it does RAM work only, so the PPU lags through most of the
 ; frame. The NMI swaps the pattern tables of the background and the
 ; sprites, rewrites the banks and, every other frame, sets latch 0 through
-; a $2007 read of CHR.
+; a $2007 read of CHR. The scroll moves nine pixels right and half a row
+; down a frame.
 
 frame   = $00
 count   = $01           ; polls until the hit, this frame
@@ -153,8 +154,14 @@ nmi:
     sta CHR0_FD
 
     bit $2002
-    lda frame
+    lda frame           ; X scroll 9 a frame: every column, so tiles $FD
+    asl a               ; and $FE come to the line's first fetches too
+    asl a
+    asl a
+    clc
+    adc frame
     sta $2005
+    lda frame
     lsr a
     sta $2005
 

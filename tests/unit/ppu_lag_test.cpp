@@ -34,6 +34,7 @@ struct LagCase {
     unsigned alignment;
     int32_t mark;        // mark_line, -1 for none
     bool disk = false;   // the program stands in for the disk system's BIOS
+    int mapper = -1;     // a board number for the header in place of the program's own
 };
 
 // One side: the disk-info block, then varied bytes for the disk programs
@@ -68,8 +69,12 @@ LagRun run(const LagCase& c, bool lagging, int frames) {
     ppu_lag_forbidden = !lagging;
     mark_visits.clear();
     LagRun out;
-    const std::vector<uint8_t> image = read_test_program(c.program);
+    std::vector<uint8_t> image = read_test_program(c.program);
     EXPECT_FALSE(image.empty()) << c.program;
+    if (c.mapper >= 0 && image.size() > 7) {
+        image[6] = uint8_t((image[6] & 0x0F) | (c.mapper & 0x0F) << 4);
+        image[7] = uint8_t((image[7] & 0x0F) | (c.mapper & 0xF0));
+    }
     if (image.empty() || !load(c, image)) return out;
     machine_power_on(c.alignment);
     trace_enabled = 1;
@@ -264,24 +269,30 @@ TEST(PpuLag, OverflowFlagOnlyWhereTheEvaluationRan) {
 }
 
 // MMC2 latches flip on the background's and the sprites' $FD/$FE fetches
-// while the PPU lags, and the catch-up must deliver every read strobe where
-// stepping does: the banks the flips pick show in the picture and in the
-// sprite-0 hit the program times with a $2002 poll each frame (its counts
-// in RAM, which the hash lines cover). Each alignment runs both ways.
+// while the PPU lags, and the catch-up (its tile runs among them) must
+// deliver every flip where stepping does: the banks the flips pick show in
+// the picture and in the sprite-0 hit the program times with a $2002 poll
+// each frame (its counts in RAM, which the hash lines cover). The program
+// scrolls through every fine row and swaps the pattern tables, so both
+// latches flip on background and sprite fetches; as an MMC4 it flips latch
+// 0 on every row of tiles $FD/$FE, as an MMC2 on their first row alone.
+// Each alignment runs both ways.
 TEST(PpuLag, PatternLatchFlipsLandWhereSteppingFlipsThem) {
     constexpr int frames = 24;
-    for (unsigned alignment = 0; alignment < 4; ++alignment) {
-        SCOPED_TRACE("alignment " + std::to_string(alignment));
-        const LagCase c{"lag_mmc2.nes", alignment, int32_t(alignment * 60) - 1};
-        const LagRun stepped = run(c, false, frames);
-        std::set<uint8_t> counts;
-        for (int f = 2; f < frames; ++f) counts.insert(clock_bus.hw.ram[0x300 + f]);
-        const LagRun lagging = run(c, true, frames);
-        // Hits at several places, and most of each frame owed.
-        EXPECT_GE(counts.size(), 3u);
-        EXPECT_EQ(counts.count(0), 0u);
-        EXPECT_GT(lagging.owed_halves, uint64_t(frames) * 120000);
-        expect_same_frames(lagging, stepped, frames);
+    for (const int mapper : {9, 10}) {
+        for (unsigned alignment = 0; alignment < 4; ++alignment) {
+            SCOPED_TRACE("board " + std::to_string(mapper) + " alignment " + std::to_string(alignment));
+            const LagCase c{"lag_mmc2.nes", alignment, int32_t(alignment * 60) - 1, false, mapper};
+            const LagRun stepped = run(c, false, frames);
+            std::set<uint8_t> counts;
+            for (int f = 2; f < frames; ++f) counts.insert(clock_bus.hw.ram[0x300 + f]);
+            const LagRun lagging = run(c, true, frames);
+            // Hits at several places, and most of each frame owed.
+            EXPECT_GE(counts.size(), 3u);
+            EXPECT_EQ(counts.count(0), 0u);
+            EXPECT_GT(lagging.owed_halves, uint64_t(frames) * 120000);
+            expect_same_frames(lagging, stepped, frames);
+        }
     }
 }
 
