@@ -14,6 +14,7 @@
 #include "core/cpu_execute.h"
 #include "core/cpu_poll_loops.h"
 #include "core/frame_runner.h"
+#include "core/native_block.h"
 #include "core/native_dispatch.h"
 #include "core/perf_counters.h"
 #include "core/ppu_lag.h"
@@ -134,48 +135,28 @@ struct NativeInsnIn {
 
 using NativeInsn = NativeInsnIn<CycleMode::shared>;
 
-// Whether every cycle of the rest of the instruction at f (opcode Opcode)
-// reads or writes only CPU RAM, the stack or the build's bytes of the
-// instruction's own ROM page, at addresses the build knows or bounds:
-// nothing there can see when the cycles run, so while the lag's quiet
-// stretch has room for all of them they may run charged. The tests fold to
-// constants in the generated code.
+// Whether the instruction at f (opcode Opcode) touches only memory
+// (core/native_block.h): while the lag's quiet stretch has room for all its
+// cycles they may run charged. The test folds to a constant in the
+// generated code.
 template <uint8_t Opcode>
 CPU_EXEC_INLINE bool touches_only_memory(const NativeInsn& f) {
-    using cpu_decode::Mode;
-    using enum cpu_decode::Pattern;
-    constexpr cpu_decode::Pattern pattern = cpu_decode::decode_table[Opcode].pattern;
-    constexpr cpu_decode::MemoryShape shape = cpu_decode::memory_shape_of(pattern);
-    const uint16_t absolute = uint16_t(f.b2 << 8 | f.b1);
-    const bool ram_page = absolute + 0xFFu < 0x2000u;  // any index stays in CPU RAM
-    const bool next_in_page = f.in_page(uint16_t(f.pc + 2));
-    if constexpr (shape.access == cpu_decode::Access::read || shape.access == cpu_decode::Access::write ||
-                  shape.access == cpu_decode::Access::modify) {
-        if constexpr (shape.mode == Mode::zpg || shape.mode == Mode::zpx || shape.mode == Mode::zpy) return true;
-        else if constexpr (shape.mode == Mode::abs) return absolute < 0x2000;
-        else if constexpr (shape.mode == Mode::abx || shape.mode == Mode::aby) return ram_page;
-        else return false;
-    } else if constexpr (pattern == read_imm || pattern == implied || pattern == pha || pattern == php ||
-                         pattern == pla || pattern == plp) {
-        return next_in_page;
-    } else if constexpr (pattern == branch) {
-        const uint16_t target = uint16_t(f.pc + 2 + int8_t(f.b1));
-        return next_in_page && f.in_page(target);
-    } else {
-        return pattern == jsr || pattern == jmp_abs;
-    }
+    return native_touches_only_memory(Opcode, f.pc, f.b1, f.b2);
 }
 
-// Whether the stretch has room for the longest instruction's cycles, each
-// quiet at its begin and end steps, and nothing watches the cycles one by
-// one (the trace, ROM read patches or snoops, real-ROM fetches, the mods'
-// RAM-read hook, budget-only mode, extra scanlines).
+// Whether the stretch has room for `cycles` cycles, each quiet at its
+// begin and end steps, and nothing watches the cycles one by one (the
+// trace, ROM read patches or snoops, real-ROM fetches, the mods' RAM-read
+// hook, budget-only mode, extra scanlines).
+CPU_EXEC_INLINE bool stretch_takes_charged_cycles(uint32_t cycles) {
+    return ppu_lag.quiet_cycles > cycles && apu_lag.limit - apu_lag.owed >= cycles &&
+           !native_charged_instructions_forbidden && !apu.dmc_dma &&
+           !(bus_budget_only | fetch_real_rom | clock_bus.extra.active) && cpu_prg_reads_unwatched() &&
+           !bus_ram_read_hook;
+}
 constexpr uint32_t longest_instruction_cycles = 7;
 CPU_EXEC_INLINE bool stretch_takes_charged_instruction() {
-    return ppu_lag.quiet_cycles > longest_instruction_cycles &&
-           apu_lag.limit - apu_lag.owed >= longest_instruction_cycles && !native_charged_instructions_forbidden &&
-           !apu.dmc_dma && !(bus_budget_only | fetch_real_rom | clock_bus.extra.active) &&
-           cpu_prg_reads_unwatched() && !bus_ram_read_hook;
+    return stretch_takes_charged_cycles(longest_instruction_cycles);
 }
 
 // The rest of the instruction whose opcode the build found at f.pc.
@@ -205,6 +186,46 @@ template <uint8_t Opcode>
 CPU_EXEC_INLINE cpu_exec::Outcome execute_charged_if_quiet(const NativeInsn& f) {
     if (touches_only_memory<Opcode>(f)) return execute_memory_only<Opcode>(f);
     return execute<Opcode>(f);
+}
+
+// A block: straight-line instructions that all touch only memory, which
+// the translator found together (tools/translator/emitter.cpp). While the
+// stretch has room for the most cycles they can take, they run back to
+// back with every cycle charged, opcode fetches included, and the cycles
+// are owed in one step at the block's end; else they run one by one.
+// Nothing in a block can see the time pass, and its interrupt polls are
+// the instructions' own, so the only test between them is the interrupt
+// that the previous instruction's last cycle may have decided on.
+template <bool Profiling, uint32_t MostCycles>
+inline bool block_fits() {
+    if constexpr (Profiling) return false;
+    else return !(leave_native | trace_enabled) && stretch_takes_charged_cycles(MostCycles);
+}
+
+struct BlockStep {
+    uint16_t next_pc;
+    bool left;  // an interrupt was decided on before the instruction: its entry ran, the block is over
+};
+
+// One instruction of a block, as one function per opcode shared by every
+// block of the unit.
+template <uint8_t Opcode>
+[[gnu::noinline]] BlockStep block_step(NativeInsn f) {
+    cpu_begin_charged_cycle(f.pc, BusKind::fetch_rom);
+    cpu_bus_takes(Opcode);
+    if (cpu.nmi_pending | cpu.irq_pending | cpu.reset_pending) [[unlikely]] {
+        cpu_charge_quiet_cycles();
+        cpu.pc = f.pc;
+        cpu_interrupt_sequence(false);
+        return {f.pc, true};
+    }
+    return {execute<Opcode>(NativeInsnIn<CycleMode::charged>{f.pc, f.b1, f.b2, f.b3, 0}).next_pc, false};
+}
+
+// The block's end: its cycles owed.
+inline void block_end() {
+    cpu_charge_quiet_cycles();
+    native_charged_blocks += 1;
 }
 
 // The same as one function per opcode, called with the instruction's
