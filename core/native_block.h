@@ -4,35 +4,65 @@
 // and the generated code asks the same of each instruction.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "core/cpu_decode.h"
 
-// Whether every cycle of the rest of the instruction at pc (opcode, then b1
-// and b2) reads or writes only CPU RAM, the stack or the build's bytes of
-// the instruction's own ROM page, at addresses the build knows or bounds:
-// nothing there can see when the cycles run.
-constexpr bool native_touches_only_memory(uint8_t opcode, uint16_t pc, uint8_t b1, uint8_t b2) {
+// What an opcode's operands must be for its cycles to touch only memory
+// that nothing but the CPU sees.
+enum class NativeMemoryRule : uint8_t {
+    never,
+    always,            // zero page, or a jump the build knows
+    ram_absolute,      // an absolute address in CPU RAM
+    ram_indexed,       // an absolute base that any index keeps in CPU RAM
+    next_in_page,      // the byte after the operand (a dummy read) in the instruction's page
+    branch_in_page,    // that, and the branch target too
+};
+
+constexpr NativeMemoryRule native_memory_rule_of(uint8_t opcode) {
     using cpu_decode::Mode;
     using enum cpu_decode::Pattern;
+    using enum NativeMemoryRule;
     const cpu_decode::Pattern pattern = cpu_decode::decode_table[opcode].pattern;
     const cpu_decode::MemoryShape shape = cpu_decode::memory_shape_of(pattern);
-    const auto in_page = [pc](uint16_t address) { return ((address ^ pc) & 0xF000) == 0; };
-    const uint16_t absolute = uint16_t(b2 << 8 | b1);
-    const bool ram_page = absolute + 0xFFu < 0x2000u;  // any index stays in CPU RAM
-    const bool next_in_page = in_page(uint16_t(pc + 2));
     if (shape.access == cpu_decode::Access::read || shape.access == cpu_decode::Access::write ||
         shape.access == cpu_decode::Access::modify) {
-        if (shape.mode == Mode::zpg || shape.mode == Mode::zpx || shape.mode == Mode::zpy) return true;
-        if (shape.mode == Mode::abs) return absolute < 0x2000;
-        if (shape.mode == Mode::abx || shape.mode == Mode::aby) return ram_page;
-        return false;
+        if (shape.mode == Mode::zpg || shape.mode == Mode::zpx || shape.mode == Mode::zpy) return always;
+        if (shape.mode == Mode::abs) return ram_absolute;
+        if (shape.mode == Mode::abx || shape.mode == Mode::aby) return ram_indexed;
+        return never;
     }
     if (pattern == read_imm || pattern == implied || pattern == pha || pattern == php || pattern == pla ||
         pattern == plp)
         return next_in_page;
-    if (pattern == branch) return next_in_page && in_page(uint16_t(pc + 2 + int8_t(b1)));
-    return pattern == jsr || pattern == jmp_abs;
+    if (pattern == branch) return branch_in_page;
+    return pattern == jsr || pattern == jmp_abs ? always : never;
+}
+
+constexpr std::array<NativeMemoryRule, 256> native_memory_rules = [] {
+    std::array<NativeMemoryRule, 256> rules{};
+    for (int opcode = 0; opcode < 256; ++opcode) rules[opcode] = native_memory_rule_of(uint8_t(opcode));
+    return rules;
+}();
+
+// Whether every cycle of the rest of the instruction at pc (opcode, then b1
+// and b2) reads or writes only CPU RAM, the stack or the build's bytes of
+// the instruction's own ROM page, at addresses the build knows or bounds:
+// nothing there can see when the cycles run. The generated code's
+// arguments are constants, so the test folds away.
+constexpr bool native_touches_only_memory(uint8_t opcode, uint16_t pc, uint8_t b1, uint8_t b2) {
+    const auto in_page = [pc](uint16_t address) { return ((address ^ pc) & 0xF000) == 0; };
+    const uint16_t absolute = uint16_t(b2 << 8 | b1);
+    const bool next_in_page = in_page(uint16_t(pc + 2));
+    switch (native_memory_rules[opcode]) {
+    case NativeMemoryRule::always: return true;
+    case NativeMemoryRule::ram_absolute: return absolute < 0x2000;
+    case NativeMemoryRule::ram_indexed: return absolute + 0xFFu < 0x2000u;
+    case NativeMemoryRule::next_in_page: return next_in_page;
+    case NativeMemoryRule::branch_in_page: return next_in_page && in_page(uint16_t(pc + 2 + int8_t(b1)));
+    default: return false;
+    }
 }
 
 // The most cycles an instruction of this pattern takes (a taken branch
