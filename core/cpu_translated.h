@@ -139,9 +139,14 @@ using NativeInsn = NativeInsnIn<CycleMode::shared>;
 // (core/native_block.h): while the lag's quiet stretch has room for all its
 // cycles they may run charged. The test folds to a constant in the
 // generated code.
+// The opcode's rule is settled where the template is instantiated, so
+// that the compiler never looks at the code a site cannot take.
 template <uint8_t Opcode>
 CPU_EXEC_INLINE bool touches_only_memory(const NativeInsn& f) {
-    return native_touches_only_memory(Opcode, f.pc, f.b1, f.b2);
+    constexpr NativeMemoryRule rule = native_memory_rules[Opcode];
+    if constexpr (rule == NativeMemoryRule::never) return false;
+    else if constexpr (rule == NativeMemoryRule::always) return true;
+    else return native_touches_only_memory(Opcode, f.pc, f.b1, f.b2);
 }
 
 // Whether the stretch has room for `cycles` cycles, each quiet at its
@@ -168,14 +173,18 @@ CPU_EXEC_INLINE cpu_exec::Outcome execute(const NativeInsnIn<C>& f) {
 
 // An instruction that touches only memory, as one function per opcode
 // shared by every such site of the unit: its cycles charged in one step
-// while the stretch has room for them, else one by one. Folded into each
+// while the stretch has room for them, else one by one. The charged form is
+// a function of its own, which blocks share. Folded into each
 // site, the two forms doubled the generated code and more than doubled its
 // compile time.
 template <uint8_t Opcode>
+[[gnu::noinline]] cpu_exec::Outcome execute_charged(NativeInsn f) {
+    return execute<Opcode>(NativeInsnIn<CycleMode::charged>{f.pc, f.b1, f.b2, f.b3, 0});
+}
+template <uint8_t Opcode>
 [[gnu::noinline]] cpu_exec::Outcome execute_memory_only(NativeInsn f) {
     if (stretch_takes_charged_instruction()) {
-        const cpu_exec::Outcome outcome =
-            execute<Opcode>(NativeInsnIn<CycleMode::charged>{f.pc, f.b1, f.b2, f.b3, 0});
+        const cpu_exec::Outcome outcome = execute_charged<Opcode>(f);
         cpu_charge_quiet_cycles();
         return outcome;
     }
@@ -196,10 +205,13 @@ CPU_EXEC_INLINE cpu_exec::Outcome execute_charged_if_quiet(const NativeInsn& f) 
 // Nothing in a block can see the time pass, and its interrupt polls are
 // the instructions' own, so the only test between them is the interrupt
 // that the previous instruction's last cycle may have decided on.
+[[gnu::noinline]] inline bool stretch_takes_block(uint32_t most_cycles) {
+    return !(leave_native | trace_enabled) && stretch_takes_charged_cycles(most_cycles);
+}
 template <bool Profiling, uint32_t MostCycles>
 inline bool block_fits() {
     if constexpr (Profiling) return false;
-    else return !(leave_native | trace_enabled) && stretch_takes_charged_cycles(MostCycles);
+    else return stretch_takes_block(MostCycles);
 }
 
 struct BlockStep {
@@ -219,13 +231,27 @@ template <uint8_t Opcode>
         cpu_interrupt_sequence(false);
         return {f.pc, true};
     }
-    return {execute<Opcode>(NativeInsnIn<CycleMode::charged>{f.pc, f.b1, f.b2, f.b3, 0}).next_pc, false};
+    return {execute_charged<Opcode>(f).next_pc, false};
 }
 
-// The block's end: its cycles owed.
-inline void block_end() {
+// A block is a table of its instructions, which one loop runs: code of
+// its own at each block made the generated units much slower to compile.
+struct BlockInstruction {
+    BlockStep (*step)(NativeInsn);
+    NativeInsn f;
+};
+
+// Runs the block's instructions, then owes their cycles; answers the last
+// instruction's step, or the one an interrupt left the block at.
+[[gnu::noinline]] inline BlockStep run_block(const BlockInstruction* instructions, uint32_t count) {
+    BlockStep step{};
+    for (uint32_t i = 0; i < count; ++i) {
+        step = instructions[i].step(instructions[i].f);
+        if (step.left) return step;
+    }
     cpu_charge_quiet_cycles();
     native_charged_blocks += 1;
+    return step;
 }
 
 // The same as one function per opcode, called with the instruction's

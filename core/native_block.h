@@ -51,7 +51,7 @@ constexpr std::array<NativeMemoryRule, 256> native_memory_rules = [] {
 // the instruction's own ROM page, at addresses the build knows or bounds:
 // nothing there can see when the cycles run. The generated code's
 // arguments are constants, so the test folds away.
-constexpr bool native_touches_only_memory(uint8_t opcode, uint16_t pc, uint8_t b1, uint8_t b2) {
+[[gnu::always_inline]] constexpr inline bool native_touches_only_memory(uint8_t opcode, uint16_t pc, uint8_t b1, uint8_t b2) {
     const auto in_page = [pc](uint16_t address) { return ((address ^ pc) & 0xF000) == 0; };
     const uint16_t absolute = uint16_t(b2 << 8 | b1);
     const bool next_in_page = in_page(uint16_t(pc + 2));

@@ -94,7 +94,7 @@ TEST(TranslatedWaitLoops, RepeatsLeaveEverythingAsRunningEveryTurn) {
         EXPECT_GT(repeated.status_repeats, uint64_t(frames) * 100);
         EXPECT_GT(repeated.idle_repeats, 8u * 1000);
         // The handlers' straight-line code runs in charged blocks.
-        EXPECT_GT(repeated.charged_blocks, uint64_t(frames) * 4);
+        EXPECT_GT(repeated.charged_blocks, uint64_t(frames) * 2);
         for (int f = 0; f < frames; ++f) ASSERT_EQ(repeated.lines[f], every.lines[f]) << "frame " << f;
         EXPECT_EQ(repeated.image, every.image);
         EXPECT_EQ(std::memcmp(&repeated.hr_counts, &every.hr_counts, sizeof(HrCounters)), 0);

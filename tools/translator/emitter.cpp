@@ -43,6 +43,9 @@ std::string indented(const std::string& text) {
 // A block holds at most this many instructions: the longer it is, the
 // longer the quiet stretch it needs to run charged.
 constexpr size_t block_instructions_max = 16;
+// Each block adds code the compiler takes time over: shorter runs save
+// too little to pay for it.
+constexpr size_t block_instructions_min = 4;
 
 std::string chunk_symbol(const char* what, uint32_t bank, uint32_t page) {
     char name[64];
@@ -64,12 +67,14 @@ public:
     }
 
     void write(std::string& out) const {
+        const std::vector<std::vector<uint32_t>> blocks = find_blocks();
+        for (const std::vector<uint32_t>& block : blocks)
+            if (!block.empty()) write_block_table(out, block);
         append(out, "template <bool Profiling>\nvoid piece_p%u_%u() {\n    switch (cpu.pc) {\n", page_,
                first_ / piece_size);
         for (uint32_t o = first_; o < end_; ++o)
             if (starts(o)) append(out, "    case 0x%04X: goto at_%04X;\n", address(o), address(o));
         out += "    default: return;\n    }\n";
-        const std::vector<std::vector<uint32_t>> blocks = find_blocks();
         for (uint32_t o = first_; o < end_; ++o) {
             if (!starts(o)) continue;
             append(out, "at_%04X:\n", address(o));
@@ -102,7 +107,7 @@ public:
                 if (pattern == Pattern::branch || pattern == Pattern::jsr || pattern == Pattern::jmp_abs) break;
                 next += uint32_t(instruction_length(byte_at(next)));
             }
-            if (block.size() >= 2) blocks[o - first_] = block;
+            if (block.size() >= block_instructions_min) blocks[o - first_] = block;
             o = block.empty() ? o + 1 : block.back() + 1;
         }
         return blocks;
@@ -134,20 +139,31 @@ public:
         return pattern != Pattern::branch || target == uint16_t(pc + 2) || !closes_poll_loop(offset, target);
     }
 
-    // The charged form of a block, ahead of its first instruction's own code.
+    // The table of a block's instructions (core/cpu_translated.h).
+    void write_block_table(std::string& out, const std::vector<uint32_t>& block) const {
+        append(out, "constexpr BlockInstruction block_%04X[] = {\n", address(block.front()));
+        for (uint32_t o : block) {
+            const std::string call = step_call(o, "block_step<");
+            const size_t open = call.find('(');
+            append(out, "    {%s, %s},\n", call.substr(0, open).c_str(),
+                   call.substr(open + 1, call.size() - open - 2).c_str());
+        }
+        out += "};\n\n";
+    }
+
+    // The block's place ahead of its first instruction's own code: where
+    // its charged form goes on.
     void write_block(std::string& out, const std::vector<uint32_t>& block) const {
         uint32_t most_cycles = 0;
         for (uint32_t o : block) most_cycles += native_most_cycles(cpu_decode::decode_table[byte_at(o)].pattern);
         append(out, "    if (block_fits<Profiling, %u>()) {\n", most_cycles);
         std::string body;
-        for (size_t i = 0; i + 1 < block.size(); ++i)
-            append(body, "    if (%s.left) return;\n", step_call(block[i], "block_step<").c_str());
         const uint32_t last = block.back();
         const uint8_t opcode = byte_at(last);
         const cpu_decode::Pattern pattern = cpu_decode::decode_table[opcode].pattern;
         const uint16_t next = uint16_t(address(last) + instruction_length(opcode));
-        append(body, "    const BlockStep last = %s;\n    if (last.left) return;\n    block_end();\n",
-               step_call(last, "block_step<").c_str());
+        append(body, "    const BlockStep last = run_block(block_%04X, %zu);\n    if (last.left) return;\n",
+               address(block.front()), block.size());
         if (pattern == Pattern::branch) {
             const uint16_t target = uint16_t(next + int8_t(byte_at(last + 1)));
             if (target != next) {
@@ -343,10 +359,11 @@ std::string unit_text(const CodeMap& code, uint32_t bank, EmitStats& stats) {
            bank, bank * chunk_size, bank * chunk_size + chunk_size - 1);
     if (body.empty()) return out + "// The bank holds no code the translator found.\n";
     out += "#include \"core/cpu_translated.h\"\n\nnamespace {\n\n"
-           "using native_code::block_end;\n"
            "using native_code::block_fits;\n"
            "using native_code::block_step;\n"
+           "using native_code::BlockInstruction;\n"
            "using native_code::BlockStep;\n"
+           "using native_code::run_block;\n"
            "using native_code::idle_jump_went_back;\n"
            "using native_code::instruction_start;\n"
            "using native_code::poll_loop_went_back;\n"
