@@ -14,6 +14,7 @@
 #include "core/cpu_execute.h"
 #include "core/cpu_poll_loops.h"
 #include "core/frame_runner.h"
+#include "core/native_block.h"
 #include "core/native_dispatch.h"
 #include "core/perf_counters.h"
 #include "core/ppu_lag.h"
@@ -134,48 +135,33 @@ struct NativeInsnIn {
 
 using NativeInsn = NativeInsnIn<CycleMode::shared>;
 
-// Whether every cycle of the rest of the instruction at f (opcode Opcode)
-// reads or writes only CPU RAM, the stack or the build's bytes of the
-// instruction's own ROM page, at addresses the build knows or bounds:
-// nothing there can see when the cycles run, so while the lag's quiet
-// stretch has room for all of them they may run charged. The tests fold to
-// constants in the generated code.
+// Whether the instruction at f (opcode Opcode) touches only memory
+// (core/native_block.h): while the lag's quiet stretch has room for all its
+// cycles they may run charged. The test folds to a constant in the
+// generated code.
+// The opcode's rule is settled where the template is instantiated, so
+// that the compiler never looks at the code a site cannot take.
 template <uint8_t Opcode>
 CPU_EXEC_INLINE bool touches_only_memory(const NativeInsn& f) {
-    using cpu_decode::Mode;
-    using enum cpu_decode::Pattern;
-    constexpr cpu_decode::Pattern pattern = cpu_decode::decode_table[Opcode].pattern;
-    constexpr cpu_decode::MemoryShape shape = cpu_decode::memory_shape_of(pattern);
-    const uint16_t absolute = uint16_t(f.b2 << 8 | f.b1);
-    const bool ram_page = absolute + 0xFFu < 0x2000u;  // any index stays in CPU RAM
-    const bool next_in_page = f.in_page(uint16_t(f.pc + 2));
-    if constexpr (shape.access == cpu_decode::Access::read || shape.access == cpu_decode::Access::write ||
-                  shape.access == cpu_decode::Access::modify) {
-        if constexpr (shape.mode == Mode::zpg || shape.mode == Mode::zpx || shape.mode == Mode::zpy) return true;
-        else if constexpr (shape.mode == Mode::abs) return absolute < 0x2000;
-        else if constexpr (shape.mode == Mode::abx || shape.mode == Mode::aby) return ram_page;
-        else return false;
-    } else if constexpr (pattern == read_imm || pattern == implied || pattern == pha || pattern == php ||
-                         pattern == pla || pattern == plp) {
-        return next_in_page;
-    } else if constexpr (pattern == branch) {
-        const uint16_t target = uint16_t(f.pc + 2 + int8_t(f.b1));
-        return next_in_page && f.in_page(target);
-    } else {
-        return pattern == jsr || pattern == jmp_abs;
-    }
+    constexpr NativeMemoryRule rule = native_memory_rules[Opcode];
+    if constexpr (rule == NativeMemoryRule::never) return false;
+    else if constexpr (rule == NativeMemoryRule::always) return true;
+    else return native_touches_only_memory(Opcode, f.pc, f.b1, f.b2);
 }
 
-// Whether the stretch has room for the longest instruction's cycles, each
-// quiet at its begin and end steps, and nothing watches the cycles one by
-// one (the trace, ROM read patches or snoops, real-ROM fetches, the mods'
-// RAM-read hook, budget-only mode, extra scanlines).
+// Whether the stretch has room for `cycles` cycles, each quiet at its
+// begin and end steps, and nothing watches the cycles one by one (the
+// trace, ROM read patches or snoops, real-ROM fetches, the mods' RAM-read
+// hook, budget-only mode, extra scanlines).
+CPU_EXEC_INLINE bool stretch_takes_charged_cycles(uint32_t cycles) {
+    return ppu_lag.quiet_cycles > cycles && apu_lag.limit - apu_lag.owed >= cycles &&
+           !native_charged_instructions_forbidden && !apu.dmc_dma &&
+           !(bus_budget_only | fetch_real_rom | clock_bus.extra.active) && cpu_prg_reads_unwatched() &&
+           !bus_ram_read_hook;
+}
 constexpr uint32_t longest_instruction_cycles = 7;
 CPU_EXEC_INLINE bool stretch_takes_charged_instruction() {
-    return ppu_lag.quiet_cycles > longest_instruction_cycles &&
-           apu_lag.limit - apu_lag.owed >= longest_instruction_cycles && !native_charged_instructions_forbidden &&
-           !apu.dmc_dma && !(bus_budget_only | fetch_real_rom | clock_bus.extra.active) &&
-           cpu_prg_reads_unwatched() && !bus_ram_read_hook;
+    return stretch_takes_charged_cycles(longest_instruction_cycles);
 }
 
 // The rest of the instruction whose opcode the build found at f.pc.
@@ -187,14 +173,18 @@ CPU_EXEC_INLINE cpu_exec::Outcome execute(const NativeInsnIn<C>& f) {
 
 // An instruction that touches only memory, as one function per opcode
 // shared by every such site of the unit: its cycles charged in one step
-// while the stretch has room for them, else one by one. Folded into each
+// while the stretch has room for them, else one by one. The charged form is
+// a function of its own, which blocks share. Folded into each
 // site, the two forms doubled the generated code and more than doubled its
 // compile time.
 template <uint8_t Opcode>
+[[gnu::noinline]] cpu_exec::Outcome execute_charged(NativeInsn f) {
+    return execute<Opcode>(NativeInsnIn<CycleMode::charged>{f.pc, f.b1, f.b2, f.b3, 0});
+}
+template <uint8_t Opcode>
 [[gnu::noinline]] cpu_exec::Outcome execute_memory_only(NativeInsn f) {
     if (stretch_takes_charged_instruction()) {
-        const cpu_exec::Outcome outcome =
-            execute<Opcode>(NativeInsnIn<CycleMode::charged>{f.pc, f.b1, f.b2, f.b3, 0});
+        const cpu_exec::Outcome outcome = execute_charged<Opcode>(f);
         cpu_charge_quiet_cycles();
         return outcome;
     }
@@ -205,6 +195,63 @@ template <uint8_t Opcode>
 CPU_EXEC_INLINE cpu_exec::Outcome execute_charged_if_quiet(const NativeInsn& f) {
     if (touches_only_memory<Opcode>(f)) return execute_memory_only<Opcode>(f);
     return execute<Opcode>(f);
+}
+
+// A block: straight-line instructions that all touch only memory, which
+// the translator found together (tools/translator/emitter.cpp). While the
+// stretch has room for the most cycles they can take, they run back to
+// back with every cycle charged, opcode fetches included, and the cycles
+// are owed in one step at the block's end; else they run one by one.
+// Nothing in a block can see the time pass, and its interrupt polls are
+// the instructions' own, so the only test between them is the interrupt
+// that the previous instruction's last cycle may have decided on.
+[[gnu::noinline]] inline bool stretch_takes_block(uint32_t most_cycles) {
+    return !(leave_native | trace_enabled) && stretch_takes_charged_cycles(most_cycles);
+}
+template <bool Profiling, uint32_t MostCycles>
+inline bool block_fits() {
+    if constexpr (Profiling) return false;
+    else return stretch_takes_block(MostCycles);
+}
+
+struct BlockStep {
+    uint16_t next_pc;
+    bool left;  // an interrupt was decided on before the instruction: its entry ran, the block is over
+};
+
+// One instruction of a block, as one function per opcode shared by every
+// block of the unit.
+template <uint8_t Opcode>
+[[gnu::noinline]] BlockStep block_step(NativeInsn f) {
+    cpu_begin_charged_cycle(f.pc, BusKind::fetch_rom);
+    cpu_bus_takes(Opcode);
+    if (cpu.nmi_pending | cpu.irq_pending | cpu.reset_pending) [[unlikely]] {
+        cpu_charge_quiet_cycles();
+        cpu.pc = f.pc;
+        cpu_interrupt_sequence(false);
+        return {f.pc, true};
+    }
+    return {execute_charged<Opcode>(f).next_pc, false};
+}
+
+// A block is a table of its instructions, which one loop runs: code of
+// its own at each block made the generated units much slower to compile.
+struct BlockInstruction {
+    BlockStep (*step)(NativeInsn);
+    NativeInsn f;
+};
+
+// Runs the block's instructions, then owes their cycles; answers the last
+// instruction's step, or the one an interrupt left the block at.
+[[gnu::noinline]] inline BlockStep run_block(const BlockInstruction* instructions, uint32_t count) {
+    BlockStep step{};
+    for (uint32_t i = 0; i < count; ++i) {
+        step = instructions[i].step(instructions[i].f);
+        if (step.left) return step;
+    }
+    cpu_charge_quiet_cycles();
+    native_charged_blocks += 1;
+    return step;
 }
 
 // The same as one function per opcode, called with the instruction's

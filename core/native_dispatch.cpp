@@ -9,6 +9,7 @@
 #include "records/rom_patches.h"
 
 bool native_charged_instructions_forbidden;
+uint64_t native_charged_blocks;
 
 namespace {
 

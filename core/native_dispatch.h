@@ -76,6 +76,9 @@ inline bool native_can_enter(uint16_t pc) {
 // Tests compare translated instructions charged in one step
 // (core/cpu_translated.h) with the same run cycle by cycle.
 extern bool native_charged_instructions_forbidden;
+// Blocks of translated instructions run with their cycles charged in one
+// step since the process started (tests show the path is taken).
+extern uint64_t native_charged_blocks;
 // Runs translated pieces from the current pc until it cannot continue.
 void native_run();
 // The byte at this PRG ROM offset belongs to a translated instruction.

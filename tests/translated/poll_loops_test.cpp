@@ -2,7 +2,7 @@
 // lags quietly, the turns of its poll loops on CPU RAM and on $2002 and of
 // its JMP to itself go to the runtime, which counts them as translated
 // code's, and instructions that touch only memory charge their cycles in
-// one step. That must leave everything (the report's counters included) as
+// one step, alone or in blocks of straight-line code. That must leave everything (the report's counters included) as
 // the translated code running every cycle one by one does, and the machine
 // as the interpreter leaves it.
 #include <gtest/gtest.h>
@@ -33,7 +33,7 @@ struct WaitRun {
     PpuCounters ppu_counts;
     ApuHrCounters apu_counts;
     uint64_t paid[ppu_lag_reason_count];
-    uint64_t ram_repeats, status_repeats, idle_repeats;
+    uint64_t ram_repeats, status_repeats, idle_repeats, charged_blocks;
     uint64_t native_share_percent;
 };
 
@@ -53,7 +53,8 @@ WaitRun run(unsigned alignment, bool translated, bool fast_paths) {
     apu_hr = {};
     const PpuLag lag_before = ppu_lag;
     const uint64_t ram_before = cpu_ram_poll_repeats, status_before = cpu_status_poll_repeats,
-                   idle_before = cpu_idle_jump_repeats, native_before = native_cycles;
+                   idle_before = cpu_idle_jump_repeats, native_before = native_cycles,
+                   blocks_before = native_charged_blocks;
     for (int frame = 0; frame < frames; ++frame) {
         cpu_run_frame();
         out.lines.push_back(hash_line(frame));
@@ -67,6 +68,7 @@ WaitRun run(unsigned alignment, bool translated, bool fast_paths) {
     out.ram_repeats = cpu_ram_poll_repeats - ram_before;
     out.status_repeats = cpu_status_poll_repeats - status_before;
     out.idle_repeats = cpu_idle_jump_repeats - idle_before;
+    out.charged_blocks = native_charged_blocks - blocks_before;
     out.native_share_percent = (native_cycles - native_before) * 100 / machine_cycles();
     native_enabled = 1;
     cpu_poll_loop_repeats_forbidden = false;
@@ -84,13 +86,15 @@ TEST(TranslatedWaitLoops, RepeatsLeaveEverythingAsRunningEveryTurn) {
         const WaitRun repeated = run(alignment, true, true);
         const WaitRun interpreted = run(alignment, false, true);
         ASSERT_EQ(every.lines.size(), size_t(frames));
-        EXPECT_EQ(every.ram_repeats + every.status_repeats + every.idle_repeats, 0u);
+        EXPECT_EQ(every.ram_repeats + every.status_repeats + every.idle_repeats + every.charged_blocks, 0u);
         // The translated code must run the loops, and every kind must repeat
         // often for the comparison to count.
         EXPECT_GT(repeated.native_share_percent, 90u);
         EXPECT_GT(repeated.ram_repeats, uint64_t(frames) * 200);
         EXPECT_GT(repeated.status_repeats, uint64_t(frames) * 100);
         EXPECT_GT(repeated.idle_repeats, 8u * 1000);
+        // The handlers' straight-line code runs in charged blocks.
+        EXPECT_GT(repeated.charged_blocks, uint64_t(frames) * 2);
         for (int f = 0; f < frames; ++f) ASSERT_EQ(repeated.lines[f], every.lines[f]) << "frame " << f;
         EXPECT_EQ(repeated.image, every.image);
         EXPECT_EQ(std::memcmp(&repeated.hr_counts, &every.hr_counts, sizeof(HrCounters)), 0);

@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "core/cpu_decode.h"
 #include "core/cpu_poll_loops.h"
+#include "core/native_block.h"
 #include "core/native_dispatch.h"
 #include "records/atomic_file.h"
 
@@ -26,6 +28,24 @@ __attribute__((format(printf, 2, 3))) void append(std::string& out, const char* 
     va_end(args);
     out += line;
 }
+
+// Text indented by one more level.
+std::string indented(const std::string& text) {
+    std::string out;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find('\n', at);
+        out += "    " + text.substr(at, end - at + 1);
+        at = end + 1;
+    }
+    return out;
+}
+
+// A block holds at most this many instructions: the longer it is, the
+// longer the quiet stretch it needs to run charged.
+constexpr size_t block_instructions_max = 16;
+// Each block adds code the compiler takes time over: shorter runs save
+// too little to pay for it.
+constexpr size_t block_instructions_min = 4;
 
 std::string chunk_symbol(const char* what, uint32_t bank, uint32_t page) {
     char name[64];
@@ -47,14 +67,135 @@ public:
     }
 
     void write(std::string& out) const {
+        const std::vector<std::vector<uint32_t>> blocks = find_blocks();
+        for (const std::vector<uint32_t>& block : blocks)
+            if (!block.empty()) write_block_table(out, block);
         append(out, "template <bool Profiling>\nvoid piece_p%u_%u() {\n    switch (cpu.pc) {\n", page_,
                first_ / piece_size);
         for (uint32_t o = first_; o < end_; ++o)
             if (starts(o)) append(out, "    case 0x%04X: goto at_%04X;\n", address(o), address(o));
         out += "    default: return;\n    }\n";
-        for (uint32_t o = first_; o < end_; ++o)
-            if (starts(o)) write_instruction(out, o);
+        for (uint32_t o = first_; o < end_; ++o) {
+            if (!starts(o)) continue;
+            append(out, "at_%04X:\n", address(o));
+            if (!blocks[o - first_].empty()) write_block(out, blocks[o - first_]);
+            write_instruction(out, o);
+        }
         out += "}\n\n";
+    }
+
+    // The blocks of the piece by the offset of their first instruction:
+    // runs of instructions that touch only memory (core/native_block.h),
+    // each the one after the last, ending at the first that jumps or
+    // branches. A block is entered at its first instruction only: none of
+    // the piece's jumps lands inside it, and an instruction where the
+    // dispatcher enters runs one by one up to the next block.
+    std::vector<std::vector<uint32_t>> find_blocks() const {
+        std::vector<bool> target(piece_size, false);
+        for (uint32_t o = first_; o < end_; ++o) {
+            uint32_t at;
+            if (starts(o) && jump_target(o, at)) target[at - first_] = true;
+        }
+        std::vector<std::vector<uint32_t>> blocks(piece_size);
+        for (uint32_t o = first_; o < end_;) {
+            std::vector<uint32_t> block;
+            uint32_t next = o;
+            while (next < end_ && starts(next) && blockable(next) && block.size() < block_instructions_max &&
+                   (block.empty() || !target[next - first_])) {
+                block.push_back(next);
+                const cpu_decode::Pattern pattern = cpu_decode::decode_table[byte_at(next)].pattern;
+                if (pattern == Pattern::branch || pattern == Pattern::jsr || pattern == Pattern::jmp_abs) break;
+                next += uint32_t(instruction_length(byte_at(next)));
+            }
+            if (block.size() >= block_instructions_min) blocks[o - first_] = block;
+            o = block.empty() ? o + 1 : block.back() + 1;
+        }
+        return blocks;
+    }
+
+    // The instruction at offset jumps or branches to an instruction of this
+    // piece, at offset `at`.
+    bool jump_target(uint32_t offset, uint32_t& at) const {
+        const uint8_t opcode = byte_at(offset);
+        const cpu_decode::Pattern pattern = cpu_decode::decode_table[opcode].pattern;
+        const uint16_t next = uint16_t(address(offset) + instruction_length(opcode));
+        if (pattern == Pattern::branch) return local(uint16_t(next + int8_t(byte_at(offset + 1))), at);
+        if (pattern == Pattern::jsr || pattern == Pattern::jmp_abs)
+            return local(uint16_t(byte_at(offset + 2) << 8 | byte_at(offset + 1)), at);
+        return false;
+    }
+
+    // Whether the instruction at offset may run in a block: it touches only
+    // memory, lies in its page, and is not a wait loop's, whose turns the
+    // runtime repeats.
+    bool blockable(uint32_t offset) const {
+        const uint16_t pc = address(offset);
+        const uint8_t opcode = byte_at(offset), b1 = byte_at(offset + 1), b2 = byte_at(offset + 2);
+        if (!native_touches_only_memory(opcode, pc, b1, b2) || straddles(code_, bank_, offset)) return false;
+        const cpu_decode::Pattern pattern = cpu_decode::decode_table[opcode].pattern;
+        uint32_t self;
+        if (pattern == Pattern::jmp_abs) return !(uint16_t(b2 << 8 | b1) == pc && local(pc, self));
+        const uint16_t target = uint16_t(pc + 2 + int8_t(b1));
+        return pattern != Pattern::branch || target == uint16_t(pc + 2) || !closes_poll_loop(offset, target);
+    }
+
+    // The table of a block's instructions (core/cpu_translated.h).
+    void write_block_table(std::string& out, const std::vector<uint32_t>& block) const {
+        append(out, "constexpr BlockInstruction block_%04X[] = {\n", address(block.front()));
+        for (uint32_t o : block) {
+            const std::string call = step_call(o, "block_step<");
+            const size_t open = call.find('(');
+            append(out, "    {%s, %s},\n", call.substr(0, open).c_str(),
+                   call.substr(open + 1, call.size() - open - 2).c_str());
+        }
+        out += "};\n\n";
+    }
+
+    // The block's place ahead of its first instruction's own code: where
+    // its charged form goes on.
+    void write_block(std::string& out, const std::vector<uint32_t>& block) const {
+        uint32_t most_cycles = 0;
+        for (uint32_t o : block) most_cycles += native_most_cycles(cpu_decode::decode_table[byte_at(o)].pattern);
+        append(out, "    if (block_fits<Profiling, %u>()) {\n", most_cycles);
+        std::string body;
+        const uint32_t last = block.back();
+        const uint8_t opcode = byte_at(last);
+        const cpu_decode::Pattern pattern = cpu_decode::decode_table[opcode].pattern;
+        const uint16_t next = uint16_t(address(last) + instruction_length(opcode));
+        append(body, "    const BlockStep last = run_block(block_%04X, %zu);\n    if (last.left) return;\n",
+               address(block.front()), block.size());
+        if (pattern == Pattern::branch) {
+            const uint16_t target = uint16_t(next + int8_t(byte_at(last + 1)));
+            if (target != next) {
+                append(body, "    if (last.next_pc != 0x%04X) {\n", next);
+                std::string taken;
+                transfer(taken, target);
+                body += indented(taken) + "    }\n";
+            }
+            transfer(body, next);
+        } else if (pattern == Pattern::jsr || pattern == Pattern::jmp_abs) {
+            transfer(body, uint16_t(byte_at(last + 2) << 8 | byte_at(last + 1)));
+        } else {
+            transfer(body, next);
+        }
+        out += indented(body) + "    }\n";
+    }
+
+    // The call of an instruction's code through a function template whose
+    // last argument is the opcode (`function` is the text before it).
+    std::string step_call(uint32_t offset, const char* function) const {
+        const uint16_t pc = address(offset);
+        const uint8_t opcode = byte_at(offset);
+        const uint16_t next = uint16_t(pc + instruction_length(opcode));
+        const uint16_t target = uint16_t(next + int8_t(byte_at(offset + 1)));
+        const uint16_t uncarried = uint16_t((next & 0xFF00) | (target & 0xFF));
+        const uint8_t b3 = cpu_decode::decode_table[opcode].pattern == Pattern::branch && ((uncarried ^ pc) & 0xF000) == 0
+                               ? byte_at(uncarried & 0xFFFu)
+                               : 0;
+        char call[96];
+        std::snprintf(call, sizeof call, "%s0x%02X>({0x%04X, 0x%02X, 0x%02X, 0x%02X, 0})", function, opcode, pc,
+                      byte_at(offset + 1), byte_at(offset + 2), b3);
+        return call;
     }
 
 private:
@@ -115,16 +256,10 @@ private:
         const uint16_t next = uint16_t(pc + length);
         const uint8_t b1 = byte_at(offset + 1);
         const uint8_t b2 = byte_at(offset + 2);
-        // A taken branch that crosses a page reads at the uncarried target.
         const uint16_t target = uint16_t(next + int8_t(b1));
-        const uint16_t uncarried = uint16_t((next & 0xFF00) | (target & 0xFF));
-        const uint8_t b3 = decoded.pattern == Pattern::branch && ((uncarried ^ pc) & 0xF000) == 0
-                               ? byte_at(uncarried & 0xFFFu)
-                               : 0;
-        append(out, "at_%04X:\n    if (instruction_start<Profiling>(0x%04X, 0x%02X)) return;\n", pc, pc, opcode);
-        char call[96];
-        std::snprintf(call, sizeof call, "step<Profiling, 0x%02X>({0x%04X, 0x%02X, 0x%02X, 0x%02X, 0})", opcode, pc,
-                      b1, b2, b3);
+        append(out, "    if (instruction_start<Profiling>(0x%04X, 0x%02X)) return;\n", pc, opcode);
+        const std::string call_text = step_call(offset, "step<Profiling, ");
+        const char* call = call_text.c_str();
         const Access access = cpu_decode::memory_shape_of(decoded.pattern).access;
         const bool zero_page = mode == Mode::zpg || mode == Mode::zpx || mode == Mode::zpy;
         switch (decoded.pattern) {
@@ -140,12 +275,7 @@ private:
                 append(out, "    if (%s.next_pc != 0x%04X) {\n", call, next);
                 std::string taken;
                 transfer(taken, target);
-                for (size_t at = 0; at < taken.size();) {  // indent one more level
-                    const size_t end = taken.find('\n', at);
-                    out += "    " + taken.substr(at, end - at + 1);
-                    at = end + 1;
-                }
-                out += "    }\n";
+                out += indented(taken) + "    }\n";
             }
             fall_through(out, offset, next);
             return;
@@ -229,6 +359,11 @@ std::string unit_text(const CodeMap& code, uint32_t bank, EmitStats& stats) {
            bank, bank * chunk_size, bank * chunk_size + chunk_size - 1);
     if (body.empty()) return out + "// The bank holds no code the translator found.\n";
     out += "#include \"core/cpu_translated.h\"\n\nnamespace {\n\n"
+           "using native_code::block_fits;\n"
+           "using native_code::block_step;\n"
+           "using native_code::BlockInstruction;\n"
+           "using native_code::BlockStep;\n"
+           "using native_code::run_block;\n"
            "using native_code::idle_jump_went_back;\n"
            "using native_code::instruction_start;\n"
            "using native_code::poll_loop_went_back;\n"
