@@ -66,22 +66,13 @@ uint32_t span_length(uint32_t remaining) {
 }
 
 void run_span(uint32_t cycles) {
+    // A pulse that wraps inside the span changes the mix once it sounds.
     const uint32_t get_steps = (cycles - apu.put + 1) / 2;
     for (int channel = 0; channel < 2; ++channel) {
-        ApuPulse& pulse = apu.pulse[channel];
-        const uint32_t wraps = apu_advance_timer(pulse.timer, pulse.period, get_steps);
-        pulse.step = uint8_t((pulse.step + wraps) & 7);
-        if (wraps && apu.len[channel].length_counter && pulse.period > 7) apu_mix.levels_dirty = 1;
+        const ApuPulse& pulse = apu.pulse[channel];
+        if (get_steps > pulse.timer && apu.len[channel].length_counter && pulse.period > 7) apu_mix.levels_dirty = 1;
     }
-    const uint32_t tri_wraps = apu_advance_timer(apu.tri_timer, apu.tri_period, cycles);
-    if (triangle_running()) apu.tri_step = uint8_t((apu.tri_step + tri_wraps) & 31);
-    const uint32_t noise_reload = uint16_t(apu.noise_period - 1);
-    for (uint32_t shifts = apu_advance_timer(apu.noise_timer, noise_reload, cycles); shifts; --shifts)
-        apu_noise_shift_once();
-    apu.counter = uint16_t(apu.counter + cycles);
-    apu.dmc_timer = uint16_t(apu.dmc_timer - 2 * get_steps);
-    audio_output_push_span(apu_mix_level() + board_mix_expansion_audio(), cycles);
-    if (cycles & 1) apu.put ^= 1;
+    run_span_of_unchanged_level(cycles);
     apu_hr.constant_spans += 1;
     apu_hr.constant_skipped_cycles += cycles;
 }

@@ -372,6 +372,21 @@ uint32_t steps_of_unchanged_level() {
     return steps;
 }
 
+void pay_owed_steps_with_audio(uint32_t steps) {
+    while (steps) {
+        const uint32_t span = std::min(steps, steps_of_unchanged_level());
+        if (span) {
+            run_span_of_unchanged_level(span);
+            steps -= span;
+        } else {
+            run_quiet_step();
+            steps -= 1;
+        }
+    }
+}
+
+}  // namespace
+
 // `steps` quiet steps of one level: the timers advanced arithmetically (the
 // silent channels' reloads among them), the level pushed once for all.
 void run_span_of_unchanged_level(uint32_t steps) {
@@ -389,21 +404,6 @@ void run_span_of_unchanged_level(uint32_t steps) {
     audio_output_push_span(apu_mix_level() + board_mix_expansion_audio(), steps);
     apu.put ^= uint8_t(steps & 1);
 }
-
-void pay_owed_steps_with_audio(uint32_t steps) {
-    while (steps) {
-        const uint32_t span = std::min(steps, steps_of_unchanged_level());
-        if (span) {
-            run_span_of_unchanged_level(span);
-            steps -= span;
-        } else {
-            run_quiet_step();
-            steps -= 1;
-        }
-    }
-}
-
-}  // namespace
 
 // The owed quiet steps at once: the frame counter and the put half-cycle
 // move by the count, the DMC timer by two per get step, each reload

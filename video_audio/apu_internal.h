@@ -53,5 +53,10 @@ inline uint32_t apu_advance_timer(uint16_t& timer, uint32_t reload, uint32_t clo
     return 1 + clocks / period;
 }
 
+// `steps` quiet steps in which no heard timer reloads, so the mixed level
+// stays one: the timers advanced arithmetically, the level pushed once for
+// all (apu_channels.cpp).
+void run_span_of_unchanged_level(uint32_t steps);
+
 // Step 1 of every APU step: the controller ports (apu_registers.cpp).
 void apu_controller_step();
