@@ -33,6 +33,7 @@
 #include "cartridge/cart_loader.h"
 #include "core/clock.h"
 #include "core/cpu.h"
+#include "core/cpu_poll_loops.h"
 #include "core/frame_runner.h"
 #include "core/perf_counters.h"
 #include "core/ppu_lag.h"
@@ -132,7 +133,7 @@ int run_speed(int frames, int runs) {
 }
 
 // How often the lagging PPU was caught up in the measured frames, and why.
-void print_ppu_lag(const PpuLag& before, int frames) {
+void print_ppu_lag(const PpuLag& before, uint64_t logged_turns_before, int frames) {
     static const char* const reasons[ppu_lag_reason_count] = {"register", "board", "event",
                                                               "log_full", "observer", "stepped"};
     uint64_t payments = 0;
@@ -149,17 +150,20 @@ void print_ppu_lag(const PpuLag& before, int frames) {
                 double(ppu_lag.answered_reads - before.answered_reads) / frames,
                 double(ppu_lag.absorbed_reads - before.absorbed_reads) / frames,
                 static_cast<unsigned long long>(ppu_lag.mispredicted_reads - before.mispredicted_reads));
+    std::printf("$2002 poll turns logged in one step per frame: %.1f\n",
+                double(cpu_status_poll_logged_turns - logged_turns_before) / frames);
 }
 
 int run_measure(const char* name, int warmup, int frames) {
     if (!power_on(name, 0, false)) return 1;
     run_frames(0, warmup);
     const PpuLag lag_before = ppu_lag;
+    const uint64_t logged_turns_before = cpu_status_poll_logged_turns;
     const auto start = Clock::now();
     bench_measured_frames(warmup, frames);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     std::printf("%s: %d frames measured after %d, %.0f fps\n", name, frames, warmup, frames / seconds);
-    print_ppu_lag(lag_before, frames);
+    print_ppu_lag(lag_before, logged_turns_before, frames);
     return 0;
 }
 

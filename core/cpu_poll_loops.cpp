@@ -1,5 +1,7 @@
 #include "core/cpu_poll_loops.h"
 
+#include <algorithm>
+
 #include "core/cpu.h"
 #include "core/cpu_alu.h"
 #include "core/cpu_decode.h"
@@ -14,8 +16,10 @@
 uint64_t cpu_idle_jump_repeats;
 uint64_t cpu_ram_poll_repeats;
 uint64_t cpu_status_poll_repeats;
+uint64_t cpu_status_poll_logged_turns;
 bool cpu_idle_jump_repeats_forbidden;
 bool cpu_poll_loop_repeats_forbidden;
+bool cpu_status_turns_logged_forbidden;
 
 namespace {
 
@@ -159,18 +163,58 @@ bool polls_find_nothing() { return !cpu.nmi_edge && !(cpu_irq_line() && !cpu.i);
     cpu_end_cycle_inline((mode & cpu_cycle_last) != 0);
 }
 
+// The report's counts that a turn's instruction bytes and read add to as
+// the turn runs (the bus-site cells wait in the lag's log).
+struct TurnCounts {
+    uint64_t fetches;
+    uint64_t io_reads[hr_io_read_groups];
+    uint64_t site_totals[bus_site_class_count];
+};
+TurnCounts turn_counts() {
+    TurnCounts counts;
+    counts.fetches = hr.fetch_count;
+    std::copy(std::begin(hr.io_reads), std::end(hr.io_reads), counts.io_reads);
+    std::copy(std::begin(hr.site_totals), std::end(hr.site_totals), counts.site_totals);
+    return counts;
+}
+// Adds `turns` times what the counts gained from `from` to `to`.
+void add_turn_counts(const TurnCounts& from, const TurnCounts& to, uint64_t turns) {
+    hr.fetch_count += (to.fetches - from.fetches) * turns;
+    for (int group = 0; group < hr_io_read_groups; ++group)
+        hr.io_reads[group] += (to.io_reads[group] - from.io_reads[group]) * turns;
+    for (int site = 0; site < bus_site_class_count; ++site)
+        hr.site_totals[site] += (to.site_totals[site] - from.site_totals[site]) * turns;
+}
+
+// What a turn of a $2002 poll loop found as it began, and as its branch's
+// opcode fetch, the first cycle after the answered read, began the next
+// quiet stretch.
+struct TurnMarks {
+    PpuLagMark lag;
+    uint64_t cycles;
+    TurnCounts counts;
+    uint32_t stretch;          // the quiet cycles the stretch began with
+    uint32_t stretch_pending;  // the owed half-dots it began at
+    uint32_t stretch_cells;    // the cells logged when it began
+};
+
 // One turn of the loop from its read, exactly as the interpreter or the
 // translated code runs it: the cycles that read instruction bytes inside
 // the quiet stretch run as the inline quiet cycles would, the rest (the
 // read itself, which may be answered by the lagging PPU or catch it up,
 // and the branch's opcode fetch after it) through the bus's own steps.
 // Returns whether the next turn may follow at once; when not, pc stands on
-// an instruction of the loop to go on with.
+// an instruction of the loop to go on with. Fills marks, when given.
 template <FetchKinds Kinds>
-bool run_turn(PollLoop& loop) {
+bool run_turn(PollLoop& loop, TurnMarks* marks) {
     const uint32_t byte_cycles = loop.branch - loop.start;
     // The read's begin step must find the stretch going on too.
     if (!quiet_through(byte_cycles)) return false;
+    if (marks) {
+        marks->lag = ppu_lag_mark();
+        marks->cycles = clock_bus.hw.cycles;
+        marks->counts = turn_counts();
+    }
     // The opcode fetch and the operand reads; the read's begin step notes
     // its own cycle and the read leaves the bus.
     uint64_t* cells[3];
@@ -193,6 +237,11 @@ bool run_turn(PollLoop& loop) {
 
     // The taken branch: no poll comes between the read's and the operand's.
     cpu_begin_cycle_inline(loop.branch, Kinds.opcode);
+    if (marks) {
+        marks->stretch = ppu_lag.quiet_cycles;
+        marks->stretch_pending = ppu_lag.pending;
+        marks->stretch_cells = ppu_lag.cells;
+    }
     cpu_bus_takes(loop.jump[0]);
     cpu_end_cycle_inline(false);
     const uint16_t third = uint16_t(loop.branch + 2);
@@ -211,6 +260,47 @@ bool run_turn(PollLoop& loop) {
     return !(cpu.nmi_pending | cpu.irq_pending | leave_native);
 }
 
+// After a turn of a $2002 poll loop whose read was answered: the turns
+// after it whose reads the status still answers alike run exactly as it
+// ran, but for the time. Each logs what it logged, shifted (its tick-1
+// points, cells and answered read, which the catch-up replays as it would
+// have), counts what it counted and owes its cycles' half-dots and APU
+// steps, as long as each would find the stretch, the lag's room, the log's
+// room and the APU's owed steps as the reference turn found them. Those
+// turns are logged here in one step. The stretch they leave is the one the
+// last of them would have begun, less the cycles it has run since.
+void log_status_turns(const PollLoop& loop, const TurnMarks& marks) {
+    if (cpu_status_turns_logged_forbidden || !ppu_lag_turn_repeats(marks.lag)) return;
+    const PpuLagMark now = ppu_lag_mark();
+    const uint32_t cycles = uint32_t(clock_bus.hw.cycles - marks.cycles);
+    const uint32_t halves = now.pending - marks.lag.pending;
+    if (now.reads != marks.lag.reads + 1 || halves != cycles * ntsc_half_dots_per_cycle) return;
+    const uint32_t by_horizon = (ppu_lag.horizon - marks.stretch_pending) / ntsc_half_dots_per_cycle;
+    const uint32_t by_cells = ppu_lag_cell_capacity - marks.stretch_cells;
+    // A stretch bounded by anything else (a disk drive, an IRQ line that may
+    // move) is not one the later turns would find alike.
+    if (marks.stretch != std::min(by_horizon, by_cells) || marks.stretch < ppu_lag.quiet_cycles) return;
+    const uint32_t spent = marks.stretch - ppu_lag.quiet_cycles;
+    // The last turn's stretch must still hold the next turn's instruction bytes.
+    const uint32_t needed = spent + (loop.branch - loop.start) + 1;
+    const uint32_t read_end = ppu_lag_read_log[now.reads - 1].end;
+    const uint32_t runs = now.runs - marks.lag.runs;
+    const uint32_t cells = now.cells - marks.lag.cells;
+    if (by_horizon < needed || by_cells < needed || read_end > ppu_lag.status_steady) return;
+    uint32_t turns = std::min({(ppu_lag.status_steady - read_end) / halves, ppu_lag_read_capacity - now.reads,
+                               (apu_lag.limit - apu_lag.owed) / cycles, (by_horizon - needed) / cycles});
+    if (runs) turns = std::min(turns, (ppu_lag_run_capacity - ppu_lag_runs_per_point - now.runs) / runs);
+    if (cells) turns = std::min(turns, (by_cells - needed) / cells);
+    if (turns == 0) return;
+    ppu_lag_repeat_turn(marks.lag, turns);
+    ppu_lag.quiet_cycles = std::min(by_horizon - turns * cycles, by_cells - turns * cells) - spent;
+    add_turn_counts(marks.counts, turn_counts(), turns);
+    apu_owe_steps(turns * cycles);
+    clock_bus.hw.cycles += uint64_t(turns) * cycles;
+    cpu_status_poll_repeats += turns;
+    cpu_status_poll_logged_turns += turns;
+}
+
 // Runs the turns of the poll loop whose read is at cpu.pc; cpu.pc is then
 // where its code goes on.
 template <FetchKinds Kinds>
@@ -219,8 +309,13 @@ void repeat_poll_loop(uint16_t branch) {
     if (cpu_poll_loop_repeats_forbidden || bus_ram_read_hook || !find_poll_loop(cpu.pc, branch, loop) ||
         machine_refuses_repeats())
         return;
-    while (run_turn<Kinds>(loop)) {
+    if (loop.address < 0x2000) {
+        while (run_turn<Kinds>(loop, nullptr)) {
+        }
+        return;
     }
+    TurnMarks marks;
+    while (run_turn<Kinds>(loop, &marks)) log_status_turns(loop, marks);
 }
 
 }  // namespace

@@ -454,6 +454,39 @@ bool ppu_lag_answer_read(uint16_t address, uint8_t& value) {
     return true;
 }
 
+PpuLagMark ppu_lag_mark() {
+    uint64_t paid = 0;
+    for (const uint64_t count : ppu_lag.paid) paid += count;
+    return {ppu_lag.pending, ppu_lag.runs,       ppu_lag.cells,      ppu_lag.turn_entries,
+            ppu_lag.reads,   ppu_lag.open_first, ppu_lag.open_count, paid};
+}
+
+bool ppu_lag_turn_repeats(const PpuLagMark& from) {
+    const PpuLagMark to = ppu_lag_mark();
+    return from.pending && to.paid == from.paid && to.pending > from.pending &&
+           to.open_first == from.open_first + (to.pending - from.pending) && to.open_count == from.open_count;
+}
+
+void ppu_lag_repeat_turn(const PpuLagMark& from, uint32_t turns) {
+    const PpuLagMark to = ppu_lag_mark();
+    const uint32_t halves = to.pending - from.pending;
+    // Offsets stay far below the no-tail bit, so shifting keeps it.
+    for (uint32_t turn = 1; turn <= turns; ++turn) {
+        const uint32_t shift = turn * halves;
+        for (uint32_t run = from.runs; run < to.runs; ++run)
+            ppu_lag_runs[ppu_lag.runs++] = {ppu_lag_runs[run].first + shift, ppu_lag_runs[run].count};
+        for (uint32_t point = from.cells; point < to.cells; ++point)
+            ppu_lag_log_cells_at(ppu_lag_cell_sites[point], ppu_lag_cell_offsets[point] + shift);
+        for (uint32_t entry = from.turn_entries; entry < to.turn_entries; ++entry)
+            ppu_lag_cell_turns[ppu_lag.turn_entries++] = ppu_lag_cell_turns[entry];
+        for (uint32_t read = from.reads; read < to.reads; ++read)
+            ppu_lag_read_log[ppu_lag.reads++] = {ppu_lag_read_log[read].start + shift, ppu_lag_read_log[read].end + shift};
+    }
+    ppu_lag.answered_reads += uint64_t(turns) * (to.reads - from.reads);
+    ppu_lag.open_first += turns * halves;
+    ppu_lag.pending += turns * halves;
+}
+
 bool ppu_lag_defer_oam_write(uint8_t value) {
     // The points that follow the write before the DMA's next one.
     constexpr uint32_t after_write = 2 * ntsc_half_dots_per_cycle;

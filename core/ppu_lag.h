@@ -130,6 +130,24 @@ extern PpuLagRead ppu_lag_read_log[ppu_lag_read_capacity];
 // still lagging and returns true. Otherwise changes nothing.
 bool ppu_lag_answer_read(uint16_t address, uint8_t& value);
 
+// Where the lag's log stands. A poll loop's turn whose read was answered
+// logs, from one mark to the next, what the turn before it logged shifted
+// by the half-dots it owed; so do the turns after it while the status
+// holds, and the caller may log them in one step.
+struct PpuLagMark {
+    uint32_t pending, runs, cells, turn_entries, reads, open_first, open_count;
+    uint64_t paid;  // payments of every reason
+};
+PpuLagMark ppu_lag_mark();
+// Whether the turn logged since `from` left the open run of tick-1 points
+// as it found it, shifted by the half-dots it owed, with nothing paid:
+// then its log repeats unchanged, shifted, on each turn like it.
+bool ppu_lag_turn_repeats(const PpuLagMark& from);
+// Logs `turns` more turns like the one since `from`, each owing as many
+// half-dots later than the one before, and owes their half-dots. The
+// caller saw room for them in the log and before the horizons.
+void ppu_lag_repeat_turn(const PpuLagMark& from, uint32_t turns);
+
 // An OAM DMA's $2004 write at the access point of a lagging cycle: when no
 // tick-1 point of the lag can fall where the PPU renders, logs it for the
 // catch-up to make at its place and returns true (one catch-up per DMA
