@@ -7,11 +7,9 @@
 #include "core/ppu_lag.h"
 #include "records/cart.h"
 #include "records/clock_bus_state.h"
-#include "records/cpu_registers.h"
 #include "records/ntsc_schedule.h"
 #include "records/trace.h"
 #include "video_audio/apu.h"
-#include "video_audio/ppu.h"
 
 bool oam_dma_bulk_forbidden;
 uint64_t oam_dma_bulk_cycles;
@@ -53,9 +51,12 @@ uint32_t bytes_that_fit() {
 
 // Each cycle's end step owes tick 0's half-dots and steps the APU; its
 // begin step logs the tick-1 point (one a cycle after the last joins the
-// open run), owes the rest of the cycle and samples NMI and updates the
-// IRQ line, which repeat the first sample and change nothing; then it
-// opens a quiet stretch as far as the lag has room.
+// open run), owes the rest of the cycle, samples NMI and updates the IRQ
+// line, then opens a quiet stretch as far as the lag has room. The NMI
+// input was sampled in this lag before the first of them (by the begin
+// step of the cycle the run starts at, or before its quiet stretch), and
+// the PPU's record stands still while it lags, so the samples repeat it;
+// the settled IRQ line stays as it is.
 void run_cycles(uint32_t cycles) {
     const unsigned align = hw.align & 3;
     const uint32_t at_tick0 = ntsc_owed_at_tick0[align].halves;
@@ -64,7 +65,6 @@ void run_cycles(uint32_t cycles) {
     ppu_lag_log_sample(nullptr);
     ppu_lag_log_quiet_cycles(cycles - 1, ntsc_half_dots_per_cycle);
     ppu_lag.pending += cycles * ntsc_half_dots_per_cycle - at_tick0;
-    cpu_sample_nmi_line(ppu_nmi_output());
     const uint32_t room = (ppu_lag.horizon - ppu_lag.pending) / ntsc_half_dots_per_cycle;
     ppu_lag.quiet_cycles = std::min(room, ppu_lag_cell_capacity - ppu_lag.cells);
     if (ppu_lag.quiet_cycles) ppu_lag_open_quiet_run(at_tick0);
