@@ -5,6 +5,7 @@
 #include "core/clock.h"
 #include "core/cpu_cycle.h"
 #include "core/frame_runner.h"
+#include "core/oam_dma_bulk.h"
 #include "core/perf_counters.h"
 #include "core/ppu_lag.h"
 #include "records/cart.h"
@@ -34,11 +35,13 @@ namespace {
 HwState& hw = clock_bus.hw;
 
 // A DMA steals this read cycle: run it, then run the next cycle up to its
-// access point and ask again. Kept out of line: a DMA is rare, and the
-// begin step that tests for one runs every cycle.
+// access point and ask again; an OAM DMA's cycles run in bulk where they
+// may. Kept out of line: a DMA is rare, and the begin step that tests for
+// one runs every cycle.
 [[gnu::noinline]] void run_dma_cycles() {
     clock_end_quiet_stretch();
     do {
+        if (oam_dma_run_in_bulk()) continue;
         hr_count_dma_cycle(apu_oam_dma_active());
         apu_dma_cycle();
         apu_drop_implicit_abort();

@@ -487,14 +487,18 @@ void ppu_lag_repeat_turn(const PpuLagMark& from, uint32_t turns) {
     ppu_lag.pending += turns * halves;
 }
 
-bool ppu_lag_defer_oam_write(uint8_t value) {
-    // The points that follow the write before the DMA's next one.
+bool ppu_lag_defer_oam_write(uint8_t value) { return ppu_lag_defer_oam_writes(&value, 1, ppu_lag.pending, 0); }
+
+bool ppu_lag_defer_oam_writes(const uint8_t* values, uint32_t count, uint32_t first, uint32_t stride) {
+    // The points that follow a write before the DMA's next one; no dot
+    // renders before the last write's points when none renders there.
     constexpr uint32_t after_write = 2 * ntsc_half_dots_per_cycle;
-    if (ppu_lag.pending == 0 || ppu_lag.writes == write_capacity ||
-        !ppu_renders_no_dot_within(ppu_lag.pending + after_write))
+    const uint32_t last = first + (count - 1) * stride;
+    if (ppu_lag.pending == 0 || count > write_capacity - ppu_lag.writes ||
+        !ppu_renders_no_dot_within(last + after_write))
         return false;
-    write_log[ppu_lag.writes++] = {ppu_lag.pending, value};
-    ppu_lag.deferred_writes += 1;
+    for (uint32_t i = 0; i < count; ++i) write_log[ppu_lag.writes++] = {first + i * stride, values[i]};
+    ppu_lag.deferred_writes += count;
     return true;
 }
 

@@ -156,6 +156,10 @@ void ppu_lag_repeat_turn(const PpuLagMark& from, uint32_t turns);
 // between them; outside rendering a $2004 write leaves every class as it
 // was. Otherwise changes nothing.
 bool ppu_lag_defer_oam_write(uint8_t value);
+// The same for `count` writes of one DMA at once, the i-th at owed offset
+// first + i * stride (each where the lag will stand at its access point):
+// logs all of them, or none and returns false.
+bool ppu_lag_defer_oam_writes(const uint8_t* values, uint32_t count, uint32_t first, uint32_t stride);
 // Pays the lag if it holds deferred writes: nothing after the DMA may
 // count on the record they have yet to change.
 inline void ppu_lag_pay_deferred_writes() {

@@ -201,12 +201,22 @@ inline void apu_owe_step() {
     apu_count_cycle_call();
     apu_lag.owed += 1;
 }
-// The same for `count` quiet cycles at once; the caller saw room for them.
-inline void apu_owe_steps(uint32_t count) {
+inline void apu_count_cycle_calls(uint32_t count) {
     apu_hr.apu_cycle_calls += count;
     if (apu_output_enabled()) apu_hr.audio_on_cycles += count;
+}
+// The same for `count` quiet cycles at once; the caller saw room for them.
+inline void apu_owe_steps(uint32_t count) {
+    apu_count_cycle_calls(count);
     apu_lag.owed += count;
 }
+// An OAM DMA run in bulk (core/oam_dma_bulk.cpp) knows each cycle's
+// half-cycle by counting, so its steps need not be run one by one: how
+// many of the next steps are sure to be quiet ones as apu_step_can_be_owed
+// sees them but for the DMA, and those steps run at once, counted as that
+// many per-cycle calls. The caller has synced.
+uint32_t apu_quiet_steps_through_oam_dma();
+void apu_run_quiet_steps(uint32_t steps);
 
 // Channels and frame counter.
 void apu_power_on();

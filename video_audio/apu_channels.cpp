@@ -323,11 +323,11 @@ bool audio_forbids_owing() {
 }
 
 // How many of the next steps are sure to be quiet ones that nobody outside
-// can tell from owed ones: no pending work, no DMA, and the frame counter
-// inside the quiet window. A DMC timer reload may fall among them only
-// while the reader cannot ask for a fetch then.
-uint32_t quiet_steps_ahead() {
-    if (apu_quiet.pending || apu.oam_dma || apu.dmc_dma || apu.implicit_abort || audio_forbids_owing()) return 0;
+// can tell from owed ones: no pending work, no DMC DMA, and the frame
+// counter inside the quiet window. A DMC timer reload may fall among them
+// only while the reader cannot ask for a fetch then.
+uint32_t quiet_steps_apart_from_oam_dma() {
+    if (apu_quiet.pending || apu.dmc_dma || apu.implicit_abort || audio_forbids_owing()) return 0;
     const uint16_t next = uint16_t(apu.counter + 1);
     if (next < apu_quiet.window_first || next > apu_quiet.window_last) return 0;
     uint32_t steps = uint32_t(apu_quiet.window_last - apu.counter);
@@ -340,6 +340,10 @@ uint32_t quiet_steps_ahead() {
     }
     return steps;
 }
+
+// An OAM DMA reads the put half-cycle at every cycle, which owed steps
+// leave behind.
+uint32_t quiet_steps_ahead() { return apu.oam_dma ? 0 : quiet_steps_apart_from_oam_dma(); }
 
 // --- Owed steps with audio on ---------------------------------------------------
 
@@ -385,6 +389,31 @@ void pay_owed_steps_with_audio(uint32_t steps) {
     }
 }
 
+// Quiet steps at once: the frame counter and the put half-cycle move by
+// the count, the DMC timer by two per get step, each reload clocking the
+// DMC output as the step would have.
+void run_quiet_steps(uint32_t steps) {
+    if (apu_output_enabled()) {
+        pay_owed_steps_with_audio(steps);
+        return;
+    }
+    uint32_t gets = (steps + 1 - apu.put) / 2;
+    while (gets) {
+        const uint32_t timer = apu.dmc_timer;
+        // An odd timer never meets 0 on its way down by two.
+        const uint32_t to_reload = (timer & 1) ? UINT32_MAX : timer == 0 ? 32768u : timer / 2;
+        if (gets < to_reload) {
+            apu.dmc_timer = uint16_t(timer - 2 * gets);
+            break;
+        }
+        gets -= to_reload;
+        apu.dmc_timer = apu.dmc_rate;
+        clock_dmc_output();
+    }
+    apu.counter = uint16_t(apu.counter + steps);
+    apu.put ^= uint8_t(steps & 1);
+}
+
 }  // namespace
 
 // `steps` quiet steps of one level: the timers advanced arithmetically (the
@@ -405,32 +434,18 @@ void run_span_of_unchanged_level(uint32_t steps) {
     apu.put ^= uint8_t(steps & 1);
 }
 
-// The owed quiet steps at once: the frame counter and the put half-cycle
-// move by the count, the DMC timer by two per get step, each reload
-// clocking the DMC output as the step would have.
 void apu_pay_owed_steps() {
     const uint32_t steps = apu_lag.owed;
     apu_lag.limit -= steps;
     apu_lag.owed = 0;
-    if (apu_output_enabled()) {
-        pay_owed_steps_with_audio(steps);
-        return;
-    }
-    uint32_t gets = (steps + 1 - apu.put) / 2;
-    while (gets) {
-        const uint32_t timer = apu.dmc_timer;
-        // An odd timer never meets 0 on its way down by two.
-        const uint32_t to_reload = (timer & 1) ? UINT32_MAX : timer == 0 ? 32768u : timer / 2;
-        if (gets < to_reload) {
-            apu.dmc_timer = uint16_t(timer - 2 * gets);
-            break;
-        }
-        gets -= to_reload;
-        apu.dmc_timer = apu.dmc_rate;
-        clock_dmc_output();
-    }
-    apu.counter = uint16_t(apu.counter + steps);
-    apu.put ^= uint8_t(steps & 1);
+    run_quiet_steps(steps);
+}
+
+uint32_t apu_quiet_steps_through_oam_dma() { return quiet_steps_apart_from_oam_dma(); }
+
+void apu_run_quiet_steps(uint32_t steps) {
+    apu_count_cycle_calls(steps);
+    run_quiet_steps(steps);
 }
 
 // Steps owed with audio on are heard: they are paid before the record goes.
