@@ -19,7 +19,6 @@ uint64_t cpu_status_poll_repeats;
 uint64_t cpu_status_poll_logged_turns;
 bool cpu_idle_jump_repeats_forbidden;
 bool cpu_poll_loop_repeats_forbidden;
-bool cpu_status_turns_logged_forbidden;
 
 namespace {
 
@@ -270,7 +269,7 @@ bool run_turn(PollLoop& loop, TurnMarks* marks) {
 // turns are logged here in one step. The stretch they leave is the one the
 // last of them would have begun, less the cycles it has run since.
 void log_status_turns(const PollLoop& loop, const TurnMarks& marks) {
-    if (cpu_status_turns_logged_forbidden || !ppu_lag_turn_repeats(marks.lag)) return;
+    if (!ppu_lag_turn_repeats(marks.lag)) return;
     const PpuLagMark now = ppu_lag_mark();
     const uint32_t cycles = uint32_t(clock_bus.hw.cycles - marks.cycles);
     const uint32_t halves = now.pending - marks.lag.pending;

@@ -49,4 +49,3 @@ extern uint64_t cpu_status_poll_logged_turns;
 // Tests compare the repeats with interpreting every turn.
 extern bool cpu_idle_jump_repeats_forbidden;
 extern bool cpu_poll_loop_repeats_forbidden;
-extern bool cpu_status_turns_logged_forbidden;
