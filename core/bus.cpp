@@ -42,7 +42,7 @@ HwState& hw = clock_bus.hw;
     clock_end_quiet_stretch();
     do {
         if (oam_dma_run_in_bulk()) continue;
-        hr_count_dma_cycle(apu_oam_dma_active());
+        hr_count_dma_cycles(apu_oam_dma_active());
         apu_dma_cycle();
         apu_drop_implicit_abort();
         if (trace_enabled) trace_end_cycle(false, hw.data_bus);

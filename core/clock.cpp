@@ -181,11 +181,7 @@ void clock_run_lagged_to_access_point(uint64_t* cells) {
     // lags have no quiet cycles), as far as the lag has room and the log
     // has space for their tick-1 points.
     // Each quiet cycle adds its point to the open run and may log cells.
-    if (!cart.is_disk_system && apu_irq_line_settled()) {
-        const uint32_t room = (ppu_lag.horizon - ppu_lag.pending) / ntsc_half_dots_per_cycle;
-        ppu_lag.quiet_cycles = std::min(room, ppu_lag_cell_capacity - ppu_lag.cells);
-        if (ppu_lag.quiet_cycles) ppu_lag_open_quiet_run(ntsc_owed_at_tick0[align].halves);
-    }
+    if (!cart.is_disk_system && apu_irq_line_settled()) ppu_lag_begin_quiet_stretch(ntsc_owed_at_tick0[align].halves);
 }
 
 uint32_t clock_register_access_halves() { return owed_in_register_access[hw.align & 3].halves; }

@@ -65,13 +65,10 @@ void run_cycles(uint32_t cycles) {
     ppu_lag_log_sample(nullptr);
     ppu_lag_log_quiet_cycles(cycles - 1, ntsc_half_dots_per_cycle);
     ppu_lag.pending += cycles * ntsc_half_dots_per_cycle - at_tick0;
-    const uint32_t room = (ppu_lag.horizon - ppu_lag.pending) / ntsc_half_dots_per_cycle;
-    ppu_lag.quiet_cycles = std::min(room, ppu_lag_cell_capacity - ppu_lag.cells);
-    if (ppu_lag.quiet_cycles) ppu_lag_open_quiet_run(at_tick0);
+    ppu_lag_begin_quiet_stretch(at_tick0);
     hw.cycles += cycles;
     bus_dma_halt_count += cycles;
-    hr.dma_cycles += cycles;
-    hr.oam_dma_cycles += cycles;
+    hr_count_dma_cycles(true, cycles);
     oam_dma_bulk_cycles += cycles;
 }
 

@@ -128,7 +128,8 @@ inline void hr_count_access(uint8_t kind, uint16_t address) {
     if (uint64_t* cells = hr_count_access_cells(kind, address)) cells[hr_ppu_column()] += 1;
 }
 
-inline void hr_count_dma_cycle(bool oam) {
-    hr.dma_cycles += 1;
-    hr.oam_dma_cycles += oam;
+// DMA cycles (`count` at once where an OAM DMA runs in bulk).
+inline void hr_count_dma_cycles(bool oam, uint64_t count = 1) {
+    hr.dma_cycles += count;
+    hr.oam_dma_cycles += oam ? count : 0;
 }

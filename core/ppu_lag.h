@@ -16,6 +16,7 @@
 // stepping leaves it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "records/ntsc_schedule.h"
@@ -222,6 +223,14 @@ inline void ppu_lag_open_quiet_run(uint32_t halves) {
     ppu_lag_close_open_run();
     ppu_lag.open_first = first_quiet;
     ppu_lag.open_count = 0;
+}
+// Begins the quiet stretch after a lagging begin step that sampled the NMI
+// input: as many cycles as the lag has room for before its horizon and the
+// log for their cells, the first of them `halves` half-dots on.
+inline void ppu_lag_begin_quiet_stretch(uint32_t halves) {
+    const uint32_t room = (ppu_lag.horizon - ppu_lag.pending) / ntsc_half_dots_per_cycle;
+    ppu_lag.quiet_cycles = std::min(room, ppu_lag_cell_capacity - ppu_lag.cells);
+    if (ppu_lag.quiet_cycles) ppu_lag_open_quiet_run(halves);
 }
 // The tick-1 point of a quiet cycle, which comes a cycle after the last.
 inline void ppu_lag_log_quiet_sample(uint64_t* cells) {

@@ -17,7 +17,6 @@ namespace {
 
 bool board_allows_spans() { return board_traits(cart.board).apu_spans; }
 
-bool triangle_running() { return apu.len[2].length_counter && apu.tri_linear; }
 bool noise_running() { return apu.len[3].length_counter != 0; }
 bool pulse_audible(int channel) { return apu.len[channel].length_counter && apu_pulse_period_audible(channel); }
 
@@ -57,7 +56,7 @@ uint32_t span_length(uint32_t remaining) {
     }
     for (int channel = 0; channel < 2; ++channel)
         if (pulse_audible(channel)) span = std::min(span, apu.put + 2u * apu.pulse[channel].timer);
-    if (triangle_running()) span = std::min<uint32_t>(span, apu.tri_timer);
+    if (apu_triangle_running()) span = std::min<uint32_t>(span, apu.tri_timer);
     if (noise_running()) span = std::min<uint32_t>(span, apu.noise_timer);
     if (apu.tri_period > 1 && apu.tri_level != apu_triangle_level(apu.tri_step)) return 0;
     const double until_sample = audio_output.cycles_per_sample - audio_output.legacy_phase - 1.0;
@@ -86,7 +85,7 @@ void apu_catch_up(uint32_t cycles) {
     uint32_t remaining = cycles;
     const bool spans_possible =
         cycles >= 8 && apu_output_enabled() && !apu.strobe && board_allows_spans() &&
-        !(triangle_running() && apu.tri_period >= 2 && apu.tri_period <= 7) &&
+        !(apu_triangle_running() && apu.tri_period >= 2 && apu.tri_period <= 7) &&
         !(noise_running() && apu.noise_period <= 7);
     if (spans_possible) {
         while (remaining > 3) {

@@ -248,7 +248,7 @@ void clock_noise_timer() {
 void clock_triangle_timer() {
     if (apu.tri_timer == 0) {
         apu.tri_timer = apu.tri_period;
-        if (apu.len[triangle].length_counter && apu.tri_linear) apu.tri_step = (apu.tri_step + 1) & 31;
+        if (apu_triangle_running()) apu.tri_step = (apu.tri_step + 1) & 31;
     } else {
         apu.tri_timer -= 1;
     }
@@ -322,11 +322,13 @@ bool audio_forbids_owing() {
     return apu_output_enabled() && (apu_audio_lag_forbidden || board_has_expansion_audio());
 }
 
+}  // namespace
+
 // How many of the next steps are sure to be quiet ones that nobody outside
 // can tell from owed ones: no pending work, no DMC DMA, and the frame
 // counter inside the quiet window. A DMC timer reload may fall among them
 // only while the reader cannot ask for a fetch then.
-uint32_t quiet_steps_apart_from_oam_dma() {
+uint32_t apu_quiet_steps_through_oam_dma() {
     if (apu_quiet.pending || apu.dmc_dma || apu.implicit_abort || audio_forbids_owing()) return 0;
     const uint16_t next = uint16_t(apu.counter + 1);
     if (next < apu_quiet.window_first || next > apu_quiet.window_last) return 0;
@@ -341,9 +343,11 @@ uint32_t quiet_steps_apart_from_oam_dma() {
     return steps;
 }
 
+namespace {
+
 // An OAM DMA reads the put half-cycle at every cycle, which owed steps
 // leave behind.
-uint32_t quiet_steps_ahead() { return apu.oam_dma ? 0 : quiet_steps_apart_from_oam_dma(); }
+uint32_t quiet_steps_ahead() { return apu.oam_dma ? 0 : apu_quiet_steps_through_oam_dma(); }
 
 // --- Owed steps with audio on ---------------------------------------------------
 
@@ -354,7 +358,7 @@ bool pulse_heard(int channel) {
     return apu.len[channel].length_counter && apu_pulse_period_audible(channel) &&
            apu_envelope_volume(apu.reg[4 * channel], apu.pulse[channel].env_decay);
 }
-bool triangle_heard() { return apu.len[triangle].length_counter && apu.tri_linear && apu.tri_period >= 2; }
+bool triangle_heard() { return apu_triangle_running() && apu.tri_period >= 2; }
 bool noise_heard() {
     return apu.len[noise].length_counter && apu_envelope_volume(apu.reg[12], apu.noise_env_decay);
 }
@@ -425,7 +429,7 @@ void run_span_of_unchanged_level(uint32_t steps) {
         pulse.step = uint8_t((pulse.step + wraps) & 7);
     }
     const uint32_t tri_wraps = apu_advance_timer(apu.tri_timer, apu.tri_period, steps);
-    if (apu.len[triangle].length_counter && apu.tri_linear) apu.tri_step = uint8_t((apu.tri_step + tri_wraps) & 31);
+    if (apu_triangle_running()) apu.tri_step = uint8_t((apu.tri_step + tri_wraps) & 31);
     for (uint32_t shifts = apu_advance_timer(apu.noise_timer, uint16_t(apu.noise_period - 1), steps); shifts; --shifts)
         apu_noise_shift_once();
     apu.dmc_timer = uint16_t(apu.dmc_timer - 2 * gets);
@@ -440,8 +444,6 @@ void apu_pay_owed_steps() {
     apu_lag.owed = 0;
     run_quiet_steps(steps);
 }
-
-uint32_t apu_quiet_steps_through_oam_dma() { return quiet_steps_apart_from_oam_dma(); }
 
 void apu_run_quiet_steps(uint32_t steps) {
     apu_count_cycle_calls(steps);

@@ -40,6 +40,9 @@ inline void apu_noise_shift_once() {
 // keeps a loaded block inside the tables.
 inline uint8_t apu_envelope_volume(uint8_t reg, uint8_t decay) { return (reg & 0x10) ? (reg & 15) : (decay & 15); }
 
+// The triangle's sequencer steps on its timer only while both counters run.
+inline bool apu_triangle_running() { return apu.len[2].length_counter && apu.tri_linear; }
+
 // A timer that counts down to 0 and then reloads `reload` on its next
 // clock, advanced by `clocks`; returns how many times it reloaded.
 inline uint32_t apu_advance_timer(uint16_t& timer, uint32_t reload, uint32_t clocks) {

@@ -40,9 +40,9 @@ inline unsigned ppu_palette_index(unsigned address) {
 
 // Boards that pick the CIRAM page themselves.
 inline bool ppu_board_selects_nametable_page(uint16_t board) { return board_traits(board).picks_nametable_page; }
-// MMC5, or a board that asked for read-strobe notices (MMC2/MMC4 latches).
 // MMC2 and MMC4: latches that switch CHR on the patterns fetched.
 inline bool ppu_board_latches_patterns() { return board_traits(cart.board).family == BoardFamily::pattern_latch; }
+// MMC5, or a board that asked for read-strobe notices (MMC2/MMC4 latches).
 inline bool ppu_board_wants_read_strobe() { return cart.board == board_mmc5 || cart.regs.pattern_pending; }
 
 // Outside the PPU record, not saved.

@@ -64,8 +64,8 @@ TEST_F(PerfContext, AnNmiInsideAnIrqHandlerChargesEachHandlerItsOwnSpan) {
 TEST_F(PerfContext, DmaCyclesAreChargedToTheContextThatWasHalted) {
     hr_enter_context(0xFFFE);
     run(4, 0);
-    hr_count_dma_cycle(true);
-    hr_count_dma_cycle(false);
+    hr_count_dma_cycles(true);
+    hr_count_dma_cycles(false);
     hr_leave_context();
     EXPECT_EQ(hr.context_dma_cycles[hr_context_irq] - before.context_dma_cycles[hr_context_irq], 2u);
     EXPECT_EQ(hr.context_dma_cycles[hr_context_main], before.context_dma_cycles[hr_context_main]);

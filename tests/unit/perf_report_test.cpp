@@ -116,7 +116,7 @@ TEST_F(PerfReport, DerivedTotalsFollowTheCountedCycles) {
     hr_count_access(BusKind::ram_w, 0x0300);
     hr_count_access(BusKind::fetch_interp, 0x8000);
     hr_count_access(BusKind::watch_w, 0x0200);
-    hr_count_dma_cycle(true);
+    hr_count_dma_cycles(true);
     clock_bus.hw.cycles += 10;
     hr.frames += 1;
     hr.intervals[3][0] += 1;

@@ -142,12 +142,8 @@ public:
     // The table of a block's instructions (core/cpu_translated.h).
     void write_block_table(std::string& out, const std::vector<uint32_t>& block) const {
         append(out, "constexpr BlockInstruction block_%04X[] = {\n", address(block.front()));
-        for (uint32_t o : block) {
-            const std::string call = step_call(o, "block_step<");
-            const size_t open = call.find('(');
-            append(out, "    {%s, %s},\n", call.substr(0, open).c_str(),
-                   call.substr(open + 1, call.size() - open - 2).c_str());
-        }
+        for (uint32_t o : block)
+            append(out, "    {block_step<0x%02X>, %s},\n", byte_at(o), instruction_constants(o).c_str());
         out += "};\n\n";
     }
 
@@ -181,9 +177,10 @@ public:
         out += indented(body) + "    }\n";
     }
 
-    // The call of an instruction's code through a function template whose
-    // last argument is the opcode (`function` is the text before it).
-    std::string step_call(uint32_t offset, const char* function) const {
+    // The constants of the instruction at offset, as its code takes them:
+    // pc, the two bytes after the opcode, and the byte a page-crossing
+    // branch reads at its uncarried target.
+    std::string instruction_constants(uint32_t offset) const {
         const uint16_t pc = address(offset);
         const uint8_t opcode = byte_at(offset);
         const uint16_t next = uint16_t(pc + instruction_length(opcode));
@@ -192,10 +189,10 @@ public:
         const uint8_t b3 = cpu_decode::decode_table[opcode].pattern == Pattern::branch && ((uncarried ^ pc) & 0xF000) == 0
                                ? byte_at(uncarried & 0xFFFu)
                                : 0;
-        char call[96];
-        std::snprintf(call, sizeof call, "%s0x%02X>({0x%04X, 0x%02X, 0x%02X, 0x%02X, 0})", function, opcode, pc,
-                      byte_at(offset + 1), byte_at(offset + 2), b3);
-        return call;
+        char constants[48];
+        std::snprintf(constants, sizeof constants, "{0x%04X, 0x%02X, 0x%02X, 0x%02X, 0}", pc, byte_at(offset + 1),
+                      byte_at(offset + 2), b3);
+        return constants;
     }
 
 private:
@@ -258,8 +255,10 @@ private:
         const uint8_t b2 = byte_at(offset + 2);
         const uint16_t target = uint16_t(next + int8_t(b1));
         append(out, "    if (instruction_start<Profiling>(0x%04X, 0x%02X)) return;\n", pc, opcode);
-        const std::string call_text = step_call(offset, "step<Profiling, ");
-        const char* call = call_text.c_str();
+        char call_text[96];
+        std::snprintf(call_text, sizeof call_text, "step<Profiling, 0x%02X>(%s)", opcode,
+                      instruction_constants(offset).c_str());
+        const char* call = call_text;
         const Access access = cpu_decode::memory_shape_of(decoded.pattern).access;
         const bool zero_page = mode == Mode::zpg || mode == Mode::zpx || mode == Mode::zpy;
         switch (decoded.pattern) {
