@@ -17,10 +17,6 @@
 
 namespace {
 
-uint64_t bytes_hash(const void* data, size_t size) {
-    return trace_byte_sum(static_cast<const uint8_t*>(data), size);
-}
-
 struct BulkCase {
     const char* what;
     unsigned alignment;
@@ -48,17 +44,10 @@ struct BulkRun {
     uint64_t bulk_cycles;
 };
 
-// The counters are process-wide: each run starts them from zero and puts
-// the earlier values back at its end. The trace stays off: tracing keeps
-// the DMA's cycles one by one.
+// The trace stays off: tracing keeps the DMA's cycles one by one.
 BulkRun run(const BulkCase& c, bool bulk, int frames) {
-    const HrCounters saved_hr = hr;
-    const PpuCounters saved_ppu_counters = ppu_counters;
-    const ApuHrCounters saved_apu_hr = apu_hr;
+    const FreshReportCounters counters;
     const PpuLag saved_lag = ppu_lag;
-    hr = {};
-    ppu_counters = {};
-    apu_hr = {};
     oam_dma_bulk_forbidden = !bulk;
     const uint64_t bulk_before = oam_dma_bulk_cycles;
     BulkRun out;
@@ -77,10 +66,10 @@ BulkRun run(const BulkCase& c, bool bulk, int frames) {
         cpu_run_frame();
         char extra[224];
         std::snprintf(extra, sizeof extra, " picture=%016llX hr=%016llX ppuctr=%016llX apuhr=%016llX lag=%llu/%llu/%llu",
-                      static_cast<unsigned long long>(bytes_hash(&ppu_picture, sizeof ppu_picture)),
-                      static_cast<unsigned long long>(bytes_hash(&hr, sizeof hr)),
-                      static_cast<unsigned long long>(bytes_hash(&ppu_counters, sizeof ppu_counters)),
-                      static_cast<unsigned long long>(bytes_hash(&apu_hr, sizeof apu_hr)),
+                      static_cast<unsigned long long>(record_hash(&ppu_picture, sizeof ppu_picture)),
+                      static_cast<unsigned long long>(record_hash(&hr, sizeof hr)),
+                      static_cast<unsigned long long>(record_hash(&ppu_counters, sizeof ppu_counters)),
+                      static_cast<unsigned long long>(record_hash(&apu_hr, sizeof apu_hr)),
                       static_cast<unsigned long long>(ppu_lag.deferred_writes - saved_lag.deferred_writes),
                       static_cast<unsigned long long>(ppu_lag.copied_writes - saved_lag.copied_writes),
                       static_cast<unsigned long long>(ppu_lag.owed_halves - saved_lag.owed_halves));
@@ -90,9 +79,6 @@ BulkRun run(const BulkCase& c, bool bulk, int frames) {
     out.bulk_cycles = oam_dma_bulk_cycles - bulk_before;
     if (c.audio) apu_output_enable(false, 0);
     oam_dma_bulk_forbidden = false;
-    hr = saved_hr;
-    ppu_counters = saved_ppu_counters;
-    apu_hr = saved_apu_hr;
     return out;
 }
 

@@ -17,10 +17,6 @@
 
 namespace {
 
-uint64_t bytes_hash(const void* data, size_t size) {
-    return trace_byte_sum(static_cast<const uint8_t*>(data), size);
-}
-
 struct MarkVisit {
     uint64_t cycles;
     uint16_t scanline, dot;
@@ -59,13 +55,8 @@ struct LagRun {
     uint64_t owed_halves;
 };
 
-// The performance counters are process-wide: each run starts them from
-// zero and puts the earlier values back at its end.
 LagRun run(const LagCase& c, bool lagging, int frames) {
-    const HrCounters saved_hr = hr;
-    const PpuCounters saved_ppu_counters = ppu_counters;
-    hr = {};
-    ppu_counters = {};
+    const FreshReportCounters counters;
     ppu_lag_forbidden = !lagging;
     mark_visits.clear();
     LagRun out;
@@ -88,10 +79,10 @@ LagRun run(const LagCase& c, bool lagging, int frames) {
         // (the time the MMC3's A12 last fell).
         char extra[192];
         std::snprintf(extra, sizeof extra, " board=%016llX picture=%016llX hr=%016llX ppuctr=%016llX",
-                      static_cast<unsigned long long>(bytes_hash(&cart.regs, sizeof cart.regs)),
-                      static_cast<unsigned long long>(bytes_hash(&ppu_picture, sizeof ppu_picture)),
-                      static_cast<unsigned long long>(bytes_hash(&hr, sizeof hr)),
-                      static_cast<unsigned long long>(bytes_hash(&ppu_counters, sizeof ppu_counters)));
+                      static_cast<unsigned long long>(record_hash(&cart.regs, sizeof cart.regs)),
+                      static_cast<unsigned long long>(record_hash(&ppu_picture, sizeof ppu_picture)),
+                      static_cast<unsigned long long>(record_hash(&hr, sizeof hr)),
+                      static_cast<unsigned long long>(record_hash(&ppu_counters, sizeof ppu_counters)));
         out.lines.push_back(hash_line(f) + extra);
     }
     out.marks = mark_visits;
@@ -100,8 +91,6 @@ LagRun run(const LagCase& c, bool lagging, int frames) {
     mark_line = -1;
     mid_frame_callback = nullptr;
     ppu_lag_forbidden = false;
-    hr = saved_hr;
-    ppu_counters = saved_ppu_counters;
     return out;
 }
 

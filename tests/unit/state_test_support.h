@@ -15,10 +15,13 @@
 #include "core/clock.h"
 #include "core/cpu.h"
 #include "core/frame_runner.h"
+#include "core/perf_counters.h"
 #include "machine/machine.h"
 #include "records/evring.h"
 #include "records/trace.h"
 #include "runtime/cyc_state.h"
+#include "video_audio/apu.h"
+#include "video_audio/ppu.h"
 
 inline std::vector<uint8_t> read_test_program(const char* name) {
     std::ifstream file(std::string(ICEBRAND_TEST_BINARY_DIR) + "/asm/" + name, std::ios::binary);
@@ -33,6 +36,32 @@ inline bool power_on_frame_program() {
     trace_enabled = 1;
     return true;
 }
+
+// A record's bytes summed as the trace sums them, for the extra fields of a
+// test's frame lines.
+inline uint64_t record_hash(const void* data, size_t size) {
+    return trace_byte_sum(static_cast<const uint8_t*>(data), size);
+}
+
+// The performance counters are process-wide: a run that compares them
+// starts them from zero, and this puts the earlier values back at its end.
+struct FreshReportCounters {
+    HrCounters hr_before = hr;
+    PpuCounters ppu_before = ppu_counters;
+    ApuHrCounters apu_before = apu_hr;
+    FreshReportCounters() {
+        hr = {};
+        ppu_counters = {};
+        apu_hr = {};
+    }
+    ~FreshReportCounters() {
+        hr = hr_before;
+        ppu_counters = ppu_before;
+        apu_hr = apu_before;
+    }
+    FreshReportCounters(const FreshReportCounters&) = delete;
+    FreshReportCounters& operator=(const FreshReportCounters&) = delete;
+};
 
 // The --hash-out line of a frame.
 inline std::string hash_line(int64_t frame) {
