@@ -174,27 +174,36 @@ struct Cells {
         if (++taken == entry.cycles * entry.turns) finish_entry(&entry);
         return sites;
     }
+    // Counts the single points from `point` on, before `end` and before
+    // offset `bound`, in `column`; returns the first point not counted.
+    // Offsets grow, so four at a time need only the fourth's compared.
+    [[gnu::always_inline]] static uint32_t count_singles_below(uint32_t point, uint32_t end, uint32_t bound,
+                                                               int column) {
+        for (; point + 4 <= end && ppu_lag_cell_offsets[point + 3] < bound; point += 4) {
+            ppu_lag_cell_sites[point][column] += 1;
+            ppu_lag_cell_sites[point + 1][column] += 1;
+            ppu_lag_cell_sites[point + 2][column] += 1;
+            ppu_lag_cell_sites[point + 3][column] += 1;
+        }
+        for (; point < end && ppu_lag_cell_offsets[point] < bound; ++point) ppu_lag_cell_sites[point][column] += 1;
+        return point;
+    }
     // Counts the cells of every point before `bound`: before `near_end`
     // in near_column, else in far_column.
-    // Single points are most of them: their loop stays inline in the
-    // catch-up, the turns out of it.
-    // The index stays in a register through them.
+    // Single points are most of them: up to the next turns entry they count
+    // in two tight loops that stay inline in the catch-up, the turns out of it.
     [[gnu::always_inline]] void count_below(uint32_t bound, uint32_t near_end, int near_column, int far_column) {
-        const uint32_t count = ppu_lag.cells;
-        uint32_t point = next;
-        for (; point < count; ++point) {
-            const uint32_t at = ppu_lag_cell_offsets[point];
-            uint64_t* sites = ppu_lag_cell_sites[point];
-            if (!sites) [[unlikely]] {
-                next = point;
-                if (!count_turns_below(at, bound, near_end, near_column, far_column)) return;
-                point = next - 1;
-                continue;
-            }
-            if (at >= bound) break;
-            sites[at < near_end ? near_column : far_column] += 1;
+        if (next == ppu_lag.cells) return;
+        const uint32_t near_bound = std::min(near_end, bound);
+        for (;;) {
+            const bool before_turns = turn_entry < ppu_lag.turn_entries;
+            const uint32_t singles_end = before_turns ? ppu_lag_cell_turns[turn_entry].cell : ppu_lag.cells;
+            const uint32_t near = count_singles_below(next, singles_end, near_bound, near_column);
+            const uint32_t point = count_singles_below(near, singles_end, bound, far_column);
+            next = point;
+            if (point < singles_end || !before_turns) return;
+            if (!count_turns_below(ppu_lag_cell_offsets[point], bound, near_end, near_column, far_column)) return;
         }
-        next = point;
     }
     // The same for the turns entry `next`, whose first point is at `first`;
     // answers whether all its points were counted.
@@ -470,19 +479,29 @@ bool ppu_lag_turn_repeats(const PpuLagMark& from) {
 void ppu_lag_repeat_turn(const PpuLagMark& from, uint32_t turns) {
     const PpuLagMark to = ppu_lag_mark();
     const uint32_t halves = to.pending - from.pending;
-    // Offsets stay far below the no-tail bit, so shifting keeps it.
-    for (uint32_t turn = 1; turn <= turns; ++turn) {
-        const uint32_t shift = turn * halves;
-        for (uint32_t run = from.runs; run < to.runs; ++run)
-            ppu_lag_runs[ppu_lag.runs++] = {ppu_lag_runs[run].first + shift, ppu_lag_runs[run].count};
-        for (uint32_t point = from.cells; point < to.cells; ++point)
-            ppu_lag_log_cells_at(ppu_lag_cell_sites[point], ppu_lag_cell_offsets[point] + shift);
-        for (uint32_t entry = from.turn_entries; entry < to.turn_entries; ++entry)
-            ppu_lag_cell_turns[ppu_lag.turn_entries++] = ppu_lag_cell_turns[entry];
-        for (uint32_t read = from.reads; read < to.reads; ++read)
-            ppu_lag_read_log[ppu_lag.reads++] = {ppu_lag_read_log[read].start + shift, ppu_lag_read_log[read].end + shift};
+    // Each log takes all the turns in one loop, the turn's own entries
+    // (mostly one run and one read) copied shifted by a turn's half-dots
+    // from the turn before. Offsets stay far below the no-tail bit, so
+    // shifting keeps it.
+    const uint32_t runs = to.runs - from.runs, cells = to.cells - from.cells, reads = to.reads - from.reads;
+    for (uint32_t run = to.runs, end = to.runs + turns * runs; run < end; ++run)
+        ppu_lag_runs[run] = {ppu_lag_runs[run - runs].first + halves, ppu_lag_runs[run - runs].count};
+    for (uint32_t point = to.cells, end = to.cells + turns * cells; point < end; ++point) {
+        ppu_lag_cell_offsets[point] = ppu_lag_cell_offsets[point - cells] + halves;
+        ppu_lag_cell_sites[point] = ppu_lag_cell_sites[point - cells];
     }
-    ppu_lag.answered_reads += uint64_t(turns) * (to.reads - from.reads);
+    const uint32_t entries = to.turn_entries - from.turn_entries;
+    for (uint32_t entry = to.turn_entries, end = to.turn_entries + turns * entries; entry < end; ++entry) {
+        ppu_lag_cell_turns[entry] = ppu_lag_cell_turns[entry - entries];
+        ppu_lag_cell_turns[entry].cell += cells;
+    }
+    for (uint32_t read = to.reads, end = to.reads + turns * reads; read < end; ++read)
+        ppu_lag_read_log[read] = {ppu_lag_read_log[read - reads].start + halves, ppu_lag_read_log[read - reads].end + halves};
+    ppu_lag.runs += turns * runs;
+    ppu_lag.cells += turns * cells;
+    ppu_lag.turn_entries += turns * entries;
+    ppu_lag.reads += turns * reads;
+    ppu_lag.answered_reads += uint64_t(turns) * reads;
     ppu_lag.open_first += turns * halves;
     ppu_lag.pending += turns * halves;
 }

@@ -113,6 +113,7 @@ struct PpuLagCellTurns {
     uint32_t cycles;
     uint32_t turns;
     uint64_t* sites[ppu_lag_turn_cycles_max];
+    uint32_t cell;  // its place among the logged points, so the single points before it count in one loop
 };
 // In the order of their entries; never more of them than entries.
 extern PpuLagCellTurns ppu_lag_cell_turns[ppu_lag_cell_capacity];
@@ -258,6 +259,7 @@ inline void ppu_lag_log_quiet_turns(uint64_t* const* cells, uint32_t cycles, uin
         entry.cycles = cycles;
         entry.turns = turns;
         for (uint32_t i = 0; i < cycles; ++i) entry.sites[i] = cells[i];
+        entry.cell = ppu_lag.cells;
         ppu_lag_log_cells(nullptr);
     }
     ppu_lag.open_count += cycles * turns;
