@@ -228,6 +228,23 @@ struct Cells {
     }
 };
 
+// Answered reads whose turns a poll loop logged in one step
+// (ppu_lag_repeat_turn): reads first to last, and everything logged from
+// one of them to the next, repeat shifted by a turn's half-dots.
+struct TurnGroup {
+    uint32_t first_read, last_read;
+};
+constexpr uint32_t turn_group_capacity = ppu_lag_read_capacity / 2;
+TurnGroup turn_groups[turn_group_capacity];
+uint32_t turn_group_count;
+
+// The group holding read `read`, if any; reads are asked in order, so the
+// search goes on from the last group found.
+const TurnGroup* group_of(uint32_t read, uint32_t& cursor) {
+    while (cursor < turn_group_count && turn_groups[cursor].last_read < read) ++cursor;
+    return cursor < turn_group_count && turn_groups[cursor].first_read <= read ? &turn_groups[cursor] : nullptr;
+}
+
 // An answered read that the catch-up ran through without stopping, whose
 // record changes wait for the next stop (ppu_settle_status_read).
 bool absorbed_pending;
@@ -269,6 +286,54 @@ bool absorb_read(const PpuLagRead& read, const Points& next, Cells& cells, const
     return true;
 }
 
+// Where a render run stood after absorbing a read: the next point, the
+// next cell and the tails passed so far.
+struct TurnPhase {
+    bool valid = false;
+    uint32_t run = 0, taken = 0, cell = 0, tails = 0;
+};
+
+// Called after a render run absorbed read `read - 1`, whose begin step was
+// the last point passed. When the read before it was absorbed in this run
+// too and both belong to one group of repeated turns, each later turn of
+// the group logs what the last one did, shifted: the turns whose begin
+// step after the read falls before near_end (so every point of theirs
+// counts in the near column) are counted at once, as absorbing them one by
+// one would count them.
+void absorb_repeated_turns(Points& next, Cells& cells, const Catchup& at, uint32_t& read, uint32_t& tails,
+                           TurnPhase& phase, uint32_t near_end, uint32_t& group_cursor) {
+    const TurnPhase before = phase;
+    phase = {true, next.run, next.taken, cells.next, tails};
+    if (!before.valid || next.taken != 0 || before.taken != 0 || cells.taken != 0 || next.done()) return;
+    const TurnGroup* group = group_of(read - 2, group_cursor);
+    if (!group || read - 1 > group->last_read) return;
+    const PpuLagRead& last = ppu_lag_read_log[read - 1];
+    const uint32_t halves = last.end - ppu_lag_read_log[read - 2].end;
+    const uint32_t absorbed = ppu_lag_runs[next.run - 1].first & ~ppu_lag_no_tail;
+    if (near_end <= absorbed + halves) return;
+    const uint32_t turns = std::min(group->last_read - (read - 1), (near_end - 1 - absorbed) / halves);
+    if (turns == 0) return;
+    // The begin step after the read counts its cells as unknown when no
+    // half-dot ran between them; every other cell of the turn is near.
+    for (uint32_t cell = before.cell; cell < phase.cell; ++cell) {
+        const bool unknown = ppu_lag_cell_offsets[cell] == absorbed && absorbed == last.end;
+        ppu_lag_cell_sites[cell][unknown ? 2 : 6] += turns;
+    }
+    // Each read costs the render class one first half-dot, or two when a
+    // first half follows it; turns are whole cycles, an even number of
+    // half-dots, so every read of the group finds the same half next.
+    const uint64_t general = turns * (at.first_next_at(last.end) ? 2 : 1);
+    ppu_counters.class_dots[ppu_class_render] -= general;
+    ppu_counters.class_dots[ppu_class_general] += general;
+    tails += turns * (phase.tails - before.tails);
+    next.run += turns * (phase.run - before.run);
+    cells.next += turns * (phase.cell - before.cell);
+    read += turns;
+    absorbed_end = ppu_lag_read_log[read - 1].end;
+    ppu_lag.absorbed_reads += turns;
+    phase = {};
+}
+
 uint32_t read_start(uint32_t read) { return read < ppu_lag.reads ? ppu_lag_read_log[read].start : ~uint32_t(0); }
 uint32_t write_offset(uint32_t write) { return write < ppu_lag.writes ? write_log[write].offset : ~uint32_t(0); }
 
@@ -280,7 +345,7 @@ uint32_t write_offset(uint32_t write) { return write < ppu_lag.writes ? write_lo
 // tell for both. The columns follow ppu_interval_class, the tails
 // ppu_fast_cpu_cycle. A render or line-end run may pass answered reads
 // (absorb_read). Leaves `next` at the point to step to.
-void count_from(Points& next, Cells& cells, const Catchup& at, uint32_t& read) {
+void count_from(Points& next, Cells& cells, const Catchup& at, uint32_t& read, uint32_t& group_cursor) {
     const bool forced = ppu_force_general_path;
     const uint8_t klass = ppu_fast_class;
     const unsigned dot = ppu.dot;
@@ -305,6 +370,7 @@ void count_from(Points& next, Cells& cells, const Catchup& at, uint32_t& read) {
         const int near_column = render || klass == ppu_class_idle ? 6 : 1;
         const int far_column = render ? 5 : near_column;
         uint32_t tails = 0;
+        TurnPhase phase;
         for (;;) {
             const uint32_t bound = std::min(limit, end);
             tails += next.pass_below(bound);
@@ -314,7 +380,9 @@ void count_from(Points& next, Cells& cells, const Catchup& at, uint32_t& read) {
                 break;
             // The begin step after the read was counted.
             next.advance();
-            limit = read_start(++read);
+            ++read;
+            if (render) absorb_repeated_turns(next, cells, at, read, tails, phase, near_end, group_cursor);
+            limit = read_start(read);
         }
         if (render && !forced) count_tails(tails);
     }
@@ -404,6 +472,7 @@ void forget_log() {
     ppu_lag.reads = 0;
     ppu_lag.writes = 0;
     ppu_lag.quiet_cycles = 0;
+    turn_group_count = 0;
 }
 
 }  // namespace
@@ -416,6 +485,7 @@ void ppu_lag_pay(PpuLagReason reason) {
     Points points;
     Cells cells;
     uint32_t read = 0;
+    uint32_t group_cursor = 0;
     uint32_t write = 0;
     OamCopy copy;
     while (!points.done() || read < ppu_lag.reads || write < ppu_lag.writes) {
@@ -439,7 +509,7 @@ void ppu_lag_pay(PpuLagReason reason) {
         } else {
             at.run_to(points.offset());
             settle_absorbed(at);
-            count_from(points, cells, at, read);
+            count_from(points, cells, at, read, group_cursor);
         }
     }
     at.run_to(ppu_lag.pending);
@@ -497,6 +567,8 @@ void ppu_lag_repeat_turn(const PpuLagMark& from, uint32_t turns) {
     }
     for (uint32_t read = to.reads, end = to.reads + turns * reads; read < end; ++read)
         ppu_lag_read_log[read] = {ppu_lag_read_log[read - reads].start + halves, ppu_lag_read_log[read - reads].end + halves};
+    if (reads == 1 && entries == 0 && turn_group_count < turn_group_capacity)
+        turn_groups[turn_group_count++] = {from.reads, from.reads + turns};
     ppu_lag.runs += turns * runs;
     ppu_lag.cells += turns * cells;
     ppu_lag.turn_entries += turns * entries;
