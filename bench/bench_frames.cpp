@@ -133,7 +133,15 @@ int run_speed(int frames, int runs) {
 }
 
 // How often the lagging PPU was caught up in the measured frames, and why.
-void print_ppu_lag(const PpuLag& before, uint64_t logged_turns_before, int frames) {
+// The poll-loop turns counted before the measured frames.
+struct PollTurns {
+    uint64_t status, status_logged, ram, ram_logged;
+};
+PollTurns poll_turns() {
+    return {cpu_status_poll_repeats, cpu_status_poll_logged_turns, cpu_ram_poll_repeats, cpu_ram_poll_logged_turns};
+}
+
+void print_ppu_lag(const PpuLag& before, const PollTurns& turns_before, int frames) {
     static const char* const reasons[ppu_lag_reason_count] = {"register", "board", "event",
                                                               "log_full", "observer", "stepped"};
     uint64_t payments = 0;
@@ -150,20 +158,23 @@ void print_ppu_lag(const PpuLag& before, uint64_t logged_turns_before, int frame
                 double(ppu_lag.answered_reads - before.answered_reads) / frames,
                 double(ppu_lag.absorbed_reads - before.absorbed_reads) / frames,
                 static_cast<unsigned long long>(ppu_lag.mispredicted_reads - before.mispredicted_reads));
-    std::printf("$2002 poll turns logged in one step per frame: %.1f\n",
-                double(cpu_status_poll_logged_turns - logged_turns_before) / frames);
+    const PollTurns turns = poll_turns();
+    std::printf("poll turns per frame: $2002 %.1f, %.1f of them logged in one step; RAM %.1f, %.1f logged in one step\n",
+                double(turns.status - turns_before.status) / frames,
+                double(turns.status_logged - turns_before.status_logged) / frames,
+                double(turns.ram - turns_before.ram) / frames, double(turns.ram_logged - turns_before.ram_logged) / frames);
 }
 
 int run_measure(const char* name, int warmup, int frames) {
     if (!power_on(name, 0, false)) return 1;
     run_frames(0, warmup);
     const PpuLag lag_before = ppu_lag;
-    const uint64_t logged_turns_before = cpu_status_poll_logged_turns;
+    const PollTurns turns_before = poll_turns();
     const auto start = Clock::now();
     bench_measured_frames(warmup, frames);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     std::printf("%s: %d frames measured after %d, %.0f fps\n", name, frames, warmup, frames / seconds);
-    print_ppu_lag(lag_before, logged_turns_before, frames);
+    print_ppu_lag(lag_before, turns_before, frames);
     return 0;
 }
 

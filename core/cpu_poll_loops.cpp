@@ -17,6 +17,7 @@ uint64_t cpu_idle_jump_repeats;
 uint64_t cpu_ram_poll_repeats;
 uint64_t cpu_status_poll_repeats;
 uint64_t cpu_status_poll_logged_turns;
+uint64_t cpu_ram_poll_logged_turns;
 bool cpu_idle_jump_repeats_forbidden;
 bool cpu_poll_loop_repeats_forbidden;
 
@@ -185,6 +186,11 @@ void add_turn_counts(const TurnCounts& from, const TurnCounts& to, uint64_t turn
         hr.site_totals[site] += (to.site_totals[site] - from.site_totals[site]) * turns;
 }
 
+// The cycles of a turn that nothing cuts into (a DMC fetch's stall would):
+// the read's instruction bytes and its access, and the taken branch's
+// three.
+uint32_t turn_cycles(const PollLoop& loop) { return uint32_t(loop.branch - loop.start) + 1 + 3; }
+
 // What a turn of a $2002 poll loop found as it began, and as its branch's
 // opcode fetch, the first cycle after the answered read, began the next
 // quiet stretch.
@@ -192,6 +198,7 @@ struct TurnMarks {
     PpuLagMark lag;
     uint64_t cycles;
     TurnCounts counts;
+    uint32_t quiet;            // the quiet cycles left as it began
     uint32_t stretch;          // the quiet cycles the stretch began with
     uint32_t stretch_pending;  // the owed half-dots it began at
     uint32_t stretch_cells;    // the cells logged when it began
@@ -213,6 +220,7 @@ bool run_turn(PollLoop& loop, TurnMarks* marks) {
         marks->lag = ppu_lag_mark();
         marks->cycles = clock_bus.hw.cycles;
         marks->counts = turn_counts();
+        marks->quiet = ppu_lag.quiet_cycles;
     }
     // The opcode fetch and the operand reads; the read's begin step notes
     // its own cycle and the read leaves the bus.
@@ -273,7 +281,8 @@ void log_status_turns(const PollLoop& loop, const TurnMarks& marks) {
     const PpuLagMark now = ppu_lag_mark();
     const uint32_t cycles = uint32_t(clock_bus.hw.cycles - marks.cycles);
     const uint32_t halves = now.pending - marks.lag.pending;
-    if (now.reads != marks.lag.reads + 1 || halves != cycles * ntsc_half_dots_per_cycle) return;
+    if (cycles != turn_cycles(loop) || now.reads != marks.lag.reads + 1 || halves != cycles * ntsc_half_dots_per_cycle)
+        return;
     const uint32_t by_horizon = (ppu_lag.horizon - marks.stretch_pending) / ntsc_half_dots_per_cycle;
     const uint32_t by_cells = ppu_lag_cell_capacity - marks.stretch_cells;
     // A stretch bounded by anything else (a disk drive, an IRQ line that may
@@ -300,6 +309,31 @@ void log_status_turns(const PollLoop& loop, const TurnMarks& marks) {
     cpu_status_poll_logged_turns += turns;
 }
 
+// After a turn of a RAM poll loop: only the CPU writes RAM, and no
+// interrupt can come inside the quiet stretch, so the turns after it read
+// what it read and run as it ran, but for the time. When each of its
+// cycles was a quiet one, and so its tick-1 points all joined the open
+// run, the turns that would still find the stretch going on after their
+// last cycle, and the APU's step owed at each end step, are logged in one
+// step: its points and cells copied, its counts multiplied.
+void log_ram_turns(const PollLoop& loop, const TurnMarks& marks) {
+    if (!ppu_lag.quiet_cycles || !ppu_lag_turn_repeats(marks.lag) || !polls_find_nothing()) return;
+    const PpuLagMark now = ppu_lag_mark();
+    const uint32_t cycles = uint32_t(clock_bus.hw.cycles - marks.cycles);
+    if (cycles != turn_cycles(loop) || now.reads != marks.lag.reads ||
+        now.pending - marks.lag.pending != cycles * ntsc_half_dots_per_cycle || marks.quiet - ppu_lag.quiet_cycles != cycles)
+        return;
+    const uint32_t turns = std::min((ppu_lag.quiet_cycles - 1) / cycles, (apu_lag.limit - apu_lag.owed) / cycles);
+    if (turns == 0) return;
+    ppu_lag_repeat_turn(marks.lag, turns);
+    ppu_lag.quiet_cycles -= turns * cycles;
+    add_turn_counts(marks.counts, turn_counts(), turns);
+    apu_owe_steps(turns * cycles);
+    clock_bus.hw.cycles += uint64_t(turns) * cycles;
+    cpu_ram_poll_repeats += turns;
+    cpu_ram_poll_logged_turns += turns;
+}
+
 // Runs the turns of the poll loop whose read is at cpu.pc; cpu.pc is then
 // where its code goes on.
 template <FetchKinds Kinds>
@@ -308,12 +342,11 @@ void repeat_poll_loop(uint16_t branch) {
     if (cpu_poll_loop_repeats_forbidden || bus_ram_read_hook || !find_poll_loop(cpu.pc, branch, loop) ||
         machine_refuses_repeats())
         return;
+    TurnMarks marks;
     if (loop.address < 0x2000) {
-        while (run_turn<Kinds>(loop, nullptr)) {
-        }
+        while (run_turn<Kinds>(loop, &marks)) log_ram_turns(loop, marks);
         return;
     }
-    TurnMarks marks;
     while (run_turn<Kinds>(loop, &marks)) log_status_turns(loop, marks);
 }
 

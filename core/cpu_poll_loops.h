@@ -44,8 +44,9 @@ extern uint64_t cpu_idle_jump_repeats;
 // Turns of poll loops on CPU RAM and on $2002 run without the interpreter.
 extern uint64_t cpu_ram_poll_repeats;
 extern uint64_t cpu_status_poll_repeats;
-// Of the $2002 turns, those logged in one step after a turn like them.
+// Of those turns, the ones logged in one step after a turn like them.
 extern uint64_t cpu_status_poll_logged_turns;
+extern uint64_t cpu_ram_poll_logged_turns;
 // Tests compare the repeats with interpreting every turn.
 extern bool cpu_idle_jump_repeats_forbidden;
 extern bool cpu_poll_loop_repeats_forbidden;

@@ -542,8 +542,12 @@ PpuLagMark ppu_lag_mark() {
 
 bool ppu_lag_turn_repeats(const PpuLagMark& from) {
     const PpuLagMark to = ppu_lag_mark();
-    return from.pending && to.paid == from.paid && to.pending > from.pending &&
-           to.open_first == from.open_first + (to.pending - from.pending) && to.open_count == from.open_count;
+    if (!from.pending || to.paid != from.paid || to.pending <= from.pending) return false;
+    const uint32_t halves = to.pending - from.pending;
+    const bool shifted = to.open_first == from.open_first + halves && to.open_count == from.open_count;
+    const bool grown = to.runs == from.runs && to.open_first == from.open_first &&
+                       to.open_count == from.open_count + halves / ntsc_half_dots_per_cycle;
+    return shifted || grown;
 }
 
 void ppu_lag_repeat_turn(const PpuLagMark& from, uint32_t turns) {
@@ -574,7 +578,10 @@ void ppu_lag_repeat_turn(const PpuLagMark& from, uint32_t turns) {
     ppu_lag.turn_entries += turns * entries;
     ppu_lag.reads += turns * reads;
     ppu_lag.answered_reads += uint64_t(turns) * reads;
-    ppu_lag.open_first += turns * halves;
+    // A turn whose points all joined the open run grows it by as many each
+    // time; otherwise the open run stands a turn later.
+    if (to.open_first == from.open_first) ppu_lag.open_count += turns * (to.open_count - from.open_count);
+    else ppu_lag.open_first += turns * halves;
     ppu_lag.pending += turns * halves;
 }
 

@@ -142,8 +142,9 @@ struct PpuLagMark {
 };
 PpuLagMark ppu_lag_mark();
 // Whether the turn logged since `from` left the open run of tick-1 points
-// as it found it, shifted by the half-dots it owed, with nothing paid:
-// then its log repeats unchanged, shifted, on each turn like it.
+// as it found it, shifted by the half-dots it owed, or grown by all of its
+// points, with nothing paid: then its log repeats unchanged, shifted, on
+// each turn like it.
 bool ppu_lag_turn_repeats(const PpuLagMark& from);
 // Logs `turns` more turns like the one since `from`, each owing as many
 // half-dots later than the one before, and owes their half-dots. The

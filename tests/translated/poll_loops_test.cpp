@@ -33,7 +33,7 @@ struct WaitRun {
     PpuCounters ppu_counts;
     ApuHrCounters apu_counts;
     uint64_t paid[ppu_lag_reason_count];
-    uint64_t ram_repeats, status_repeats, logged_turns, idle_repeats, charged_blocks;
+    uint64_t ram_repeats, status_repeats, logged_turns, ram_logged_turns, idle_repeats, charged_blocks;
     uint64_t native_share_percent;
 };
 
@@ -53,7 +53,7 @@ WaitRun run(unsigned alignment, bool translated, bool fast_paths) {
     apu_hr = {};
     const PpuLag lag_before = ppu_lag;
     const uint64_t ram_before = cpu_ram_poll_repeats, status_before = cpu_status_poll_repeats,
-                   logged_before = cpu_status_poll_logged_turns,
+                   logged_before = cpu_status_poll_logged_turns, ram_logged_before = cpu_ram_poll_logged_turns,
                    idle_before = cpu_idle_jump_repeats, native_before = native_cycles,
                    blocks_before = native_charged_blocks;
     for (int frame = 0; frame < frames; ++frame) {
@@ -69,6 +69,7 @@ WaitRun run(unsigned alignment, bool translated, bool fast_paths) {
     out.ram_repeats = cpu_ram_poll_repeats - ram_before;
     out.status_repeats = cpu_status_poll_repeats - status_before;
     out.logged_turns = cpu_status_poll_logged_turns - logged_before;
+    out.ram_logged_turns = cpu_ram_poll_logged_turns - ram_logged_before;
     out.idle_repeats = cpu_idle_jump_repeats - idle_before;
     out.charged_blocks = native_charged_blocks - blocks_before;
     out.native_share_percent = (native_cycles - native_before) * 100 / machine_cycles();
@@ -94,8 +95,9 @@ TEST(TranslatedWaitLoops, RepeatsLeaveEverythingAsRunningEveryTurn) {
         EXPECT_GT(repeated.native_share_percent, 90u);
         EXPECT_GT(repeated.ram_repeats, uint64_t(frames) * 200);
         EXPECT_GT(repeated.status_repeats, uint64_t(frames) * 100);
-        // Most $2002 turns, whose fetches log cells, are logged in one step.
+        // Most turns, whose fetches log cells, are logged in one step.
         EXPECT_GT(repeated.logged_turns, repeated.status_repeats / 2);
+        EXPECT_GT(repeated.ram_logged_turns, repeated.ram_repeats / 2);
         EXPECT_GT(repeated.idle_repeats, 8u * 1000);
         // The handlers' straight-line code runs in charged blocks.
         EXPECT_GT(repeated.charged_blocks, uint64_t(frames) * 2);

@@ -1,6 +1,6 @@
 // Poll loops on CPU RAM and on $2002 repeat without the interpreter while
-// the PPU lags quietly, and the $2002 turns after one like them are logged
-// in one step. The repeats must leave everything as interpreting every turn
+// the PPU lags quietly, and the turns after one like them are logged in one
+// step. The repeats must leave everything as interpreting every turn
 // does: the machine, the performance counters (the PPU's class
 // counts read from the lag's log included), the APU's counts, the lag's
 // payments and its answered reads, frame by frame, from every clock
@@ -31,7 +31,7 @@ struct PollRun {
     uint64_t region_cycles[4];
     uint64_t paid[ppu_lag_reason_count];
     uint64_t answered, absorbed;
-    uint64_t ram_repeats, status_repeats, logged_turns;
+    uint64_t ram_repeats, status_repeats, logged_turns, ram_logged_turns;
 };
 
 PollRun run_frames(unsigned alignment, bool repeats_allowed, int frames) {
@@ -47,7 +47,7 @@ PollRun run_frames(unsigned alignment, bool repeats_allowed, int frames) {
     std::memset(exec_accounting.region_cycles, 0, sizeof exec_accounting.region_cycles);
     const PpuLag lag_before = ppu_lag;
     const uint64_t ram_before = cpu_ram_poll_repeats, status_before = cpu_status_poll_repeats,
-                   logged_before = cpu_status_poll_logged_turns;
+                   logged_before = cpu_status_poll_logged_turns, ram_logged_before = cpu_ram_poll_logged_turns;
     for (int frame = 0; frame < frames; ++frame) {
         cpu_run_frame();
         run.lines.push_back(hash_line(frame));
@@ -65,6 +65,7 @@ PollRun run_frames(unsigned alignment, bool repeats_allowed, int frames) {
     run.ram_repeats = cpu_ram_poll_repeats - ram_before;
     run.status_repeats = cpu_status_poll_repeats - status_before;
     run.logged_turns = cpu_status_poll_logged_turns - logged_before;
+    run.ram_logged_turns = cpu_ram_poll_logged_turns - ram_logged_before;
     return run;
 }
 
@@ -82,6 +83,7 @@ TEST(PollLoop, RepeatsLeaveEverythingAsInterpretingEveryTurn) {
         EXPECT_GT(repeated.ram_repeats, uint64_t(frames) * 200);
         EXPECT_GT(repeated.status_repeats, uint64_t(frames) * 200);
         EXPECT_GT(repeated.logged_turns, repeated.status_repeats / 2);
+        EXPECT_GT(repeated.ram_logged_turns, repeated.ram_repeats / 2);
         for (int f = 0; f < frames; ++f) ASSERT_EQ(repeated.lines[f], every.lines[f]) << "frame " << f;
         EXPECT_EQ(repeated.image, every.image);
         EXPECT_EQ(std::memcmp(&repeated.hr_counts, &every.hr_counts, sizeof(HrCounters)), 0);
