@@ -550,21 +550,52 @@ bool ppu_lag_turn_repeats(const PpuLagMark& from) {
     return shifted || grown;
 }
 
+namespace {
+
+// The turns after a turn that grew the open run by a point a cycle, first
+// at `first`, as one turns entry: its cells by cycle, when each lies on one
+// of those points and the turn's cycles fit an entry.
+bool log_turns_entry(const PpuLagMark& from, const PpuLagMark& to, uint32_t first, uint32_t turns) {
+    const uint32_t cycles = (to.pending - from.pending) / ntsc_half_dots_per_cycle;
+    if (cycles > ppu_lag_turn_cycles_max || (first & ppu_lag_no_tail)) return false;
+    PpuLagCellTurns entry{cycles, turns, {}, ppu_lag.cells};
+    for (uint32_t cell = from.cells; cell < to.cells; ++cell) {
+        const uint32_t at = ppu_lag_cell_offsets[cell] - first;
+        if (!ppu_lag_cell_sites[cell] || at % ntsc_half_dots_per_cycle || at / ntsc_half_dots_per_cycle >= cycles)
+            return false;
+        entry.sites[at / ntsc_half_dots_per_cycle] = ppu_lag_cell_sites[cell];
+    }
+    ppu_lag_cell_turns[ppu_lag.turn_entries++] = entry;
+    ppu_lag_log_cells_at(nullptr, first + (to.pending - from.pending));
+    return true;
+}
+
+}  // namespace
+
 void ppu_lag_repeat_turn(const PpuLagMark& from, uint32_t turns) {
     const PpuLagMark to = ppu_lag_mark();
     const uint32_t halves = to.pending - from.pending;
+    const uint32_t runs = to.runs - from.runs, cells = to.cells - from.cells, reads = to.reads - from.reads;
+    const uint32_t entries = to.turn_entries - from.turn_entries;
+    // A turn whose points all joined the open run (a RAM poll's) logs its
+    // cells for all the turns as one entry where they fit one.
+    const bool grown = to.open_first == from.open_first;
+    if (grown && cells && runs == 0 && reads == 0 && entries == 0 &&
+        log_turns_entry(from, to, from.open_first + from.open_count * ntsc_half_dots_per_cycle, turns)) {
+        ppu_lag.open_count += turns * (to.open_count - from.open_count);
+        ppu_lag.pending += turns * halves;
+        return;
+    }
     // Each log takes all the turns in one loop, the turn's own entries
     // (mostly one run and one read) copied shifted by a turn's half-dots
     // from the turn before. Offsets stay far below the no-tail bit, so
     // shifting keeps it.
-    const uint32_t runs = to.runs - from.runs, cells = to.cells - from.cells, reads = to.reads - from.reads;
     for (uint32_t run = to.runs, end = to.runs + turns * runs; run < end; ++run)
         ppu_lag_runs[run] = {ppu_lag_runs[run - runs].first + halves, ppu_lag_runs[run - runs].count};
     for (uint32_t point = to.cells, end = to.cells + turns * cells; point < end; ++point) {
         ppu_lag_cell_offsets[point] = ppu_lag_cell_offsets[point - cells] + halves;
         ppu_lag_cell_sites[point] = ppu_lag_cell_sites[point - cells];
     }
-    const uint32_t entries = to.turn_entries - from.turn_entries;
     for (uint32_t entry = to.turn_entries, end = to.turn_entries + turns * entries; entry < end; ++entry) {
         ppu_lag_cell_turns[entry] = ppu_lag_cell_turns[entry - entries];
         ppu_lag_cell_turns[entry].cell += cells;
@@ -580,7 +611,7 @@ void ppu_lag_repeat_turn(const PpuLagMark& from, uint32_t turns) {
     ppu_lag.answered_reads += uint64_t(turns) * reads;
     // A turn whose points all joined the open run grows it by as many each
     // time; otherwise the open run stands a turn later.
-    if (to.open_first == from.open_first) ppu_lag.open_count += turns * (to.open_count - from.open_count);
+    if (grown) ppu_lag.open_count += turns * (to.open_count - from.open_count);
     else ppu_lag.open_first += turns * halves;
     ppu_lag.pending += turns * halves;
 }

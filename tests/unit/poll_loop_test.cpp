@@ -3,8 +3,8 @@
 // step. The repeats must leave everything as interpreting every turn
 // does: the machine, the performance counters (the PPU's class
 // counts read from the lag's log included), the APU's counts, the lag's
-// payments and its answered reads, frame by frame, from every clock
-// alignment.
+// payments (but for those of a full log) and its answered reads, frame by
+// frame, from every clock alignment.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -90,7 +90,15 @@ TEST(PollLoop, RepeatsLeaveEverythingAsInterpretingEveryTurn) {
         EXPECT_EQ(std::memcmp(&repeated.ppu_counts, &every.ppu_counts, sizeof(PpuCounters)), 0);
         EXPECT_EQ(std::memcmp(&repeated.apu_counts, &every.apu_counts, sizeof(ApuHrCounters)), 0);
         EXPECT_EQ(std::memcmp(repeated.region_cycles, every.region_cycles, sizeof every.region_cycles), 0);
-        EXPECT_EQ(std::memcmp(repeated.paid, every.paid, sizeof every.paid), 0);
+        // The RAM turns logged in one step log their cells as one entry, so
+        // the log fills up less often, and a $2002 read may find the lag
+        // still running where it was paid before (answered, not paying);
+        // every other payment is the same.
+        EXPECT_LT(repeated.paid[ppu_lag_paid_log_full], every.paid[ppu_lag_paid_log_full]);
+        EXPECT_LE(repeated.paid[ppu_lag_paid_register], every.paid[ppu_lag_paid_register]);
+        for (const PpuLagReason reason : {ppu_lag_paid_board, ppu_lag_paid_event, ppu_lag_paid_observer,
+                                          ppu_lag_paid_stepped})
+            EXPECT_EQ(repeated.paid[reason], every.paid[reason]) << "reason " << int(reason);
         EXPECT_EQ(repeated.answered, every.answered);
         EXPECT_EQ(repeated.absorbed, every.absorbed);
         // The program really went through its phases: NMIs, and frame IRQs at the end.
