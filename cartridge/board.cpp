@@ -241,6 +241,11 @@ void board_cpu_read_snoop(uint16_t address, uint8_t value) {
 }
 
 void board_cpu_cycle() {
+    // The MMC5 is clocked on every cycle of a frame: it goes first.
+    if (cart.board == board_mmc5) {
+        mmc5_cpu_cycle();
+        return;
+    }
     switch (traits().family) {
     case BoardFamily::vrc: return vrc_family_cycle();
     case BoardFamily::sunsoft: return sunsoft_cycle();
@@ -248,7 +253,6 @@ void board_cpu_cycle() {
     default: break;
     }
     switch (cart.board) {
-    case board_mmc5: mmc5_cpu_cycle(); break;
     case board_namco163: namco163_cycle(); break;
     case board_ntdec_2722: ntdec_2722_cycle(); break;
     case board_rambo1:
@@ -360,11 +364,9 @@ bool board_plain_nametables() {
 }
 
 void board_ppu_read_strobe(uint8_t level) {
-    switch (traits().family) {
-    case BoardFamily::pattern_latch: latch_read_strobe(level); break;
-    case BoardFamily::mmc5: mmc5_read_strobe(level); break;
-    default: break;
-    }
+    // The MMC5 hears every half-dot's level; the latches only while a read waits.
+    if (cart.board == board_mmc5) mmc5_read_strobe(level);
+    else if (traits().family == BoardFamily::pattern_latch) latch_read_strobe(level);
 }
 
 void board_note_ppudata_read() {
@@ -402,15 +404,12 @@ uint16_t board_nametable_page(uint16_t ppu_address) {
 
 bool board_nametable_read(uint16_t ppu_address, bool read_strobe, uint8_t& value) {
     switch (cart.board) {
+    case board_mmc5: return mmc5_nametable_read(ppu_address, read_strobe, value);
     case board_namco163: return namco163_nametable_read(ppu_address, read_strobe, value);
     case board_sunsoft4: return sunsoft4_nametable_read(ppu_address, read_strobe, value);
     default: break;
     }
-    switch (traits().family) {
-    case BoardFamily::vrc: return vrc_family_nametable_read(ppu_address, read_strobe, value);
-    case BoardFamily::mmc5: return mmc5_nametable_read(ppu_address, read_strobe, value);
-    default: return false;
-    }
+    return traits().family == BoardFamily::vrc && vrc_family_nametable_read(ppu_address, read_strobe, value);
 }
 
 // True when the board takes the write (name tables in CHR memory swallow it).
