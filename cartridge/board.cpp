@@ -277,6 +277,9 @@ bool board_lets_ppu_lag() {
     // the clock steps it every cycle while the PPU lags.
     case BoardFamily::pattern_latch:
     case BoardFamily::disk_system: return true;
+    // The MMC5 hears the PPU's read strobes: it lags where the PPU reads
+    // nothing (the lag's horizon asks), and the clock steps it every cycle.
+    case BoardFamily::mmc5: return true;
     default: break;
     }
     // Nothing watches the PPU bus, counts CPU cycles, picks name-table
@@ -289,7 +292,9 @@ bool board_write_may_reach_ppu(uint16_t address) {
     // The disk system's RAM and its timer, drive and sound registers leave
     // the PPU alone; only the drive control's mirroring bit reaches it.
     if (cart.is_disk_system) return address == 0x4025;
-    return true;
+    // The MMC5 lags only while the PPU reads nothing, which none of its
+    // registers can change: the catch-up asks nothing of them.
+    return cart.board != board_mmc5;
 }
 
 bool board_irq_line() {
@@ -368,6 +373,10 @@ void board_ppu_read_strobe(uint8_t level) {
     if (cart.board == board_mmc5) mmc5_read_strobe(level);
     else if (traits().family == BoardFamily::pattern_latch) latch_read_strobe(level);
 }
+
+bool board_hears_read_strobes() { return cart.board == board_mmc5; }
+
+bool board_heard_read_strobe_fall() { return cart.board == board_mmc5 && mmc5_heard_read_strobe_fall(); }
 
 void board_note_ppudata_read() {
     if (cart.board == board_cnrom_protected && regs.ppudata_reads < 255) regs.ppudata_reads += 1;

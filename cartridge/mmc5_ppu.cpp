@@ -166,6 +166,8 @@ namespace {
 
 }  // namespace
 
+bool mmc5_heard_read_strobe_fall() { return !(state().read_strobe | state().fetch_seen); }
+
 uint32_t mmc5_chr_offset(uint16_t ppu_address) { return chr_offset(ppu_address); }
 
 // Out of line: inlined into the board's dispatch it would weigh on every
