@@ -241,6 +241,11 @@ void board_cpu_read_snoop(uint16_t address, uint8_t value) {
 }
 
 void board_cpu_cycle() {
+    // The MMC5 is clocked on every cycle of a frame: it goes first.
+    if (cart.board == board_mmc5) {
+        mmc5_cpu_cycle();
+        return;
+    }
     switch (traits().family) {
     case BoardFamily::vrc: return vrc_family_cycle();
     case BoardFamily::sunsoft: return sunsoft_cycle();
@@ -248,7 +253,6 @@ void board_cpu_cycle() {
     default: break;
     }
     switch (cart.board) {
-    case board_mmc5: mmc5_cpu_cycle(); break;
     case board_namco163: namco163_cycle(); break;
     case board_ntdec_2722: ntdec_2722_cycle(); break;
     case board_rambo1:
@@ -273,6 +277,9 @@ bool board_lets_ppu_lag() {
     // the clock steps it every cycle while the PPU lags.
     case BoardFamily::pattern_latch:
     case BoardFamily::disk_system: return true;
+    // The MMC5 hears the PPU's read strobes: it lags where the PPU reads
+    // nothing (the lag's horizon asks), and the clock steps it every cycle.
+    case BoardFamily::mmc5: return true;
     default: break;
     }
     // Nothing watches the PPU bus, counts CPU cycles, picks name-table
@@ -285,7 +292,9 @@ bool board_write_may_reach_ppu(uint16_t address) {
     // The disk system's RAM and its timer, drive and sound registers leave
     // the PPU alone; only the drive control's mirroring bit reaches it.
     if (cart.is_disk_system) return address == 0x4025;
-    return true;
+    // The MMC5 lags only while the PPU reads nothing, which none of its
+    // registers can change: the catch-up asks nothing of them.
+    return cart.board != board_mmc5;
 }
 
 bool board_irq_line() {
@@ -360,12 +369,14 @@ bool board_plain_nametables() {
 }
 
 void board_ppu_read_strobe(uint8_t level) {
-    switch (traits().family) {
-    case BoardFamily::pattern_latch: latch_read_strobe(level); break;
-    case BoardFamily::mmc5: mmc5_read_strobe(level); break;
-    default: break;
-    }
+    // The MMC5 hears every half-dot's level; the latches only while a read waits.
+    if (cart.board == board_mmc5) mmc5_read_strobe(level);
+    else if (traits().family == BoardFamily::pattern_latch) latch_read_strobe(level);
 }
+
+bool board_hears_read_strobes() { return cart.board == board_mmc5; }
+
+bool board_heard_read_strobe_fall() { return cart.board == board_mmc5 && mmc5_heard_read_strobe_fall(); }
 
 void board_note_ppudata_read() {
     if (cart.board == board_cnrom_protected && regs.ppudata_reads < 255) regs.ppudata_reads += 1;
@@ -402,15 +413,12 @@ uint16_t board_nametable_page(uint16_t ppu_address) {
 
 bool board_nametable_read(uint16_t ppu_address, bool read_strobe, uint8_t& value) {
     switch (cart.board) {
+    case board_mmc5: return mmc5_nametable_read(ppu_address, read_strobe, value);
     case board_namco163: return namco163_nametable_read(ppu_address, read_strobe, value);
     case board_sunsoft4: return sunsoft4_nametable_read(ppu_address, read_strobe, value);
     default: break;
     }
-    switch (traits().family) {
-    case BoardFamily::vrc: return vrc_family_nametable_read(ppu_address, read_strobe, value);
-    case BoardFamily::mmc5: return mmc5_nametable_read(ppu_address, read_strobe, value);
-    default: return false;
-    }
+    return traits().family == BoardFamily::vrc && vrc_family_nametable_read(ppu_address, read_strobe, value);
 }
 
 // True when the board takes the write (name tables in CHR memory swallow it).

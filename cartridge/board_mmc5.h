@@ -20,6 +20,7 @@ double mmc5_mix();
 void mmc5_restart_frame();  // $2001 turning rendering on, or an NMI vector read
 void mmc5_leave_frame();    // the PPU has stopped reading
 void mmc5_read_strobe(uint8_t level);
+bool mmc5_heard_read_strobe_fall();  // the level heard last is low, with no read since
 uint8_t mmc5_chr_read(uint16_t ppu_address);
 uint32_t mmc5_chr_offset(uint16_t ppu_address);
 uint16_t mmc5_nametable_page(uint16_t ppu_address);

@@ -154,16 +154,30 @@ void mmc5_read_strobe(uint8_t level) {
     if (!level) s.fetch_seen = 0;
 }
 
-uint32_t mmc5_chr_offset(uint16_t ppu_address) {
+namespace {
+
+// Every pattern fetch of a frame asks for it: kept inline in the read.
+[[gnu::always_inline]] inline uint32_t chr_offset(uint16_t ppu_address) {
     const uint32_t pages = cart.chr_pages_1k ? cart.chr_pages_1k : 1;
     uint32_t offset = ((pages - 1) & chr_page(ppu_address)) * 1024u + (ppu_address & 0x3FFu);
     if (cart.chr_is_ram && cart.chr_size) offset %= cart.chr_size;
     return offset;
 }
 
-uint8_t mmc5_chr_read(uint16_t ppu_address) {
+}  // namespace
+
+bool mmc5_heard_read_strobe_fall() { return !(state().read_strobe | state().fetch_seen); }
+
+uint32_t mmc5_chr_offset(uint16_t ppu_address) { return chr_offset(ppu_address); }
+
+// Out of line: inlined into the board's dispatch it would weigh on every
+// other board's pattern reads.
+[[gnu::noinline]] uint8_t mmc5_chr_read(uint16_t ppu_address) {
     watch_fetch(ppu_address);
-    return chr_buffer_read(mmc5_chr_offset(ppu_address));
+    const uint32_t offset = chr_offset(ppu_address);
+    // Inside the CHR pages no offset needs the buffer's wrap.
+    if (cart.chr && offset < (cart.chr_pages_1k << 10)) return cart.chr[offset];
+    return chr_buffer_read(offset);
 }
 
 uint16_t mmc5_nametable_page(uint16_t ppu_address) {

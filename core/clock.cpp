@@ -177,11 +177,12 @@ void clock_run_lagged_to_access_point(uint64_t* cells) {
     hw.tick = 0;
     // The NMI input is sampled for this lag; the cycles that follow may
     // skip the units while nothing can change them (boards clocked by the
-    // CPU never lag; the disk drive and its IRQ step every cycle, so its
-    // lags have no quiet cycles), as far as the lag has room and the log
-    // has space for their tick-1 points.
+    // CPU, and the disk drive and its IRQ, step every cycle, so their lags
+    // have no quiet cycles), as far as the lag has room and the log has
+    // space for their tick-1 points.
     // Each quiet cycle adds its point to the open run and may log cells.
-    if (!cart.is_disk_system && apu_irq_line_settled()) ppu_lag_begin_quiet_stretch(ntsc_owed_at_tick0[align].halves);
+    if (!cart.is_disk_system && !cart.clocked && apu_irq_line_settled())
+        ppu_lag_begin_quiet_stretch(ntsc_owed_at_tick0[align].halves);
 }
 
 uint32_t clock_register_access_halves() { return owed_in_register_access[hw.align & 3].halves; }

@@ -12,6 +12,7 @@
 #include "video_audio/ppu.h"
 #include "video_audio/ppu_a12_prediction.h"
 #include "video_audio/ppu_oam_copy.h"
+#include "video_audio/ppu_read_prediction.h"
 #include "video_audio/ppu_status_prediction.h"
 
 PpuLag ppu_lag;
@@ -41,15 +42,22 @@ constexpr uint32_t dots_per_frame = dots_per_line * ntsc_lines;
 constexpr uint32_t zone_lead_dots = 11;
 constexpr uint32_t zone_dots = zone_lead_dots + 6;
 
+// Whole dots through which a board that hears every read strobe hears
+// nothing new: it heard the strobe fall and the PPU reads nothing.
+uint32_t read_strobe_quiet_dots() {
+    if (!board_hears_read_strobes()) return UINT32_MAX;
+    return board_heard_read_strobe_fall() ? ppu_read_free_dots() : 0;
+}
+
 // Half-dots from the PPU's position until it enters the stepped zone of
 // the next event line (the vertical blank's start, the pre-render line's
-// flag clear, the mark line) or reaches what the board must see stepped;
-// 0 inside a zone or while a flag change is in flight.
-uint32_t horizon_halves() {
+// flag clear, the mark line) or reaches what the board must see stepped
+// (`board_dots` away); 0 inside a zone or while a flag change is in flight.
+uint32_t horizon_halves(uint32_t board_dots) {
     if (ppu.read2002 | ppu.vblank_pending | ppu.vset) return 0;
     const uint32_t position = uint32_t(ppu.scanline) * dots_per_line + ppu.dot;
     if (position >= dots_per_frame) return 0;
-    uint32_t nearest = dots_per_frame;
+    uint32_t nearest = std::min(dots_per_frame, board_dots);
     const auto consider = [&](uint32_t line) {
         const uint32_t zone_start = (line * dots_per_line + dots_per_frame - zone_lead_dots) % dots_per_frame;
         const uint32_t since = (position + dots_per_frame - zone_start) % dots_per_frame;
@@ -632,25 +640,40 @@ bool ppu_lag_defer_oam_writes(const uint8_t* values, uint32_t count, uint32_t fi
 }
 
 bool ppu_lag_open() {
-    const bool before = ppu_lag.allowed;
+    const bool before = ppu_lag.allowed || ppu_lag.suspended;
     ppu_lag.allowed = !ppu_lag_forbidden && !ppu_force_general_path && !clock_bus.region.pal &&
                       clock_bus.extra.scanlines == 0 && clock_bus.zapper.port == 0 && board_lets_ppu_lag();
+    ppu_lag.suspended = 0;
     return before;
 }
 
 void ppu_lag_close(bool allowed_before) {
     ppu_lag_sync(ppu_lag_paid_observer);
     ppu_lag.allowed = allowed_before;
+    ppu_lag.suspended = 0;
 }
 
 void ppu_lag_discard() {
     forget_log();
     ppu_lag.allowed = 0;
+    ppu_lag.suspended = 0;
+}
+
+void ppu_lag_resume_if_read_free() {
+    if (read_strobe_quiet_dots() == 0) return;
+    ppu_lag.allowed = 1;
+    ppu_lag.suspended = 0;
 }
 
 bool ppu_lag_take_slow(uint32_t halves, bool sample) {
     if (ppu_lag.pending == 0) {
-        ppu_lag.horizon = horizon_halves();
+        const uint32_t board_dots = read_strobe_quiet_dots();
+        if (board_dots == 0) {
+            ppu_lag.allowed = 0;
+            ppu_lag.suspended = 1;
+            return false;
+        }
+        ppu_lag.horizon = horizon_halves(board_dots);
         ppu_lag.status_known = 0;
     }
     if (ppu_lag.pending + halves > ppu_lag.horizon) {

@@ -30,6 +30,11 @@ bool board_pattern_fetched(uint16_t ppu_address);
 // Name-table reads and writes go to CIRAM through the mirroring alone.
 bool board_plain_nametables();
 void board_ppu_read_strobe(uint8_t level);        // board 5, or while regs.pattern_pending
+// Boards that hear every read strobe (the MMC5), and whether such a board
+// last heard it fall with no read since: while the PPU reads nothing, it
+// hears nothing new.
+bool board_hears_read_strobes();
+bool board_heard_read_strobe_fall();
 void board_note_ppudata_read();                   // each $2007 read
 // CIRAM page bits (0 or 0x400, higher bits for boards with more) of a
 // name-table address, for boards that choose pages themselves.

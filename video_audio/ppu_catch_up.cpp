@@ -132,13 +132,25 @@ void advance_settled(uint32_t dots, const UniformRun& run) {
     ppu.dot = uint16_t(ppu.dot + dots);
 }
 
+// Read strobes go to the board each dot; one that hears them all has
+// nothing new to hear while the strobe stays down after it heard it fall.
+bool strobe_needs_no_step() { return !ppu_board_wants_read_strobe() || board_heard_read_strobe_fall(); }
+
+// The classes whose settled dots run in bulk: blanking, the idle class, and
+// the general class of the vertical blank that a board hearing every read
+// strobe keeps out of the idle class (no access in flight: its pipeline
+// runs outside the record).
+bool settles(uint8_t run_class) {
+    if (run_class == ppu_class_blank || run_class == ppu_class_idle) return true;
+    return run_class == ppu_class_general && board_hears_read_strobes() && !ppu_render_line() && ppu_interface_idle;
+}
+
 // Up to `dots` whole dots (first half next); returns how many it ran, 0
 // when nothing here applies and the caller steps.
 uint32_t run_settled_dots(uint32_t dots) {
     const uint8_t run_class = ppu_fast_class;
-    if (ppu_force_general_path || (run_class != ppu_class_blank && run_class != ppu_class_idle)) return 0;
-    // Read strobes go to the board each dot.
-    if (ppu_board_wants_read_strobe()) return 0;
+    if (ppu_force_general_path || !settles(run_class)) return 0;
+    if (!strobe_needs_no_step()) return 0;
     // PAL's refresh lines take the blank test again every dot.
     if (run_class == ppu_class_blank && ppu_is_pal() && ppu.scanline >= 264) return 0;
     UniformRun run;
@@ -153,7 +165,7 @@ uint32_t run_settled_dots(uint32_t dots) {
     std::memcpy(layer_colour, cyc_background.colour, sizeof layer_colour);
     ppu_first_half_dot();
     ppu_second_half_dot();
-    if (ppu_fast_class != run_class || ppu_board_wants_read_strobe() || !same_settled_latches(before) ||
+    if (ppu_fast_class != run_class || !strobe_needs_no_step() || !same_settled_latches(before) ||
         std::memcmp(layer_colour, cyc_background.colour, sizeof layer_colour) != 0)
         return 1;
     const uint32_t bulk = std::min<uint32_t>(dots - 1, run.last - ppu.dot);

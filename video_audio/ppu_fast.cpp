@@ -282,7 +282,9 @@ int ppu_general_class_holds_through() {
     if (klass == ppu_class_line_end) return holds ? next_line_dot_7 : ppu_last_dot;
     if (!holds) return -1;
     if (ppu_prerender()) return ppu_last_dot;
-    if (!ppu_visible_line()) return -1;
+    // A board that hears every read strobe keeps the vertical blank out of
+    // the idle class, so there the general class holds as well.
+    if (!ppu_visible_line()) return board_hears_read_strobes() ? ppu_last_dot : -1;
     if (ppu.dot <= 7) return 7;
     return ppu.dot >= 253 ? next_line_dot_7 : -1;
 }

@@ -3,3 +3,10 @@ icebrand_add_nes(state_mmc5
     ${CMAKE_CURRENT_SOURCE_DIR}/state_mmc5.s
     ${CMAKE_CURRENT_SOURCE_DIR}/mmc5.cfg
     ${CMAKE_CURRENT_BINARY_DIR}/state_mmc5.nes)
+
+# The MMC5 while the PPU lags (ppu_lag_test.cpp).
+icebrand_add_nes(mmc5_lag
+    ${CMAKE_CURRENT_SOURCE_DIR}/mmc5_lag.s
+    ${CMAKE_CURRENT_SOURCE_DIR}/mmc5.cfg
+    ${CMAKE_CURRENT_BINARY_DIR}/mmc5_lag.nes)
+add_dependencies(unit_tests mmc5_lag)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board_case_table.h"
+#include "cartridge/board_maps.h"
 #include "cartridge/mmc5_sound.h"
 #include "cartridge/mmc5_state.h"
 #include "cartridge/save_regions.h"
@@ -188,6 +189,48 @@ TEST(Mmc5, ChrBankingInEveryMode) {
          std::array<int, 8>{5, 0, 0, 0, 0, 0, 0, 0}},
     };
     for (const BoardCase& c : cases) run_case(c);
+}
+
+// A pattern fetch reads the byte at the CHR offset the board reports, which
+// the generic buffer read wraps into the CHR memory: on a large and a small
+// CHR ROM and on CHR-RAM filled with its own pattern, with banks beyond each
+// memory, the background set, the split and extended attributes.
+TEST(Mmc5, PatternFetchesReadTheReportedOffset) {
+    struct Memory {
+        const char* name;
+        TestImage image;
+    };
+    const Memory memories[] = {{"512 KB CHR ROM", mmc5()}, {"8 KB CHR ROM", mmc5(128, 8)}, {"CHR-RAM", mmc5(32, 0, 7)}};
+    for (const Memory& m : memories) {
+        SCOPED_TRACE(m.name);
+        load_and_power_on(m.image);
+        if (cart.chr_is_ram)
+            for (uint32_t i = 0; i < cart.chr_size; ++i) cart.chr[i] = uint8_t(i * 7 + (i >> 10));
+        write(0x5101, 3);
+        for (uint8_t i = 0; i < 12; ++i) write(uint16_t(0x5120 + i), uint8_t(i * 37 + 3));
+        write(0x2000, 0x20);
+        write(0x5C00, 0x3F);
+        write(0x5202, 0xC9);
+        rendering_on();
+        FrameFetches frame;
+        frame.line(-1);
+        for (const uint8_t exram_mode : {0, 1}) {
+            write(0x5104, exram_mode);
+            for (const uint8_t split : {0x00, 0x84}) {
+                write(0x5200, split);
+                frame.line(0);
+                fetch(FrameFetches::nametable(1, 2));
+                fetch(FrameFetches::attribute(1, 2));
+                for (uint16_t address = 0; address < 0x2000; address += 0x155) {
+                    SCOPED_TRACE(testing::Message() << "mode " << int(exram_mode) << " split " << int(split)
+                                                    << " address " << address);
+                    const uint8_t fetched = board_chr_read(address);
+                    EXPECT_EQ(fetched, chr_buffer_read(board_mmc5_chr_offset(address)));
+                }
+                board_ppu_read_strobe(0);
+            }
+        }
+    }
 }
 
 // With 8x16 sprites, outside rendering the set written last is the one seen;

@@ -306,6 +306,31 @@ TEST(PpuLag, DiskDriveStepsAtItsCyclesWhileThePpuLags) {
     }
 }
 
+// The MMC5 hears every read strobe: it lags only where the PPU reads
+// nothing (the vertical blank with rendering on, rendering off), and its
+// CPU-cycle steps (timer, sound, the cycles without fetches that leave the
+// frame) run at every cycle meanwhile. mmc5_lag runs a table of cases
+// (scanline IRQs at lines 0 to 239 and past it, acknowledged by $5204
+// reads, the in-frame flag polled, rendering switched off and on again
+// mid-frame and from the vertical blank, the split on either side,
+// extended attributes, 8x16 sprites with the background set); our other
+// MMC5 program keeps the rest of the board busy in every frame. Each frame
+// must end as stepping ends it, and the mark line must be visited alike.
+TEST(PpuLag, Mmc5LagsWhereThePpuReadsNothing) {
+    constexpr int frames = 34;
+    for (const char* program : {"mmc5_lag.nes", "state_mmc5.nes"}) {
+        for (unsigned alignment = 0; alignment < 4; ++alignment) {
+            SCOPED_TRACE(std::string(program) + " alignment " + std::to_string(alignment));
+            const LagCase c{program, alignment, int32_t(alignment * 70) - 1};
+            const LagRun stepped = run(c, false, frames);
+            const LagRun lagging = run(c, true, frames);
+            // Most of each vertical blank owed at least.
+            EXPECT_GT(lagging.owed_halves, uint64_t(frames) * 8000);
+            expect_same_frames(lagging, stepped, frames);
+        }
+    }
+}
+
 // Outside the run loops nothing is owed: a reader after a frame, or a test
 // stepping bus cycles by hand, finds the PPU where the clock is.
 TEST(PpuLag, NothingIsOwedOutsideTheRunLoops) {
