@@ -128,7 +128,7 @@ bool register_step(uint16_t address, uint8_t& value) {
 // The disk system's programs run from its RAM at $6000: a read there that
 // reaches no I/O register changes nothing the lag's quiet stretch counts on.
 bool reads_disk_ram(uint16_t address) {
-    return cart.is_disk_system && address >= 0x6000 && (hw.cpu_addr & 0xFFE0) != 0x4000;
+    return address >= 0x6000 && cart.is_disk_system && (hw.cpu_addr & 0xFFE0) != 0x4000;
 }
 
 // The devices between $2000 and $7FFF, and every read while the CPU sits

@@ -24,6 +24,11 @@ void clock_pay_drive_quiet_steps() {
     clock_drive_quiet_mark = ppu_lag.quiet_cycles;
 }
 
+void clock_end_drive_quiet_stretch() {
+    clock_pay_drive_quiet_steps();
+    clock_drive_quiet_mark = 0;
+}
+
 namespace {
 
 HwState& hw = clock_bus.hw;

@@ -67,12 +67,13 @@ void clock_pay_drive_quiet_steps();
 inline void clock_sync_drive() {
     if (clock_drive_quiet_mark) clock_pay_drive_quiet_steps();
 }
+// Pays the drive's owed steps and leaves it owing none.
+void clock_end_drive_quiet_stretch();
 // Ends the lag's quiet stretch: a device access or a DMA may change what
 // it relies on (the APU, the IRQ sources, the PPU, the drive).
 inline void clock_end_quiet_stretch() {
-    clock_sync_drive();
+    if (clock_drive_quiet_mark) clock_end_drive_quiet_stretch();
     ppu_lag.quiet_cycles = 0;
-    clock_drive_quiet_mark = 0;
 }
 // Runs n ticks from hw.tick without wrapping (PPU register accesses; a
 // request of 7 runs 9 under PAL).
