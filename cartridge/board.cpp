@@ -265,6 +265,8 @@ void board_cpu_cycle() {
 }
 
 void board_drive_tick() { fds_drive_step(); }
+uint32_t board_drive_quiet_steps() { return fds_drive_quiet_steps(); }
+void board_drive_run_quiet_steps(uint32_t steps) { fds_drive_run_quiet_steps(steps); }
 
 bool board_lets_ppu_lag() {
     const BoardInfo& row = traits();

@@ -21,6 +21,9 @@ bool board_cpu_read(uint16_t address, uint8_t& value);
 void board_cpu_read_snoop(uint16_t address, uint8_t value);  // after every read of $8000-$FFFF
 void board_cpu_cycle();                                     // every CPU cycle while cart.clocked
 void board_drive_tick();                                    // the disk drive step (board 20)
+// Drive steps ahead that only count, and running that many at once (board 20).
+uint32_t board_drive_quiet_steps();
+void board_drive_run_quiet_steps(uint32_t steps);
 
 // The PPU lags behind the CPU (core/ppu_lag.h) only on boards whose every
 // effect on the PPU comes through CPU writes to them, whose effects the

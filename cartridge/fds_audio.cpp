@@ -1,5 +1,6 @@
 #include "cartridge/fds_audio.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "cartridge/fds_disk.h"
@@ -207,6 +208,81 @@ void fds_audio_clock() {
         if (sum >= 0x10000) {
             sound.wave_pos = (sound.wave_pos + 1) & 63;
             counters.wave_steps += 1;
+        }
+    }
+}
+
+namespace {
+
+// Clocks ahead before an envelope reloads its timer, or UINT32_MAX when it
+// is not running.
+uint32_t clocks_before_reload(uint8_t off, uint32_t timer) {
+    if (off) return UINT32_MAX;
+    return timer > 1 ? timer - 1 : 0;
+}
+bool envelopes_run() { return !sound.env_disabled && !sound.halt && sound.master_speed != 0; }
+// An envelope whose gain has reached its end reloads without a change.
+bool gain_at_end(uint8_t gain, uint8_t increase) { return increase ? gain >= 32 : gain == 0; }
+// Clocks ahead before an accumulator of `step` per clock carries.
+uint32_t clocks_before_carry(uint16_t acc, uint32_t step) {
+    return step == 0 ? UINT32_MAX : (0xFFFFu - acc) / step;
+}
+
+// Clocks ahead in which only counters move: no envelope reloads, neither
+// the modulator nor the wave position steps, so the level each computes is
+// the same one.
+uint32_t clocks_of_counting() {
+    uint32_t clocks = UINT32_MAX;
+    if (envelopes_run()) {
+        clocks = std::min(clocks_before_reload(sound.vol_off, sound.vol_timer),
+                          clocks_before_reload(sound.mod_off, sound.mod_timer));
+    }
+    if (!sound.mod_disabled) clocks = std::min(clocks, clocks_before_carry(sound.mod_acc, sound.mod_freq));
+    const int pitch = int(sound.wave_freq) + sound.mod_out;
+    if (!sound.halt && pitch > 0 && (counters.exact || !sound.wave_write))
+        clocks = std::min(clocks, clocks_before_carry(sound.wave_acc, uint32_t(pitch)));
+    return clocks;
+}
+
+// `clocks` clocks of counting at once, as fds_audio_clock runs them.
+void count_clocks(uint32_t clocks) {
+    if (envelopes_run()) {
+        if (!sound.vol_off) sound.vol_timer -= clocks;
+        if (!sound.mod_off) sound.mod_timer -= clocks;
+    }
+    if (!sound.mod_disabled) sound.mod_acc = uint16_t(sound.mod_acc + clocks * sound.mod_freq);
+    const int pitch = int(sound.wave_freq) + sound.mod_out;
+    if (counters.exact) {
+        if (!sound.wave_write) sound.level = compute_level();
+    } else {
+        if (sound.halt) sound.wave_pos = 0;
+        sound.level = compute_level();
+    }
+    if (!sound.halt && pitch > 0 && (counters.exact || !sound.wave_write))
+        sound.wave_acc = uint16_t(sound.wave_acc + clocks * uint32_t(pitch));
+}
+
+}  // namespace
+
+uint32_t fds_audio_unrecorded_clocks() {
+    if (!envelopes_run()) return UINT32_MAX;
+    uint32_t clocks = UINT32_MAX;
+    if (!gain_at_end(sound.vol_gain, sound.vol_increase))
+        clocks = clocks_before_reload(sound.vol_off, sound.vol_timer);
+    if (!gain_at_end(sound.mod_gain, sound.mod_increase))
+        clocks = std::min(clocks, clocks_before_reload(sound.mod_off, sound.mod_timer));
+    return clocks;
+}
+
+void fds_audio_run_clocks(uint32_t clocks) {
+    while (clocks) {
+        const uint32_t counting = std::min(clocks, clocks_of_counting());
+        if (counting) {
+            count_clocks(counting);
+            clocks -= counting;
+        } else {
+            fds_audio_clock();
+            clocks -= 1;
         }
     }
 }

@@ -57,6 +57,12 @@ void fds_audio_power_on();
 void fds_audio_write(uint16_t address, uint8_t value);
 bool fds_audio_read(uint16_t address, uint8_t& value);
 void fds_audio_clock();
+// Clocks ahead that record nothing in the event ring (no envelope moves a
+// gain); UINT32_MAX when none ever would.
+uint32_t fds_audio_unrecorded_clocks();
+// `clocks` clocks, as many fds_audio_clock calls would run them, counted
+// in bulk between the clocks where anything but a counter moves.
+void fds_audio_run_clocks(uint32_t clocks);
 double fds_audio_level();
 void fds_audio_end_frame();
 size_t fds_audio_debug_state(uint8_t* out);

@@ -1,5 +1,6 @@
 #include "cartridge/fds_drive.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "cartridge/fds_audio.h"
@@ -331,6 +332,41 @@ void fds_drive_step() {
         drive.delay = row().cycles_per_byte;
     } else {
         stop_at_end_of_side(length);
+    }
+}
+
+namespace {
+
+// Steps ahead before the head does anything but count: UINT32_MAX while it
+// stands (no side, the motor off, or held at the start by the transfer
+// reset), the byte delay while it moves between bytes, 0 when the next
+// step rewinds, reads or writes, or closes a write run.
+uint32_t head_counting_steps() {
+    if (fds_disk.current_side < 0 || !drive.motor) return fds_disk.write_run.open ? 0 : UINT32_MAX;
+    if (drive.transfer_reset && !drive.scanning) return UINT32_MAX;
+    if (drive.end_of_head) return 0;
+    return drive.delay;
+}
+
+}  // namespace
+
+uint32_t fds_drive_quiet_steps() {
+    const uint32_t timer = drive.irq_enabled ? drive.irq_counter : UINT32_MAX;
+    return std::min({timer, head_counting_steps(), fds_audio_unrecorded_clocks()});
+}
+
+uint64_t fds_drive_steps_run_at_once;
+
+void fds_drive_run_quiet_steps(uint32_t steps) {
+    if (steps == 0) return;
+    fds_drive_steps_run_at_once += steps;
+    if (drive.irq_enabled) drive.irq_counter = uint16_t(drive.irq_counter - steps);
+    fds_audio_run_clocks(steps);
+    if (fds_disk.current_side < 0 || !drive.motor) {
+        drive.end_of_head = 1;
+        drive.scanning = 0;
+    } else if (!drive.transfer_reset || drive.scanning) {
+        drive.delay -= steps;
     }
 }
 

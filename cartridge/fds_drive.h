@@ -69,6 +69,14 @@ void fds_drive_power_on();
 void fds_cpu_write(uint16_t address, uint8_t value);
 bool fds_cpu_read(uint16_t address, uint8_t open_bus, uint8_t& value);
 void fds_drive_step();
+// Steps ahead that change nothing the CPU, the event ring or the notes can
+// see: the interval timer, the byte delay and the sound unit only count.
+// fds_drive_run_quiet_steps runs up to that many at once, as as many
+// fds_drive_step calls would.
+uint32_t fds_drive_quiet_steps();
+void fds_drive_run_quiet_steps(uint32_t steps);
+// Steps run that way since the process started (tests and benchmarks).
+extern uint64_t fds_drive_steps_run_at_once;
 bool fds_irq_pending();
 uint64_t fds_drive_hash(uint64_t seed);
 void fds_state_text(FILE* out);

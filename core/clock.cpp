@@ -17,6 +17,17 @@
 #include "video_audio/ppu.h"
 
 NativeIntervalState native_interval;
+uint32_t clock_drive_quiet_mark;
+
+void clock_pay_drive_quiet_steps() {
+    board_drive_run_quiet_steps(clock_drive_quiet_mark - ppu_lag.quiet_cycles);
+    clock_drive_quiet_mark = ppu_lag.quiet_cycles;
+}
+
+void clock_end_drive_quiet_stretch() {
+    clock_pay_drive_quiet_steps();
+    clock_drive_quiet_mark = 0;
+}
 
 namespace {
 
@@ -30,7 +41,10 @@ inline void apu_step_unless_extra() {
 inline void sample_nmi() { cpu_sample_nmi_line(ppu_nmi_output()); }
 
 inline void drive_step_if_disk() {
-    if (cart.is_disk_system) board_drive_tick();
+    if (cart.is_disk_system) {
+        clock_sync_drive();
+        board_drive_tick();
+    }
 }
 
 // The steps of one NTSC tick as the schedule gives them. Always inlined so
@@ -177,12 +191,17 @@ void clock_run_lagged_to_access_point(uint64_t* cells) {
     hw.tick = 0;
     // The NMI input is sampled for this lag; the cycles that follow may
     // skip the units while nothing can change them (boards clocked by the
-    // CPU, and the disk drive and its IRQ, step every cycle, so their lags
-    // have no quiet cycles), as far as the lag has room and the log has
-    // space for their tick-1 points.
+    // CPU, step every cycle, so their lags have no quiet cycles; the disk
+    // drive owes its steps while they only count), as far as the lag has
+    // room and the log has space for their tick-1 points.
     // Each quiet cycle adds its point to the open run and may log cells.
-    if (!cart.is_disk_system && !cart.clocked && apu_irq_line_settled())
+    if (cart.clocked || !apu_irq_line_settled()) return;
+    if (!cart.is_disk_system) {
         ppu_lag_begin_quiet_stretch(ntsc_owed_at_tick0[align].halves);
+    } else {
+        ppu_lag_begin_quiet_stretch(ntsc_owed_at_tick0[align].halves, board_drive_quiet_steps());
+        clock_drive_quiet_mark = ppu_lag.quiet_cycles;
+    }
 }
 
 uint32_t clock_register_access_halves() { return owed_in_register_access[hw.align & 3].halves; }

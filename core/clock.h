@@ -55,9 +55,26 @@ inline void clock_start_next_cycle() {
     else if (clock_start_next_cycle_is_quiet()) clock_start_next_cycle_quiet();
     else clock_start_next_cycle_may_lag();
 }
+// The disk drive counts CPU cycles: a quiet stretch on the disk system
+// lasts no longer than the drive's steps that only count
+// (board_drive_quiet_steps), and its cycles owe theirs, which the drive
+// runs at once before anything can see it: at its next step of its own,
+// when the stretch ends, when the lag is paid. The mark is the quiet
+// cycles left when the drive last ran what it owed, 0 when it can owe
+// nothing.
+extern uint32_t clock_drive_quiet_mark;
+void clock_pay_drive_quiet_steps();
+inline void clock_sync_drive() {
+    if (clock_drive_quiet_mark) clock_pay_drive_quiet_steps();
+}
+// Pays the drive's owed steps and leaves it owing none.
+void clock_end_drive_quiet_stretch();
 // Ends the lag's quiet stretch: a device access or a DMA may change what
-// it relies on (the APU, the IRQ sources, the PPU).
-inline void clock_end_quiet_stretch() { ppu_lag.quiet_cycles = 0; }
+// it relies on (the APU, the IRQ sources, the PPU, the drive).
+inline void clock_end_quiet_stretch() {
+    if (clock_drive_quiet_mark) clock_end_drive_quiet_stretch();
+    ppu_lag.quiet_cycles = 0;
+}
 // Runs n ticks from hw.tick without wrapping (PPU register accesses; a
 // request of 7 runs 9 under PAL).
 void clock_run_ticks(int n);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/clock.h"
 #include "core/cpu.h"
 #include "core/cpu_alu.h"
 #include "core/cpu_decode.h"
@@ -277,6 +278,8 @@ bool run_turn(PollLoop& loop, TurnMarks* marks) {
 // turns are logged here in one step. The stretch they leave is the one the
 // last of them would have begun, less the cycles it has run since.
 void log_status_turns(const PollLoop& loop, const TurnMarks& marks) {
+    // The disk drive's owed steps count the stretch's cycles one by one.
+    if (clock_drive_quiet_mark) return;
     if (!ppu_lag_turn_repeats(marks.lag)) return;
     const PpuLagMark now = ppu_lag_mark();
     const uint32_t cycles = uint32_t(clock_bus.hw.cycles - marks.cycles);

@@ -234,10 +234,11 @@ inline void ppu_lag_open_quiet_run(uint32_t halves) {
 }
 // Begins the quiet stretch after a lagging begin step that sampled the NMI
 // input: as many cycles as the lag has room for before its horizon and the
-// log for their cells, the first of them `halves` half-dots on.
-inline void ppu_lag_begin_quiet_stretch(uint32_t halves) {
+// log for their cells, and at most `limit`, the first of them `halves`
+// half-dots on.
+inline void ppu_lag_begin_quiet_stretch(uint32_t halves, uint32_t limit = UINT32_MAX) {
     const uint32_t room = (ppu_lag.horizon - ppu_lag.pending) / ntsc_half_dots_per_cycle;
-    ppu_lag.quiet_cycles = std::min(room, ppu_lag_cell_capacity - ppu_lag.cells);
+    ppu_lag.quiet_cycles = std::min({room, ppu_lag_cell_capacity - ppu_lag.cells, limit});
     if (ppu_lag.quiet_cycles) ppu_lag_open_quiet_run(halves);
 }
 // The tick-1 point of a quiet cycle, which comes a cycle after the last.

@@ -21,13 +21,16 @@ icebrand_add_nes(lag_mmc2
     ${CMAKE_CURRENT_BINARY_DIR}/lag_mmc2.nes)
 add_dependencies(unit_tests lag_mmc2)
 
-# The disk drive while the PPU lags, a program in place of the BIOS
-# (ppu_lag_test.cpp).
-icebrand_add_nes(lag_disk
-    ${CMAKE_CURRENT_SOURCE_DIR}/lag_disk.s
-    ${CMAKE_CURRENT_SOURCE_DIR}/lag_disk.cfg
-    ${CMAKE_CURRENT_BINARY_DIR}/lag_disk.bin)
-add_dependencies(unit_tests lag_disk)
+# The disk drive while the PPU lags, programs in place of the BIOS
+# (ppu_lag_test.cpp): lag_disk streams a side, lag_disk_quiet runs from the
+# adapter's RAM while the drive and the sound unit count.
+foreach(program lag_disk lag_disk_quiet)
+    icebrand_add_nes(${program}
+        ${CMAKE_CURRENT_SOURCE_DIR}/${program}.s
+        ${CMAKE_CURRENT_SOURCE_DIR}/lag_disk.cfg
+        ${CMAKE_CURRENT_BINARY_DIR}/${program}.bin)
+    add_dependencies(unit_tests ${program})
+endforeach()
 
 # The MMC3's first IRQ of a frame, per pattern-table choice
 # (mmc3_first_irq_test.cpp), and its IRQs while the PPU lags

@@ -44,6 +44,8 @@ void apu_catch_up(uint32_t) {}
 ApuLag apu_lag;
 void board_cpu_cycle() { unit_events += 'B'; }
 void board_drive_tick() { unit_events += 'D'; }
+uint32_t board_drive_quiet_steps() { return 0; }
+void board_drive_run_quiet_steps(uint32_t) {}
 bool cpu_irq_line() { return false; }
 
 PpuLag ppu_lag;

@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "cartridge/fds_drive.h"
 #include "core/perf_counters.h"
 #include "core/ppu_lag.h"
 #include "fds_test_disk.h"
 #include "records/cart.h"
+#include "records/evring.h"
 #include "records/frame_signals.h"
 #include "state_test_support.h"
 #include "video_audio/ppu.h"
@@ -92,6 +94,19 @@ LagRun run(const LagCase& c, bool lagging, int frames) {
     mid_frame_callback = nullptr;
     ppu_lag_forbidden = false;
     return out;
+}
+
+// The event ring's entries since the machine's power-on, with their cycles.
+std::vector<std::string> ring_entries() {
+    std::vector<std::string> entries;
+    RingEvent e;
+    for (uint64_t i = evring_oldest_index(); evring_get(i, e); ++i) {
+        char line[96];
+        std::snprintf(line, sizeof line, "%llu %u %s %04X %08X %08X", static_cast<unsigned long long>(e.cycle),
+                      e.frame, evring_kind_name(e.kind), e.a, e.b, e.c);
+        entries.push_back(line);
+    }
+    return entries;
 }
 
 // The lagging run must end every frame as the stepping one did, and visit
@@ -328,6 +343,37 @@ TEST(PpuLag, Mmc5LagsWhereThePpuReadsNothing) {
             EXPECT_GT(lagging.owed_halves, uint64_t(frames) * 8000);
             expect_same_frames(lagging, stepped, frames);
         }
+    }
+}
+
+// While its steps only count (the interval timer, the byte delay, the
+// sound unit's timers and accumulators), the drive owes them to the lag's
+// quiet cycles and runs them at once before anything can see it; it stops
+// owing before each of its own events (an IRQ, a byte, a spin-up, an
+// envelope moving a gain). The program runs from the adapter's RAM through
+// every state of the drive and the sound unit; the hash lines hold the
+// adapter's record and the RAM work between IRQs.
+TEST(PpuLag, DiskDriveRunsItsCountingStepsAtOnceAsSteppingRunsThem) {
+    constexpr int frames = 40;
+    for (unsigned alignment = 0; alignment < 4; ++alignment) {
+        SCOPED_TRACE("alignment " + std::to_string(alignment));
+        const LagCase c{"lag_disk_quiet.bin", alignment, int32_t(alignment * 60) - 1, true};
+        const LagRun stepped = run(c, false, frames);
+        const std::vector<std::string> stepped_events = ring_entries();
+        const uint16_t irqs = uint16_t(clock_bus.hw.ram[3] | clock_bus.hw.ram[4] << 8);
+        const uint64_t steps_before = fds_drive_steps_run_at_once;
+        const LagRun lagging = run(c, true, frames);
+        // Timer IRQs every frame, byte IRQs every fourth, gains moving;
+        // most of each frame owed, and most of its drive steps run at once.
+        EXPECT_GT(irqs, 12 * (frames - 3));
+        EXPECT_GT(evring_kind_total(ring_fds_env), uint64_t(frames));
+        EXPECT_GT(evring_kind_total(ring_fds_byte), 0u);
+        EXPECT_GT(lagging.owed_halves, uint64_t(frames) * 150000);
+        EXPECT_GT(fds_drive_steps_run_at_once - steps_before, uint64_t(frames) * 20000);
+        expect_same_frames(lagging, stepped, frames);
+        // The drive's events at their cycles: IRQs, bytes, the spin-up,
+        // the envelopes' gains.
+        EXPECT_EQ(ring_entries(), stepped_events);
     }
 }
 
