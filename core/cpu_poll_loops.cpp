@@ -192,9 +192,9 @@ void add_turn_counts(const TurnCounts& from, const TurnCounts& to, uint64_t turn
 // three.
 uint32_t turn_cycles(const PollLoop& loop) { return uint32_t(loop.branch - loop.start) + 1 + 3; }
 
-// What a turn of a $2002 poll loop found as it began, and as its branch's
-// opcode fetch, the first cycle after the answered read, began the next
-// quiet stretch.
+// What a turn of a poll loop found as it began, and, in a $2002 loop, as
+// its branch's opcode fetch, the first cycle after the answered read, began
+// the next quiet stretch.
 struct TurnMarks {
     PpuLagMark lag;
     uint64_t cycles;
@@ -268,6 +268,14 @@ bool run_turn(PollLoop& loop, TurnMarks* marks) {
     return !(cpu.nmi_pending | cpu.irq_pending | leave_native);
 }
 
+// What turns logged in one step add beside their log: the counts they
+// count, their APU steps owed and their time.
+void charge_turns(const TurnMarks& marks, uint32_t turns, uint32_t cycles) {
+    add_turn_counts(marks.counts, turn_counts(), turns);
+    apu_owe_steps(turns * cycles);
+    clock_bus.hw.cycles += uint64_t(turns) * cycles;
+}
+
 // After a turn of a $2002 poll loop whose read was answered: the turns
 // after it whose reads the status still answers alike run exactly as it
 // ran, but for the time. Each logs what it logged, shifted (its tick-1
@@ -305,9 +313,7 @@ void log_status_turns(const PollLoop& loop, const TurnMarks& marks) {
     if (turns == 0) return;
     ppu_lag_repeat_turn(marks.lag, turns);
     ppu_lag.quiet_cycles = std::min(by_horizon - turns * cycles, by_cells - turns * cells) - spent;
-    add_turn_counts(marks.counts, turn_counts(), turns);
-    apu_owe_steps(turns * cycles);
-    clock_bus.hw.cycles += uint64_t(turns) * cycles;
+    charge_turns(marks, turns, cycles);
     cpu_status_poll_repeats += turns;
     cpu_status_poll_logged_turns += turns;
 }
@@ -330,9 +336,7 @@ void log_ram_turns(const PollLoop& loop, const TurnMarks& marks) {
     if (turns == 0) return;
     ppu_lag_repeat_turn(marks.lag, turns);
     ppu_lag.quiet_cycles -= turns * cycles;
-    add_turn_counts(marks.counts, turn_counts(), turns);
-    apu_owe_steps(turns * cycles);
-    clock_bus.hw.cycles += uint64_t(turns) * cycles;
+    charge_turns(marks, turns, cycles);
     cpu_ram_poll_repeats += turns;
     cpu_ram_poll_logged_turns += turns;
 }
