@@ -283,9 +283,13 @@ void ppu_sprite_fetch_slot(unsigned slot, TileMemory& memory) {
     const uint8_t first_latch = uint8_t(ppu.v);
     if (slot == 0) ppu.v = uint16_t((ppu.v & ~0x041Fu) | (ppu.t & 0x041Fu));
     const uint16_t v = ppu.v;
-    const uint8_t* nametable = memory.nametable[(v >> 10) & 3];
-    fetch_read(uint16_t(0x2000 | (v & 0x0F00) | first_latch), nametable);
-    fetch_read(uint16_t(0x2000 | (v & 0x0FFF)), nametable);
+    // The two name-table reads leave only the bus and the address latch,
+    // which the pattern reads replace when every page is there.
+    if (!memory.plain) {
+        const uint8_t* nametable = memory.nametable[(v >> 10) & 3];
+        fetch_read(uint16_t(0x2000 | (v & 0x0F00) | first_latch), nametable);
+        fetch_read(uint16_t(0x2000 | (v & 0x0FFF)), nametable);
+    }
 
     // Secondary OAM's address as the slot's reads move it.
     unsigned oam2_addr = ppu.oam2_addr;
@@ -314,7 +318,11 @@ void ppu_sprite_fetch_slot(unsigned slot, TileMemory& memory) {
     const bool in_range = sprite_row < ppu_sprite_height();
     const bool flip = attributes & 0x40;
     uint16_t address = 0;
-    for (unsigned plane = 0; plane < 2; ++plane) {
+    // So does the high plane's read the low plane's, whose byte an empty
+    // slot drops, unless the board's latches see it.
+    const bool low_plane_unseen = !in_range && memory.plain && !memory.latches;
+    if (low_plane_unseen) ppu.spr_lo[slot] = 0;
+    for (unsigned plane = low_plane_unseen ? 1 : 0; plane < 2; ++plane) {
         address = sprite_pattern_address(par_chr, attributes, sprite_row, plane);
         uint8_t byte = fetch_pattern(address, memory);
         if (flip) byte = bit_reverse(byte);
