@@ -43,20 +43,35 @@ SPOTS = [
 def run_game(folder, env_extra=None, config=None, program=None, args=None):
     """Runs the layer game (or another program) in a window; (window size,
     picture of the screen, stderr)."""
-    xvfb, display = start_xvfb()
-    env = dict(os.environ)
-    env.update({"DISPLAY": display, "CORVANE_REPLAY_RECORD": "0", "CORVANE_NO_LAUNCHER": "1"})
-    env.pop("SDL_VIDEODRIVER", None)
-    env.update(env_extra or {})
     config_path = os.path.join(folder, "config.ini")
     if config:
         open(config_path, "w").write(config)
+    command = [program or LAYERS_GAME] + (args or [DEMO_NES])
     size, rgb, err = None, b"", ""
-    try:
-        command = [program or LAYERS_GAME] + (args or [DEMO_NES])
+    # A start whose window never reaches the X screen before the game's
+    # frames run out is told and tried once more, on a new server: it has
+    # been seen on a machine loaded far beyond its cores.
+    for attempt in (1, 2):
+        xvfb, display = start_xvfb()
+        env = dict(os.environ)
+        env.update({"DISPLAY": display, "CORVANE_REPLAY_RECORD": "0", "CORVANE_NO_LAUNCHER": "1"})
+        env.pop("SDL_VIDEODRIVER", None)
+        env.update(env_extra or {})
         game = subprocess.Popen(command + ["--exit-after", str(FRAMES), "--config", config_path],
                                 cwd=folder, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         window_id = wait_for_window(game.pid, env)
+        if window_id is not None or attempt == 2:
+            break
+        if game.poll() is None:
+            game.kill()
+        print("start %d: no window; the game ended with status %d: %s"
+              % (attempt, game.wait(), game.stderr.read()[-2000:]), flush=True)
+        xvfb.terminate()
+        xvfb.wait(timeout=20)
+        # The next start must tell its own frame 30 again.
+        if os.path.exists(os.path.join(folder, "layers_changed")):
+            os.remove(os.path.join(folder, "layers_changed"))
+    try:
         check(window_id is not None, "the window appears on the X screen")
         if window_id:
             # Past frame 30 (the layer game says when), and a few frames more.
