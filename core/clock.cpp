@@ -191,7 +191,7 @@ void clock_run_lagged_to_access_point(uint64_t* cells) {
     hw.tick = 0;
     // The NMI input is sampled for this lag; the cycles that follow may
     // skip the units while nothing can change them (boards clocked by the
-    // CPU, step every cycle, so their lags have no quiet cycles; the disk
+    // CPU step every cycle, so their lags have no quiet cycles; the disk
     // drive owes its steps while they only count), as far as the lag has
     // room and the log has space for their tick-1 points.
     // Each quiet cycle adds its point to the open run and may log cells.

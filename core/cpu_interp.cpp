@@ -91,7 +91,7 @@ void interpret_one() {
 // runner opens and closes the lag there), so the whole instruction takes
 // one kind of cycle.
 void cpu_interpret_one() {
-    if (!ppu_lag.allowed && ppu_lag.suspended) [[unlikely]]
+    if (ppu_lag.suspended) [[unlikely]]  // never while allowed
         ppu_lag_resume_if_read_free();
     if (ppu_lag.allowed) interpret_one<CycleMode::lagging>();
     else interpret_one<CycleMode::plain>();

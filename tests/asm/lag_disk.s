@@ -9,20 +9,8 @@
 ; write that maps the PPU's name tables) mid-frame, and the NMI scrolls, so
 ; the right part of the picture shows one name-table page or the other.
 
-frame    = $00
-work     = $01          ; two bytes
-irqs     = $03          ; two bytes
-status   = $05          ; $4030 bits seen, or'ed
-fold     = $06          ; the bytes read, folded
-results  = $0300        ; the RAM work at each NMI, by frame
+.include "disk_lag_program.inc"
 
-TIMER_LOW  = $4020
-TIMER_HIGH = $4021
-TIMER_CTRL = $4022
-ENABLES    = $4023
-DRIVE_CTRL = $4025
-DRIVE_STAT = $4030
-READ_DATA  = $4031
 DRIVE_STAT2 = $4032
 
 ; Motor on, read mode, transfer and byte IRQ enabled; bit 3 picks the
@@ -74,21 +62,7 @@ main:
     jmp main
 
 irq:
-    pha
-    lda DRIVE_STAT      ; acknowledges both IRQs
-    ora status
-    sta status
-    lda READ_DATA
-    eor fold
-    asl a
-    adc #0
-    sta fold
-    inc irqs
-    bne @done
-    inc irqs+1
-@done:
-    pla
-    rti
+    drive_irq_handler
 
 nmi:
     pha

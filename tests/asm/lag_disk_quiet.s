@@ -11,21 +11,10 @@
 ; step between them. A drive step, a timer IRQ or a sound clock at another
 ; cycle changes the RAM or the adapter's record in the hash lines.
 
-frame    = $00
-work     = $01          ; two bytes
-irqs     = $03          ; two bytes
-status   = $05          ; $4030 bits seen, or'ed
-fold     = $06          ; the bytes read, folded
-results  = $0300        ; the RAM work at each NMI, by frame
+.include "disk_lag_program.inc"
+
 ram_loop = $6000        ; where the main loop runs
 
-TIMER_LOW  = $4020
-TIMER_HIGH = $4021
-TIMER_CTRL = $4022
-ENABLES    = $4023
-DRIVE_CTRL = $4025
-DRIVE_STAT = $4030
-READ_DATA  = $4031
 WAVE       = $4040
 VOLUME     = $4080
 FREQ_LOW   = $4082
@@ -123,21 +112,7 @@ volume_states: .byte $45, $45, $05, $05, $45, $45, $05, $05
 pitch_states:  .byte $02, $02, $02, $02, $42, $42, $82, $82
 
 irq:
-    pha
-    lda DRIVE_STAT      ; acknowledges both IRQs
-    ora status
-    sta status
-    lda READ_DATA
-    eor fold
-    asl a
-    adc #0
-    sta fold
-    inc irqs
-    bne @done
-    inc irqs+1
-@done:
-    pla
-    rti
+    drive_irq_handler
 
 nmi:
     pha
