@@ -23,30 +23,35 @@ struct TileMemory {
 
 // What the memories above come from: the board, its mirroring and its CHR
 // maps. Runs of tiles ask for them once each, far more often than a board
-// changes them, so they are found again only when one of these differs.
+// changes them, so they are found again only when one of these differs. The
+// fields are copied as the descriptor's raw bytes (its layout is pinned),
+// so telling a change takes a few word compares.
 struct TileMemorySource {
-    const uint8_t* chr;
-    uint32_t chr_map[8];
-    uint32_t chr_size, chr_pages_1k, chr_ram_offset, chr_ram_size;
-    uint16_t board;
-    uint8_t chr_is_ram, n163_ciram_slots, four_screen, mirroring;
-    bool operator==(const TileMemorySource&) const = default;
+    static constexpr size_t chr_fields = offsetof(CartDescriptor, prg_map) - offsetof(CartDescriptor, chr);
+    static constexpr size_t words = (chr_fields + sizeof cart.chr_map) / 8 + 1;
+    uint64_t word[words];
 };
+static_assert(offsetof(CartDescriptor, chr_map) + sizeof cart.chr_map == offsetof(CartDescriptor, header) &&
+              TileMemorySource::chr_fields % 8 == 0 && sizeof cart.chr_map % 8 == 0);
 
+// The CHR fields from cart.chr up to the PRG map (sizes, CHR-RAM, the
+// Namco 163's name-table slots), the CHR map, and the board, mirroring and
+// four-screen flag in the last word.
 inline TileMemorySource tile_memory_source() {
-    TileMemorySource source{};
-    source.chr = cart.chr;
-    std::memcpy(source.chr_map, cart.chr_map, sizeof source.chr_map);
-    source.chr_size = cart.chr_size;
-    source.chr_pages_1k = cart.chr_pages_1k;
-    source.chr_ram_offset = cart.chr_ram_offset;
-    source.chr_ram_size = cart.chr_ram_size;
-    source.board = cart.board;
-    source.chr_is_ram = cart.chr_is_ram;
-    source.n163_ciram_slots = cart.n163_ciram_slots;
-    source.four_screen = cart.header.four_screen;
-    source.mirroring = cart.mirroring;
+    TileMemorySource source;
+    const auto* descriptor = reinterpret_cast<const uint8_t*>(&cart);
+    std::memcpy(source.word, descriptor + offsetof(CartDescriptor, chr), TileMemorySource::chr_fields);
+    std::memcpy(reinterpret_cast<uint8_t*>(source.word) + TileMemorySource::chr_fields, cart.chr_map,
+                sizeof cart.chr_map);
+    source.word[TileMemorySource::words - 1] =
+        uint64_t(cart.board) | uint64_t(cart.mirroring) << 16 | uint64_t(cart.header.four_screen) << 24;
     return source;
+}
+
+inline bool same_source(const TileMemorySource& a, const TileMemorySource& b) {
+    uint64_t differ = 0;
+    for (size_t i = 0; i < TileMemorySource::words; ++i) differ |= a.word[i] ^ b.word[i];
+    return differ == 0;
 }
 
 inline const TileMemory& tile_memory() {
@@ -54,7 +59,7 @@ inline const TileMemory& tile_memory() {
     static TileMemorySource found_for;
     static bool found = false;
     const TileMemorySource source = tile_memory_source();
-    if (found && source == found_for) return memory;
+    if (found && same_source(source, found_for)) return memory;
     found = true;
     found_for = source;
     memory = {};
