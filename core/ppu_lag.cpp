@@ -369,11 +369,14 @@ void count_from(Points& next, Cells& cells, const Catchup& at, uint32_t& read, u
     } else if (klass == ppu_class_render || klass == ppu_class_idle || klass == ppu_class_line_end ||
                klass == ppu_class_general) {
         const bool render = klass == ppu_class_render;
-        const int last_dot = render ? 249 : klass == ppu_class_idle ? 330 : ppu_general_class_holds_through();
+        const int last_dot = render ? 252 : klass == ppu_class_idle ? 330 : ppu_general_class_holds_through();
         if (int(dot) > last_dot) return;
         // The points before `end` fall on dots up to last_dot, those before
-        // `near_end` on the render class's dots before 247.
+        // `near_end` on the render class's dots before 247, those before
+        // `tail_end` on dots up to 249: the render class's points after them
+        // take no fast-path tail.
         const uint32_t end = at.end_of_dot(unsigned(last_dot) - dot);
+        const uint32_t tail_end = !render ? end : dot <= 249 ? at.end_of_dot(249 - dot) : at.done;
         const uint32_t near_end = !render ? end : dot <= 246 ? at.end_of_dot(246 - dot) : at.done;
         const int near_column = render || klass == ppu_class_idle ? 6 : 1;
         const int far_column = render ? 5 : near_column;
@@ -381,7 +384,8 @@ void count_from(Points& next, Cells& cells, const Catchup& at, uint32_t& read, u
         TurnPhase phase;
         for (;;) {
             const uint32_t bound = std::min(limit, end);
-            tails += next.pass_below(bound);
+            tails += next.pass_below(std::min(bound, tail_end));
+            next.pass_below(bound);
             cells.count_below(bound, near_end, near_column, far_column);
             if (klass == ppu_class_idle || klass == ppu_class_general || forced || next.done() ||
                 next.offset() < limit || !absorb_read(ppu_lag_read_log[read], next, cells, at, dot, render))
