@@ -348,7 +348,7 @@ uint32_t write_offset(uint32_t write) { return write < ppu_lag.writes ? write_lo
 // Counts the logged point `next`, where the PPU now stands, and every later
 // one whose class is already certain: the blank class holds until a
 // register access (the next answered one is `read`), the render class until
-// dot 252, the idle class until dot 336 on the boards that may lag, and the
+// dot 253 (its last first half-dot, to 253, keeps the class), the idle class until dot 336 on the boards that may lag, and the
 // line-end class until dot 340 and the general class as far as the PPU can
 // tell for both. The columns follow ppu_interval_class, the tails
 // ppu_fast_cpu_cycle. A render or line-end run may pass answered reads
@@ -369,7 +369,7 @@ void count_from(Points& next, Cells& cells, const Catchup& at, uint32_t& read, u
     } else if (klass == ppu_class_render || klass == ppu_class_idle || klass == ppu_class_line_end ||
                klass == ppu_class_general) {
         const bool render = klass == ppu_class_render;
-        const int last_dot = render ? 252 : klass == ppu_class_idle ? 330 : ppu_general_class_holds_through();
+        const int last_dot = render ? 253 : klass == ppu_class_idle ? 330 : ppu_general_class_holds_through();
         if (int(dot) > last_dot) return;
         // The points before `end` fall on dots up to last_dot, those before
         // `near_end` on the render class's dots before 247, those before
@@ -398,6 +398,24 @@ void count_from(Points& next, Cells& cells, const Catchup& at, uint32_t& read, u
         }
         if (render && !forced) count_tails(tails);
     }
+}
+
+// Runs the PPU to the point at `point`, or, when the point falls on dots
+// 9-15 of a visible line the PPU has yet to reach dot 8 of, to the end of
+// that dot 8 if the render class starts there: nothing changes the class
+// before the point (an access would come first), so counting from there
+// counts the point as at its place, and the run after it takes whole tiles
+// from the line's first one on.
+void run_toward_point(Catchup& at, uint32_t point) {
+    const unsigned dot = ppu.dot;
+    unsigned to_dot_8;
+    if (ppu.scanline < unsigned(ppu_screen_height) && dot <= 7) to_dot_8 = 8 - dot;
+    else if (ppu.scanline + 1u < unsigned(ppu_screen_height) && dot > 8) to_dot_8 = unsigned(ppu_last_dot) + 9 - dot;
+    else return at.run_to(point);
+    const uint32_t dots = at.dots_until(point);
+    if (dots <= to_dot_8 || dots > to_dot_8 + 7) return at.run_to(point);
+    at.run_to(at.end_of_dot(to_dot_8) - 1);
+    if (ppu.dot != 8 || !ppu_render_columns_by_dot()) at.run_to(point);
 }
 
 // The catch-up replays an answered read: the PPU's register read runs its
@@ -521,7 +539,7 @@ void ppu_lag_pay(PpuLagReason reason) {
             settle_absorbed(at);
             replay_read(at, ppu_lag_read_log[read++]);
         } else {
-            at.run_to(points.offset());
+            run_toward_point(at, points.offset());
             settle_absorbed(at);
             count_from(points, cells, at, read, group_cursor);
         }

@@ -89,6 +89,10 @@ extern uint8_t ppu_fast_class;
 // comes between); past ppu_last_dot the count goes on into the next line.
 // -1 where that is not certain.
 int ppu_general_class_holds_through();
+// Whether the PPU stands in the render class where the interval class of
+// every later dot of the class on this line follows from the dot alone
+// (the MMC3's A12 test, which the fetches move, is the exception).
+bool ppu_render_columns_by_dot();
 // When set, every half-dot runs the general path (tests and benchmarks
 // compare the two).
 extern bool ppu_force_general_path;

@@ -545,6 +545,10 @@ uint32_t ppu_interval_limit() {
     return 0;
 }
 
+bool ppu_render_columns_by_dot() {
+    return !ppu_force_general_path && ppu_fast_class == ppu_class_render && !(cart.board == board_mmc3 && ppu.bg_table);
+}
+
 int ppu_interval_class() {
     if (ppu_fast_class == ppu_class_idle) return ppu.dot < 334 ? 6 : 3;
     if (mmc3_a12_low_with_bg_high()) return 4;
