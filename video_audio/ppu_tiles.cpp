@@ -316,6 +316,37 @@ constexpr std::array<std::array<uint8_t, 8>, 256> byte_spread = [] {
     return indices & (nibble_spread[lo | hi] * 0xF);
 }
 
+// The shifters' low bytes after a tile's eight shifts and the last commit:
+// the pattern lanes hold the planes it fetched (lo | hi << 16), every bit of
+// the attribute lanes attr_latch's bit as the tile began.
+[[gnu::always_inline]] inline uint64_t background_low_bytes(uint32_t planes, unsigned attr_latch) {
+    constexpr uint64_t attribute_lanes = 0xFFFFFFFF00000000ull;
+    return uint64_t(planes) | (ppu_background_entering[attr_latch & 3] * 0xFF & attribute_lanes);
+}
+
+// A fetched tile's eight pixels as the background shows them once it is
+// through the shifters: palette indices as above (nibble i for pixel i, 0
+// where transparent) and the opaque pixels' bits (pixel 0 at bit 7).
+struct ShownTile {
+    uint32_t indices;
+    unsigned opaque;
+};
+
+[[gnu::always_inline]] inline ShownTile shown_tile(unsigned lo_plane, unsigned hi_plane, unsigned attribute) {
+    const unsigned opaque = lo_plane | hi_plane;
+    return {nibble_spread[lo_plane] | nibble_spread[hi_plane] << 1 | nibble_spread[opaque] * (attribute << 2), opaque};
+}
+
+// The indices and background mask of the eight pixels from fine_x on, the
+// rest of `first` and the start of `second`: what background_indices reads
+// from shifters holding the two tiles, their attribute lanes whole bytes.
+[[gnu::always_inline]] inline uint32_t shown_indices(const ShownTile& first, const ShownTile& second, unsigned fine_x,
+                                                     uint8_t* opaque) {
+    const unsigned opaque_bits = ((first.opaque << 8 | second.opaque) >> (8 - fine_x)) & 0xFF;
+    std::memcpy(opaque, byte_spread[opaque_bits].data(), 8);
+    return uint32_t((uint64_t(second.indices) << 32 | first.indices) >> (4 * fine_x));
+}
+
 // The palette's colours with the picture values they leave the pipeline
 // as. Palette, greyscale and emphasis change only by register writes, which
 // catch the PPU up first, so they hold over a run of tiles; where a game
@@ -600,7 +631,7 @@ void render_tile_run(uint32_t tiles, TileMemory memory, const TileColours& table
     const bool layer = cyc_background.enabled;
     const unsigned pattern_base = (ppu.bg_table ? 0x1000u : 0u) | ((ppu.v >> 12) & 7);
     TileFetch fetch{ppu.v, ppu.attribute, ppu.lo_plane, ppu.hi_plane, 0};
-    uint64_t lanes = ppu_load_background_lanes();
+    const uint64_t lanes_at_start = ppu_load_background_lanes();
     unsigned attr_latch = ppu.attr_latch;
 
     set_read_dot_strobes();
@@ -611,11 +642,24 @@ void render_tile_run(uint32_t tiles, TileMemory memory, const TileColours& table
     uint32_t indices = 0;
     uint8_t colours[8];
     bool composed = false;
+    // The run's first tile shows what the shifters held when it began; each
+    // later one the two tiles fetched before it, the attribute lanes filled
+    // from one attribute a tile, so those are read as fetched.
+    ShownTile shown_first{}, shown_second = shown_tile(unsigned(lanes_at_start) & 0xFF,
+                                                       unsigned(lanes_at_start >> 16) & 0xFF, attr_latch & 3);
+    // Each tile's eight shifts move the shifters' low bytes up and fill
+    // them anew (the planes it fetched, the attribute lanes from attr_latch
+    // as it began), so only the last two tiles' show at the run's end.
+    uint32_t planes_before_last = 0, planes_last = 0;
+    unsigned attr_before_last = 0, attr_last = 0;
     for (uint32_t tile = 0; tile < tiles; ++tile, x += 8) {
         const unsigned count = tile + 1 == tiles ? 5 : 8;
-        const uint64_t entering = ppu_background_entering[attr_latch & 3] * 0xFF;
         if (show_bg) {
-            indices = background_indices(tile_lanes(lanes, entering), fine_x, opaque + x);
+            if (tile == 0)
+                indices = background_indices(tile_lanes(lanes_at_start, background_low_bytes(0, attr_latch)), fine_x,
+                                             opaque + x);
+            else
+                indices = shown_indices(shown_first, shown_second, fine_x, opaque + x);
         } else {
             std::memset(opaque + x, 0, 8);
             indices = 0;
@@ -642,12 +686,13 @@ void render_tile_run(uint32_t tiles, TileMemory memory, const TileColours& table
         if constexpr (latches) fetch.latched(memory, pattern_base);
         else if (memory.plain) fetch.plain(memory, pattern_base);
         else fetch.through_bus(memory);
-        // The shifters after eight shifts and the last commit: the old low
-        // bytes move up, the attribute lanes fill from the old attr_latch
-        // and the pattern lanes take the new planes.
-        const uint64_t shifted = ((lanes << 8) & 0xFF00FF00FF00FF00ull) | entering;
-        lanes = (shifted & ~0x00000000FF00FFull) | uint64_t(fetch.lo_plane) | uint64_t(fetch.hi_plane) << 16;
+        planes_before_last = planes_last;
+        attr_before_last = attr_last;
+        planes_last = uint32_t(fetch.lo_plane) | uint32_t(fetch.hi_plane) << 16;
+        attr_last = attr_latch;
         attr_latch = fetch.attribute;
+        shown_first = shown_second;
+        shown_second = shown_tile(fetch.lo_plane, fetch.hi_plane, fetch.attribute);
         fetch.coarse_x_increment();
     }
 
@@ -662,7 +707,9 @@ void render_tile_run(uint32_t tiles, TileMemory memory, const TileColours& table
         for (uint8_t& counter : ppu.spr_x) counter = counter > dots ? uint8_t(counter - dots) : 0;
     }
     if (latches || memory.plain) fetch.store_plain();
-    ppu_store_background_lanes(lanes);
+    const uint64_t older =
+        tiles >= 2 ? background_low_bytes(planes_before_last, attr_before_last) : lanes_at_start;
+    ppu_store_background_lanes(((older << 8) & 0xFF00FF00FF00FF00ull) | background_low_bytes(planes_last, attr_last));
     ppu.attr_latch = uint8_t(attr_latch);
     ppu.v = uint16_t(fetch.v);
 
