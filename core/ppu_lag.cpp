@@ -400,20 +400,27 @@ void count_from(Points& next, Cells& cells, const Catchup& at, uint32_t& read, u
     }
 }
 
-// Runs the PPU to the point at `point`, or, when the point falls on dots
-// 9-15 of a visible line the PPU has yet to reach dot 8 of, to the end of
-// that dot 8 if the render class starts there: nothing changes the class
-// before the point (an access would come first), so counting from there
-// counts the point as at its place, and the run after it takes whole tiles
-// from the line's first one on.
+// Runs the PPU to the point at `point`, or past it to a tile's end where
+// counting from there counts the point as at its place (no access comes
+// before the point, so nothing but the PPU's own steps moves its class):
+// - a point on dots 254-256 of a visible line the PPU renders through dot
+//   253 falls in the general class, which holds there, so the PPU runs to
+//   the end of dot 256, and the line's last tile goes in one run;
+// - a point on dots 9-15 of a visible line whose dot 8 the PPU has yet to
+//   reach runs to the end of that dot 8, and is counted from there if the
+//   render class starts there, so the line's run takes whole tiles from
+//   its first.
 void run_toward_point(Catchup& at, uint32_t point) {
     const unsigned dot = ppu.dot;
+    const unsigned point_dot = dot + at.dots_until(point);
+    const bool visible = ppu.scanline < unsigned(ppu_screen_height);
+    if (visible && dot <= 253 && point_dot >= 254 && point_dot <= 256 && ppu_render_columns_by_dot())
+        return at.run_to(at.end_of_dot(256 - dot) - 1);
     unsigned to_dot_8;
-    if (ppu.scanline < unsigned(ppu_screen_height) && dot <= 7) to_dot_8 = 8 - dot;
+    if (visible && dot <= 7) to_dot_8 = 8 - dot;
     else if (ppu.scanline + 1u < unsigned(ppu_screen_height) && dot > 8) to_dot_8 = unsigned(ppu_last_dot) + 9 - dot;
     else return at.run_to(point);
-    const uint32_t dots = at.dots_until(point);
-    if (dots <= to_dot_8 || dots > to_dot_8 + 7) return at.run_to(point);
+    if (point_dot <= dot + to_dot_8 || point_dot > dot + to_dot_8 + 7) return at.run_to(point);
     at.run_to(at.end_of_dot(to_dot_8) - 1);
     if (ppu.dot != 8 || !ppu_render_columns_by_dot()) at.run_to(point);
 }
