@@ -462,12 +462,26 @@ void render_class_dots(uint32_t dots, bool sprite_pixels) {
 // shifters are only loaded past dot 256, so whether they are empty holds).
 // Whole tiles go a tile at a time where the board allows; the dots before
 // the first tile boundary and after the last whole tile step, so a run
-// lands exactly wherever it ends.
+// lands exactly wherever it ends. A run that reaches the end of dot 256
+// takes the line's last tile (dots 249-256) with the others: its dots past
+// 252 run the general path's steps with rendering settled, which are the
+// render class's, and count as that path counts them.
 uint32_t ppu_render_class_run(uint32_t dots) {
     if (ppu_force_general_path || ppu_fast_class != ppu_class_render || ppu.dot >= 252) return 0;
     const uint32_t run = dots < 252u - ppu.dot ? dots : 252u - ppu.dot;
     const bool sprite_pixels = !ppu_sprite_shifters_empty();
     const uint32_t lead = (8u - (ppu.dot & 7u)) & 7u;
+    const uint32_t to_line_end = 256u - ppu.dot;
+    if (dots >= to_line_end && to_line_end >= lead + 8 && ppu_tiles_allowed(false)) {
+        render_class_dots(lead, sprite_pixels);
+        ppu_render_tiles((to_line_end - lead) / 8, sprite_pixels);
+        // Dot 253 counts in the render class, which dot 254 leaves.
+        ppu_counters.class_dots[ppu_class_render] -= 3;
+        ppu_counters.render_ge253 += 1;
+        ppu_counters.class_dots[ppu_class_general] += 2;
+        ppu_classify();
+        return to_line_end;
+    }
     if (run < lead + 8 || !ppu_tiles_allowed(false)) {
         render_class_dots(run, sprite_pixels);
         return run;

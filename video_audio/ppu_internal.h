@@ -181,7 +181,7 @@ bool ppu_line_edge_second_half();
 // Whether the board and the Zapper let whole tiles run.
 bool ppu_tiles_allowed(bool sprite_fetches);
 // `tiles` whole tiles from a dot that is a multiple of 8 (first half next),
-// ending at dot 252 at the latest; sprite_pixels as the render steps take it.
+// ending at dot 256 at the latest; sprite_pixels as the render steps take it.
 void ppu_render_tiles(uint32_t tiles, bool sprite_pixels);
 // The pixels of dots 1-8 of a visible line with rendering on and settled,
 // under the left-column clip, as the render steps leave them: background

@@ -164,7 +164,7 @@ inline void evaluation_tile_by_bytes(unsigned first_dot) {
     ppu.oam_buffer = ppu.oam_buffer_in = buffer;
 }
 
-// Evaluation tiles from first_dot (odd, in 65-245), up to `tiles` of them
+// Evaluation tiles from first_dot (odd, in 65-249), up to `tiles` of them
 // over the line whose in-range mask is in_range; returns how many ran. A
 // tile is four odd/even pairs: the odd dot reads OAM at the address into
 // the buffer, the even dot tests it. Whole entries that miss, by the mask
@@ -220,9 +220,9 @@ inline uint32_t evaluation_tiles(unsigned first_dot, uint32_t tiles, uint64_t in
     return tiles;
 }
 
-// The sprite unit over `tiles` tiles from first_dot (odd, in 9-245): the
-// clear of dots 1-64, with secondary OAM's address reset at its end, and
-// the evaluation of dots 65-256 in bulk; a state with a reset countdown or
+// The sprite unit over `tiles` tiles from first_dot (odd, in 9-249): the
+// clear of dots 1-64 and the evaluation of dots 65-256 in bulk, with
+// secondary OAM's address reset at the end of each; a state with a reset countdown or
 // the odd-dot corruption flag dot by dot. It reads and writes nothing the
 // background fetch or the pixels touch, so it runs for the whole run at
 // once.
@@ -250,6 +250,11 @@ void sprite_unit_tiles(unsigned first_dot, uint32_t tiles) {
         } else {
             dot += 8 * evaluation_tiles(dot, (end - dot) / 8, in_range);
         }
+    }
+    // Dot 255 starts the reset's countdown, which ends with dot 256.
+    if (end == 257) {
+        ppu.oam2_addr = 0;
+        ppu.oam2_full = 0;
     }
 }
 
@@ -601,13 +606,14 @@ struct TileFetch {
 // the last tile's last three, which stay in the pipeline.
 [[gnu::always_inline]] inline void put_background_pixels(const TileColours& tables, uint32_t indices, uint16_t* at,
                                                          unsigned count) {
-    uint16_t pixels[8];
-    std::memcpy(pixels + 0, tables.background_pair[indices & 0xFF], 4);
-    std::memcpy(pixels + 2, tables.background_pair[(indices >> 8) & 0xFF], 4);
-    std::memcpy(pixels + 4, tables.background_pair[(indices >> 16) & 0xFF], 4);
-    std::memcpy(pixels + 6, tables.background_pair[indices >> 24], 4);
-    if (count == 8) std::memcpy(at, pixels, 16);
-    else std::memcpy(at, pixels, 10);
+    std::memcpy(at + 0, tables.background_pair[indices & 0xFF], 4);
+    std::memcpy(at + 2, tables.background_pair[(indices >> 8) & 0xFF], 4);
+    if (count == 8) {
+        std::memcpy(at + 4, tables.background_pair[(indices >> 16) & 0xFF], 4);
+        std::memcpy(at + 6, tables.background_pair[indices >> 24], 4);
+    } else {
+        at[4] = tables.background_pixel[(indices >> 16) & 0xF];
+    }
 }
 
 [[gnu::always_inline]] inline void put_composed_pixels(const TileColours& tables, const uint8_t colours[8],
@@ -616,7 +622,7 @@ struct TileFetch {
 }
 
 // `tiles` whole tiles from a dot that is a multiple of 8 (first half next),
-// their dots in 9-252. The sprite unit has run for them already; what a
+// their dots in 9-256. The sprite unit has run for them already; what a
 // tile's eight dots leave that no later tile changes (the strobes, the
 // vertical-blank pipeline at rest, the decay clock, the counters) is
 // settled once for the run.
