@@ -545,6 +545,10 @@ struct TileFetch {
     uint8_t attribute;
     uint8_t lo_plane, hi_plane;
     unsigned hi_address;  // the last read's address, left on the bus
+    // Coarse Y's part of the attribute byte's offset and of the quadrant's
+    // shift, which hold over the run.
+    unsigned attribute_row = 0x03C0 | ((v >> 4) & 0x38);
+    unsigned attribute_row_shift = ((v >> 6) & 1) * 4;
 
     // The name-table and attribute reads of the tile at v, straight from
     // the page: the attribute, the high plane's address, and the low
@@ -552,8 +556,8 @@ struct TileFetch {
     [[gnu::always_inline]] unsigned read_names(const TileMemory& memory, unsigned pattern_base) {
         const uint8_t* nametable = memory.nametable[(v >> 10) & 3];
         const unsigned tile = nametable[v & 0x03FF];
-        const unsigned attribute_byte = nametable[0x03C0 | ((v >> 4) & 0x38) | ((v >> 2) & 7)];
-        attribute = uint8_t((attribute_byte >> (((v >> 1) & 1) * 2 + ((v >> 6) & 1) * 4)) & 3);
+        const unsigned attribute_byte = nametable[attribute_row | ((v >> 2) & 7)];
+        attribute = uint8_t((attribute_byte >> (attribute_row_shift | (v & 2))) & 3);
         const unsigned lo_address = pattern_base | tile << 4;
         hi_address = lo_address | 0x0008u;
         return lo_address;
