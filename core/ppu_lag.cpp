@@ -355,6 +355,7 @@ uint32_t write_offset(uint32_t write) { return write < ppu_lag.writes ? write_lo
 // (absorb_read). Leaves `next` at the point to step to.
 void count_from(Points& next, Cells& cells, const Catchup& at, uint32_t& read, uint32_t& group_cursor) {
     const bool forced = ppu_force_general_path;
+    if (at.first_next) ppu_enter_line_end_class();
     const uint8_t klass = ppu_fast_class;
     const unsigned dot = ppu.dot;
     if (uint64_t* sites = cells.take_at(next.offset())) sites[hr_ppu_column()] += 1;

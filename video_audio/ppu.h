@@ -89,6 +89,11 @@ extern uint8_t ppu_fast_class;
 // comes between); past ppu_last_dot the count goes on into the next line.
 // -1 where that is not certain.
 int ppu_general_class_holds_through();
+// Turns the general class into the line-end class where the PPU stands at
+// the end of a visible line's dot 256 and the next run would turn it (the
+// line end settled), so a catch-up counting from here may pass the line
+// end's reads.
+void ppu_enter_line_end_class();
 // Whether the PPU stands in the render class where the interval class of
 // every later dot of the class on this line follows from the dot alone
 // (the MMC3's A12 test, which the fetches move, is the exception).

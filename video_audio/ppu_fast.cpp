@@ -559,6 +559,11 @@ uint32_t ppu_interval_limit() {
     return 0;
 }
 
+void ppu_enter_line_end_class() {
+    if (!ppu_force_general_path && ppu_fast_class == ppu_class_general && ppu.dot == 256 && line_end_settled(256, 339))
+        ppu_fast_class = ppu_class_line_end;
+}
+
 bool ppu_render_columns_by_dot() {
     return !ppu_force_general_path && ppu_fast_class == ppu_class_render && !(cart.board == board_mmc3 && ppu.bg_table);
 }
