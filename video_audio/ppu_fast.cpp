@@ -510,7 +510,8 @@ void line_end_class_dots(uint32_t dots) {
 // range until a register access drops it). A general class that the
 // first-half step would turn into the line-end class turns here. Where the
 // board lets tiles run, the whole sprite slots and prefetch tiles go eight
-// dots at a time and the dots around them step, so a run lands anywhere.
+// dots at a time and dots 337-340 at once, and the dots around them step,
+// so a run lands anywhere.
 uint32_t ppu_line_end_class_run(uint32_t dots) {
     if (ppu_force_general_path || ppu.dot < 256 || ppu.dot > 339) return 0;
     if (ppu_fast_class != ppu_class_line_end) {
@@ -520,14 +521,15 @@ uint32_t ppu_line_end_class_run(uint32_t dots) {
     }
     const uint32_t run = dots < 340u - ppu.dot ? dots : 340u - ppu.dot;
     const uint32_t lead = (8u - (ppu.dot & 7u)) & 7u;
-    if (ppu.dot + lead > 328 || run < lead + 8 || !ppu_tiles_allowed(ppu.dot + lead < 320)) {
-        line_end_class_dots(run);
-        return run;
+    uint32_t done = 0;
+    if (ppu.dot + lead <= 328 && run >= lead + 8 && ppu_tiles_allowed(ppu.dot + lead < 320)) {
+        line_end_class_dots(lead);
+        const uint32_t whole = std::min<uint32_t>((run - lead) / 8, (336u - ppu.dot) / 8);
+        done = lead + 8 * ppu_line_end_units(whole);
     }
-    line_end_class_dots(lead);
-    const uint32_t whole = std::min<uint32_t>((run - lead) / 8, (336u - ppu.dot) / 8);
-    const uint32_t units = ppu_line_end_units(whole);
-    line_end_class_dots(run - lead - units * 8);
+    // A run through dot 340 from 336 takes the last four dots at once.
+    if (ppu.dot == 336 && run - done == 4 && ppu_tiles_allowed(false) && ppu_line_end_tail()) done = run;
+    line_end_class_dots(run - done);
     return run;
 }
 

@@ -195,6 +195,11 @@ void ppu_first_tile_pixels(bool sprite_pixels);
 // 336 at the latest, when the board lets tiles run; returns how many ran
 // (it stops short where a unit would not be uniform).
 uint32_t ppu_line_end_units(uint32_t units);
+// Dots 337-340 of the line-end class at once, from dot 336 (first half
+// next), when the board lets tiles run; false where a secondary-OAM reset
+// is counting down or a pattern latch waits for a strobe, and the dots
+// must step.
+bool ppu_line_end_tail();
 
 // ppu_catch_up.cpp: ppu_io_decay_step run `steps` times.
 void ppu_io_decay_advance(uint64_t steps);

@@ -1,5 +1,6 @@
 // The settled end of a visible line (dots 257-336) eight dots at a time:
-// the eight sprite slots, then the next line's first two tile fetches. The
+// the eight sprite slots, then the next line's first two tile fetches, and
+// its last four dots (337-340) at once. The
 // line-end class guarantees rendering on and settled, the rendering strobes,
 // no write delay, access or OAM corruption in flight; the caller checks that
 // the board lets the fetches read its memories directly. Each unit leaves
@@ -86,4 +87,37 @@ uint32_t ppu_line_end_units(uint32_t units) {
     // No unit composes a colour, so the pipelines settle in the first.
     settle_colour_pipelines();
     return units;
+}
+
+bool ppu_line_end_tail() {
+    // A pattern latch waiting for its read's release takes it from dot
+    // 337's strobe, which the steps give it.
+    if (ppu.oam2_reset || ppu_board_wants_read_strobe()) return false;
+    const TileMemory memory = run_tile_memory();
+    settle_flag_pipelines();
+    settle_colour_pipelines();
+    // Dots 338 and 340 read the name table at v; the first read's tile
+    // goes to the pattern address register.
+    const uint16_t address = ppu_nametable_address();
+    const uint8_t* page = memory.nametable[(ppu.v >> 10) & 3];
+    const uint8_t tile = fetch_read(address, page);
+    ppu.par_chr = uint16_t((ppu.par_chr & 0x100F) | tile << 4);
+    ppu.fetch_data = fetch_read(address, page);
+    ppu.commit = 0;
+    // The OAM buffers read secondary OAM at the address the slots left;
+    // dot 339 starts its reset, which lands with dot 340.
+    ppu.oam_latch = ppu.oam_buffer = ppu.oam_buffer_in = ppu_oam2_at_addr();
+    ppu.oam2_addr = 0;
+    ppu.oam2_full = 0;
+    // Dot 340 reads: the read strobe up, the others down.
+    ppu.rd = 1;
+    ppu.ale = 0;
+    ppu.wr = 0;
+    ppu.blnk_latch = 0;
+    ppu.pal_enable = 0;
+    ppu.copy_v = 0;
+    ppu_io_decay_advance(4);
+    ppu_counters.class_dots[ppu_class_general] += 4;
+    ppu.dot = 340;
+    return true;
 }
