@@ -113,6 +113,12 @@ void fds_hle_stats(FdsHleStats& out);
 // Hooks of the drive, the board and the frame runner.
 void fds_hle_power_on();
 void fds_hle_id_check(uint16_t address);
+// Whether a read within `reach` bytes of address may be one the disk-ID
+// check above watches (the check address and the byte after it): reads
+// farther away may skip it.
+inline bool fds_hle_watches_near(uint16_t address, uint16_t reach) {
+    return fds_hle.check_address && uint16_t(address - fds_hle.check_address + reach) <= 2 * reach + 1;
+}
 void fds_hle_end_frame();
 void fds_hle_cancel();
 void fds_hle_note_status_read();

@@ -125,16 +125,20 @@ bool register_step(uint16_t address, uint8_t& value) {
     }
 }
 
-// The disk system's programs run from its RAM at $6000: a read there that
-// reaches no I/O register changes nothing the lag's quiet stretch counts on.
-bool reads_disk_ram(uint16_t address) {
-    return address >= 0x6000 && cart.is_disk_system && (hw.cpu_addr & 0xFFE0) != 0x4000;
+// The disk system's programs run from its RAM at $6000 and poll the drive's
+// registers at $4030-$4033: a read of either that reaches no I/O register
+// changes nothing the lag's quiet stretch counts on (the drive's owed steps
+// only count, and these registers show nothing they change), but for an
+// acknowledged interrupt, which the read's end looks for.
+bool reads_disk_quietly(uint16_t address) {
+    return cart.is_disk_system && (address >= 0x6000 || (address & 0xFFFC) == 0x4030) &&
+           (hw.cpu_addr & 0xFFE0) != 0x4000;
 }
 
 // The devices between $2000 and $7FFF, and every read while the CPU sits
 // on the I/O registers: rarer than ROM and RAM reads, kept out of line.
 [[gnu::noinline]] uint8_t read_devices(uint16_t address) {
-    if (!reads_disk_ram(address)) clock_end_quiet_stretch();
+    if (!reads_disk_quietly(address)) clock_end_quiet_stretch();
     hw.data_driven = 0;
     uint8_t value = hw.data_bus;
     if (address < 0x2000) {
@@ -156,6 +160,7 @@ bool reads_disk_ram(uint16_t address) {
             hw.data_driven = 1;
             hw.data_bus = value;
         }
+        if (ppu_lag.quiet_cycles && !apu_irq_line_settled()) clock_end_quiet_stretch();
     } else {
         value = read_prg_space(address);
     }

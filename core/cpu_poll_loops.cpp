@@ -89,13 +89,14 @@ template <FetchKinds Kinds>
 // A JMP to itself waits for an interrupt. Inside the lag's quiet stretch
 // nothing it reads can change: the PPU stands still, so no NMI edge comes,
 // and the IRQ line is settled. Each repeat then reads the same three bytes
-// of the same ROM page and polls the same nothing, so it leaves the
+// of the same ROM page (or of the disk system's RAM, which only the CPU
+// writes) and polls the same nothing, so it leaves the
 // machine as the first jump did but for the time and the counters of its
 // three quiet cycles, which are charged here in one step.
 template <FetchKinds Kinds>
 void repeat_idle_jump(uint16_t pc) {
     if (cpu_idle_jump_repeats_forbidden || (pc & 0xFFF) > 0xFFD) return;
-    const uint8_t* rom = pc >= 0x8000 ? cpu_plain_rom_at(pc) : nullptr;
+    const uint8_t* rom = cpu_plain_code_at(pc);
     if (!rom || rom[0] != 0x4C || (rom[1] | rom[2] << 8) != pc || machine_refuses_repeats()) return;
     // Every cycle's begin step must find the stretch going on, and so must
     // its end step after the begin step took its cycle; every end step owes

@@ -100,6 +100,23 @@ CycleRegion note_interpreted_pc(uint16_t pc) {
     return true;
 }
 
+// A JMP to itself outside PRG ROM (the disk system's programs wait in its
+// RAM): each of its repeats would add its note (note_interpreted_off_rom),
+// which the repeats add at once. That needs the notes to fold into the
+// event ring's newest record, the jump's own, and nothing else to note
+// them one by one. A poll loop there runs on through the interpreter: its
+// read may let the drive record events between its instructions' notes.
+void repeat_idle_jump_off_rom(uint16_t pc) {
+    if (cpu.pc != pc || exec_accounting.address_counts || ramview_capture_is_on()) return;
+    const uint16_t chunk = pc & 0xFC00u;
+    if (evring_fold_room(ring_ram_interp, pc, chunk) < ppu_lag.quiet_cycles) return;
+    const uint64_t before = cpu_idle_jump_repeats;
+    cpu_repeat_wait_loop(pc);
+    const uint64_t repeats = cpu_idle_jump_repeats - before;
+    ramview_stats.ram_instructions += repeats;
+    evring_fold_repeats(ring_ram_interp, repeats);
+}
+
 // A loop that waits (a JMP to itself, a poll loop) in the frame runner may
 // repeat at once when nothing between its instructions looks at the
 // machine: no hook site, no PC or miss counts, no RAM view or translated
@@ -110,6 +127,10 @@ CycleRegion note_interpreted_pc(uint16_t pc) {
     if (exec_accounting.miss_slots || native_allowed_at(pc)) return;
     const uint16_t start = cpu.pc;
     if (start != pc && (ramview_entry_pages[start >> 8] || native_allowed_at(start))) return;
+    if (!board_addr_is_prg_rom(pc) || !board_addr_is_prg_rom(start)) {
+        repeat_idle_jump_off_rom(pc);
+        return;
+    }
     cpu_repeat_wait_loop(pc);
 }
 

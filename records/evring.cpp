@@ -193,6 +193,19 @@ void evring_record_full(uint32_t kind, uint16_t a, uint32_t b, uint32_t c) {
     if (last.kind == kind) last.c = c;
 }
 
+uint64_t evring_fold_room(uint32_t kind, uint16_t a, uint32_t b) {
+    if (evring_suppress) return UINT64_MAX;
+    if (!ring || ring_count == 0 || kind >= uint32_t(ring_kind_count)) return 0;
+    const RingEvent& last = newest();
+    return folds_into(last, kind, a, b) ? 0xFFFFFFFFu - last.c : 0;
+}
+
+void evring_fold_repeats(uint32_t kind, uint64_t count) {
+    if (evring_suppress || count == 0) return;
+    ring_totals[kind] += count;
+    newest().c += uint32_t(count);
+}
+
 uint64_t evring_total() { return ring_count; }
 
 uint64_t evring_oldest_index() { return ring_count - held_count(); }

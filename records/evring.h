@@ -62,6 +62,12 @@ extern uint8_t evring_suppress;
 void evring_reset();
 void evring_record(uint32_t kind, uint16_t a, uint32_t b);
 void evring_record_full(uint32_t kind, uint16_t a, uint32_t b, uint32_t c);
+// How many more evring_record(kind, a, b) calls from now would each fold
+// into the newest record (0 when the next would start one of its own;
+// UINT64_MAX while recording is suppressed). Up to that many calls may be
+// made at once by evring_fold_repeats(kind, count).
+uint64_t evring_fold_room(uint32_t kind, uint16_t a, uint32_t b);
+void evring_fold_repeats(uint32_t kind, uint64_t count);
 uint64_t evring_total();
 uint64_t evring_oldest_index();
 uint64_t evring_kind_total(uint32_t kind);

@@ -23,8 +23,9 @@ add_dependencies(unit_tests lag_mmc2)
 
 # The disk drive while the PPU lags, programs in place of the BIOS
 # (ppu_lag_test.cpp): lag_disk streams a side, lag_disk_quiet runs from the
-# adapter's RAM while the drive and the sound unit count.
-foreach(program lag_disk lag_disk_quiet)
+# adapter's RAM while the drive and the sound unit count, lag_disk_poll polls
+# the drive from it.
+foreach(program lag_disk lag_disk_quiet lag_disk_poll)
     icebrand_add_nes(${program}
         ${CMAKE_CURRENT_SOURCE_DIR}/${program}.s
         ${CMAKE_CURRENT_SOURCE_DIR}/lag_disk.cfg

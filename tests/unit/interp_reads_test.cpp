@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "cartridge/fds_hle.h"
 #include "core/cpu.h"
+#include "fds_test_disk.h"
 #include "records/clock_bus_state.h"
+#include "records/evring.h"
 #include "state_test_support.h"
 #include "test_machine.h"
 
@@ -90,6 +94,40 @@ std::vector<std::string> frame_lines(const std::vector<uint8_t>& image, bool tra
     return lines;
 }
 
+// One side: the disk-info block, then varied bytes for the drive to hand over.
+std::vector<uint8_t> disk_image() {
+    std::vector<uint8_t> side = fds_test::disk_info_block(0);
+    const size_t info = side.size();
+    side.resize(fds_side_size);
+    for (size_t i = info; i < side.size(); ++i) side[i] = uint8_t(i * 7 + (i >> 8) + 1);
+    return fds_test::fwnes({side});
+}
+
+// A disk program's frames and the event ring's entries, its BIOS's disk-ID
+// check watching the first instruction of its NMI handler.
+std::vector<std::string> disk_frame_lines(const std::vector<uint8_t>& bios, bool traced, int frames) {
+    const std::vector<uint8_t> image = disk_image();
+    if (bios.size() < 6 || !cart_load_disk_system(bios.data(), bios.size(), image.data(), image.size(), nullptr))
+        return {};
+    machine_power_on(0);
+    fds_hle.check_address = uint16_t(bios[bios.size() - 6] | bios[bios.size() - 5] << 8);
+    trace_enabled = traced;
+    std::vector<std::string> lines;
+    for (int frame = 0; frame < frames; ++frame) {
+        cpu_run_frame();
+        lines.push_back(untraced_hash_line(frame));
+    }
+    trace_enabled = 0;
+    RingEvent e;
+    for (uint64_t i = evring_oldest_index(); evring_get(i, e); ++i) {
+        char line[96];
+        std::snprintf(line, sizeof line, "%llu %u %s %04X %08X %08X", static_cast<unsigned long long>(e.cycle),
+                      e.frame, evring_kind_name(e.kind), e.a, e.b, e.c);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 }  // namespace
 
 TEST(InterpreterReads, EveryInstructionLeavesTheMachineAsTheDecodedReadsDo) {
@@ -110,5 +148,18 @@ TEST(InterpreterReads, ProgramsRunTheSameFramesTracedAndUntraced) {
         const std::vector<std::string> traced = frame_lines(image, true, 40);
         ASSERT_EQ(traced.size(), 40u) << name;
         EXPECT_EQ(frame_lines(image, false, 40), traced) << name;
+    }
+}
+
+// The disk system's programs run from its RAM ($6000-$7FFF read through the
+// adapter, $8000-$DFFF through the PRG map) and its BIOS ROM, which the
+// interpreter reads itself but where the disk-ID check watches.
+TEST(InterpreterReads, DiskProgramsRunTheSameFramesTracedAndUntraced) {
+    for (const char* name : {"lag_disk_quiet.bin", "lag_disk_poll.bin"}) {
+        const std::vector<uint8_t> bios = read_test_program(name);
+        const std::vector<std::string> traced = disk_frame_lines(bios, true, 30);
+        ASSERT_GT(traced.size(), 30u) << name;
+        EXPECT_EQ(disk_frame_lines(bios, false, 30), traced) << name;
+        EXPECT_GT(evring_kind_total(ring_fds_idreq), 20u) << name;
     }
 }

@@ -377,6 +377,34 @@ TEST(PpuLag, DiskDriveRunsItsCountingStepsAtOnceAsSteppingRunsThem) {
     }
 }
 
+// A disk program polling the drive's status from the adapter's RAM, as the
+// BIOS waits for each byte: the reads that acknowledge nothing leave the
+// quiet stretch going (the drive still owes its counting steps through
+// them), those that acknowledge the timer's IRQ end it, in the main loop
+// and in the IRQ handler alike.
+TEST(PpuLag, DiskProgramsPollTheDriveInsideTheQuietStretch) {
+    constexpr int frames = 30;
+    for (unsigned alignment = 0; alignment < 4; ++alignment) {
+        SCOPED_TRACE("alignment " + std::to_string(alignment));
+        const LagCase c{"lag_disk_poll.bin", alignment, int32_t(alignment * 60) - 1, true};
+        const LagRun stepped = run(c, false, frames);
+        const std::vector<std::string> stepped_events = ring_entries();
+        const uint64_t reads = evring_kind_total(ring_fds_read);
+        const uint64_t steps_before = fds_drive_steps_run_at_once;
+        const LagRun lagging = run(c, true, frames);
+        // Bytes taken and timer IRQs acknowledged both ways, most of each
+        // frame owed and most of its drive steps run at once.
+        EXPECT_GT(clock_bus.hw.ram[8], 0);
+        EXPECT_GT(uint16_t(clock_bus.hw.ram[3] | clock_bus.hw.ram[4] << 8), 0);
+        EXPECT_GT(evring_kind_total(ring_fds_byte), uint64_t(frames) * 100);
+        EXPECT_GT(reads, uint64_t(frames) * 1000);
+        EXPECT_GT(lagging.owed_halves, uint64_t(frames) * 150000);
+        EXPECT_GT(fds_drive_steps_run_at_once - steps_before, uint64_t(frames) * 20000);
+        expect_same_frames(lagging, stepped, frames);
+        EXPECT_EQ(ring_entries(), stepped_events);
+    }
+}
+
 // Outside the run loops nothing is owed: a reader after a frame, or a test
 // stepping bus cycles by hand, finds the PPU where the clock is.
 TEST(PpuLag, NothingIsOwedOutsideTheRunLoops) {
