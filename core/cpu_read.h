@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "cartridge/board.h"
+#include "cartridge/board_mmc5.h"
 #include "core/bus.h"
 #include "records/cart.h"
 #include "records/clock_bus_state.h"
@@ -20,11 +21,18 @@ inline bool cpu_prg_reads_unwatched() {
     return rom_patch_total == 0 && cart.board != board_fds && cart.board != board_mmc5 && !trace_enabled;
 }
 
+// The same for one address: the MMC5 snoops only a few.
+inline bool cpu_prg_read_unwatched(uint16_t address) {
+    if (cart.board == board_mmc5) return rom_patch_total == 0 && !trace_enabled && !mmc5_snoops_prg_read(address);
+    return cpu_prg_reads_unwatched();
+}
+
 // Where the byte of plain PRG ROM at address lies, or null: a slot mapped
 // to RAM or open bus, no ROM, or something watching PRG reads.
 inline const uint8_t* cpu_plain_rom_at(uint16_t address) {
     const uint32_t entry = cart.prg_map[(address >> 12) & 7];
-    const bool plain = !(entry & (prg_map_ram_bit | prg_map_open_bus)) && cart.prg_rom && cpu_prg_reads_unwatched();
+    const bool plain =
+        !(entry & (prg_map_ram_bit | prg_map_open_bus)) && cart.prg_rom && cpu_prg_read_unwatched(address);
     if (!plain) [[unlikely]]
         return nullptr;
     // Bank maps come from board registers and save states; the mask keeps a
