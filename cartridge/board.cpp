@@ -240,12 +240,11 @@ void board_cpu_read_snoop(uint16_t address, uint8_t value) {
     else if (cart.board == board_mmc5) mmc5_read_snoop(address, value);
 }
 
-void board_cpu_cycle() {
-    // The MMC5 is clocked on every cycle of a frame: it goes first.
-    if (cart.board == board_mmc5) {
-        mmc5_cpu_cycle();
-        return;
-    }
+namespace {
+
+// Out of line: the registers the other boards' cycles need would otherwise
+// be saved on each of the MMC5's.
+[[gnu::noinline]] void other_board_cycle() {
     switch (traits().family) {
     case BoardFamily::vrc: return vrc_family_cycle();
     case BoardFamily::sunsoft: return sunsoft_cycle();
@@ -262,6 +261,14 @@ void board_cpu_cycle() {
     case board_h3001: regfile_cpu_cycle(); break;
     default: break;
     }
+}
+
+}  // namespace
+
+void board_cpu_cycle() {
+    // The MMC5 is clocked on every cycle of a frame: it goes first.
+    if (cart.board == board_mmc5) mmc5_cpu_cycle();
+    else other_board_cycle();
 }
 
 void board_drive_tick() { fds_drive_step(); }

@@ -258,7 +258,7 @@ void mmc5_read_snoop(uint16_t address, uint8_t value) {
 void mmc5_cpu_cycle() {
     Mmc5State& s = state();
     mmc5_sound_cycle(s);
-    if (s.timer_running && clock_bus.hw.cycles != s.timer_write_cycle) {
+    if (s.timer_running && clock_bus.hw.cycles != s.timer_write_cycle) [[unlikely]] {
         s.timer_count -= 1;
         if (s.timer_count == 0) {
             s.timer_running = 0;
@@ -267,7 +267,7 @@ void mmc5_cpu_cycle() {
     }
     if (s.read_strobe) {
         s.idle_cycles = 0;
-    } else if (s.idle_cycles < 3 && ++s.idle_cycles == 3) {
+    } else if (s.idle_cycles < 3 && ++s.idle_cycles == 3) [[unlikely]] {
         mmc5_leave_frame();
     }
 }

@@ -7,11 +7,20 @@
 
 #include <cstdint>
 
+#include "cartridge/mmc5_state.h"
+
 // CPU side (board_mmc5.cpp). Writes come for every CPU address.
 void mmc5_power_on();
 void mmc5_cpu_write(uint16_t address, uint8_t value);
 bool mmc5_cpu_read(uint16_t address, uint8_t& value);  // $4020-$7FFF
 void mmc5_read_snoop(uint16_t address, uint8_t value);  // reads of $8000-$FFFF
+// Whether the snoop acts on a PRG read there: the NMI vector's (widened to
+// the last 16 bytes, so that no instruction taken from ROM in one piece
+// from below them reaches it) and, in PCM read mode, those of $8000-$BFFF.
+// Elsewhere the read may bypass the bus.
+inline bool mmc5_snoops_prg_read(uint16_t address) {
+    return address >= 0xFFF0 || (address < 0xC000 && (mmc5_state().pcm_control & 1));
+}
 void mmc5_cpu_cycle();
 bool mmc5_irq_line();
 double mmc5_mix();

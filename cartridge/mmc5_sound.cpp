@@ -82,12 +82,15 @@ uint8_t mmc5_sound_status(const Mmc5State& s) {
 }
 
 void mmc5_sound_cycle(Mmc5State& s) {
-    const bool quarter_frame = s.frame_step == quarter_frame_cycles - 1;
-    s.frame_step = quarter_frame ? 0 : uint16_t(s.frame_step + 1);
-    for (Mmc5Pulse& p : s.pulse) {
-        step_timer(p);
-        if (quarter_frame) clock_quarter_frame(p);
+    step_timer(s.pulse[0]);
+    step_timer(s.pulse[1]);
+    if (s.frame_step != quarter_frame_cycles - 1) [[likely]] {
+        s.frame_step = uint16_t(s.frame_step + 1);
+        return;
     }
+    s.frame_step = 0;
+    clock_quarter_frame(s.pulse[0]);
+    clock_quarter_frame(s.pulse[1]);
 }
 
 int mmc5_pulse_level(const Mmc5State& s, unsigned pulse) {

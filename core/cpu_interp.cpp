@@ -23,8 +23,10 @@ void interpret_one() {
         trace_instruction(pc, cpu.a, cpu.x, cpu.y, cpu.s, cpu_p_for_trace());
     // The operands come from the same ROM page when the whole instruction
     // lies in it. Boards clocked every cycle keep every read on the bus: their
-    // cycle may move a bank between the instruction's cycles.
-    const uint8_t* rom = pc >= 0x8000 && (pc & 0xFFF) <= 0xFFD && !cart.clocked ? cpu_plain_rom_at(pc) : nullptr;
+    // cycle may move a bank between the instruction's cycles (the MMC5's
+    // never does).
+    const bool banks_hold = !cart.clocked || cart.board == board_mmc5;
+    const uint8_t* rom = pc >= 0x8000 && (pc & 0xFFF) <= 0xFFD && banks_hold ? cpu_plain_rom_at(pc) : nullptr;
     const uint8_t opcode = rom ? cpu_bus_takes(rom[0]) : cpu_read(pc);
     cpu_end_cycle_in<C>(false);
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "cartridge/board.h"
+#include "cartridge/board_mmc5.h"
 #include "cartridge/fds_hle.h"
 #include "core/bus.h"
 #include "records/cart.h"
@@ -19,6 +20,12 @@
 // no ROM read patch replaces them and no board snoops them.
 inline bool cpu_prg_reads_unwatched() {
     return rom_patch_total == 0 && cart.board != board_fds && cart.board != board_mmc5 && !trace_enabled;
+}
+
+// The same for one address: the MMC5 snoops only a few.
+inline bool cpu_prg_read_unwatched(uint16_t address) {
+    if (cart.board == board_mmc5) return rom_patch_total == 0 && !trace_enabled && !mmc5_snoops_prg_read(address);
+    return cpu_prg_reads_unwatched();
 }
 
 // Callers of the plain-memory lookups below read the instruction bytes up to
@@ -47,7 +54,8 @@ constexpr uint16_t cpu_plain_reach = 3;
 // system, its RAM mapped there counts as plain too.
 inline const uint8_t* cpu_plain_rom_at(uint16_t address) {
     const uint32_t entry = cart.prg_map[(address >> 12) & 7];
-    const bool plain = !(entry & (prg_map_ram_bit | prg_map_open_bus)) && cart.prg_rom && cpu_prg_reads_unwatched();
+    const bool plain =
+        !(entry & (prg_map_ram_bit | prg_map_open_bus)) && cart.prg_rom && cpu_prg_read_unwatched(address);
     if (!plain) [[unlikely]]
         return cart.board == board_fds ? cpu_disk_plain_at(address) : nullptr;
     // Bank maps come from board registers and save states; the mask keeps a

@@ -27,7 +27,7 @@ namespace native_code {
 // the CPU sees PRG reads and the ROM is the one built from, the bus just
 // takes the byte.
 [[gnu::always_inline]] inline uint8_t fetch_known(uint16_t address, uint8_t byte) {
-    if (!fetch_real_rom && cpu_prg_reads_unwatched()) [[likely]]
+    if (!fetch_real_rom && cpu_prg_read_unwatched(address)) [[likely]]
         return cpu_bus_takes(byte);
     return cpu_fetch_prg(address, byte);
 }

@@ -5,6 +5,7 @@
 // values kept inside the memories they index.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "cartridge/mmc5_state.h"
 #include "cartridge/save_regions.h"
 #include "core/cpu.h"
+#include "core/cpu_read.h"
 #include "core/frame_runner.h"
 #include "video_audio/ppu.h"
 
@@ -496,6 +498,52 @@ TEST(Mmc5, PcmWriteAndReadModes) {
     EXPECT_DOUBLE_EQ(board_mix_expansion_audio(), -(1 * 0.004420049150665695));
     write(0x5011, 0x80);  // ignored in read mode
     EXPECT_DOUBLE_EQ(board_mix_expansion_audio(), -(1 * 0.004420049150665695));
+}
+
+// The CPU reads plain PRG ROM without the bus where the MMC5's snoop does
+// nothing. Each read through the CPU's own path must leave the board as the
+// bus read does: the NMI vector's reads restart the frame and, in PCM read
+// mode, reads of $8000-$BFFF play.
+TEST(Mmc5, CpuPrgReadsLeaveTheBoardAsBusReadsDo) {
+    struct Case {
+        uint16_t address;
+        bool pcm_read_mode;
+    };
+    const Case cases[] = {{0x8000, false}, {0x9000, true}, {0xBFFF, true}, {0xC000, true},
+                          {0xE123, false}, {0xFFF0, false}, {0xFFFA, false}, {0xFFFB, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        load_and_power_on(mmc5());
+        if (c.pcm_read_mode) write(0x5010, 0x01);
+        Mmc5State& s = mmc5_state();
+        s.in_frame = 1;
+        s.scanline = 7;
+        s.repeats = 2;
+        const Mmc5State before = s;
+        const uint8_t by_bus = bus_read(c.address);
+        const Mmc5State after_bus = s;
+        s = before;
+        EXPECT_EQ(cpu_read(c.address), by_bus);
+        EXPECT_EQ(std::memcmp(&s, &after_bus, sizeof s), 0);
+    }
+}
+
+// An instruction whose operand bytes reach the NMI vector is read through
+// the bus: its operand fetch at $FFFA restarts the frame.
+TEST(Mmc5, InstructionReadingTheNmiVectorRestartsTheFrame) {
+    std::vector<uint8_t> image = build_image(mmc5());
+    const size_t last_bank = 16 + 128 * 1024 - 8192;  // at $E000
+    const uint8_t lda_0300[] = {0xAD, 0x00, 0x03};    // $FFF8: LDA $0300, its high byte at $FFFA
+    std::copy(std::begin(lda_0300), std::end(lda_0300), image.begin() + long(last_bank + 0x1FF8));
+    char message[200] = "";
+    ASSERT_TRUE(cart_load_image(image.data(), image.size(), message, sizeof message)) << message;
+    machine_power_on(0);
+    cpu_reset_sequence();
+    mmc5_state().in_frame = 1;
+    cpu.pc = 0xFFF8;
+    cpu_interpret_one();
+    EXPECT_EQ(cpu.pc, 0xFFFB);
+    EXPECT_EQ(mmc5_state().in_frame, 0);
 }
 
 // Whatever a program writes, every bank map entry, CHR offset and ExRAM
