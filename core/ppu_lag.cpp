@@ -1,6 +1,9 @@
 #include "core/ppu_lag.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstring>
 
 #include "cartridge/board.h"
 #include "core/clock.h"
@@ -610,6 +613,39 @@ bool log_turns_entry(const PpuLagMark& from, const PpuLagMark& to, uint32_t firs
     return true;
 }
 
+// Logs `turns` repeats of the `count` entries before `end` of a log of
+// `Entry`, each a turn later than the one before it. The repeats double:
+// each step copies all that stands from the turn's first entry on, so what
+// it reads never overlaps what it writes and the copy runs without a
+// dependency from one entry to the next. copy(to, from, n, later) copies
+// n entries, moved `later` turns on.
+template <class Entry, class Copy>
+void repeat_log(Entry* log, uint32_t end, uint32_t count, uint32_t turns, Copy copy) {
+    const uint32_t total = count * turns;
+    for (uint32_t copied = 0; copied < total;) {
+        const uint32_t span = copied + count;
+        const uint32_t step = std::min(span, total - copied);
+        copy(log + end + copied, log + end - count, step, span / count);
+        copied += step;
+    }
+}
+
+// Copies `words` eight-byte words adding `add` to each: the log's pairs of
+// 32-bit offsets move in one addition, as an offset never carries out of
+// its half (offsets stay far below 2^31).
+void copy_words_adding(void* to, const void* from, uint32_t words, uint64_t add) {
+    for (uint32_t i = 0; i < words; ++i) {
+        uint64_t word;
+        std::memcpy(&word, static_cast<const char*>(from) + 8 * i, sizeof word);
+        word += add;
+        std::memcpy(static_cast<char*>(to) + 8 * i, &word, sizeof word);
+    }
+}
+// A run's first point is the low half of its word.
+static_assert(std::endian::native == std::endian::little);
+static_assert(sizeof(PpuLagRun) == 8 && offsetof(PpuLagRun, first) == 0);
+static_assert(sizeof(PpuLagRead) == 8);
+
 }  // namespace
 
 void ppu_lag_repeat_turn(const PpuLagMark& from, uint32_t turns) {
@@ -626,22 +662,34 @@ void ppu_lag_repeat_turn(const PpuLagMark& from, uint32_t turns) {
         ppu_lag.pending += turns * halves;
         return;
     }
-    // Each log takes all the turns in one loop, the turn's own entries
-    // (mostly one run and one read) copied shifted by a turn's half-dots
-    // from the turn before. Offsets stay far below the no-tail bit, so
-    // shifting keeps it.
-    for (uint32_t run = to.runs, end = to.runs + turns * runs; run < end; ++run)
-        ppu_lag_runs[run] = {ppu_lag_runs[run - runs].first + halves, ppu_lag_runs[run - runs].count};
-    for (uint32_t point = to.cells, end = to.cells + turns * cells; point < end; ++point) {
-        ppu_lag_cell_offsets[point] = ppu_lag_cell_offsets[point - cells] + halves;
-        ppu_lag_cell_sites[point] = ppu_lag_cell_sites[point - cells];
-    }
-    for (uint32_t entry = to.turn_entries, end = to.turn_entries + turns * entries; entry < end; ++entry) {
-        ppu_lag_cell_turns[entry] = ppu_lag_cell_turns[entry - entries];
-        ppu_lag_cell_turns[entry].cell += cells;
-    }
-    for (uint32_t read = to.reads, end = to.reads + turns * reads; read < end; ++read)
-        ppu_lag_read_log[read] = {ppu_lag_read_log[read - reads].start + halves, ppu_lag_read_log[read - reads].end + halves};
+    // Each log repeats the turn's own entries (mostly one run and one read,
+    // and the cells of translated code's fetches), shifted by a turn's
+    // half-dots a turn. Offsets stay far below the no-tail bit, so shifting
+    // keeps it.
+    repeat_log(ppu_lag_runs, to.runs, runs, turns,
+               [halves](PpuLagRun* out, const PpuLagRun* in, uint32_t n, uint32_t later) {
+                   copy_words_adding(out, in, n, uint64_t(later) * halves);
+               });
+    repeat_log(ppu_lag_cell_offsets, to.cells, cells, turns,
+               [halves](uint32_t* out, const uint32_t* in, uint32_t n, uint32_t later) {
+                   const uint32_t shift = later * halves;
+                   copy_words_adding(out, in, n / 2, uint64_t(shift) << 32 | shift);
+                   if (n & 1) out[n - 1] = in[n - 1] + shift;
+               });
+    repeat_log(ppu_lag_cell_sites, to.cells, cells, turns,
+               [](uint64_t** out, uint64_t* const* in, uint32_t n, uint32_t) { std::memcpy(out, in, n * sizeof *in); });
+    repeat_log(ppu_lag_cell_turns, to.turn_entries, entries, turns,
+               [cells](PpuLagCellTurns* out, const PpuLagCellTurns* in, uint32_t n, uint32_t later) {
+                   for (uint32_t i = 0; i < n; ++i) {
+                       out[i] = in[i];
+                       out[i].cell += later * cells;
+                   }
+               });
+    repeat_log(ppu_lag_read_log, to.reads, reads, turns,
+               [halves](PpuLagRead* out, const PpuLagRead* in, uint32_t n, uint32_t later) {
+                   const uint32_t shift = later * halves;
+                   copy_words_adding(out, in, n, uint64_t(shift) << 32 | shift);
+               });
     if (reads == 1 && entries == 0 && turn_group_count < turn_group_capacity)
         turn_groups[turn_group_count++] = {from.reads, from.reads + turns};
     ppu_lag.runs += turns * runs;
