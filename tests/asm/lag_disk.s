@@ -28,14 +28,7 @@ reset:
     name_table_0_of_tile_1
     palettes_in_order
 
-    lda #$83            ; disk and sound registers on
-    sta ENABLES
-    lda #<1237          ; the timer: an odd period, repeating
-    sta TIMER_LOW
-    lda #>1237
-    sta TIMER_HIGH
-    lda #$03
-    sta TIMER_CTRL
+    timer_irq_every 1237  ; an odd period
     lda #DRIVE_READING
     sta DRIVE_CTRL
     cli

@@ -22,14 +22,7 @@ reset:
     frame_irq_off
     wait_two_vblanks
 
-    lda #$83            ; disk and sound registers on
-    sta ENABLES
-    lda #<1237          ; the timer: an odd period, repeating
-    sta TIMER_LOW
-    lda #>1237
-    sta TIMER_HIGH
-    lda #$03
-    sta TIMER_CTRL
+    timer_irq_every 1237  ; an odd period
     lda #DRIVE_STREAMING
     sta DRIVE_CTRL
 
