@@ -58,14 +58,7 @@ irq:
     drive_irq_handler
 
 nmi:
-    pha
-    txa
-    pha
-    inc frame
-    lda frame
-    and #$3F
-    tax
-    lda work
+    nmi_frame_start
     sta results,x
     lda frame           ; both scrolls by eight pixels a frame
     asl a

@@ -65,14 +65,7 @@ irq:
     drive_irq_handler
 
 nmi:
-    pha
-    txa
-    pha
-    inc frame
-    lda frame
-    and #$3F
-    tax
-    lda work
+    nmi_frame_start
     eor fold
     eor seen
     sta results,x

@@ -115,14 +115,7 @@ irq:
     drive_irq_handler
 
 nmi:
-    pha
-    txa
-    pha
-    inc frame
-    lda frame
-    and #$3F
-    tax
-    lda work
+    nmi_frame_start
     sta results,x
     lda frame
     and #$03
