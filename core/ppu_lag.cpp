@@ -351,11 +351,12 @@ uint32_t write_offset(uint32_t write) { return write < ppu_lag.writes ? write_lo
 // Counts the logged point `next`, where the PPU now stands, and every later
 // one whose class is already certain: the blank class holds until a
 // register access (the next answered one is `read`), the render class until
-// dot 253 (its last first half-dot, to 253, keeps the class), the idle class until dot 336 on the boards that may lag, and the
-// line-end class until dot 340 and the general class as far as the PPU can
-// tell for both. The columns follow ppu_interval_class, the tails
-// ppu_fast_cpu_cycle. A render or line-end run may pass answered reads
-// (absorb_read). Leaves `next` at the point to step to.
+// dot 253 (its last first half-dot, to 253, keeps the class), the idle
+// class until dot 336 on the boards that may lag, and the line-end class
+// until dot 340 and the general class as far as the PPU can tell for both.
+// The columns follow ppu_interval_class, the tails ppu_fast_cpu_cycle. A
+// render or line-end run may pass answered reads (absorb_read). Leaves
+// `next` at the point to step to.
 void count_from(Points& next, Cells& cells, const Catchup& at, uint32_t& read, uint32_t& group_cursor) {
     const bool forced = ppu_force_general_path;
     if (at.first_next) ppu_enter_line_end_class();
