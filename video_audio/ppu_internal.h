@@ -157,6 +157,11 @@ struct TileMemory;
 // One whole slot of dots 257-320 under the same conditions, the dot at
 // 256 + 8 * slot (first half next), the read strobe up.
 void ppu_sprite_fetch_slot(unsigned slot, TileMemory& memory);
+// Up to `count` slots from `slot` that find no sprite after a slot that
+// found none, with every page there and no latch seeing the reads: each
+// leaves what the slot before it left but for its own registers and
+// secondary OAM's address, so they go at once. Returns how many ran.
+unsigned ppu_sprite_empty_slots(unsigned slot, unsigned count, const TileMemory& memory);
 
 // ppu_fast.cpp: classification after each general half-dot.
 void ppu_classify();

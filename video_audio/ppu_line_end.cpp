@@ -71,7 +71,13 @@ uint32_t ppu_line_end_units(uint32_t units) {
         ppu.dot = uint16_t(first_dot - 1);
         if (first_dot <= 320) {
             if (first_dot == 257) first_slot_extras();
-            ppu_sprite_fetch_slot((first_dot - 257) / 8, memory);
+            const unsigned slot = (first_dot - 257) / 8;
+            if (const unsigned empty = ppu_sprite_empty_slots(slot, units - unit, memory)) {
+                unit += empty - 1;
+                first_dot += 8 * (empty - 1);
+            } else {
+                ppu_sprite_fetch_slot(slot, memory);
+            }
         } else {
             prefetch_tile(memory);
         }

@@ -334,6 +334,28 @@ void ppu_sprite_fetch_slot(unsigned slot, TileMemory& memory) {
     ppu.cur_has_s0 = ppu.next_has_s0;
 }
 
+unsigned ppu_sprite_empty_slots(unsigned slot, unsigned count, const TileMemory& memory) {
+    // The slot before read an entry of $FF bytes (a Y of $FF puts the row
+    // out of range on every visible line), and its pattern reads came
+    // straight from the pages.
+    const uint16_t empty_row = uint16_t((ppu.scanline & 0xFFu) - 0xFFu);
+    if (slot == 0 || !memory.plain || memory.latches || ppu.load_tile != 0xFF || ppu.load_attr != 0xFF ||
+        ppu.oam_latch != 0xFF || ppu.sprite_row != empty_row)
+        return 0;
+    unsigned done = 0;
+    for (; done < count && slot + done < 8; ++done) {
+        // Four reads that neither wrap secondary OAM's address nor find it full.
+        const unsigned at = ppu.oam2_addr;
+        if (ppu.oam2_full || at > 27) break;
+        const uint8_t* entry = ppu.oam2 + at;
+        if ((entry[0] & entry[1] & entry[2] & entry[3]) != 0xFF) break;
+        ppu.oam2_addr = uint8_t(at + 4);
+        ppu.spr_attr[slot + done] = ppu.spr_x[slot + done] = 0xFF;
+        ppu.spr_lo[slot + done] = ppu.spr_hi[slot + done] = 0;
+    }
+    return done;
+}
+
 void ppu_sprite_late_step(unsigned dot) {
     if (dot <= 320) fetch_step<true>(dot);
     else ppu.oam_buffer_in = ppu_oam2_at_addr();  // the tail, rendering on
