@@ -146,4 +146,28 @@ TEST_F(PpuSprites, PaletteCorruptionOnlyAtAlignmentTwoAndOnlyBackgroundEntries) 
     }
 }
 
+// A sprite at the right edge keeps the pixels it never shifted out. On the
+// next line's end the slots find no sprite, and each must clear its planes,
+// whether the line end's slots step dot by dot or go at once on the fast
+// paths (slot 0 alone, then the empty ones after it together).
+TEST_F(PpuSprites, EmptySlotsClearThePlanesASpriteAtTheRightEdgeLeft) {
+    solid_scene();
+    place(0, 50, 1, 0, 20);
+    for (int entry = 1; entry < 4; ++entry) place(entry, 50, 1, 0, uint8_t(249 + entry));
+    ppu_write_register(0x2001, 0x1E);
+    // Line 58 shows the sprites' last row; its line end fetches for line 59.
+    while (!(ppu.scanline == 58 && ppu.dot == 200)) step_dot();
+    for (int slot = 1; slot < 4; ++slot) ASSERT_NE(ppu.spr_hi[slot], 0) << slot;
+    const PpuState start = ppu;
+    const uint8_t start_class = ppu_fast_class;
+    for (int dot = 0; dot < 200; ++dot) step_dot();
+    const PpuState stepped = ppu;
+    ppu = start;
+    ppu_fast_class = start_class;
+    ppu_run_half_dots(400, true);
+    ASSERT_EQ(ppu.scanline, 59);
+    for (int slot = 0; slot < 8; ++slot) EXPECT_EQ(ppu.spr_lo[slot] | ppu.spr_hi[slot], 0) << slot;
+    EXPECT_EQ(std::memcmp(&ppu, &stepped, sizeof ppu), 0);
+}
+
 }  // namespace
