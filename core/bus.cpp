@@ -4,6 +4,7 @@
 #include "cartridge/zapper.h"
 #include "core/clock.h"
 #include "core/cpu_cycle.h"
+#include "core/cpu_read.h"
 #include "core/frame_runner.h"
 #include "core/oam_dma_bulk.h"
 #include "core/perf_counters.h"
@@ -53,23 +54,12 @@ HwState& hw = clock_bus.hw;
     } while (apu_dma_pending());
 }
 
-inline uint32_t prg_rom_offset(uint32_t entry, uint16_t address) {
-    // Bank maps come from board registers and save states; the mask keeps a
-    // bad entry inside the power-of-two PRG allocation.
-    return (entry | (address & 0xFFFu)) & ((cart.prg_pages_4k << 12) - 1);
-}
-
 // A read of $8000-$FFFF through the slot's PRG map entry. Returns false for
 // an open-bus slot (the byte is then left as it came in).
 inline bool read_prg_map(uint16_t address, uint8_t& byte) {
-    const uint32_t entry = cart.prg_map[(address >> 12) & 7];
-    if (entry & prg_map_open_bus) return false;
-    if (entry & prg_map_ram_bit) {
-        byte = cart.prg_ram[(entry | (address & 0xFFFu)) & (prg_ram_capacity - 1)];
-        return true;
-    }
-    if (!cart.prg_rom) return false;
-    byte = cart.prg_rom[prg_rom_offset(entry, address)];
+    const uint8_t* at = cpu_prg_map_byte(address);
+    if (!at) return false;
+    byte = *at;
     return true;
 }
 

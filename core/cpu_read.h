@@ -24,8 +24,25 @@ inline bool cpu_prg_reads_unwatched() {
 
 // The same for one address: the MMC5 snoops only a few.
 inline bool cpu_prg_read_unwatched(uint16_t address) {
-    if (cart.board == board_mmc5) return rom_patch_total == 0 && !trace_enabled && !mmc5_snoops_prg_read(address);
-    return cpu_prg_reads_unwatched();
+    if (cpu_prg_reads_unwatched()) [[likely]]
+        return true;
+    return cart.board == board_mmc5 && rom_patch_total == 0 && !trace_enabled && !mmc5_snoops_prg_read(address);
+}
+
+// The offset in PRG ROM where a map entry (neither RAM nor open bus) puts
+// address. Bank maps come from board registers and save states; the mask
+// keeps a bad entry inside the power-of-two PRG allocation.
+inline uint32_t cpu_prg_rom_offset(uint32_t entry, uint16_t address) {
+    return (entry | (address & 0xFFFu)) & ((cart.prg_pages_4k << 12) - 1);
+}
+
+// Where the PRG map puts the byte at address ($8000-$FFFF): in PRG RAM or
+// PRG ROM, or null for an open-bus slot or a cartridge without PRG ROM.
+inline const uint8_t* cpu_prg_map_byte(uint16_t address) {
+    const uint32_t entry = cart.prg_map[(address >> 12) & 7];
+    if (entry & prg_map_open_bus) return nullptr;
+    if (entry & prg_map_ram_bit) return cart.prg_ram + ((entry | (address & 0xFFFu)) & (prg_ram_capacity - 1));
+    return cart.prg_rom ? cart.prg_rom + cpu_prg_rom_offset(entry, address) : nullptr;
 }
 
 // Callers of the plain-memory lookups below read the instruction bytes up to
@@ -42,11 +59,7 @@ constexpr uint16_t cpu_plain_reach = 3;
         fds_hle_watches_near(address, cpu_plain_reach))
         return nullptr;
     if (address < 0x8000) return cart.prg_ram + (address - 0x6000u);
-    const uint32_t entry = cart.prg_map[(address >> 12) & 7];
-    if (entry & prg_map_open_bus) return nullptr;
-    if (entry & prg_map_ram_bit) return cart.prg_ram + ((entry | (address & 0xFFFu)) & (prg_ram_capacity - 1));
-    if (!cart.prg_rom) return nullptr;
-    return cart.prg_rom + ((entry | (address & 0xFFFu)) & ((cart.prg_pages_4k << 12) - 1));
+    return cpu_prg_map_byte(address);
 }
 
 // Where the byte of plain PRG ROM at address lies, or null: a slot mapped
@@ -58,9 +71,7 @@ inline const uint8_t* cpu_plain_rom_at(uint16_t address) {
         !(entry & (prg_map_ram_bit | prg_map_open_bus)) && cart.prg_rom && cpu_prg_read_unwatched(address);
     if (!plain) [[unlikely]]
         return cart.board == board_fds ? cpu_disk_plain_at(address) : nullptr;
-    // Bank maps come from board registers and save states; the mask keeps a
-    // bad entry inside the power-of-two PRG allocation.
-    return cart.prg_rom + ((entry | (address & 0xFFFu)) & ((cart.prg_pages_4k << 12) - 1));
+    return cart.prg_rom + cpu_prg_rom_offset(entry, address);
 }
 
 // The same for code and data anywhere from $6000 up: plain PRG ROM, or the

@@ -551,7 +551,9 @@ void ppu_catch_up(uint32_t cpu_cycles, unsigned phase_kind) {
 }
 
 namespace {
-inline bool mmc3_a12_low_with_bg_high() { return cart.board == board_mmc3 && ppu.bg_table && !cart.regs.a12; }
+// An MMC3 with the background in the $1000 table: A12 moves with the fetches.
+inline bool mmc3_with_bg_high() { return cart.board == board_mmc3 && ppu.bg_table; }
+inline bool mmc3_a12_low_with_bg_high() { return mmc3_with_bg_high() && !cart.regs.a12; }
 }  // namespace
 
 uint32_t ppu_interval_limit() {
@@ -567,7 +569,7 @@ void ppu_enter_line_end_class() {
 }
 
 bool ppu_render_columns_by_dot() {
-    return !ppu_force_general_path && ppu_fast_class == ppu_class_render && !(cart.board == board_mmc3 && ppu.bg_table);
+    return !ppu_force_general_path && ppu_fast_class == ppu_class_render && !mmc3_with_bg_high();
 }
 
 int ppu_interval_class() {

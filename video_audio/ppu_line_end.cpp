@@ -99,7 +99,8 @@ bool ppu_line_end_tail() {
     // A pattern latch waiting for its read's release takes it from dot
     // 337's strobe, which the steps give it.
     if (ppu.oam2_reset || ppu_board_wants_read_strobe()) return false;
-    const TileMemory memory = run_tile_memory();
+    // Only name tables are read: the pattern latches' pages play no part.
+    const TileMemory& memory = tile_memory();
     settle_flag_pipelines();
     settle_colour_pipelines();
     // Dots 338 and 340 read the name table at v; the first read's tile
