@@ -26,18 +26,7 @@ reset:
     lda #DRIVE_STREAMING
     sta DRIVE_CTRL
 
-    ldx #loop_size
-@copy:
-    lda loop_code - 1,x
-    sta ram_loop - 1,x
-    dex
-    bne @copy
-    cli
-    lda #$80
-    sta $2000           ; NMI on
-    lda #$0A
-    sta $2001           ; background on
-    jmp ram_loop
+    start_loop_in_ram loop_size
 
 ; The main loop, copied to RAM.
 loop_code:

@@ -82,18 +82,7 @@ reset:
     lda #$03
     sta TIMER_CTRL
 
-    ldx #loop_end - loop_code
-@copy:
-    lda loop_code - 1,x
-    sta ram_loop - 1,x
-    dex
-    bne @copy
-    cli
-    lda #$80
-    sta $2000           ; NMI on
-    lda #$0A
-    sta $2001           ; background on
-    jmp ram_loop
+    start_loop_in_ram loop_end - loop_code
 
 ; The main loop, copied to RAM (its branch assembled for $6000).
 loop_code:

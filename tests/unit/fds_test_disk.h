@@ -3,14 +3,31 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "cartridge/cart_loader.h"
 #include "cartridge/fds.h"
 #include "cartridge/fds_crc.h"
+#include "records/evring.h"
 
 namespace fds_test {
+
+// The event ring's entries since the machine's power-on, with their cycles:
+// what the drive and the runner noted, to compare between two runs.
+inline std::vector<std::string> ring_entries() {
+    std::vector<std::string> entries;
+    RingEvent e;
+    for (uint64_t i = evring_oldest_index(); evring_get(i, e); ++i) {
+        char line[96];
+        std::snprintf(line, sizeof line, "%llu %u %s %04X %08X %08X", static_cast<unsigned long long>(e.cycle),
+                      e.frame, evring_kind_name(e.kind), e.a, e.b, e.c);
+        entries.push_back(line);
+    }
+    return entries;
+}
 
 inline std::vector<uint8_t> disk_info_block(uint8_t side) {
     std::vector<uint8_t> block(56, 0);

@@ -150,18 +150,6 @@ std::vector<uint8_t> disk_idle_bios(uint16_t idle) {
     return bios;
 }
 
-std::vector<std::string> ring_entries() {
-    std::vector<std::string> entries;
-    RingEvent e;
-    for (uint64_t i = evring_oldest_index(); evring_get(i, e); ++i) {
-        char line[96];
-        std::snprintf(line, sizeof line, "%llu %u %s %04X %08X %08X", static_cast<unsigned long long>(e.cycle),
-                      e.frame, evring_kind_name(e.kind), e.a, e.b, e.c);
-        entries.push_back(line);
-    }
-    return entries;
-}
-
 struct DiskIdleRun {
     IdleRun run;
     std::vector<std::string> events;
@@ -195,7 +183,7 @@ DiskIdleRun run_disk_frames(uint16_t idle, bool repeats_allowed, int frames) {
     for (int reason = 0; reason < ppu_lag_reason_count; ++reason)
         out.run.paid[reason] = ppu_lag.paid[reason] - lag_before.paid[reason];
     out.run.repeats = cpu_idle_jump_repeats - repeats_before;
-    out.events = ring_entries();
+    out.events = fds_test::ring_entries();
     out.ram_instructions = ramview_stats.ram_instructions - ram_before;
     return out;
 }

@@ -81,9 +81,8 @@ std::string untraced_hash_line(int64_t frame) {
     return line.erase(start, line.find(' ', start + 1) - start);
 }
 
-std::vector<std::string> frame_lines(const std::vector<uint8_t>& image, bool traced, int frames) {
-    if (image.empty() || !cart_load_image(image.data(), image.size())) return {};
-    machine_power_on(0);
+// The frames' hash lines of the machine as it stands, powered on.
+std::vector<std::string> run_frame_lines(bool traced, int frames) {
     trace_enabled = traced;
     std::vector<std::string> lines;
     for (int frame = 0; frame < frames; ++frame) {
@@ -92,6 +91,12 @@ std::vector<std::string> frame_lines(const std::vector<uint8_t>& image, bool tra
     }
     trace_enabled = 0;
     return lines;
+}
+
+std::vector<std::string> frame_lines(const std::vector<uint8_t>& image, bool traced, int frames) {
+    if (image.empty() || !cart_load_image(image.data(), image.size())) return {};
+    machine_power_on(0);
+    return run_frame_lines(traced, frames);
 }
 
 // One side: the disk-info block, then varied bytes for the drive to hand over.
@@ -111,20 +116,9 @@ std::vector<std::string> disk_frame_lines(const std::vector<uint8_t>& bios, bool
         return {};
     machine_power_on(0);
     fds_hle.check_address = uint16_t(bios[bios.size() - 6] | bios[bios.size() - 5] << 8);
-    trace_enabled = traced;
-    std::vector<std::string> lines;
-    for (int frame = 0; frame < frames; ++frame) {
-        cpu_run_frame();
-        lines.push_back(untraced_hash_line(frame));
-    }
-    trace_enabled = 0;
-    RingEvent e;
-    for (uint64_t i = evring_oldest_index(); evring_get(i, e); ++i) {
-        char line[96];
-        std::snprintf(line, sizeof line, "%llu %u %s %04X %08X %08X", static_cast<unsigned long long>(e.cycle),
-                      e.frame, evring_kind_name(e.kind), e.a, e.b, e.c);
-        lines.push_back(line);
-    }
+    std::vector<std::string> lines = run_frame_lines(traced, frames);
+    const std::vector<std::string> events = fds_test::ring_entries();
+    lines.insert(lines.end(), events.begin(), events.end());
     return lines;
 }
 

@@ -96,19 +96,6 @@ LagRun run(const LagCase& c, bool lagging, int frames) {
     return out;
 }
 
-// The event ring's entries since the machine's power-on, with their cycles.
-std::vector<std::string> ring_entries() {
-    std::vector<std::string> entries;
-    RingEvent e;
-    for (uint64_t i = evring_oldest_index(); evring_get(i, e); ++i) {
-        char line[96];
-        std::snprintf(line, sizeof line, "%llu %u %s %04X %08X %08X", static_cast<unsigned long long>(e.cycle),
-                      e.frame, evring_kind_name(e.kind), e.a, e.b, e.c);
-        entries.push_back(line);
-    }
-    return entries;
-}
-
 // The lagging run must end every frame as the stepping one did, and visit
 // the mark line at the same cycles and dots.
 void expect_same_frames(const LagRun& lagging, const LagRun& stepped, int frames) {
@@ -359,7 +346,7 @@ TEST(PpuLag, DiskDriveRunsItsCountingStepsAtOnceAsSteppingRunsThem) {
         SCOPED_TRACE("alignment " + std::to_string(alignment));
         const LagCase c{"lag_disk_quiet.bin", alignment, int32_t(alignment * 60) - 1, true};
         const LagRun stepped = run(c, false, frames);
-        const std::vector<std::string> stepped_events = ring_entries();
+        const std::vector<std::string> stepped_events = fds_test::ring_entries();
         const uint16_t irqs = uint16_t(clock_bus.hw.ram[3] | clock_bus.hw.ram[4] << 8);
         const uint64_t steps_before = fds_drive_steps_run_at_once;
         const LagRun lagging = run(c, true, frames);
@@ -373,7 +360,7 @@ TEST(PpuLag, DiskDriveRunsItsCountingStepsAtOnceAsSteppingRunsThem) {
         expect_same_frames(lagging, stepped, frames);
         // The drive's events at their cycles: IRQs, bytes, the spin-up,
         // the envelopes' gains.
-        EXPECT_EQ(ring_entries(), stepped_events);
+        EXPECT_EQ(fds_test::ring_entries(), stepped_events);
     }
 }
 
@@ -388,7 +375,7 @@ TEST(PpuLag, DiskProgramsPollTheDriveInsideTheQuietStretch) {
         SCOPED_TRACE("alignment " + std::to_string(alignment));
         const LagCase c{"lag_disk_poll.bin", alignment, int32_t(alignment * 60) - 1, true};
         const LagRun stepped = run(c, false, frames);
-        const std::vector<std::string> stepped_events = ring_entries();
+        const std::vector<std::string> stepped_events = fds_test::ring_entries();
         const uint64_t reads = evring_kind_total(ring_fds_read);
         const uint64_t steps_before = fds_drive_steps_run_at_once;
         const LagRun lagging = run(c, true, frames);
@@ -401,7 +388,7 @@ TEST(PpuLag, DiskProgramsPollTheDriveInsideTheQuietStretch) {
         EXPECT_GT(lagging.owed_halves, uint64_t(frames) * 150000);
         EXPECT_GT(fds_drive_steps_run_at_once - steps_before, uint64_t(frames) * 20000);
         expect_same_frames(lagging, stepped, frames);
-        EXPECT_EQ(ring_entries(), stepped_events);
+        EXPECT_EQ(fds_test::ring_entries(), stepped_events);
     }
 }
 
