@@ -270,19 +270,21 @@ void settle_absorbed(const Catchup& at) {
 // Whether the catch-up may run through answered read `read` of a render or
 // line-end run standing at `dot`, whose next logged point is `next`: the
 // read and the begin step after it (logged at `next`, past tick 7) fall on
-// this line's dots of that class, where the read only makes the PPU
+// dots of that class, up to `last_dot`, where the read only makes the PPU
 // classify again. In the render class that costs the class the read's
 // first first half-dot and, when the first half-dot after the read comes
-// before its class is restored, that one too; the line end counts every
-// dot as general either way. The begin step finds the class unknown when
-// no half-dot ran after the read.
+// before its class is restored, that one too; that half-dot finds the
+// render class again up to dot 252, so the point may stand at 251 at the
+// latest. The line end counts every dot as general either way, and its
+// class holds into the next line's first dots. The begin step finds the
+// class unknown when no half-dot ran after the read.
 bool absorb_read(const PpuLagRead& read, const Points& next, Cells& cells, const Catchup& at, unsigned dot,
-                 bool render) {
+                 bool render, int last_dot) {
     if (!ppu_lag.status_absorbable || next.done() || next.takes_tail() || next.offset() < read.end ||
         next.offset() > read.end + 1)
         return false;
     const unsigned later = dot + at.dots_until(next.offset());
-    if (later > (render ? 249u : 336u)) return false;
+    if (later > (render ? 251u : unsigned(last_dot))) return false;
     int column = 1;
     if (render) {
         const uint64_t general = at.first_next_at(read.end) ? 2 : 1;
@@ -374,7 +376,13 @@ void count_from(Points& next, Cells& cells, const Catchup& at, uint32_t& read, u
     } else if (klass == ppu_class_render || klass == ppu_class_idle || klass == ppu_class_line_end ||
                klass == ppu_class_general) {
         const bool render = klass == ppu_class_render;
-        const int last_dot = render ? 253 : klass == ppu_class_idle ? 330 : ppu_general_class_holds_through();
+        int last_dot = render ? 253 : klass == ppu_class_idle ? 330 : ppu_general_class_holds_through();
+        // The general class on a visible line counts up to the end of dot
+        // 256, where the line-end class may start (run_toward_point), which
+        // counts on past the line end's answered reads.
+        if (klass == ppu_class_general && ppu.scanline < unsigned(ppu_screen_height) &&
+            (dot < 256 || (dot == 256 && !at.first_next)))
+            last_dot = std::min(last_dot, 256);
         if (int(dot) > last_dot) return;
         // The points before `end` fall on dots up to last_dot, those before
         // `near_end` on the render class's dots before 247, those before
@@ -393,7 +401,7 @@ void count_from(Points& next, Cells& cells, const Catchup& at, uint32_t& read, u
             next.pass_below(bound);
             cells.count_below(bound, near_end, near_column, far_column);
             if (klass == ppu_class_idle || klass == ppu_class_general || forced || next.done() ||
-                next.offset() < limit || !absorb_read(ppu_lag_read_log[read], next, cells, at, dot, render))
+                next.offset() < limit || !absorb_read(ppu_lag_read_log[read], next, cells, at, dot, render, last_dot))
                 break;
             // The begin step after the read was counted.
             next.advance();
@@ -411,6 +419,10 @@ void count_from(Points& next, Cells& cells, const Catchup& at, uint32_t& read, u
 // - a point on dots 254-256 of a visible line the PPU renders through dot
 //   253 falls in the general class, which holds there, so the PPU runs to
 //   the end of dot 256, and the line's last tile goes in one run;
+// - a point past dot 256 of a visible line the PPU stands on before its
+//   end in the general class (after a read on the last tile's dots) runs
+//   to the end of dot 256 first, where the line-end class may start, so
+//   the count passes the line end's answered reads;
 // - a point on dots 9-15 of a visible line whose dot 8 the PPU has yet to
 //   reach runs to the end of that dot 8, and is counted from there if the
 //   render class starts there, so the line's run takes whole tiles from
@@ -421,6 +433,11 @@ void run_toward_point(Catchup& at, uint32_t point) {
     const bool visible = ppu.scanline < unsigned(ppu_screen_height);
     if (visible && dot <= 253 && point_dot >= 254 && point_dot <= 256 && ppu_render_columns_by_dot())
         return at.run_to(at.end_of_dot(256 - dot) - 1);
+    if (visible && dot <= 256 && point_dot > 256 && ppu_fast_class == ppu_class_general) {
+        at.run_to(at.end_of_dot(256 - dot) - 1);
+        ppu_enter_line_end_class();
+        return at.run_to(point);
+    }
     unsigned to_dot_8;
     if (visible && dot <= 7) to_dot_8 = 8 - dot;
     else if (ppu.scanline + 1u < unsigned(ppu_screen_height) && dot > 8) to_dot_8 = unsigned(ppu_last_dot) + 9 - dot;

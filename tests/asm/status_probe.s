@@ -9,6 +9,7 @@
 ;  - Then rendering stays off and nothing is written for 24 frames: the
 ;    I/O latch's low bits, set by a write to $2002, run out of charge
 ;    while the polls go on.
+;  - Every fourth frame writes the mask between polls for some lines.
 ;  - Every fourth frame polls a few times mid-picture between
 ;    two $2005 writes (the polls clear the write toggle), polls again and
 ;    then leaves the PPU alone past the frame's end, so that the frame's
@@ -96,8 +97,13 @@ rendering:
     lda frame
     and #3
     cmp #1
-    bne @watch
+    bne @mask
     jsr counted_polls
+    jmp @watch
+@mask:
+    cmp #2
+    bne @watch
+    jsr polls_between_mask_writes
 @watch:
     jsr watch_to_vblank
     lda #$00
@@ -196,6 +202,26 @@ wait:
     bne @wait
     dey
     bne @wait
+    rts
+
+; Some 30 lines into the picture, the mask written again between polls
+; through about 40 more, greyscale on every other write: the turn (23
+; cycles) lands the writes on every dot of the lines' ends in turn, where
+; a write's delay is still in flight as the line end starts.
+polls_between_mask_writes:
+    ldy #3
+    jsr wait
+    ldx #$1E
+    ldy #200
+@turn:
+    stx $2001
+    bit $2002
+    bit $2002
+    txa
+    eor #$01
+    tax
+    dey
+    bne @turn
     rts
 
 ; Records each new $2002 value and the poll count until the vertical
