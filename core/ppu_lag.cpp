@@ -426,8 +426,13 @@ void count_from(Points& next, Cells& cells, const Catchup& at, uint32_t& read, u
 // - a point on dots 9-15 of a visible line whose dot 8 the PPU has yet to
 //   reach runs to the end of that dot 8, and is counted from there if the
 //   render class starts there, so the line's run takes whole tiles from
-//   its first.
-void run_toward_point(Catchup& at, uint32_t point) {
+//   its first;
+// - a point halfway through that dot 8, where the PPU reaches the line's
+//   dot 0 first, is counted from the end of dot 8 where the first tile
+//   certainly leads to the render class (the class and column it finds
+//   there are those of the point), and no access (the next at
+//   `next_access`) comes in between; the first tile then runs whole.
+void run_toward_point(Catchup& at, uint32_t point, uint32_t next_access) {
     const unsigned dot = ppu.dot;
     const unsigned point_dot = dot + at.dots_until(point);
     const bool visible = ppu.scanline < unsigned(ppu_screen_height);
@@ -442,6 +447,12 @@ void run_toward_point(Catchup& at, uint32_t point) {
     if (visible && dot <= 7) to_dot_8 = 8 - dot;
     else if (ppu.scanline + 1u < unsigned(ppu_screen_height) && dot > 8) to_dot_8 = unsigned(ppu_last_dot) + 9 - dot;
     else return at.run_to(point);
+    if (point_dot == dot + to_dot_8 && to_dot_8 >= 8 && !at.first_next_at(point) &&
+        at.end_of_dot(to_dot_8) - 1 <= next_access) {
+        at.run_to(at.end_of_dot(to_dot_8 - 8) - 1);
+        if (ppu.dot == 0 && ppu_first_tile_leads_to_render_columns()) return at.run_to(at.end_of_dot(8) - 1);
+        return at.run_to(point);
+    }
     if (point_dot <= dot + to_dot_8 || point_dot > dot + to_dot_8 + 7) return at.run_to(point);
     at.run_to(at.end_of_dot(to_dot_8) - 1);
     if (ppu.dot != 8 || !ppu_render_columns_by_dot()) at.run_to(point);
@@ -568,7 +579,7 @@ void ppu_lag_pay(PpuLagReason reason) {
             settle_absorbed(at);
             replay_read(at, ppu_lag_read_log[read++]);
         } else {
-            run_toward_point(at, points.offset());
+            run_toward_point(at, points.offset(), std::min(next_read, next_write));
             settle_absorbed(at);
             count_from(points, cells, at, read, group_cursor);
         }

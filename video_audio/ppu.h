@@ -98,6 +98,11 @@ void ppu_enter_line_end_class();
 // every later dot of the class on this line follows from the dot alone
 // (the MMC3's A12 test, which the fetches move, is the exception).
 bool ppu_render_columns_by_dot();
+// Whether the PPU, standing at the end of a visible line's dot 0, runs that
+// line's dots 1-8 as one tile and stands in the render class by dot at the
+// end of dot 8, as at the end of that dot's first half: rendering settled,
+// nothing in flight that the render test refuses, and the columns by dot.
+bool ppu_first_tile_leads_to_render_columns();
 // When set, every half-dot runs the general path (tests and benchmarks
 // compare the two).
 extern bool ppu_force_general_path;

@@ -572,6 +572,8 @@ bool ppu_render_columns_by_dot() {
     return !ppu_force_general_path && ppu_fast_class == ppu_class_render && !mmc3_with_bg_high();
 }
 
+bool ppu_render_columns_follow_dots() { return !mmc3_with_bg_high(); }
+
 int ppu_interval_class() {
     if (ppu_fast_class == ppu_class_idle) return ppu.dot < 334 ? 6 : 3;
     if (mmc3_a12_low_with_bg_high()) return 4;

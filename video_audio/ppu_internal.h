@@ -181,6 +181,9 @@ uint32_t ppu_line_edges_run(uint32_t dots);
 // false when it is not one of them.
 bool ppu_line_edge_first_half();
 bool ppu_line_edge_second_half();
+// ppu_fast.cpp: whether the render class's interval columns follow the dot
+// alone on this board (ppu_render_columns_by_dot less the class).
+bool ppu_render_columns_follow_dots();
 
 // ppu_tiles.cpp: the render class a tile at a time.
 // Whether the board and the Zapper let whole tiles run.

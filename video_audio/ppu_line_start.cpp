@@ -323,6 +323,13 @@ void edge_first_half_alone() {
 
 }  // namespace
 
+// The first tile's run (first_tile, which classifies after it) and the
+// render test at dot 8 ask for the same settled state, and neither the
+// tile nor dot 8's second half changes it.
+bool ppu_first_tile_leads_to_render_columns() {
+    return ppu_render_line() && first_half_on_edge() && first_tile_allowed() && ppu_render_columns_follow_dots();
+}
+
 uint32_t ppu_line_edges_run(uint32_t dots) {
     // Every stretch lies on a rendering line: the vertical blank's dots
     // leave at once.
