@@ -279,12 +279,12 @@ void settle_absorbed(const Catchup& at) {
 // class holds into the next line's first dots. The begin step finds the
 // class unknown when no half-dot ran after the read.
 bool absorb_read(const PpuLagRead& read, const Points& next, Cells& cells, const Catchup& at, unsigned dot,
-                 bool render, int last_dot) {
+                 bool render, unsigned first_dot, int last_dot) {
     if (!ppu_lag.status_absorbable || next.done() || next.takes_tail() || next.offset() < read.end ||
         next.offset() > read.end + 1)
         return false;
     const unsigned later = dot + at.dots_until(next.offset());
-    if (later > (render ? 251u : unsigned(last_dot))) return false;
+    if (later < first_dot || later > (render ? 251u : unsigned(last_dot))) return false;
     int column = 1;
     if (render) {
         const uint64_t general = at.first_next_at(read.end) ? 2 : 1;
@@ -350,10 +350,34 @@ void absorb_repeated_turns(Points& next, Cells& cells, const Catchup& at, uint32
 uint32_t read_start(uint32_t read) { return read < ppu_lag.reads ? ppu_lag_read_log[read].start : ~uint32_t(0); }
 uint32_t write_offset(uint32_t write) { return write < ppu_lag.writes ? write_log[write].offset : ~uint32_t(0); }
 
+// The points of a visible line the render class leaves on its dot 253,
+// where nothing but the PPU's own steps comes before them: the general
+// class follows up to dot 256 and the line-end class from there into the
+// next line's dot 7 (rendering settled, which only an access changes), all
+// in the general column and without tails. Answered reads pass where the
+// point after them lies in the line-end class's reach.
+void count_through_line_end(Points& next, Cells& cells, const Catchup& at, uint32_t& read, unsigned dot) {
+    constexpr int next_line_dot_7 = ppu_last_dot + 1 + 7;
+    const uint32_t end = at.end_of_dot(unsigned(next_line_dot_7) - dot);
+    uint32_t limit = read_start(read);
+    for (;;) {
+        const uint32_t bound = std::min(limit, end);
+        next.pass_below(bound);
+        cells.count_below(bound, bound, 1, 1);
+        if (next.done() || next.offset() < limit ||
+            !absorb_read(ppu_lag_read_log[read], next, cells, at, dot, false, 257, next_line_dot_7))
+            return;
+        next.advance();
+        ++read;
+        limit = read_start(read);
+    }
+}
+
 // Counts the logged point `next`, where the PPU now stands, and every later
 // one whose class is already certain: the blank class holds until a
 // register access (the next answered one is `read`), the render class until
-// dot 253 (its last first half-dot, to 253, keeps the class), the idle
+// dot 253 (its last first half-dot, to 253, keeps the class) and the
+// classes after it to the next line's dot 7 (count_through_line_end), the idle
 // class until dot 336 on the boards that may lag, and the line-end class
 // until dot 340 and the general class as far as the PPU can tell for both.
 // The columns follow ppu_interval_class, the tails ppu_fast_cpu_cycle. A
@@ -401,7 +425,7 @@ void count_from(Points& next, Cells& cells, const Catchup& at, uint32_t& read, u
             next.pass_below(bound);
             cells.count_below(bound, near_end, near_column, far_column);
             if (klass == ppu_class_idle || klass == ppu_class_general || forced || next.done() ||
-                next.offset() < limit || !absorb_read(ppu_lag_read_log[read], next, cells, at, dot, render, last_dot))
+                next.offset() < limit || !absorb_read(ppu_lag_read_log[read], next, cells, at, dot, render, 0, last_dot))
                 break;
             // The begin step after the read was counted.
             next.advance();
@@ -410,6 +434,8 @@ void count_from(Points& next, Cells& cells, const Catchup& at, uint32_t& read, u
             limit = read_start(read);
         }
         if (render && !forced) count_tails(tails);
+        if (render && !forced && ppu_render_columns_by_dot())
+            count_through_line_end(next, cells, at, read, dot);
     }
 }
 
@@ -445,7 +471,7 @@ void run_toward_point(Catchup& at, uint32_t point, uint32_t next_access) {
     }
     unsigned to_dot_8;
     if (visible && dot <= 7) to_dot_8 = 8 - dot;
-    else if (ppu.scanline + 1u < unsigned(ppu_screen_height) && dot > 8) to_dot_8 = unsigned(ppu_last_dot) + 9 - dot;
+    else if (ppu.scanline + 1u < unsigned(ppu_screen_height) && dot >= 8) to_dot_8 = unsigned(ppu_last_dot) + 9 - dot;
     else return at.run_to(point);
     if (point_dot == dot + to_dot_8 && to_dot_8 >= 8 && !at.first_next_at(point) &&
         at.end_of_dot(to_dot_8) - 1 <= next_access) {
