@@ -51,11 +51,13 @@ constexpr uint32_t zone_dots = zone_lead_dots + 6;
 // start that may change the board's IRQ line (the catch-up replays the
 // fetches to the board, and its CPU cycles are told the strobe's level).
 uint32_t read_strobe_quiet_dots() {
+    ppu_lag.strobe_follows_dots = 0;
     if (!board_hears_read_strobes()) return UINT32_MAX;
     if (board_heard_read_strobe_fall())
         if (const uint32_t dots = ppu_read_free_dots()) return dots;
     const uint32_t dots = ppu_patterned_read_dots();
     if (dots == 0) return 0;
+    ppu_lag.strobe_follows_dots = 1;
     return std::min(dots, ppu_dots_before_line_start(board_line_starts_before_irq_change()));
 }
 

@@ -49,6 +49,7 @@ struct PpuLag {
     uint8_t first_half_next = 0;  // the first owed half-dot is a first half
     uint8_t allowed = 0;          // the machine can lag at all (board, region, options); when 0, nothing is owed
     uint8_t suspended = 0;        // allowed, but held off (allowed 0) for a board that hears every read strobe
+    uint8_t strobe_follows_dots = 0;  // the lag renders: the read strobe it owes rises on even dots, else it stays down
     uint32_t reads = 0;           // $2002 reads answered since the lag began
     uint32_t writes = 0;          // OAM DMA writes deferred since the lag began
     uint32_t status_steady = 0;   // owed half-dots through which the status bits hold
