@@ -271,6 +271,12 @@ void board_cpu_cycle() {
     else other_board_cycle();
 }
 
+void board_cpu_cycle_ahead_of_ppu(bool read_strobe) {
+    // Of the boards clocked by the CPU only the MMC5 lets the PPU lag.
+    if (cart.board == board_mmc5) mmc5_cpu_cycle_ahead_of_ppu(read_strobe);
+    else other_board_cycle();
+}
+
 void board_drive_tick() { fds_drive_step(); }
 uint32_t board_drive_quiet_steps() { return fds_drive_quiet_steps(); }
 void board_drive_run_quiet_steps(uint32_t steps) { fds_drive_run_quiet_steps(steps); }
@@ -287,7 +293,8 @@ bool board_lets_ppu_lag() {
     case BoardFamily::pattern_latch:
     case BoardFamily::disk_system: return true;
     // The MMC5 hears the PPU's read strobes: it lags where the PPU reads
-    // nothing (the lag's horizon asks), and the clock steps it every cycle.
+    // nothing or renders, short of its scanline IRQ's changes (the lag's
+    // horizon asks), and the clock steps it every cycle.
     case BoardFamily::mmc5: return true;
     default: break;
     }
@@ -301,9 +308,14 @@ bool board_write_may_reach_ppu(uint16_t address) {
     // The disk system's RAM and its timer, drive and sound registers leave
     // the PPU alone; only the drive control's mirroring bit reaches it.
     if (cart.is_disk_system) return address == 0x4025;
-    // The MMC5 lags only while the PPU reads nothing, which none of its
-    // registers can change: the catch-up asks nothing of them.
-    return cart.board != board_mmc5;
+    if (cart.board == board_mmc5) return mmc5_write_reaches_ppu(address);
+    return true;
+}
+
+bool board_read_may_see_ppu(uint16_t address) { return cart.board == board_mmc5 && mmc5_read_sees_ppu(address); }
+
+uint32_t board_line_starts_before_irq_change() {
+    return cart.board == board_mmc5 ? mmc5_line_starts_before_irq_change() : UINT32_MAX;
 }
 
 bool board_irq_line() {

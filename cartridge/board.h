@@ -20,6 +20,8 @@ void board_cpu_write(uint16_t address, uint8_t value);
 bool board_cpu_read(uint16_t address, uint8_t& value);
 void board_cpu_read_snoop(uint16_t address, uint8_t value);  // after every read of $8000-$FFFF
 void board_cpu_cycle();                                     // every CPU cycle while cart.clocked
+// The same while the PPU lags, with the level its read strobe has there.
+void board_cpu_cycle_ahead_of_ppu(bool read_strobe);
 void board_drive_tick();                                    // the disk drive step (board 20)
 // Drive steps ahead that only count, and running that many at once (board 20).
 uint32_t board_drive_quiet_steps();
@@ -33,6 +35,12 @@ bool board_lets_ppu_lag();
 // Whether a CPU write of `address` ($4020-$FFFF) may change what the PPU
 // reads, so that a lagging PPU must be paid first.
 bool board_write_may_reach_ppu(uint16_t address);
+// Whether a CPU read of `address` sees or changes what the PPU's fetches
+// drive on the board, so that a lagging PPU must be paid first.
+bool board_read_may_see_ppu(uint16_t address);
+// For a board whose IRQ comes from the lines it counts: line starts up to
+// the one that may change its IRQ line (1: the next), UINT32_MAX for none.
+uint32_t board_line_starts_before_irq_change();
 
 // Diagnostics.
 uint64_t board_state_hash(uint64_t seed);

@@ -255,8 +255,10 @@ void mmc5_read_snoop(uint16_t address, uint8_t value) {
     }
 }
 
-void mmc5_cpu_cycle() {
-    Mmc5State& s = state();
+namespace {
+
+// `read_strobe`: the level the PPU's strobe has at this cycle.
+[[gnu::always_inline]] inline void cpu_cycle(Mmc5State& s, bool read_strobe) {
     mmc5_sound_cycle(s);
     if (s.timer_running && clock_bus.hw.cycles != s.timer_write_cycle) [[unlikely]] {
         s.timer_count -= 1;
@@ -265,11 +267,49 @@ void mmc5_cpu_cycle() {
             s.timer_flag = 1;
         }
     }
-    if (s.read_strobe) {
+    if (read_strobe) {
         s.idle_cycles = 0;
     } else if (s.idle_cycles < 3 && ++s.idle_cycles == 3) [[unlikely]] {
         mmc5_leave_frame();
     }
+}
+
+}  // namespace
+
+void mmc5_cpu_cycle() {
+    Mmc5State& s = state();
+    cpu_cycle(s, s.read_strobe);
+}
+
+void mmc5_cpu_cycle_ahead_of_ppu(bool read_strobe) { cpu_cycle(state(), read_strobe); }
+
+// The scanline IRQ's line changes only at line starts: it rises at the
+// start that brings the count to the compare value and falls at the starts
+// that begin or end the frame. The count goes 0 at the frame's first start,
+// up by one at each after it, and the frame ends at the start that would
+// make it 240.
+uint32_t mmc5_line_starts_before_irq_change() {
+    const Mmc5State& s = state();
+    if (!s.irq_enable) return UINT32_MAX;
+    constexpr uint32_t frame_lines = 240;
+    if (s.irq_pending) return s.in_frame ? frame_lines - s.scanline : 1;
+    if (s.irq_scanline == 0 || s.irq_scanline >= frame_lines) return UINT32_MAX;
+    if (!s.in_frame) return 1u + s.irq_scanline;
+    if (s.irq_scanline > s.scanline) return uint32_t(s.irq_scanline - s.scanline);
+    return frame_lines - s.scanline + 1u + s.irq_scanline;
+}
+
+bool mmc5_read_sees_ppu(uint16_t address) { return address == 0x5204 || address == 0xFFFA || address == 0xFFFB; }
+
+// What the PPU's side reads or changes: the CHR mode, ExRAM's mode and
+// bytes, the name-table mapping and fill, the CHR banks, the split, the
+// scanline IRQ's compare value and enable (and $5201 and ExRAM writes look
+// at the in-frame flag). PRG banking, RAM protection, the multiplier, the
+// timer and the sound leave it alone.
+bool mmc5_write_reaches_ppu(uint16_t address) {
+    if (address >= 0x5C00) return address < 0x6000;
+    return address == 0x5101 || (address >= 0x5104 && address <= 0x5107) ||
+           (address >= 0x5120 && address <= 0x5130) || (address >= 0x5200 && address <= 0x5204);
 }
 
 bool mmc5_irq_line() {

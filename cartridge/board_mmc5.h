@@ -22,6 +22,17 @@ inline bool mmc5_snoops_prg_read(uint16_t address) {
     return address >= 0xFFF0 || (address < 0xC000 && (mmc5_state().pcm_control & 1));
 }
 void mmc5_cpu_cycle();
+// The same while the PPU lags: the strobe it heard last is stale, so the
+// CPU's cycle is told the level the PPU's strobe has there.
+void mmc5_cpu_cycle_ahead_of_ppu(bool read_strobe);
+// Line starts (1: the next) up to the one that changes the scanline IRQ's
+// line, or UINT32_MAX when none will while the registers hold.
+uint32_t mmc5_line_starts_before_irq_change();
+// CPU accesses whose effect depends on the PPU's side or changes it: the
+// status read ($5204) and the NMI vector's reads; the registers the PPU's
+// fetches use and ExRAM.
+bool mmc5_read_sees_ppu(uint16_t address);
+bool mmc5_write_reaches_ppu(uint16_t address);
 bool mmc5_irq_line();
 double mmc5_mix();
 

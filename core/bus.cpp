@@ -77,12 +77,26 @@ inline uint8_t read_ram(uint16_t address) {
     return value;
 }
 
+// A board read that sees or changes what the PPU drives on the board (the
+// MMC5's status and its NMI vector snoop) finds the PPU where the clock is.
+[[gnu::noinline]] void pay_before_board_read(uint16_t address) {
+    if (ppu_lag.pending && board_read_may_see_ppu(address)) ppu_lag_pay(ppu_lag_paid_board);
+}
+
+// The snoop after a read of $8000-$FFFF; only the vector's two bytes may
+// need the lag paid first.
+inline void snoop_prg_read(uint16_t address, uint8_t value) {
+    if ((address | 1) == 0xFFFB) [[unlikely]]
+        pay_before_board_read(address);
+    board_cpu_read_snoop(address, value);
+}
+
 // $8000-$FFFF through the PRG map, then the board's snoop and the ROM patches.
 inline uint8_t read_prg_space(uint16_t address) {
     uint8_t value = hw.data_bus;
     hw.data_driven = read_prg_map(address, value);
     hw.data_bus = value;
-    board_cpu_read_snoop(address, value);
+    snoop_prg_read(address, value);
     value = apply_rom_patches(address, value);
     hw.data_bus = value;
     return value;
@@ -146,6 +160,7 @@ bool reads_disk_quietly(uint16_t address) {
     } else if (address < 0x4020) {
         // Nothing drives the bus here; the register step below decides.
     } else if (address < 0x8000) {
+        if (ppu_lag.pending) pay_before_board_read(address);
         if (board_cpu_read(address, value)) {
             hw.data_driven = 1;
             hw.data_bus = value;
@@ -252,7 +267,7 @@ uint8_t cpu_fetch_prg(uint16_t address, uint8_t byte) {
         byte = hw.data_bus;
         read_prg_map(address, byte);
     }
-    board_cpu_read_snoop(address, byte);
+    snoop_prg_read(address, byte);
     byte = apply_rom_patches(address, byte);
     hw.data_driven = 1;
     hw.data_bus = byte;

@@ -63,11 +63,26 @@ inline void drive_step_if_disk() {
 
 constexpr uint8_t ntsc_half_steps = ntsc_step_first_half | ntsc_step_second_half;
 
+// A board clocked by the CPU while the PPU lags: the strobe level it heard
+// last is stale once half-dots are owed while the PPU renders (where it
+// reads nothing, the board heard the strobe fall).
+inline void board_cycle_while_lagging() {
+    if (ppu_lag.strobe_follows_dots && ppu_lag.pending)
+        board_cpu_cycle_ahead_of_ppu(ppu_lag_read_strobe_ahead());
+    else
+        board_cpu_cycle();
+}
+
 // Lagging runs every step but the PPU's half-dots, which it owes instead.
 template <unsigned T, unsigned A, bool Lagging>
 [[gnu::always_inline]] inline void ntsc_tick_fixed() {
     constexpr uint8_t steps = Lagging ? ntsc_schedule[A][T] & ~ntsc_half_steps : ntsc_schedule[A][T];
-    ntsc_run_steps(steps);
+    if constexpr (Lagging && (steps & ntsc_step_board)) {
+        if (cart.clocked) board_cycle_while_lagging();
+        ntsc_run_steps(steps & ~ntsc_step_board);
+    } else {
+        ntsc_run_steps(steps);
+    }
 }
 
 // Count ticks from First on as one straight-line sequence per alignment.

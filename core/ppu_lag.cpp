@@ -45,11 +45,20 @@ constexpr uint32_t dots_per_frame = dots_per_line * ntsc_lines;
 constexpr uint32_t zone_lead_dots = 11;
 constexpr uint32_t zone_dots = zone_lead_dots + 6;
 
-// Whole dots through which a board that hears every read strobe hears
-// nothing new: it heard the strobe fall and the PPU reads nothing.
+// Whole dots through which a board that hears every read strobe may hear
+// it late: where it heard the strobe fall and the PPU reads nothing, or
+// while the PPU renders and the strobe follows the dots, short of the line
+// start that may change the board's IRQ line (the catch-up replays the
+// fetches to the board, and its CPU cycles are told the strobe's level).
 uint32_t read_strobe_quiet_dots() {
+    ppu_lag.strobe_follows_dots = 0;
     if (!board_hears_read_strobes()) return UINT32_MAX;
-    return board_heard_read_strobe_fall() ? ppu_read_free_dots() : 0;
+    if (board_heard_read_strobe_fall())
+        if (const uint32_t dots = ppu_read_free_dots()) return dots;
+    const uint32_t dots = ppu_patterned_read_dots();
+    if (dots == 0) return 0;
+    ppu_lag.strobe_follows_dots = 1;
+    return std::min(dots, ppu_dots_before_line_start(board_line_starts_before_irq_change()));
 }
 
 // Half-dots from the PPU's position until it enters the stepped zone of
@@ -793,6 +802,8 @@ void ppu_lag_discard() {
     ppu_lag.allowed = 0;
     ppu_lag.suspended = 0;
 }
+
+bool ppu_lag_read_strobe_ahead() { return ppu_read_strobe_ahead(ppu_lag.pending, ppu_lag.first_half_next != 0); }
 
 void ppu_lag_resume_if_read_free() {
     if (read_strobe_quiet_dots() == 0) return;

@@ -48,7 +48,8 @@ struct PpuLag {
     uint32_t quiet_cycles = 0;
     uint8_t first_half_next = 0;  // the first owed half-dot is a first half
     uint8_t allowed = 0;          // the machine can lag at all (board, region, options); when 0, nothing is owed
-    uint8_t suspended = 0;        // allowed, but held off (allowed 0) while the PPU reads for a board that hears it
+    uint8_t suspended = 0;        // allowed, but held off (allowed 0) for a board that hears every read strobe
+    uint8_t strobe_follows_dots = 0;  // the lag renders: the read strobe it owes rises on even dots, else it stays down
     uint32_t reads = 0;           // $2002 reads answered since the lag began
     uint32_t writes = 0;          // OAM DMA writes deferred since the lag began
     uint32_t status_steady = 0;   // owed half-dots through which the status bits hold
@@ -83,10 +84,14 @@ void ppu_lag_close(bool allowed_before);
 // state loads replace the PPU record).
 void ppu_lag_discard();
 // A board that hears every read strobe (the MMC5) holds the lag off while
-// the PPU reads, which is most of a frame: the machine then runs as one
-// that never lags, free of the lag's tests, and between instructions asks
-// this whether the PPU has stopped reading, which lets it lag again.
+// the PPU reads out of step with the dots (rendering switched on or off
+// just now, a $2007 access) or nears a line start that changes its IRQ:
+// the machine then runs as one that never lags, free of the lag's tests,
+// and between instructions asks this whether it may lag again.
 void ppu_lag_resume_if_read_free();
+// The PPU's read strobe where the clock stands, worked out ahead of the
+// lagging PPU (which renders, or reads nothing, throughout the lag).
+bool ppu_lag_read_strobe_ahead();
 // Tests and benchmarks compare the lagging clock with the stepped one.
 extern bool ppu_lag_forbidden;
 

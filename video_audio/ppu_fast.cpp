@@ -472,7 +472,7 @@ uint32_t ppu_render_class_run(uint32_t dots) {
     const bool sprite_pixels = !ppu_sprite_shifters_empty();
     const uint32_t lead = (8u - (ppu.dot & 7u)) & 7u;
     const uint32_t to_line_end = 256u - ppu.dot;
-    if (dots >= to_line_end && to_line_end >= lead + 8 && ppu_tiles_allowed(false)) {
+    if (dots >= to_line_end && to_line_end >= lead + 8 && ppu_background_tiles_allowed()) {
         render_class_dots(lead, sprite_pixels);
         ppu_render_tiles((to_line_end - lead) / 8, sprite_pixels);
         // Dot 253 counts in the render class, which dot 254 leaves.
@@ -482,7 +482,7 @@ uint32_t ppu_render_class_run(uint32_t dots) {
         ppu_classify();
         return to_line_end;
     }
-    if (run < lead + 8 || !ppu_tiles_allowed(false)) {
+    if (run < lead + 8 || !ppu_background_tiles_allowed()) {
         render_class_dots(run, sprite_pixels);
         return run;
     }

@@ -1,9 +1,29 @@
 #include "video_audio/ppu_read_prediction.h"
 
+#include <algorithm>
+
 #include "video_audio/ppu_internal.h"
 
+namespace {
+
+constexpr uint32_t dots_per_line = ppu_dots_per_line;
+constexpr uint32_t ntsc_lines = ppu_ntsc_prerender_line + 1;
+constexpr uint32_t dots_per_frame = dots_per_line * ntsc_lines;
+// A line's start is heard at the first read after its third identical
+// name-table read (dot 1's fetch): by dot 8 in any case.
+constexpr uint32_t line_start_heard_by = 8;
+
+uint32_t position() { return uint32_t(ppu.scanline) * dots_per_line + ppu.dot; }
+
+// Dots from the PPU's position forward to `target` in the frame.
+uint32_t dots_to(uint32_t target) { return (target + dots_per_frame - position()) % dots_per_frame; }
+
+bool nothing_in_flight() { return ppu_no_write_delays() && ppu_access_pipeline_at_rest() && ppu_interface_idle; }
+
+}  // namespace
+
 uint32_t ppu_read_free_dots() {
-    if (ppu.rd || !ppu_no_write_delays() || !ppu_access_pipeline_at_rest() || !ppu_interface_idle) return 0;
+    if (ppu.rd || !nothing_in_flight()) return 0;
     // With the views off only a $2007 access reads.
     if (!(ppu_rendering() | ppu_eval_view() | ppu_instant_view())) return UINT32_MAX;
     // Rendering: the lines after the picture read with the strobe down at
@@ -11,4 +31,42 @@ uint32_t ppu_read_free_dots() {
     const unsigned line = ppu.scanline;
     if (line < unsigned(ppu_screen_height) || line >= unsigned(ppu_ntsc_prerender_line)) return 0;
     return (ppu_ntsc_prerender_line - line) * uint32_t(ppu_dots_per_line) - ppu.dot - 1u;
+}
+
+uint32_t ppu_patterned_read_dots() {
+    if (ppu_is_pal() || !ppu_render_line() || !ppu_rendering() || !ppu_enables_settled_on() ||
+        !nothing_in_flight())
+        return 0;
+    return dots_to(uint32_t(ppu_screen_height) * dots_per_line);
+}
+
+uint32_t ppu_dots_before_line_start(uint32_t line_starts) {
+    if (line_starts >= ntsc_lines) return UINT32_MAX;
+    // This line's start may be still to come before its dot 8.
+    const uint32_t line = ppu.dot < line_start_heard_by ? ppu.scanline : ppu.scanline + 1u;
+    const uint32_t target_line = (line + line_starts - 1) % ntsc_lines;
+    const uint32_t dots = dots_to(target_line * dots_per_line);
+    // A start due on this very line lies at most a few dots ahead.
+    return target_line == ppu.scanline && ppu.dot < line_start_heard_by ? 0 : dots;
+}
+
+bool ppu_read_strobe_ahead(uint32_t halves, bool first_half_next) {
+    // Each first half-dot moves to the next dot and sets the strobe there.
+    const uint32_t first_halves = first_half_next ? (halves + 1) / 2 : halves / 2;
+    if (first_halves == 0) return ppu.rd;
+    if (!ppu_rendering()) return false;
+    uint32_t line = ppu.scanline;
+    uint32_t dot = ppu.dot + first_halves;
+    while (dot > uint32_t(ppu_last_dot)) {
+        dot -= dots_per_line;
+        // Odd frames lose line 0's dot 0 with rendering on.
+        if (line == uint32_t(ppu_ntsc_prerender_line)) {
+            line = 0;
+            dot += ppu.odd_frame;
+        } else {
+            line += 1;
+        }
+    }
+    const bool render_line = line < uint32_t(ppu_screen_height) || line == uint32_t(ppu_ntsc_prerender_line);
+    return render_line && !(dot & 1);
 }

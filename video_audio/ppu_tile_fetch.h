@@ -125,6 +125,12 @@ inline TileMemory run_tile_memory() { return ppu_board_latches_patterns() ? latc
 [[gnu::always_inline]] inline uint8_t fetch_read(uint16_t address, const uint8_t* page) {
     ppu.octal_latch = uint8_t(address);
     if (!page) {
+        // The MMC5 hears the read's strobe fall on the address dot and rise
+        // on the read dot, and counts the read it sees after the rise.
+        if (cart.board == board_mmc5) {
+            board_ppu_read_strobe(0);
+            board_ppu_read_strobe(1);
+        }
         ppu.vbus = address;
         return ppu_bus_read();
     }

@@ -743,6 +743,13 @@ bool ppu_tiles_allowed(bool sprite_fetches) {
     return board_traits(cart.board).family != BoardFamily::mmc5;
 }
 
+bool ppu_background_tiles_allowed() {
+    // The MMC5 hears a run's background reads in bus order, each with its
+    // strobe (fetch_read), and answers them itself.
+    if (cart.board == board_mmc5) return !clock_bus.zapper.port;
+    return ppu_tiles_allowed(false);
+}
+
 void ppu_render_tiles(uint32_t tiles, bool sprite_pixels) {
     const TileColours& colours = tile_colours();
     sprite_unit_tiles(ppu.dot + 1u, tiles);

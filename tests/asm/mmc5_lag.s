@@ -1,11 +1,16 @@
 ; The MMC5 while the PPU may lag behind the CPU: every frame runs one of
-; sixteen cases (two frames each), picked in the NMI: the scanline IRQ's
+; thirty-two cases (two frames each), picked in the NMI: the scanline IRQ's
 ; line (0 and 240 and past, which never come, the first lines, lines down
 ; the picture and the last), 8x8 or 8x16 sprites and the background
 ; pattern table of $2000, extended attributes or the split on the left or
 ; the right, and what else happens in the frame: rendering switched off in
 ; the IRQ handler and on again after a wait, or off from the NMI and on
-; again from the main loop at a time that moves from frame to frame. The
+; again from the main loop at a time that moves from frame to frame; the
+; IRQ handler writing, mid-line, the registers the PPU's fetches use (CHR
+; banks of both sets, the split, ExRAM's mode, the name-table mapping and
+; fill, $2000) and ExRAM, or reading the NMI vector (which restarts the
+; frame) and moving the compare value further down for a second IRQ. The
+; NMI writes ExRAM, which the vertical blank keeps as zeros. The
 ; main loop polls $5204 and counts the polls that see the in-frame flag
 ; and the IRQ's flag (a poll acknowledges the IRQ too), and the IRQ handler
 ; keeps what $5204 read. Nothing here judges itself: the tests run it
@@ -30,9 +35,11 @@ irq_reads      = $0300  ; what each IRQ of the frame read from $5204
 rendering      = $1E
 
 ; What a case does beside its registers.
-plain     = 0
-irq_off   = 1
-frame_off = 2
+plain      = 0
+irq_off    = 1
+frame_off  = 2
+irq_writes = 3
+irq_vector = 4
 
 ; Eight 4 KB stretches of CHR, each with its own bytes.
 .segment "CHARS"
@@ -182,7 +189,7 @@ nmi:
     inc frame
     lda frame
     lsr a
-    and #15
+    and #31
     sta case
     tax
     lda controls,x
@@ -198,6 +205,10 @@ nmi:
     sta $5129           ; a background-set bank
     lda irq_lines,x
     sta $5203
+    lda #$44            ; vertical mirroring, no fill, ExRAM as it was filled
+    sta $5105
+    lda frame
+    sta $5FC0           ; in the vertical blank: kept as 0 in modes 0/1
     bit $2002
     lda #0
     sta $2005
@@ -230,6 +241,10 @@ irq:
     inc irq_count
     ldx case
     lda behaviours,x
+    cmp #irq_writes
+    beq @writes
+    cmp #irq_vector
+    beq @vector
     cmp #irq_off
     bne @done
     lda #0
@@ -240,6 +255,45 @@ irq:
     bne @off
     lda #rendering
     sta $2001
+    jmp @done
+@vector:
+    lda $FFFA           ; the snoop restarts the frame
+    lda $5204
+    sta last_poll
+    lda irq_lines,x     ; a second IRQ further down
+    clc
+    adc #23
+    sta $5203
+    jmp @done
+@writes:
+    lda frame           ; every bank of both sets
+    ldx #11
+@banks:
+    sta $5120,x
+    dex
+    bpl @banks
+    ldx case
+    sta $5C40           ; ExRAM: stored while in the frame (modes 0/1)
+    eor #$5A
+    sta $5C41
+    lda splits,x
+    eor #$40            ; the split on the other side
+    sta $5200
+    lda frame
+    sta $5201
+    sta $5106           ; the fill tile and colour
+    sta $5107
+    lda #$E4            ; the lower name tables from ExRAM and the fill
+    sta $5105
+    lda exram_modes,x
+    eor #1
+    sta $5104
+    lda controls,x
+    eor #$10            ; the other background table
+    sta $2000
+    lda frame
+    sta $5D80
+    sta $512B
 @done:
     pla
     tax
@@ -251,18 +305,28 @@ irq:
 controls:
     .byte $80, $A0, $90, $B0, $A8, $80, $A0, $B8
     .byte $88, $A0, $90, $80, $B0, $A8, $80, $A0
+    .byte $80, $A0, $B0, $90, $80, $B8, $A0, $88
+    .byte $A0, $80, $B0, $90, $A8, $80, $B0, $A0
 exram_modes:
     .byte 0, 1, 0, 1, 0, 0, 1, 0
     .byte 1, 0, 0, 1, 0, 1, 0, 1
+    .byte 0, 1, 1, 0, 1, 0, 0, 1
+    .byte 1, 0, 1, 0, 0, 1, 0, 1
 splits:
     .byte $00, $00, $84, $C8, $00, $9F, $00, $C1
     .byte $00, $8A, $D0, $00, $85, $00, $E0, $00
+    .byte $88, $00, $C4, $00, $90, $00, $00, $D8
+    .byte $00, $86, $00, $C2, $00, $00, $9C, $00
 irq_lines:
     .byte 100, 0, 1, 240, 50, 239, 250, 2
     .byte 120, 200, 30, 238, 10, 160, 5, 220
+    .byte 1, 40, 90, 150, 215, 3, 60, 128
+    .byte 1, 20, 70, 110, 180, 8, 200, 33
 behaviours:
     .byte plain, irq_off, plain, frame_off, irq_off, plain, frame_off, irq_off
     .byte frame_off, plain, irq_off, frame_off, plain, irq_off, frame_off, plain
+    .byte irq_writes, irq_writes, irq_writes, irq_writes, irq_writes, irq_writes, irq_writes, irq_writes
+    .byte irq_vector, irq_vector, irq_vector, irq_vector, irq_vector, irq_vector, irq_vector, irq_vector
 
 .segment "VECTORS"
     .word nmi, reset, irq

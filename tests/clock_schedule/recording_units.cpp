@@ -43,6 +43,8 @@ bool apu_irq_line_settled() { return irq_line_settled; }
 void apu_catch_up(uint32_t) {}
 ApuLag apu_lag;
 void board_cpu_cycle() { unit_events += 'B'; }
+// A board step while half-dots are owed: 'b' and the strobe level told.
+void board_cpu_cycle_ahead_of_ppu(bool read_strobe) { unit_events += read_strobe ? "b1" : "b0"; }
 void board_drive_tick() { unit_events += 'D'; }
 uint32_t board_drive_quiet_steps() { return 0; }
 void board_drive_run_quiet_steps(uint32_t) {}
@@ -63,6 +65,7 @@ void ppu_lag_pay(PpuLagReason) {
     ppu_lag.pending = 0;
     ppu_lag.quiet_cycles = 0;
 }
+bool ppu_lag_read_strobe_ahead() { return false; }
 void ppu_lag_discard() {
     ppu_lag.pending = 0;
     ppu_lag.quiet_cycles = 0;

@@ -308,18 +308,23 @@ TEST(PpuLag, DiskDriveStepsAtItsCyclesWhileThePpuLags) {
     }
 }
 
-// The MMC5 hears every read strobe: it lags only where the PPU reads
-// nothing (the vertical blank with rendering on, rendering off), and its
+// The MMC5 hears every read strobe: it lags where the PPU reads nothing
+// (the vertical blank with rendering on, rendering off) and while it
+// renders, short of the line start that changes the scanline IRQ; its
 // CPU-cycle steps (timer, sound, the cycles without fetches that leave the
-// frame) run at every cycle meanwhile. mmc5_lag runs a table of cases
-// (scanline IRQs at lines 0 to 239 and past it, acknowledged by $5204
-// reads, the in-frame flag polled, rendering switched off and on again
-// mid-frame and from the vertical blank, the split on either side,
-// extended attributes, 8x16 sprites with the background set); our other
-// MMC5 program keeps the rest of the board busy in every frame. Each frame
-// must end as stepping ends it, and the mark line must be visited alike.
+// frame, told the strobe's level) run at every cycle meanwhile, and the
+// accesses that see or reach the PPU's side pay the lag. mmc5_lag runs a
+// table of cases (scanline IRQs at lines 0 to 239 and past it,
+// acknowledged by $5204 reads, the in-frame flag polled, rendering
+// switched off and on again mid-frame and from the vertical blank, the
+// split on either side, extended attributes, 8x16 sprites with the
+// background set, the fetches' registers, $2000 and ExRAM written
+// mid-line, ExRAM written in the vertical blank, the NMI vector read
+// mid-frame and a second compare value); our other MMC5 program keeps the
+// rest of the board busy in every frame. Each frame must end as stepping
+// ends it, and the mark line must be visited alike.
 TEST(PpuLag, Mmc5LagsWhereThePpuReadsNothing) {
-    constexpr int frames = 34;
+    constexpr int frames = 68;
     for (const char* program : {"mmc5_lag.nes", "state_mmc5.nes"}) {
         for (unsigned alignment = 0; alignment < 4; ++alignment) {
             SCOPED_TRACE(std::string(program) + " alignment " + std::to_string(alignment));
