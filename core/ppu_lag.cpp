@@ -50,9 +50,11 @@ constexpr uint32_t zone_dots = zone_lead_dots + 6;
 // while the PPU renders and the strobe follows the dots, short of the line
 // start that may change the board's IRQ line (the catch-up replays the
 // fetches to the board, and its CPU cycles are told the strobe's level).
+// Other boards leave strobe_follows_dots as the lag's opening cleared it,
+// and their lags ask this at each start: they leave at once.
 uint32_t read_strobe_quiet_dots() {
-    ppu_lag.strobe_follows_dots = 0;
     if (!board_hears_read_strobes()) return UINT32_MAX;
+    ppu_lag.strobe_follows_dots = 0;
     if (board_heard_read_strobe_fall())
         if (const uint32_t dots = ppu_read_free_dots()) return dots;
     const uint32_t dots = ppu_patterned_read_dots();
@@ -788,6 +790,8 @@ bool ppu_lag_open() {
     ppu_lag.allowed = !ppu_lag_forbidden && !ppu_force_general_path && !clock_bus.region.pal &&
                       clock_bus.extra.scanlines == 0 && clock_bus.zapper.port == 0 && board_lets_ppu_lag();
     ppu_lag.suspended = 0;
+    // The board may have changed; a lag in progress keeps what its start found.
+    if (ppu_lag.pending == 0) ppu_lag.strobe_follows_dots = 0;
     return before;
 }
 
