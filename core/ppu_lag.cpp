@@ -369,6 +369,10 @@ uint32_t write_offset(uint32_t write) { return write < ppu_lag.writes ? write_lo
 // point after them lies in the line-end class's reach.
 void count_through_line_end(Points& next, Cells& cells, const Catchup& at, uint32_t& read, unsigned dot) {
     constexpr int next_line_dot_7 = ppu_last_dot + 1 + 7;
+    // A read whose point falls on dots 252-256 leaves the general class to
+    // dot 256, and the catch-up stops for it; the line-end class takes the
+    // reads after that.
+    constexpr unsigned line_end_first_dot = 257;
     const uint32_t end = at.end_of_dot(unsigned(next_line_dot_7) - dot);
     uint32_t limit = read_start(read);
     for (;;) {
@@ -376,7 +380,7 @@ void count_through_line_end(Points& next, Cells& cells, const Catchup& at, uint3
         next.pass_below(bound);
         cells.count_below(bound, bound, 1, 1);
         if (next.done() || next.offset() < limit ||
-            !absorb_read(ppu_lag_read_log[read], next, cells, at, dot, false, 257, next_line_dot_7))
+            !absorb_read(ppu_lag_read_log[read], next, cells, at, dot, false, line_end_first_dot, next_line_dot_7))
             return;
         next.advance();
         ++read;
