@@ -72,9 +72,20 @@ def wait_for_window(pid, env):
 
 
 def window_geometry(window_id, env):
-    fields = dict(line.split("=", 1) for line in x_tool(["xdotool", "getwindowgeometry", "--shell", window_id],
-                                                        env).stdout.split())
-    return int(fields["X"]), int(fields["Y"]), int(fields["WIDTH"]), int(fields["HEIGHT"])
+    """The window's place and size on the X screen. xdotool has once
+    answered without them (a CI run of the layers test): it is asked again
+    for a few seconds, then the test stops with what xdotool said, which
+    tells a lost window from a late answer."""
+    deadline = time.time() + 5
+    while True:
+        answer = x_tool(["xdotool", "getwindowgeometry", "--shell", window_id], env)
+        fields = dict(line.split("=", 1) for line in answer.stdout.split() if "=" in line)
+        if all(key in fields for key in ("X", "Y", "WIDTH", "HEIGHT")):
+            return int(fields["X"]), int(fields["Y"]), int(fields["WIDTH"]), int(fields["HEIGHT"])
+        if time.time() > deadline:
+            raise RuntimeError("xdotool gave no geometry for window %s: %r %r"
+                               % (window_id, answer.stdout.strip(), answer.stderr.strip()))
+        time.sleep(0.1)
 
 
 def screen_picture(env, folder, x, y, width, height):
