@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr uint32_t dots_per_line = ppu_dots_per_line;
-constexpr uint32_t dots_per_frame = dots_per_line * (ppu_ntsc_prerender_line + 1);
 // The sprite pattern fetches: slot 0's garbage name-table reads start at
 // 257, slot 7's pattern reads end at 320.
 constexpr uint32_t sprite_fetch_first_dot = 257;
@@ -21,11 +19,6 @@ unsigned next_render_line(unsigned line) {
 
 bool sprites_fetch_high() { return (ppu.sprite_table | ppu.sprite16) != 0; }
 
-uint32_t dots_to(unsigned line, unsigned dot) {
-    const uint32_t position = ppu.scanline * dots_per_line + ppu.dot;
-    return (line * dots_per_line + dot + dots_per_frame - position) % dots_per_frame;
-}
-
 // Sprite fetches from the high table, the background from the low one.
 // Outside the fetches the stretch runs to the next line's first; inside,
 // the first rise (slot 0's pattern reads) steps. With 8x8 sprites every
@@ -39,10 +32,10 @@ uint32_t dots_with_high_sprite_fetches(unsigned level) {
     const unsigned dot = ppu.dot;
     // Outside the sprite fetches the background's reads hold A12 low.
     if (!render_line(line) || dot > sprite_fetch_last_dot)
-        return level == 0 ? dots_to(next_render_line(line), sprite_fetch_first_dot) : 0;
-    if (dot < sprite_fetch_first_dot) return level == 0 ? dots_to(line, sprite_fetch_first_dot) : 0;
+        return level == 0 ? ppu_ntsc_dots_until(next_render_line(line), sprite_fetch_first_dot) : 0;
+    if (dot < sprite_fetch_first_dot) return level == 0 ? ppu_ntsc_dots_until(line, sprite_fetch_first_dot) : 0;
     if (level == 0 || ppu.sprite16) return 0;
-    return dots_to(line, sprite_fetch_last_dot + 1);
+    return ppu_ntsc_dots_until(line, sprite_fetch_last_dot + 1);
 }
 
 }  // namespace

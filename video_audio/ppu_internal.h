@@ -27,6 +27,14 @@ inline bool ppu_rendering() { return (ppu.show_bg | ppu.show_spr) != 0; }
 inline bool ppu_eval_view() { return (ppu.eval_bg | ppu.eval_spr) != 0; }
 inline bool ppu_instant_view() { return (ppu.instant_bg | ppu.instant_spr) != 0; }
 inline bool ppu_visible_line() { return ppu.scanline < ppu_screen_height; }
+// The NTSC frame as one row of dots: the PPU's place in it, and the dots
+// from there forward to line `line`, dot `dot` (in this frame or the next).
+constexpr uint32_t ppu_ntsc_frame_dots = uint32_t(ppu_dots_per_line) * (ppu_ntsc_prerender_line + 1);
+inline uint32_t ppu_frame_position() { return uint32_t(ppu.scanline) * ppu_dots_per_line + ppu.dot; }
+inline uint32_t ppu_ntsc_dots_until(unsigned line, unsigned dot) {
+    return (line * uint32_t(ppu_dots_per_line) + dot + ppu_ntsc_frame_dots - ppu_frame_position()) %
+           ppu_ntsc_frame_dots;
+}
 inline bool ppu_prerender() { return ppu.scanline == ppu_prerender_line(); }
 inline bool ppu_render_line() { return ppu_visible_line() || ppu_prerender(); }
 // PAL keeps refreshing OAM through lines 265-310 whatever the enables.

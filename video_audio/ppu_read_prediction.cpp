@@ -8,15 +8,9 @@ namespace {
 
 constexpr uint32_t dots_per_line = ppu_dots_per_line;
 constexpr uint32_t ntsc_lines = ppu_ntsc_prerender_line + 1;
-constexpr uint32_t dots_per_frame = dots_per_line * ntsc_lines;
 // A line's start is heard at the first read after its third identical
 // name-table read (dot 1's fetch): by dot 8 in any case.
 constexpr uint32_t line_start_heard_by = 8;
-
-uint32_t position() { return uint32_t(ppu.scanline) * dots_per_line + ppu.dot; }
-
-// Dots from the PPU's position forward to `target` in the frame.
-uint32_t dots_to(uint32_t target) { return (target + dots_per_frame - position()) % dots_per_frame; }
 
 bool nothing_in_flight() { return ppu_no_write_delays() && ppu_access_pipeline_at_rest() && ppu_interface_idle; }
 
@@ -37,7 +31,7 @@ uint32_t ppu_patterned_read_dots() {
     if (ppu_is_pal() || !ppu_render_line() || !ppu_rendering() || !ppu_enables_settled_on() ||
         !nothing_in_flight())
         return 0;
-    return dots_to(uint32_t(ppu_screen_height) * dots_per_line);
+    return ppu_ntsc_dots_until(unsigned(ppu_screen_height), 0);
 }
 
 uint32_t ppu_dots_before_line_start(uint32_t line_starts) {
@@ -45,7 +39,7 @@ uint32_t ppu_dots_before_line_start(uint32_t line_starts) {
     // This line's start may be still to come before its dot 8.
     const uint32_t line = ppu.dot < line_start_heard_by ? ppu.scanline : ppu.scanline + 1u;
     const uint32_t target_line = (line + line_starts - 1) % ntsc_lines;
-    const uint32_t dots = dots_to(target_line * dots_per_line);
+    const uint32_t dots = ppu_ntsc_dots_until(target_line, 0);
     // A start due on this very line lies at most a few dots ahead.
     return target_line == ppu.scanline && ppu.dot < line_start_heard_by ? 0 : dots;
 }

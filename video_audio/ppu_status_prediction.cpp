@@ -8,24 +8,12 @@
 
 namespace {
 
-constexpr uint32_t dots_per_line = 341;
-constexpr uint32_t ntsc_lines = 262;
-constexpr uint32_t dots_per_frame = dots_per_line * ntsc_lines;
 constexpr uint32_t never = ~uint32_t(0);
 // Dots held back from every bound: the odd frame's skipped dot shortens
 // the way, and the flags reach $2002 through a pipeline of a few
 // half-dots that the bounds below do not follow one by one.
 constexpr uint32_t margin_dots = 4;
 constexpr unsigned prerender_line = ppu_ntsc_prerender_line;
-
-uint32_t position() { return uint32_t(ppu.scanline) * dots_per_line + ppu.dot; }
-
-// Dots from here until the PPU reaches line `line`, dot `dot` (in this
-// frame or the next).
-uint32_t dots_until(unsigned line, unsigned dot) {
-    const uint32_t target = line * dots_per_line + dot;
-    return (target + dots_per_frame - position()) % dots_per_frame;
-}
 
 bool oamc_at_rest() { return !(ppu.oamc_pending | ppu.oamc_disabled | ppu.oamc_disabled_now); }
 
@@ -91,9 +79,9 @@ int first_hit_pixel(unsigned column, unsigned x) {
 // there cannot. Pixel p is composed at dot p + 1.
 uint32_t sprite0_hit_dots(const uint8_t* entry, unsigned drawn) {
     const int column = sprite0_first_column(entry, drawn - 1u - entry[0]);
-    if (column < 0) return dots_until(drawn, 0);
+    if (column < 0) return ppu_ntsc_dots_until(drawn, 0);
     const int first = first_hit_pixel(unsigned(column), entry[3]);
-    return first < 0 ? never : dots_until(drawn, unsigned(first) + 1);
+    return first < 0 ? never : ppu_ntsc_dots_until(drawn, unsigned(first) + 1);
 }
 
 // Dots until sprite 0 can hit on the line being drawn, its pixels already
@@ -120,7 +108,7 @@ uint32_t sprite_flags_bound(bool s0_fixed, bool overflow_fixed) {
         // whose fetch reads it from secondary OAM.
         if (ppu.cur_has_s0 && dot <= 256) bound = current_line_hit_dots();
         if (bound == 0) return 0;
-        if (dot >= 65 && dot <= 66) bound = std::min(bound, dots_until(line + 1, 0));
+        if (dot >= 65 && dot <= 66) bound = std::min(bound, ppu_ntsc_dots_until(line + 1, 0));
         else if (dot > 66 && ppu.next_has_s0) bound = std::min(bound, sprite0_hit_dots(ppu.oam2, line + 1));
     }
     if (!overflow_fixed && visible && dot >= 65 && dot <= 256) return 0;  // an evaluation under way
@@ -137,7 +125,7 @@ uint32_t sprite_flags_bound(bool s0_fixed, bool overflow_fixed) {
         if (!s0_fixed && evaluated - sprite0_y < height) hit = sprite0_hit_dots(ppu.oam, evaluated + 1);
         const bool may_overflow = !overflow_fixed && in_range[evaluated] >= 8;
         bound = std::min(bound, hit);
-        if (may_overflow) bound = std::min(bound, dots_until(evaluated, 65));
+        if (may_overflow) bound = std::min(bound, ppu_ntsc_dots_until(evaluated, 65));
         if (hit != never || may_overflow) break;
     }
     return bound;
@@ -154,7 +142,7 @@ uint32_t ppu_status_steady_halves() {
         return 0;
     // The vertical blank starts at line 241 dot 1; the pre-render line's
     // dot 1 clears every flag.
-    uint32_t dots = std::min(dots_until(241, 1), dots_until(prerender_line, 1));
+    uint32_t dots = std::min(ppu_ntsc_dots_until(241, 1), ppu_ntsc_dots_until(prerender_line, 1));
     const bool s0_fixed = ppu.s0hit || !ppu.can_s0hit;
     const bool overflow_fixed = ppu.overflow != 0;
     if (!(s0_fixed && overflow_fixed) && !sprites_plainly_off()) {
@@ -173,6 +161,7 @@ uint32_t ppu_status_steady_halves() {
 
 bool ppu_renders_no_dot_within(uint32_t halves) {
     if (!ppu_rendering() && ppu_no_write_delays()) return true;
-    const uint32_t here = position();
-    return here >= ppu_screen_height * dots_per_line && here + halves / 2 + margin_dots < dots_per_frame;
+    const uint32_t here = ppu_frame_position();
+    return here >= uint32_t(ppu_screen_height) * ppu_dots_per_line &&
+           here + halves / 2 + margin_dots < ppu_ntsc_frame_dots;
 }
