@@ -329,27 +329,10 @@ constexpr std::array<std::array<uint8_t, 8>, 256> byte_spread = [] {
     return uint64_t(planes) | (ppu_background_entering[attr_latch & 3] * 0xFF & attribute_lanes);
 }
 
-// A fetched tile's eight pixels as the background shows them once it is
-// through the shifters: palette indices as above (nibble i for pixel i, 0
-// where transparent) and the opaque pixels' bits (pixel 0 at bit 7).
-struct ShownTile {
-    uint32_t indices;
-    unsigned opaque;
-};
-
-[[gnu::always_inline]] inline ShownTile shown_tile(unsigned lo_plane, unsigned hi_plane, unsigned attribute) {
-    const unsigned opaque = lo_plane | hi_plane;
-    return {nibble_spread[lo_plane] | nibble_spread[hi_plane] << 1 | nibble_spread[opaque] * (attribute << 2), opaque};
-}
-
-// The indices and background mask of the eight pixels from fine_x on, the
-// rest of `first` and the start of `second`: what background_indices reads
-// from shifters holding the two tiles, their attribute lanes whole bytes.
-[[gnu::always_inline]] inline uint32_t shown_indices(const ShownTile& first, const ShownTile& second, unsigned fine_x,
-                                                     uint8_t* opaque) {
-    const unsigned opaque_bits = ((first.opaque << 8 | second.opaque) >> (8 - fine_x)) & 0xFF;
-    std::memcpy(opaque, byte_spread[opaque_bits].data(), 8);
-    return uint32_t((uint64_t(second.indices) << 32 | first.indices) >> (4 * fine_x));
+// A fetched tile's eight palette indices once it is through the shifters
+// (nibble i for pixel i, 0 where transparent).
+[[gnu::always_inline]] inline uint32_t shown_tile(unsigned lo_plane, unsigned hi_plane, unsigned attribute) {
+    return nibble_spread[lo_plane] | nibble_spread[hi_plane] << 1 | nibble_spread[lo_plane | hi_plane] * (attribute << 2);
 }
 
 // The palette's colours with the picture values they leave the pipeline
@@ -364,11 +347,29 @@ struct TileColours {
     unsigned colour_mask;    // greyscale
     uint8_t colour[32];
     uint16_t background_pixel[16];  // a background entry's picture value
-    // Two neighbouring pixels' picture values by the byte of their palette
-    // entries (the first pixel's in the low nibble), so a tile's eight
-    // background pixels take four lookups.
-    uint16_t background_pair[256][2];
+    // Four neighbouring background pixels' picture values by their
+    // attribute and their bits of the two planes (the low plane's four in
+    // the high nibble, the first pixel at bit 3 of each), so a fetched
+    // tile's eight pixels take two lookups.
+    uint16_t background_quad[4][256][4];
 };
+
+void build_background_quads(TileColours& colours) {
+    for (unsigned attribute = 0; attribute < 4; ++attribute) {
+        // Two pixels by their bits of the planes: lo1 lo0 hi1 hi0.
+        uint16_t pair[16][2];
+        for (unsigned bits = 0; bits < 16; ++bits)
+            for (unsigned i = 0; i < 2; ++i) {
+                const unsigned pixel = ((bits >> (3 - i)) & 1) | ((bits >> (1 - i)) & 1) << 1;
+                pair[bits][i] = colours.background_pixel[pixel ? attribute * 4 + pixel : 0];
+            }
+        for (unsigned bits = 0; bits < 256; ++bits) {
+            const unsigned lo = bits >> 4, hi = bits & 0xF;
+            std::memcpy(colours.background_quad[attribute][bits], pair[(lo >> 2) << 2 | hi >> 2], 4);
+            std::memcpy(colours.background_quad[attribute][bits] + 2, pair[(lo & 3) << 2 | (hi & 3)], 4);
+        }
+    }
+}
 
 const TileColours& tile_colours() {
     static TileColours colours;
@@ -387,10 +388,7 @@ const TileColours& tile_colours() {
     for (unsigned i = 0; i < 32; ++i) colours.colour[i] = ppu.palette[i] & 0x3F;
     for (unsigned i = 0; i < 16; ++i)
         colours.background_pixel[i] = uint16_t((colours.colour[i] & colours.colour_mask) | emphasis_bits);
-    for (unsigned pair = 0; pair < 256; ++pair) {
-        colours.background_pair[pair][0] = colours.background_pixel[pair & 0xF];
-        colours.background_pair[pair][1] = colours.background_pixel[pair >> 4];
-    }
+    build_background_quads(colours);
     return colours;
 }
 
@@ -604,25 +602,37 @@ struct TileFetch {
     }
 };
 
-// The tile's pixels leave the colour pipeline three dots after their
-// compose, with the run's tables: so a run puts out the three colours the
-// pipeline held and then every tile's pixels at their own places, all but
-// the last tile's last three, which stay in the pipeline.
-[[gnu::always_inline]] inline void put_background_pixels(const TileColours& tables, uint32_t indices, uint16_t* at,
-                                                         unsigned count) {
-    std::memcpy(at + 0, tables.background_pair[indices & 0xFF], 4);
-    std::memcpy(at + 2, tables.background_pair[(indices >> 8) & 0xFF], 4);
-    if (count == 8) {
-        std::memcpy(at + 4, tables.background_pair[(indices >> 16) & 0xFF], 4);
-        std::memcpy(at + 6, tables.background_pair[indices >> 24], 4);
-    } else {
-        at[4] = tables.background_pixel[(indices >> 16) & 0xF];
-    }
+// A fetched tile leaves the shifters' top 16 - fine_x dots after its
+// fetch began, so the tile fetched in a run's tile t shows whole from the
+// run's dot 8t + 16 - fine_x on, over whichever tiles it straddles. A run
+// puts each fetched tile's pixels there as it fetches it and lays the
+// tiles with sprites showing over them, in a buffer from the run's first
+// dot that takes what lands past the run's end, which later dots put out.
+struct RunPixels {
+    static constexpr unsigned max_tiles = 31;  // dots 9-256
+    uint16_t picture[8 * max_tiles + 16];
+    uint8_t opaque[8 * max_tiles + 16];
+};
+
+// A fetched tile as the run keeps it: its planes (lo | hi << 16, as the
+// shifters' low bytes hold them) and its attribute at bits 8-9.
+[[gnu::always_inline]] inline uint32_t fetched_tile(unsigned lo_plane, unsigned hi_plane, unsigned attribute) {
+    return lo_plane | hi_plane << 16 | (attribute & 3) << 8;
+}
+[[gnu::always_inline]] inline uint32_t fetched_planes(uint32_t tile) { return tile & 0x00FF00FFu; }
+[[gnu::always_inline]] inline unsigned fetched_attribute(uint32_t tile) { return (tile >> 8) & 3; }
+
+[[gnu::always_inline]] inline uint32_t fetched_indices(uint32_t tile) {
+    return shown_tile(tile & 0xFF, (tile >> 16) & 0xFF, fetched_attribute(tile));
 }
 
-[[gnu::always_inline]] inline void put_composed_pixels(const TileColours& tables, const uint8_t colours[8],
-                                                       uint16_t* at, unsigned count) {
-    for (unsigned i = 0; i < count; ++i) at[i] = picture_value(tables, colours[i]);
+// A fetched tile's eight pixels and background mask from `at` on.
+[[gnu::always_inline]] inline void put_fetched_tile(const TileColours& tables, unsigned lo_plane, unsigned hi_plane,
+                                                    unsigned attribute, RunPixels& out, unsigned at) {
+    const auto& quads = tables.background_quad[attribute];
+    std::memcpy(out.picture + at, quads[(lo_plane & 0xF0) | hi_plane >> 4], 8);
+    std::memcpy(out.picture + at + 4, quads[(lo_plane & 0x0F) << 4 | (hi_plane & 0x0F)], 8);
+    std::memcpy(out.opaque + at, byte_spread[lo_plane | hi_plane].data(), 8);
 }
 
 // `tiles` whole tiles from a dot that is a multiple of 8 (first half next),
@@ -633,82 +643,86 @@ struct TileFetch {
 template <bool sprite_pixels, bool latches>
 void render_tile_run(uint32_t tiles, TileMemory memory, const TileColours& tables) {
     const unsigned row = ppu.scanline * unsigned(ppu_screen_width);
-    unsigned x = ppu.dot;
-    uint16_t* const picture = ppu_picture.pixels + row;
-    uint8_t* const opaque = ppu_bg_mask.opaque + row;
+    const unsigned first_x = ppu.dot;
     const bool show_bg = ppu.show_bg;
+    // A hidden background shows every pixel transparent.
+    const unsigned shown_planes = show_bg ? 0xFFu : 0u;
     const unsigned fine_x = ppu.fine_x & 7u;
     const bool layer = cyc_background.enabled;
     const unsigned pattern_base = (ppu.bg_table ? 0x1000u : 0u) | ((ppu.v >> 12) & 7);
     TileFetch fetch{ppu.v, ppu.attribute, ppu.lo_plane, ppu.hi_plane, 0};
     const uint64_t lanes_at_start = ppu_load_background_lanes();
-    unsigned attr_latch = ppu.attr_latch;
+    RunPixels out;
 
     set_read_dot_strobes();
     // The three colours the pipeline holds leave first.
-    picture[x - 3] = picture_value(tables, ppu.color[2]);
-    picture[x - 2] = picture_value(tables, ppu.color[1]);
-    picture[x - 1] = picture_value(tables, ppu.color[0]);
-    uint32_t indices = 0;
+    uint16_t* const picture = ppu_picture.pixels + row + first_x;
+    picture[-3] = picture_value(tables, ppu.color[2]);
+    picture[-2] = picture_value(tables, ppu.color[1]);
+    picture[-1] = picture_value(tables, ppu.color[0]);
+    // fetched[k] is the tile fetched in the run's tile k - 1; fetched[0]
+    // the one in the shifters' low bytes as the run begins, whose
+    // attribute lanes fill from attr_latch.
+    uint32_t fetched[RunPixels::max_tiles + 1];
+    fetched[0] = fetched_tile(unsigned(lanes_at_start) & 0xFF, unsigned(lanes_at_start >> 16) & 0xFF, ppu.attr_latch);
+    // The run's first tile shows the shifters as they are, the attribute
+    // lanes bit by bit; from its dot 8 - fine_x on, the tile in the low
+    // bytes.
+    uint32_t first_indices = 0;
+    if (show_bg)
+        first_indices = background_indices(tile_lanes(lanes_at_start, background_low_bytes(0, ppu.attr_latch)),
+                                           fine_x, out.opaque);
+    else
+        std::memset(out.opaque, 0, 8);
+    for (unsigned i = 0; i < 8; ++i) out.picture[i] = tables.background_pixel[(first_indices >> (4 * i)) & 0xF];
+    put_fetched_tile(tables, fetched[0] & shown_planes, (fetched[0] >> 16) & shown_planes, fetched_attribute(fetched[0]),
+                     out, 8 - fine_x);
+    // A later tile shows the two fetched before it.
+    auto shown_indices = [&](uint32_t tile) -> uint32_t {
+        if (tile == 0 || !show_bg) return first_indices;
+        const uint64_t pair = uint64_t(fetched_indices(fetched[tile])) << 32 | fetched_indices(fetched[tile - 1]);
+        return uint32_t(pair >> (4 * fine_x));
+    };
+
     uint8_t colours[8];
     bool composed = false;
-    // The run's first tile shows what the shifters held when it began; each
-    // later one the two tiles fetched before it, the attribute lanes filled
-    // from one attribute a tile, so those are read as fetched.
-    ShownTile shown_first{}, shown_second = shown_tile(unsigned(lanes_at_start) & 0xFF,
-                                                       unsigned(lanes_at_start >> 16) & 0xFF, attr_latch & 3);
-    // Each tile's eight shifts move the shifters' low bytes up and fill
-    // them anew (the planes it fetched, the attribute lanes from attr_latch
-    // as it began), so only the last two tiles' show at the run's end.
-    uint32_t planes_before_last = 0, planes_last = 0;
-    unsigned attr_before_last = 0, attr_last = 0;
-    for (uint32_t tile = 0; tile < tiles; ++tile, x += 8) {
-        const unsigned count = tile + 1 == tiles ? 5 : 8;
-        if (show_bg) {
-            if (tile == 0)
-                indices = background_indices(tile_lanes(lanes_at_start, background_low_bytes(0, attr_latch)), fine_x,
-                                             opaque + x);
-            else
-                indices = shown_indices(shown_first, shown_second, fine_x, opaque + x);
-        } else {
-            std::memset(opaque + x, 0, 8);
-            indices = 0;
-        }
-        composed = false;
+    for (uint32_t tile = 0; tile < tiles; ++tile) {
+        const unsigned x = first_x + 8 * tile;
         if constexpr (sprite_pixels) {
+            composed = false;
             unsigned hit_at = 8;
             const uint64_t showing = showing_slots();
             if (showing && ppu.show_spr) {
-                hit_at = compose_with_sprites(tables, indices, x, tile_sprites(showing), colours);
+                hit_at = compose_with_sprites(tables, shown_indices(tile), x, tile_sprites(showing), colours);
+                for (unsigned i = 0; i < 8; ++i) out.picture[8 * tile + i] = picture_value(tables, colours[i]);
                 composed = true;
             }
             advance_sprite_slots(showing);
             sprite0_pipeline_tile(hit_at);
         }
-        if (composed) put_composed_pixels(tables, colours, picture + x, count);
-        else put_background_pixels(tables, indices, picture + x, count);
         // The background layer's own pipeline takes the background alone.
         // The line's last pixel leaves past every tile, so no tile
         // completes it.
         if (layer) [[unlikely]]
-            pipeline_background(tables, indices, cyc_background.colour, cyc_background.pixels + row + x - 3);
+            pipeline_background(tables, shown_indices(tile), cyc_background.colour,
+                                cyc_background.pixels + row + x - 3);
 
         if constexpr (latches) fetch.latched(memory, pattern_base);
         else if (memory.plain) fetch.plain(memory, pattern_base);
         else fetch.through_bus(memory);
-        planes_before_last = planes_last;
-        attr_before_last = attr_last;
-        planes_last = uint32_t(fetch.lo_plane) | uint32_t(fetch.hi_plane) << 16;
-        attr_last = attr_latch;
-        attr_latch = fetch.attribute;
-        shown_first = shown_second;
-        shown_second = shown_tile(fetch.lo_plane, fetch.hi_plane, fetch.attribute);
+        fetched[tile + 1] = fetched_tile(fetch.lo_plane, fetch.hi_plane, fetch.attribute);
+        put_fetched_tile(tables, fetch.lo_plane & shown_planes, fetch.hi_plane & shown_planes, fetch.attribute & 3u,
+                         out, 8 * tile + 16 - fine_x);
         fetch.coarse_x_increment();
     }
+    // All but the last tile's last three pixels leave within the run.
+    std::memcpy(picture, out.picture, (8 * tiles - 3) * sizeof out.picture[0]);
+    std::memcpy(ppu_bg_mask.opaque + row + first_x, out.opaque, 8 * tiles);
 
     // The last tile's last four colours stay in the pipeline, newest at 0.
+    const uint32_t last_indices = composed ? 0 : shown_indices(tiles - 1);
     for (unsigned i = 0; i < 4; ++i)
-        ppu.color[3 - i] = composed ? colours[4 + i] : tables.colour[(indices >> (16 + 4 * i)) & 0xF];
+        ppu.color[3 - i] = composed ? colours[4 + i] : tables.colour[(last_indices >> (16 + 4 * i)) & 0xF];
     if constexpr (!sprite_pixels) {
         // No hit can start, so the sprite 0 pipeline drains within the
         // first tile; the empty slots' X counters count down, stopping at 0.
@@ -717,10 +731,15 @@ void render_tile_run(uint32_t tiles, TileMemory memory, const TileColours& table
         for (uint8_t& counter : ppu.spr_x) counter = counter > dots ? uint8_t(counter - dots) : 0;
     }
     if (latches || memory.plain) fetch.store_plain();
-    const uint64_t older =
-        tiles >= 2 ? background_low_bytes(planes_before_last, attr_before_last) : lanes_at_start;
-    ppu_store_background_lanes(((older << 8) & 0xFF00FF00FF00FF00ull) | background_low_bytes(planes_last, attr_last));
-    ppu.attr_latch = uint8_t(attr_latch);
+    // Each tile's eight shifts move the shifters' low bytes up and fill
+    // them anew (the planes it fetched, the attribute lanes from attr_latch
+    // as it began), so only the last two tiles' show at the run's end.
+    const uint32_t last = fetched[tiles], before_last = fetched[tiles - 1];
+    const uint64_t older = tiles >= 2 ? background_low_bytes(fetched_planes(before_last), fetched_attribute(fetched[tiles - 2]))
+                                      : lanes_at_start;
+    ppu_store_background_lanes(((older << 8) & 0xFF00FF00FF00FF00ull) |
+                               background_low_bytes(fetched_planes(last), fetched_attribute(before_last)));
+    ppu.attr_latch = fetch.attribute;
     ppu.v = uint16_t(fetch.v);
 
     // The vertical-blank pipeline at rest, as every second half leaves it.
