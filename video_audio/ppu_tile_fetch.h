@@ -54,14 +54,19 @@ inline bool same_source(const TileMemorySource& a, const TileMemorySource& b) {
     return differ == 0;
 }
 
-inline const TileMemory& tile_memory() {
-    static TileMemory memory;
-    static TileMemorySource found_for;
-    static bool found = false;
-    const TileMemorySource source = tile_memory_source();
-    if (found && same_source(source, found_for)) return memory;
-    found = true;
-    found_for = source;
+// The memories last found and what they were found for.
+struct FoundTileMemory {
+    TileMemory memory;
+    TileMemorySource source;
+    bool found;
+};
+inline FoundTileMemory found_tile_memory{};
+
+// Out of line, so that the common case above it keeps to a few registers.
+[[gnu::noinline]] inline const TileMemory& find_tile_memory(const TileMemorySource& source) {
+    TileMemory& memory = found_tile_memory.memory;
+    found_tile_memory.found = true;
+    found_tile_memory.source = source;
     memory = {};
     if (board_plain_nametables())
         for (unsigned table = 0; table < 4; ++table)
@@ -72,6 +77,13 @@ inline const TileMemory& tile_memory() {
         memory.plain = memory.plain && memory.pattern[slot];
     }
     return memory;
+}
+
+inline const TileMemory& tile_memory() {
+    const TileMemorySource source = tile_memory_source();
+    if (found_tile_memory.found && same_source(source, found_tile_memory.source)) [[likely]]
+        return found_tile_memory.memory;
+    return find_tile_memory(source);
 }
 
 // Boards whose latches switch CHR on the patterns fetched (MMC2, MMC4) see
