@@ -102,11 +102,6 @@ void ppu_io_decay_advance(uint64_t steps) {
 
 namespace {
 
-// Each X counter that is not zero counts down once a dot.
-void sprite_countdown(uint32_t dots) {
-    for (uint8_t& x : ppu.spr_x) x = x > dots ? uint8_t(x - dots) : 0;
-}
-
 // `dots` more dots of a settled run that the stepped dot just proved.
 void advance_settled(uint32_t dots, const UniformRun& run) {
     const unsigned first_dot = ppu.dot + 1u;
@@ -125,7 +120,7 @@ void advance_settled(uint32_t dots, const UniformRun& run) {
         if (cyc_background.enabled) [[unlikely]]
             cyc_background_fill(row + first_dot - 4, dots, uint8_t(pixel >> 6), ppu.greyscale);
     }
-    if (run.countdown) sprite_countdown(dots);
+    if (run.countdown) ppu_count_down_sprite_x(dots);
     ppu_io_decay_advance(dots);
     if (clock_bus.zapper.port) clock_bus.zapper.dot_clock += dots;
     ppu_counters.class_dots[ppu_fast_class] += dots;

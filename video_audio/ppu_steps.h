@@ -428,6 +428,16 @@ inline uint64_t ppu_zero_bytes(uint64_t word) {
 }
 // $01 in each byte that is not zero.
 inline uint64_t ppu_nonzero_byte_ones(uint64_t word) { return ~(ppu_zero_bytes(word) >> 7) & ppu_every_byte_lsb; }
+// Every sprite X counter down by `dots`, stopping at 0, eight at a time:
+// each byte's difference without borrows between bytes, cleared where it
+// borrowed. No counter holds more than 255.
+inline void ppu_count_down_sprite_x(uint32_t dots) {
+    const uint64_t x = ppu_load_slots(ppu.spr_x);
+    const uint64_t d = ppu_every_byte_lsb * (dots > 0xFF ? 0xFFu : dots);
+    const uint64_t difference = ((x | ppu_every_byte_msb) - (d & ppu_every_byte_low7)) ^ ((x ^ ~d) & ppu_every_byte_msb);
+    const uint64_t borrowed = ((~x & d) | (~(x ^ d) & difference)) & ppu_every_byte_msb;
+    ppu_store_slots(ppu.spr_x, difference & ~((borrowed >> 7) * 0xFF));
+}
 
 inline unsigned ppu_backdrop_index() {
     if ((ppu.v & 0x3F00) != 0x3F00) return 0;

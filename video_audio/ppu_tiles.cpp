@@ -727,8 +727,7 @@ void render_tile_run(uint32_t tiles, TileMemory memory, const TileColours& table
         // No hit can start, so the sprite 0 pipeline drains within the
         // first tile; the empty slots' X counters count down, stopping at 0.
         sprite0_pipeline_tile(8);
-        const unsigned dots = 8 * tiles;
-        for (uint8_t& counter : ppu.spr_x) counter = counter > dots ? uint8_t(counter - dots) : 0;
+        ppu_count_down_sprite_x(8 * tiles);
     }
     if (latches || memory.plain) fetch.store_plain();
     // Each tile's eight shifts move the shifters' low bytes up and fill
