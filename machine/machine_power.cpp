@@ -66,7 +66,9 @@ void machine_power_on(unsigned alignment) {
     ppu_power_on();
     ppu_lag_discard();
     apu_power_on();
+    // A mark the machine before reached and nobody took is not this one's.
     leave_native = 0;
+    mid_frame_mark = 0;
     bus_power_on();
     cpu_exec_power_on();
     if (machine_starts_half_dot_ahead(clock_bus.region.pal, clock_bus.region.phase, clock_bus.hw.align))

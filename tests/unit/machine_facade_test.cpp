@@ -9,6 +9,7 @@
 #include "core/bus.h"
 #include "core/clock.h"
 #include "core/frame_runner.h"
+#include "records/frame_signals.h"
 
 namespace {
 
@@ -119,6 +120,21 @@ TEST(MachinePowerOn, ClearsTheZapperAndTheExtraScanlines) {
     EXPECT_EQ(clock_bus.zapper.port, 0);
     EXPECT_EQ(clock_bus.zapper.aim_x, -1);
     EXPECT_EQ(clock_bus.zapper.aim_y, -1);
+}
+
+// A mark line reached by the machine before and never handed out must not
+// call the next machine's mark hook at its first frame's end.
+TEST(MachinePowerOn, ForgetsAMarkTheMachineBeforeReached) {
+    ASSERT_TRUE(load(nes2_board(0, 32, 8)));
+    machine_power_on(0);
+    mid_frame_mark = 1;
+    machine_power_on(0);
+    static int calls;
+    calls = 0;
+    mid_frame_callback = [] { ++calls; };
+    cpu_run_frame();
+    mid_frame_callback = nullptr;
+    EXPECT_EQ(calls, 0);
 }
 
 TEST(Machine, ExtraScanlinesOnlyOnMmc1UxromAndMmc3) {
