@@ -610,8 +610,11 @@ struct TileFetch {
 // dot that takes what lands past the run's end, which later dots put out.
 struct RunPixels {
     static constexpr unsigned max_tiles = 31;  // dots 9-256
-    uint16_t picture[8 * max_tiles + 16];
-    uint8_t opaque[8 * max_tiles + 16];
+    // Room for the tile that was in the shifters' high bytes as the run
+    // began, which starts up to seven dots before it.
+    static constexpr unsigned before = 8;
+    uint16_t picture[before + 8 * max_tiles + 16];
+    uint8_t opaque[before + 8 * max_tiles + 16];
 };
 
 // A fetched tile as the run keeps it: its planes (lo | hi << 16, as the
@@ -660,28 +663,45 @@ void render_tile_run(uint32_t tiles, TileMemory memory, const TileColours& table
     picture[-3] = picture_value(tables, ppu.color[2]);
     picture[-2] = picture_value(tables, ppu.color[1]);
     picture[-1] = picture_value(tables, ppu.color[0]);
-    // fetched[k] is the tile fetched in the run's tile k - 1; fetched[0]
-    // the one in the shifters' low bytes as the run begins, whose
-    // attribute lanes fill from attr_latch.
-    uint32_t fetched[RunPixels::max_tiles + 1];
-    fetched[0] = fetched_tile(unsigned(lanes_at_start) & 0xFF, unsigned(lanes_at_start >> 16) & 0xFF, ppu.attr_latch);
-    // The run's first tile shows the shifters as they are, the attribute
-    // lanes bit by bit; from its dot 8 - fine_x on, the tile in the low
-    // bytes.
-    uint32_t first_indices = 0;
-    if (show_bg)
-        first_indices = background_indices(tile_lanes(lanes_at_start, background_low_bytes(0, ppu.attr_latch)),
-                                           fine_x, out.opaque);
-    else
-        std::memset(out.opaque, 0, 8);
-    for (unsigned i = 0; i < 8; ++i) out.picture[i] = tables.background_pixel[(first_indices >> (4 * i)) & 0xF];
-    put_fetched_tile(tables, fetched[0] & shown_planes, (fetched[0] >> 16) & shown_planes, fetched_attribute(fetched[0]),
-                     out, 8 - fine_x);
-    // A later tile shows the two fetched before it.
+    // The two tiles in the shifters as the run begins: their pattern lanes'
+    // high and low bytes. The attribute lanes hold one attribute byte, the
+    // older tile's, and fill from attr_latch for the newer one.
+    const unsigned attribute_bits = unsigned(lanes_at_start >> 32) & 0xFF,
+                   attribute_high_bits = unsigned(lanes_at_start >> 48) & 0xFF;
+    // fetched[k] is the tile fetched in the run's tile k - 2; the first two
+    // the ones in the shifters as the run begins.
+    uint32_t fetched[RunPixels::max_tiles + 2];
+    const uint32_t older = fetched[0] = fetched_tile(unsigned(lanes_at_start >> 8) & 0xFF,
+                                                     unsigned(lanes_at_start >> 24) & 0xFF,
+                                                     (attribute_bits & 1) | (attribute_high_bits & 1) << 1);
+    const uint32_t newer = fetched[1] =
+        fetched_tile(unsigned(lanes_at_start) & 0xFF, unsigned(lanes_at_start >> 16) & 0xFF, ppu.attr_latch);
+    // The older tile shows as a fetched one where its attribute bits agree,
+    // as they do wherever the shifters took it whole; where they do not, the
+    // run's first tile is read from the shifters pixel by pixel.
+    const bool mixed_attribute = ((attribute_bits + 1) & 0xFE) != 0 || ((attribute_high_bits + 1) & 0xFE) != 0;
+    uint32_t mixed_indices = 0;
+    if (mixed_attribute) [[unlikely]] {
+        if (show_bg)
+            mixed_indices = background_indices(tile_lanes(lanes_at_start, background_low_bytes(0, ppu.attr_latch)),
+                                               fine_x, out.opaque + RunPixels::before);
+        else
+            std::memset(out.opaque + RunPixels::before, 0, 8);
+        for (unsigned i = 0; i < 8; ++i)
+            out.picture[RunPixels::before + i] = tables.background_pixel[(mixed_indices >> (4 * i)) & 0xF];
+    } else {
+        put_fetched_tile(tables, older & shown_planes, (older >> 16) & shown_planes, fetched_attribute(older), out,
+                         RunPixels::before - fine_x);
+    }
+    put_fetched_tile(tables, newer & shown_planes, (newer >> 16) & shown_planes, fetched_attribute(newer), out,
+                     RunPixels::before + 8 - fine_x);
+    // A tile shows the two fetched before it.
     auto shown_indices = [&](uint32_t tile) -> uint32_t {
-        if (tile == 0 || !show_bg) return first_indices;
-        const uint64_t pair = uint64_t(fetched_indices(fetched[tile])) << 32 | fetched_indices(fetched[tile - 1]);
-        return uint32_t(pair >> (4 * fine_x));
+        if (!show_bg) return 0;
+        if (tile == 0 && mixed_attribute) [[unlikely]]
+            return mixed_indices;
+        return uint32_t((uint64_t(fetched_indices(fetched[tile + 1])) << 32 | fetched_indices(fetched[tile])) >>
+                        (4 * fine_x));
     };
 
     uint8_t colours[8];
@@ -694,7 +714,8 @@ void render_tile_run(uint32_t tiles, TileMemory memory, const TileColours& table
             const uint64_t showing = showing_slots();
             if (showing && ppu.show_spr) {
                 hit_at = compose_with_sprites(tables, shown_indices(tile), x, tile_sprites(showing), colours);
-                for (unsigned i = 0; i < 8; ++i) out.picture[8 * tile + i] = picture_value(tables, colours[i]);
+                for (unsigned i = 0; i < 8; ++i)
+                    out.picture[RunPixels::before + 8 * tile + i] = picture_value(tables, colours[i]);
                 composed = true;
             }
             advance_sprite_slots(showing);
@@ -710,14 +731,14 @@ void render_tile_run(uint32_t tiles, TileMemory memory, const TileColours& table
         if constexpr (latches) fetch.latched(memory, pattern_base);
         else if (memory.plain) fetch.plain(memory, pattern_base);
         else fetch.through_bus(memory);
-        fetched[tile + 1] = fetched_tile(fetch.lo_plane, fetch.hi_plane, fetch.attribute);
+        fetched[tile + 2] = fetched_tile(fetch.lo_plane, fetch.hi_plane, fetch.attribute);
         put_fetched_tile(tables, fetch.lo_plane & shown_planes, fetch.hi_plane & shown_planes, fetch.attribute & 3u,
-                         out, 8 * tile + 16 - fine_x);
+                         out, RunPixels::before + 8 * tile + 16 - fine_x);
         fetch.coarse_x_increment();
     }
     // All but the last tile's last three pixels leave within the run.
-    std::memcpy(picture, out.picture, (8 * tiles - 3) * sizeof out.picture[0]);
-    std::memcpy(ppu_bg_mask.opaque + row + first_x, out.opaque, 8 * tiles);
+    std::memcpy(picture, out.picture + RunPixels::before, (8 * tiles - 3) * sizeof out.picture[0]);
+    std::memcpy(ppu_bg_mask.opaque + row + first_x, out.opaque + RunPixels::before, 8 * tiles);
 
     // The last tile's last four colours stay in the pipeline, newest at 0.
     const uint32_t last_indices = composed ? 0 : shown_indices(tiles - 1);
@@ -733,10 +754,11 @@ void render_tile_run(uint32_t tiles, TileMemory memory, const TileColours& table
     // Each tile's eight shifts move the shifters' low bytes up and fill
     // them anew (the planes it fetched, the attribute lanes from attr_latch
     // as it began), so only the last two tiles' show at the run's end.
-    const uint32_t last = fetched[tiles], before_last = fetched[tiles - 1];
-    const uint64_t older = tiles >= 2 ? background_low_bytes(fetched_planes(before_last), fetched_attribute(fetched[tiles - 2]))
-                                      : lanes_at_start;
-    ppu_store_background_lanes(((older << 8) & 0xFF00FF00FF00FF00ull) |
+    const uint32_t last = fetched[tiles + 1], before_last = fetched[tiles];
+    const uint64_t older_lanes =
+        tiles >= 2 ? background_low_bytes(fetched_planes(before_last), fetched_attribute(fetched[tiles - 1]))
+                   : lanes_at_start;
+    ppu_store_background_lanes(((older_lanes << 8) & 0xFF00FF00FF00FF00ull) |
                                background_low_bytes(fetched_planes(last), fetched_attribute(before_last)));
     ppu.attr_latch = fetch.attribute;
     ppu.v = uint16_t(fetch.v);
