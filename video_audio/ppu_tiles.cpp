@@ -561,12 +561,35 @@ struct TileFetch {
         return lo_address;
     }
 
-    // The four reads of the tile at v, straight from the pages.
-    [[gnu::always_inline]] void plain(const TileMemory& memory, unsigned pattern_base) {
-        const unsigned lo_address = read_names(memory, pattern_base);
+    // The name-table row and attribute row the tiles at v read from
+    // straight from the page, which hold until coarse X wraps into the next
+    // table.
+    const uint8_t* names = nullptr;
+    const uint8_t* attributes = nullptr;
+
+    void find_rows(const TileMemory& memory) {
+        const uint8_t* nametable = memory.nametable[(v >> 10) & 3];
+        names = nametable + (v & 0x03E0);
+        attributes = nametable + attribute_row;
+    }
+
+    // The four reads of the tile at v straight from the pages (its rows
+    // found), then v on to the next tile.
+    [[gnu::always_inline]] void plain_then_next(const TileMemory& memory, unsigned pattern_base) {
+        const unsigned coarse_x = v & 0x1F;
+        const unsigned tile = names[coarse_x];
+        attribute = uint8_t((attributes[coarse_x >> 2] >> (attribute_row_shift | (coarse_x & 2))) & 3);
+        const unsigned lo_address = pattern_base | tile << 4;
+        hi_address = lo_address | 0x0008u;
         const uint8_t* pattern = memory.pattern[lo_address >> 10];
         lo_plane = pattern[lo_address & 0x03FF];
         hi_plane = pattern[hi_address & 0x03FF];
+        if (coarse_x == 31) [[unlikely]] {
+            v = (v & ~0x001Fu) ^ 0x0400;
+            find_rows(memory);
+        } else {
+            v += 1;
+        }
     }
 
     // The same on a board with pattern latches, the patterns through them.
@@ -654,6 +677,7 @@ void render_tile_run(uint32_t tiles, TileMemory memory, const TileColours& table
     const bool layer = cyc_background.enabled;
     const unsigned pattern_base = (ppu.bg_table ? 0x1000u : 0u) | ((ppu.v >> 12) & 7);
     TileFetch fetch{ppu.v, ppu.attribute, ppu.lo_plane, ppu.hi_plane, 0};
+    if (!latches && memory.plain) fetch.find_rows(memory);
     const uint64_t lanes_at_start = ppu_load_background_lanes();
     RunPixels out;
 
@@ -728,13 +752,16 @@ void render_tile_run(uint32_t tiles, TileMemory memory, const TileColours& table
             pipeline_background(tables, shown_indices(tile), cyc_background.colour,
                                 cyc_background.pixels + row + x - 3);
 
-        if constexpr (latches) fetch.latched(memory, pattern_base);
-        else if (memory.plain) fetch.plain(memory, pattern_base);
-        else fetch.through_bus(memory);
+        if (!latches && memory.plain) {
+            fetch.plain_then_next(memory, pattern_base);
+        } else {
+            if constexpr (latches) fetch.latched(memory, pattern_base);
+            else fetch.through_bus(memory);
+            fetch.coarse_x_increment();
+        }
         fetched[tile + 2] = fetched_tile(fetch.lo_plane, fetch.hi_plane, fetch.attribute);
         put_fetched_tile(tables, fetch.lo_plane & shown_planes, fetch.hi_plane & shown_planes, fetch.attribute & 3u,
                          out, RunPixels::before + 8 * tile + 16 - fine_x);
-        fetch.coarse_x_increment();
     }
     // All but the last tile's last three pixels leave within the run.
     std::memcpy(picture, out.picture + RunPixels::before, (8 * tiles - 3) * sizeof out.picture[0]);
