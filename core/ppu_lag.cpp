@@ -89,8 +89,10 @@ uint32_t horizon_halves(uint32_t board_dots) {
 
 // The fast-path tail that ppu_fast_cpu_cycle counts at tick 1.
 void count_tails(uint64_t cycles) {
+    static constexpr unsigned tail_dots[4] = {ntsc_first_halves_from(1, 0), ntsc_first_halves_from(1, 1),
+                                              ntsc_first_halves_from(1, 2), ntsc_first_halves_from(1, 3)};
     ppu_counters.tail_calls += cycles;
-    ppu_counters.tail_dots += cycles * ntsc_first_halves_from(1, clock_bus.hw.align & 3);
+    ppu_counters.tail_dots += cycles * tail_dots[clock_bus.hw.align & 3];
 }
 
 struct Catchup {
