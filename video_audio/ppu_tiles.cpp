@@ -728,22 +728,39 @@ void render_tile_run(uint32_t tiles, TileMemory memory, const TileColours& table
                         (4 * fine_x));
     };
 
+    // A slot shows nothing until its X counter runs out, in tile x / 8 of
+    // the run, and nothing past the tile after it: by then its planes have
+    // shifted out. Other tiles only count the counters down, which waits
+    // for the next tile where a slot may show.
+    uint64_t sprite_tiles = 0;
+    uint32_t owed_countdown_tiles = 0;
+    if constexpr (sprite_pixels)
+        for (unsigned slot = 0; slot < 8; ++slot)
+            if (ppu.spr_lo[slot] | ppu.spr_hi[slot]) sprite_tiles |= uint64_t(3) << (ppu.spr_x[slot] / 8);
+
     uint8_t colours[8];
     bool composed = false;
     for (uint32_t tile = 0; tile < tiles; ++tile) {
         const unsigned x = first_x + 8 * tile;
         if constexpr (sprite_pixels) {
             composed = false;
-            unsigned hit_at = 8;
-            const uint64_t showing = showing_slots();
-            if (showing && ppu.show_spr) {
-                hit_at = compose_with_sprites(tables, shown_indices(tile), x, tile_sprites(showing), colours);
-                for (unsigned i = 0; i < 8; ++i)
-                    out.picture[RunPixels::before + 8 * tile + i] = picture_value(tables, colours[i]);
-                composed = true;
+            if ((sprite_tiles >> tile) & 1) {
+                ppu_count_down_sprite_x(8 * owed_countdown_tiles);
+                owed_countdown_tiles = 0;
+                unsigned hit_at = 8;
+                const uint64_t showing = showing_slots();
+                if (showing && ppu.show_spr) {
+                    hit_at = compose_with_sprites(tables, shown_indices(tile), x, tile_sprites(showing), colours);
+                    for (unsigned i = 0; i < 8; ++i)
+                        out.picture[RunPixels::before + 8 * tile + i] = picture_value(tables, colours[i]);
+                    composed = true;
+                }
+                advance_sprite_slots(showing);
+                sprite0_pipeline_tile(hit_at);
+            } else {
+                owed_countdown_tiles += 1;
+                sprite0_pipeline_tile(8);
             }
-            advance_sprite_slots(showing);
-            sprite0_pipeline_tile(hit_at);
         }
         // The background layer's own pipeline takes the background alone.
         // The line's last pixel leaves past every tile, so no tile
@@ -771,7 +788,9 @@ void render_tile_run(uint32_t tiles, TileMemory memory, const TileColours& table
     const uint32_t last_indices = composed ? 0 : shown_indices(tiles - 1);
     for (unsigned i = 0; i < 4; ++i)
         ppu.color[3 - i] = composed ? colours[4 + i] : tables.colour[(last_indices >> (16 + 4 * i)) & 0xF];
-    if constexpr (!sprite_pixels) {
+    if constexpr (sprite_pixels) {
+        ppu_count_down_sprite_x(8 * owed_countdown_tiles);
+    } else {
         // No hit can start, so the sprite 0 pipeline drains within the
         // first tile; the empty slots' X counters count down, stopping at 0.
         sprite0_pipeline_tile(8);
