@@ -666,8 +666,13 @@ struct RunPixels {
 // tile's eight dots leave that no later tile changes (the strobes, the
 // vertical-blank pipeline at rest, the decay clock, the counters) is
 // settled once for the run.
-template <bool sprite_pixels, bool latches>
+// Where a run's fetches read: straight from the pages, through the pattern
+// latches, or through the bus reads.
+enum class TileSource { plain, latches, bus };
+
+template <bool sprite_pixels, TileSource source>
 void render_tile_run(uint32_t tiles, TileMemory memory, const TileColours& tables) {
+    if (tiles == 0) __builtin_unreachable();  // callers pass at least one
     const unsigned row = ppu.scanline * unsigned(ppu_screen_width);
     const unsigned first_x = ppu.dot;
     const bool show_bg = ppu.show_bg;
@@ -677,7 +682,7 @@ void render_tile_run(uint32_t tiles, TileMemory memory, const TileColours& table
     const bool layer = cyc_background.enabled;
     const unsigned pattern_base = (ppu.bg_table ? 0x1000u : 0u) | ((ppu.v >> 12) & 7);
     TileFetch fetch{ppu.v, ppu.attribute, ppu.lo_plane, ppu.hi_plane, 0};
-    if (!latches && memory.plain) fetch.find_rows(memory);
+    if constexpr (source == TileSource::plain) fetch.find_rows(memory);
     const uint64_t lanes_at_start = ppu_load_background_lanes();
     RunPixels out;
 
@@ -762,17 +767,10 @@ void render_tile_run(uint32_t tiles, TileMemory memory, const TileColours& table
                 sprite0_pipeline_tile(8);
             }
         }
-        // The background layer's own pipeline takes the background alone.
-        // The line's last pixel leaves past every tile, so no tile
-        // completes it.
-        if (layer) [[unlikely]]
-            pipeline_background(tables, shown_indices(tile), cyc_background.colour,
-                                cyc_background.pixels + row + x - 3);
-
-        if (!latches && memory.plain) {
+        if constexpr (source == TileSource::plain) {
             fetch.plain_then_next(memory, pattern_base);
         } else {
-            if constexpr (latches) fetch.latched(memory, pattern_base);
+            if constexpr (source == TileSource::latches) fetch.latched(memory, pattern_base);
             else fetch.through_bus(memory);
             fetch.coarse_x_increment();
         }
@@ -780,6 +778,13 @@ void render_tile_run(uint32_t tiles, TileMemory memory, const TileColours& table
         put_fetched_tile(tables, fetch.lo_plane & shown_planes, fetch.hi_plane & shown_planes, fetch.attribute & 3u,
                          out, RunPixels::before + 8 * tile + 16 - fine_x);
     }
+    // The background layer's own pipeline takes the background alone, tile
+    // after tile. The line's last pixel leaves past every tile, so no tile
+    // completes it.
+    if (layer) [[unlikely]]
+        for (uint32_t tile = 0; tile < tiles; ++tile)
+            pipeline_background(tables, shown_indices(tile), cyc_background.colour,
+                                cyc_background.pixels + row + first_x + 8 * tile - 3);
     // All but the last tile's last three pixels leave within the run.
     std::memcpy(picture, out.picture + RunPixels::before, (8 * tiles - 3) * sizeof out.picture[0]);
     std::memcpy(ppu_bg_mask.opaque + row + first_x, out.opaque + RunPixels::before, 8 * tiles);
@@ -796,7 +801,7 @@ void render_tile_run(uint32_t tiles, TileMemory memory, const TileColours& table
         sprite0_pipeline_tile(8);
         ppu_count_down_sprite_x(8 * tiles);
     }
-    if (latches || memory.plain) fetch.store_plain();
+    if constexpr (source != TileSource::bus) fetch.store_plain();
     // Each tile's eight shifts move the shifters' low bytes up and fill
     // them anew (the planes it fetched, the attribute lanes from attr_latch
     // as it began), so only the last two tiles' show at the run's end.
@@ -816,6 +821,12 @@ void render_tile_run(uint32_t tiles, TileMemory memory, const TileColours& table
     ppu_io_decay_advance(8 * tiles);
     ppu_counters.class_dots[ppu_class_render] += 8 * tiles;
     ppu.dot = uint16_t(ppu.dot + 8 * tiles);
+}
+
+template <TileSource source>
+void render_tile_run_from(uint32_t tiles, bool sprite_pixels, const TileMemory& memory, const TileColours& colours) {
+    if (sprite_pixels) render_tile_run<true, source>(tiles, memory, colours);
+    else render_tile_run<false, source>(tiles, memory, colours);
 }
 }  // namespace
 
@@ -840,14 +851,12 @@ void ppu_render_tiles(uint32_t tiles, bool sprite_pixels) {
     const TileColours& colours = tile_colours();
     sprite_unit_tiles(ppu.dot + 1u, tiles);
     if (ppu_board_latches_patterns()) {
-        const TileMemory memory = latch_tile_memory();
-        if (sprite_pixels) render_tile_run<true, true>(tiles, memory, colours);
-        else render_tile_run<false, true>(tiles, memory, colours);
+        render_tile_run_from<TileSource::latches>(tiles, sprite_pixels, latch_tile_memory(), colours);
         return;
     }
-    const TileMemory memory = tile_memory();
-    if (sprite_pixels) render_tile_run<true, false>(tiles, memory, colours);
-    else render_tile_run<false, false>(tiles, memory, colours);
+    const TileMemory& memory = tile_memory();
+    if (memory.plain) render_tile_run_from<TileSource::plain>(tiles, sprite_pixels, memory, colours);
+    else render_tile_run_from<TileSource::bus>(tiles, sprite_pixels, memory, colours);
 }
 
 // The pixels of a visible line's first tile (dots 1-8), the render class's
