@@ -640,17 +640,24 @@ struct RunPixels {
     uint8_t opaque[before + 8 * max_tiles + 16];
 };
 
-// A fetched tile as the run keeps it: its planes (lo | hi << 16, as the
-// shifters' low bytes hold them) and its attribute at bits 8-9.
-[[gnu::always_inline]] inline uint32_t fetched_tile(unsigned lo_plane, unsigned hi_plane, unsigned attribute) {
-    return lo_plane | hi_plane << 16 | (attribute & 3) << 8;
-}
-[[gnu::always_inline]] inline uint32_t fetched_planes(uint32_t tile) { return tile & 0x00FF00FFu; }
-[[gnu::always_inline]] inline unsigned fetched_attribute(uint32_t tile) { return (tile >> 8) & 3; }
+// The tiles a run fetched, as it keeps them for the tiles with sprites,
+// the background layer and the shifters at its end: tile k is the one
+// fetched in the run's tile k - 2, the first two the ones in the shifters
+// as the run begins.
+struct FetchedTiles {
+    uint8_t lo[RunPixels::max_tiles + 2];
+    uint8_t hi[RunPixels::max_tiles + 2];
+    uint8_t attribute[RunPixels::max_tiles + 2];
 
-[[gnu::always_inline]] inline uint32_t fetched_indices(uint32_t tile) {
-    return shown_tile(tile & 0xFF, (tile >> 16) & 0xFF, fetched_attribute(tile));
-}
+    void set(uint32_t k, unsigned lo_plane, unsigned hi_plane, unsigned tile_attribute) {
+        lo[k] = uint8_t(lo_plane);
+        hi[k] = uint8_t(hi_plane);
+        attribute[k] = uint8_t(tile_attribute & 3);
+    }
+    // The planes as the shifters' low bytes hold them.
+    uint32_t planes(uint32_t k) const { return uint32_t(lo[k]) | uint32_t(hi[k]) << 16; }
+    uint32_t indices(uint32_t k) const { return shown_tile(lo[k], hi[k], attribute[k]); }
+};
 
 // A fetched tile's eight pixels and background mask from `at` on.
 [[gnu::always_inline]] inline void put_fetched_tile(const TileColours& tables, unsigned lo_plane, unsigned hi_plane,
@@ -661,15 +668,15 @@ struct RunPixels {
     std::memcpy(out.opaque + at, byte_spread[lo_plane | hi_plane].data(), 8);
 }
 
+// Where a run's fetches read: straight from the pages, through the pattern
+// latches, or through the bus reads.
+enum class TileSource { plain, latches, bus };
+
 // `tiles` whole tiles from a dot that is a multiple of 8 (first half next),
 // their dots in 9-256. The sprite unit has run for them already; what a
 // tile's eight dots leave that no later tile changes (the strobes, the
 // vertical-blank pipeline at rest, the decay clock, the counters) is
 // settled once for the run.
-// Where a run's fetches read: straight from the pages, through the pattern
-// latches, or through the bus reads.
-enum class TileSource { plain, latches, bus };
-
 template <bool sprite_pixels, TileSource source>
 void render_tile_run(uint32_t tiles, TileMemory memory, const TileColours& tables) {
     if (tiles == 0) __builtin_unreachable();  // callers pass at least one
@@ -697,14 +704,10 @@ void render_tile_run(uint32_t tiles, TileMemory memory, const TileColours& table
     // older tile's, and fill from attr_latch for the newer one.
     const unsigned attribute_bits = unsigned(lanes_at_start >> 32) & 0xFF,
                    attribute_high_bits = unsigned(lanes_at_start >> 48) & 0xFF;
-    // fetched[k] is the tile fetched in the run's tile k - 2; the first two
-    // the ones in the shifters as the run begins.
-    uint32_t fetched[RunPixels::max_tiles + 2];
-    const uint32_t older = fetched[0] = fetched_tile(unsigned(lanes_at_start >> 8) & 0xFF,
-                                                     unsigned(lanes_at_start >> 24) & 0xFF,
-                                                     (attribute_bits & 1) | (attribute_high_bits & 1) << 1);
-    const uint32_t newer = fetched[1] =
-        fetched_tile(unsigned(lanes_at_start) & 0xFF, unsigned(lanes_at_start >> 16) & 0xFF, ppu.attr_latch);
+    FetchedTiles fetched;
+    fetched.set(0, unsigned(lanes_at_start >> 8) & 0xFF, unsigned(lanes_at_start >> 24) & 0xFF,
+                (attribute_bits & 1) | (attribute_high_bits & 1) << 1);
+    fetched.set(1, unsigned(lanes_at_start) & 0xFF, unsigned(lanes_at_start >> 16) & 0xFF, ppu.attr_latch);
     // The older tile shows as a fetched one where its attribute bits agree,
     // as they do wherever the shifters took it whole; where they do not, the
     // run's first tile is read from the shifters pixel by pixel.
@@ -719,18 +722,17 @@ void render_tile_run(uint32_t tiles, TileMemory memory, const TileColours& table
         for (unsigned i = 0; i < 8; ++i)
             out.picture[RunPixels::before + i] = tables.background_pixel[(mixed_indices >> (4 * i)) & 0xF];
     } else {
-        put_fetched_tile(tables, older & shown_planes, (older >> 16) & shown_planes, fetched_attribute(older), out,
+        put_fetched_tile(tables, fetched.lo[0] & shown_planes, fetched.hi[0] & shown_planes, fetched.attribute[0], out,
                          RunPixels::before - fine_x);
     }
-    put_fetched_tile(tables, newer & shown_planes, (newer >> 16) & shown_planes, fetched_attribute(newer), out,
+    put_fetched_tile(tables, fetched.lo[1] & shown_planes, fetched.hi[1] & shown_planes, fetched.attribute[1], out,
                      RunPixels::before + 8 - fine_x);
     // A tile shows the two fetched before it.
     auto shown_indices = [&](uint32_t tile) -> uint32_t {
         if (!show_bg) return 0;
         if (tile == 0 && mixed_attribute) [[unlikely]]
             return mixed_indices;
-        return uint32_t((uint64_t(fetched_indices(fetched[tile + 1])) << 32 | fetched_indices(fetched[tile])) >>
-                        (4 * fine_x));
+        return uint32_t((uint64_t(fetched.indices(tile + 1)) << 32 | fetched.indices(tile)) >> (4 * fine_x));
     };
 
     // A slot shows nothing until its X counter runs out, in tile x / 8 of
@@ -774,7 +776,7 @@ void render_tile_run(uint32_t tiles, TileMemory memory, const TileColours& table
             else fetch.through_bus(memory);
             fetch.coarse_x_increment();
         }
-        fetched[tile + 2] = fetched_tile(fetch.lo_plane, fetch.hi_plane, fetch.attribute);
+        fetched.set(tile + 2, fetch.lo_plane, fetch.hi_plane, fetch.attribute);
         put_fetched_tile(tables, fetch.lo_plane & shown_planes, fetch.hi_plane & shown_planes, fetch.attribute & 3u,
                          out, RunPixels::before + 8 * tile + 16 - fine_x);
     }
@@ -805,12 +807,10 @@ void render_tile_run(uint32_t tiles, TileMemory memory, const TileColours& table
     // Each tile's eight shifts move the shifters' low bytes up and fill
     // them anew (the planes it fetched, the attribute lanes from attr_latch
     // as it began), so only the last two tiles' show at the run's end.
-    const uint32_t last = fetched[tiles + 1], before_last = fetched[tiles];
     const uint64_t older_lanes =
-        tiles >= 2 ? background_low_bytes(fetched_planes(before_last), fetched_attribute(fetched[tiles - 1]))
-                   : lanes_at_start;
+        tiles >= 2 ? background_low_bytes(fetched.planes(tiles), fetched.attribute[tiles - 1]) : lanes_at_start;
     ppu_store_background_lanes(((older_lanes << 8) & 0xFF00FF00FF00FF00ull) |
-                               background_low_bytes(fetched_planes(last), fetched_attribute(before_last)));
+                               background_low_bytes(fetched.planes(tiles + 1), fetched.attribute[tiles]));
     ppu.attr_latch = fetch.attribute;
     ppu.v = uint16_t(fetch.v);
 
