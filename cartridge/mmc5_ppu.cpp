@@ -24,8 +24,7 @@ bool is_attribute(uint16_t ppu_address) { return (ppu_address & 0x3FF) >= 0x3C0;
 
 uint8_t next_split_row(uint8_t row) { return row == last_split_row ? 0 : uint8_t(row + 1); }
 
-void trace_fetch(uint16_t ppu_address) {
-    if (!board_options.trace_mmc5_fetches) return;
+[[gnu::noinline, gnu::cold]] void trace_fetch(uint16_t ppu_address) {
     const Mmc5State& s = state();
     std::fprintf(stderr, "M5 %04x fetch=%u line=%u frame=%u repeats=%u split=%u y=%u nt=%u\n", ppu_address,
                  s.fetch_count, s.scanline, s.in_frame, s.repeats, s.in_split, s.split_y, s.split_index);
@@ -83,7 +82,8 @@ void update_tile_extras(uint16_t ppu_address) {
     Mmc5State& s = state();
     if (s.fetch_seen) return;
     s.fetch_seen = 1;
-    trace_fetch(ppu_address);
+    if (board_options.trace_mmc5_fetches) [[unlikely]]
+        trace_fetch(ppu_address);
     if (s.repeats == 3) start_line();
     else if (s.in_frame) s.fetch_count += 1;
     if (is_nametable(ppu_address) && ppu_address == s.last_nametable_address) {
