@@ -53,7 +53,8 @@ void start_line() {
 
 // The split region and the extended attributes apply tile by tile: a
 // name-table fetch decides for the attribute and pattern fetches after it.
-void update_tile_extras(uint16_t ppu_address) {
+// Inline in the watch, as every fetch asks.
+[[gnu::always_inline]] inline void update_tile_extras(uint16_t ppu_address) {
     Mmc5State& s = state();
     if (!rendering_enabled() || !s.in_frame ||
         (s.fetch_count >= sprite_fetches_begin && s.fetch_count < next_line_fetches_begin)) {
@@ -111,7 +112,7 @@ unsigned nametable_source(uint16_t ppu_address) {
 constexpr unsigned source_exram = 2;
 constexpr unsigned source_fill = 3;
 
-uint32_t chr_page(uint16_t ppu_address) {
+[[gnu::always_inline]] inline uint32_t chr_page(uint16_t ppu_address) {
     const Mmc5State& s = state();
     const unsigned slot = (ppu_address >> 10) & 7;
     if (s.tile_extra && s.in_split) return s.split_bank * 4u + (slot & 3);
