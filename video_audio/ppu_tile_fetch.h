@@ -119,8 +119,9 @@ inline TileMemory run_tile_memory() { return ppu_board_latches_patterns() ? latc
 }
 
 // The bus read of a fetch on the MMC5, which answers it itself or leaves
-// it to CIRAM.
-[[gnu::noinline]] inline uint8_t fetch_read_mmc5(uint16_t address) {
+// it to CIRAM. Inline: out of line, the call reshapes the runs' code
+// around the plain reads that every other board takes.
+[[gnu::always_inline]] inline uint8_t fetch_read_mmc5(uint16_t address) {
     uint8_t byte;
     uint16_t ciram_page;
     if (!board_mmc5_fetch(address, byte, ciram_page)) byte = ppu.ciram[(ciram_page & 0x0C00) | (address & 0x03FF)];
