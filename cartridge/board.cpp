@@ -457,6 +457,9 @@ bool board_nametable_write(uint16_t ppu_address, uint8_t value) {
 }
 
 uint32_t board_mmc5_chr_offset(uint16_t ppu_address) { return mmc5_chr_offset(ppu_address); }
+bool board_mmc5_fetch(uint16_t ppu_address, uint8_t& value, uint16_t& ciram_page) {
+    return mmc5_fetch(ppu_address, value, ciram_page);
+}
 
 namespace {
 

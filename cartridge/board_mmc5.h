@@ -46,3 +46,6 @@ uint32_t mmc5_chr_offset(uint16_t ppu_address);
 uint16_t mmc5_nametable_page(uint16_t ppu_address);
 bool mmc5_nametable_read(uint16_t ppu_address, bool read_strobe, uint8_t& value);
 bool mmc5_nametable_write(uint16_t ppu_address, uint8_t value);
+// A read strobe's fall and rise, then a read with it up; false where CIRAM
+// answers, at ciram_page.
+bool mmc5_fetch(uint16_t ppu_address, uint8_t& value, uint16_t& ciram_page);

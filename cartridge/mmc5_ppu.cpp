@@ -24,8 +24,7 @@ bool is_attribute(uint16_t ppu_address) { return (ppu_address & 0x3FF) >= 0x3C0;
 
 uint8_t next_split_row(uint8_t row) { return row == last_split_row ? 0 : uint8_t(row + 1); }
 
-void trace_fetch(uint16_t ppu_address) {
-    if (!board_options.trace_mmc5_fetches) return;
+[[gnu::noinline, gnu::cold]] void trace_fetch(uint16_t ppu_address) {
     const Mmc5State& s = state();
     std::fprintf(stderr, "M5 %04x fetch=%u line=%u frame=%u repeats=%u split=%u y=%u nt=%u\n", ppu_address,
                  s.fetch_count, s.scanline, s.in_frame, s.repeats, s.in_split, s.split_y, s.split_index);
@@ -54,7 +53,8 @@ void start_line() {
 
 // The split region and the extended attributes apply tile by tile: a
 // name-table fetch decides for the attribute and pattern fetches after it.
-void update_tile_extras(uint16_t ppu_address) {
+// Inline in the watch, as every fetch asks.
+[[gnu::always_inline]] inline void update_tile_extras(uint16_t ppu_address) {
     Mmc5State& s = state();
     if (!rendering_enabled() || !s.in_frame ||
         (s.fetch_count >= sprite_fetches_begin && s.fetch_count < next_line_fetches_begin)) {
@@ -77,12 +77,14 @@ void update_tile_extras(uint16_t ppu_address) {
     s.tile_extra = 1;
 }
 
-// Runs once per read-strobe pulse, on its first read.
-void watch_fetch(uint16_t ppu_address) {
+// Runs once per read-strobe pulse, on its first read. Inline in each read:
+// the fetch runs call it for every read of a frame.
+[[gnu::always_inline]] inline void watch_fetch(uint16_t ppu_address) {
     Mmc5State& s = state();
     if (s.fetch_seen) return;
     s.fetch_seen = 1;
-    trace_fetch(ppu_address);
+    if (board_options.trace_mmc5_fetches) [[unlikely]]
+        trace_fetch(ppu_address);
     if (s.repeats == 3) start_line();
     else if (s.in_frame) s.fetch_count += 1;
     if (is_nametable(ppu_address) && ppu_address == s.last_nametable_address) {
@@ -110,7 +112,7 @@ unsigned nametable_source(uint16_t ppu_address) {
 constexpr unsigned source_exram = 2;
 constexpr unsigned source_fill = 3;
 
-uint32_t chr_page(uint16_t ppu_address) {
+[[gnu::always_inline]] inline uint32_t chr_page(uint16_t ppu_address) {
     const Mmc5State& s = state();
     const unsigned slot = (ppu_address >> 10) & 7;
     if (s.tile_extra && s.in_split) return s.split_bank * 4u + (slot & 3);
@@ -164,29 +166,16 @@ namespace {
     return offset;
 }
 
-}  // namespace
-
-bool mmc5_heard_read_strobe_fall() { return !(state().read_strobe | state().fetch_seen); }
-
-uint32_t mmc5_chr_offset(uint16_t ppu_address) { return chr_offset(ppu_address); }
-
-// Out of line: inlined into the board's dispatch it would weigh on every
-// other board's pattern reads.
-[[gnu::noinline]] uint8_t mmc5_chr_read(uint16_t ppu_address) {
-    watch_fetch(ppu_address);
+// A pattern read after its watch.
+[[gnu::always_inline]] inline uint8_t chr_byte(uint16_t ppu_address) {
     const uint32_t offset = chr_offset(ppu_address);
     // Inside the CHR pages no offset needs the buffer's wrap.
     if (cart.chr && offset < (cart.chr_pages_1k << 10)) return cart.chr[offset];
     return chr_buffer_read(offset);
 }
 
-uint16_t mmc5_nametable_page(uint16_t ppu_address) {
-    return uint16_t((nametable_source(ppu_address) & 1) << 10);
-}
-
-bool mmc5_nametable_read(uint16_t ppu_address, bool read_strobe, uint8_t& value) {
-    if (!read_strobe) return true;
-    watch_fetch(ppu_address);
+// A name-table read after its watch; false where CIRAM answers.
+[[gnu::always_inline]] inline bool nametable_byte(uint16_t ppu_address, uint8_t& value) {
     const Mmc5State& s = state();
     const bool attribute = is_attribute(ppu_address);
     if (s.tile_extra && s.in_split) {
@@ -202,6 +191,44 @@ bool mmc5_nametable_read(uint16_t ppu_address, bool read_strobe, uint8_t& value)
     case source_fill: value = attribute ? uint8_t(s.fill_attribute * 0x55) : s.fill_tile; return true;
     default: return false;  // CIRAM, page by mmc5_nametable_page
     }
+}
+
+}  // namespace
+
+bool mmc5_heard_read_strobe_fall() { return !(state().read_strobe | state().fetch_seen); }
+
+uint32_t mmc5_chr_offset(uint16_t ppu_address) { return chr_offset(ppu_address); }
+
+// Out of line: inlined into the board's dispatch it would weigh on every
+// other board's pattern reads.
+[[gnu::noinline]] uint8_t mmc5_chr_read(uint16_t ppu_address) {
+    watch_fetch(ppu_address);
+    return chr_byte(ppu_address);
+}
+
+uint16_t mmc5_nametable_page(uint16_t ppu_address) {
+    return uint16_t((nametable_source(ppu_address) & 1) << 10);
+}
+
+bool mmc5_nametable_read(uint16_t ppu_address, bool read_strobe, uint8_t& value) {
+    if (!read_strobe) return true;
+    watch_fetch(ppu_address);
+    return nametable_byte(ppu_address, value);
+}
+
+bool mmc5_fetch(uint16_t ppu_address, uint8_t& value, uint16_t& ciram_page) {
+    Mmc5State& s = state();
+    // The fall starts a pulse that no read has been watched in yet.
+    s.read_strobe = 1;
+    s.fetch_seen = 0;
+    watch_fetch(ppu_address);
+    if (!is_nametable(ppu_address)) {
+        value = chr_byte(ppu_address);
+        return true;
+    }
+    if (nametable_byte(ppu_address, value)) return true;
+    ciram_page = mmc5_nametable_page(ppu_address);
+    return false;
 }
 
 bool mmc5_nametable_write(uint16_t ppu_address, uint8_t value) {

@@ -42,6 +42,11 @@ uint16_t board_nametable_page(uint16_t ppu_address);
 bool board_nametable_read(uint16_t ppu_address, bool read_strobe, uint8_t& value);
 bool board_nametable_write(uint16_t ppu_address, uint8_t value);
 uint32_t board_mmc5_chr_offset(uint16_t ppu_address);
+// A fetch of the PPU's runs on the MMC5 (read strobe up, write strobe
+// down): the strobe falls and rises around it, and the board answers it
+// as the bus read would; false where CIRAM answers, at ciram_page (the
+// page board_nametable_page gives).
+bool board_mmc5_fetch(uint16_t ppu_address, uint8_t& value, uint16_t& ciram_page);
 
 // Sound and console kind.
 double board_mix_expansion_audio();

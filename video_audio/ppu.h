@@ -122,6 +122,9 @@ struct PpuCounters {
     uint64_t raster_tiles;
 };
 extern PpuCounters ppu_counters;
+// Sprite slots and prefetch tiles of the line end run eight dots at a time
+// (outside the record: tests tell from it that a run took them).
+extern uint64_t ppu_line_end_units_run;
 // Its three lines of the HR report, printed through the report printer.
 void ppu_hr_report();
 

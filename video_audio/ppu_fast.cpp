@@ -472,7 +472,7 @@ uint32_t ppu_render_class_run(uint32_t dots) {
     const bool sprite_pixels = !ppu_sprite_shifters_empty();
     const uint32_t lead = (8u - (ppu.dot & 7u)) & 7u;
     const uint32_t to_line_end = 256u - ppu.dot;
-    if (dots >= to_line_end && to_line_end >= lead + 8 && ppu_background_tiles_allowed()) {
+    if (dots >= to_line_end && to_line_end >= lead + 8 && ppu_fetch_runs_allowed(false)) {
         render_class_dots(lead, sprite_pixels);
         ppu_render_tiles((to_line_end - lead) / 8, sprite_pixels);
         // Dot 253 counts in the render class, which dot 254 leaves.
@@ -482,7 +482,7 @@ uint32_t ppu_render_class_run(uint32_t dots) {
         ppu_classify();
         return to_line_end;
     }
-    if (run < lead + 8 || !ppu_background_tiles_allowed()) {
+    if (run < lead + 8 || !ppu_fetch_runs_allowed(false)) {
         render_class_dots(run, sprite_pixels);
         return run;
     }
@@ -522,13 +522,13 @@ uint32_t ppu_line_end_class_run(uint32_t dots) {
     const uint32_t run = dots < 340u - ppu.dot ? dots : 340u - ppu.dot;
     const uint32_t lead = (8u - (ppu.dot & 7u)) & 7u;
     uint32_t done = 0;
-    if (ppu.dot + lead <= 328 && run >= lead + 8 && ppu_tiles_allowed(ppu.dot + lead < 320)) {
+    if (ppu.dot + lead <= 328 && run >= lead + 8 && ppu_fetch_runs_allowed(ppu.dot + lead < 320)) {
         line_end_class_dots(lead);
         const uint32_t whole = std::min<uint32_t>((run - lead) / 8, (336u - ppu.dot) / 8);
         done = lead + 8 * ppu_line_end_units(whole);
     }
     // A run through dot 340 from 336 takes the last four dots at once.
-    if (ppu.dot == 336 && run - done == 4 && ppu_tiles_allowed(false) && ppu_line_end_tail()) done = run;
+    if (ppu.dot == 336 && run - done == 4 && ppu_fetch_runs_allowed(false) && ppu_line_end_tail()) done = run;
     line_end_class_dots(run - done);
     return run;
 }

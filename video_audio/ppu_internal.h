@@ -196,8 +196,9 @@ bool ppu_render_columns_follow_dots();
 // ppu_tiles.cpp: the render class a tile at a time.
 // Whether the board and the Zapper let whole tiles run.
 bool ppu_tiles_allowed(bool sprite_fetches);
-// The same for the render class's runs, which fetch the background alone.
-bool ppu_background_tiles_allowed();
+// The same for the render class's tile runs and the line end's units,
+// which tell the MMC5 of each read.
+bool ppu_fetch_runs_allowed(bool sprite_fetches);
 // `tiles` whole tiles from a dot that is a multiple of 8 (first half next),
 // ending at dot 256 at the latest; sprite_pixels as the render steps take it.
 void ppu_render_tiles(uint32_t tiles, bool sprite_pixels);

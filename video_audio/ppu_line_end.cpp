@@ -3,9 +3,13 @@
 // its last four dots (337-340) at once. The
 // line-end class guarantees rendering on and settled, the rendering strobes,
 // no write delay, access or OAM corruption in flight; the caller checks that
-// the board lets the fetches read its memories directly. Each unit leaves
+// the board lets the fetches run (ppu_fetch_runs_allowed): each read comes
+// straight from its memory or through the bus read, which the MMC5 hears
+// in bus order with its strobe (fetch_read). Each unit leaves
 // every latch where stepping its sixteen half-dots leaves it.
 #include "video_audio/ppu_tile_fetch.h"
+
+uint64_t ppu_line_end_units_run;
 
 namespace {
 
@@ -87,6 +91,7 @@ uint32_t ppu_line_end_units(uint32_t units) {
         ppu.wr = 0;
         ppu.copy_v = 0;
     }
+    ppu_line_end_units_run += units;
     ppu_io_decay_advance(8 * units);
     ppu_counters.class_dots[ppu_class_general] += 8 * units;
     ppu.dot = uint16_t(first_dot - 1);
@@ -97,8 +102,9 @@ uint32_t ppu_line_end_units(uint32_t units) {
 
 bool ppu_line_end_tail() {
     // A pattern latch waiting for its read's release takes it from dot
-    // 337's strobe, which the steps give it.
-    if (ppu.oam2_reset || ppu_board_wants_read_strobe()) return false;
+    // 337's strobe, which the steps give it. The MMC5 hears the strobes
+    // around each read from the reads themselves (fetch_read).
+    if (ppu.oam2_reset || cart.regs.pattern_pending) return false;
     // Only name tables are read: the pattern latches' pages play no part.
     const TileMemory& memory = tile_memory();
     settle_flag_pipelines();

@@ -22,14 +22,13 @@ namespace {
 // Boards that are told of bus changes or read strobes keep the general
 // path's calls, dot by dot, unless the bus changes would show them nothing
 // (the edge stretches' own steps fetch the background alone; the pre-render
-// line's sprite fetch takes the general step). Pattern latches take their
-// read strobes from the edge steps as from the general ones, and the tiles
-// tell them of their reads.
+// line's sprite fetch takes the general step). Pattern latches and the
+// MMC5 take their read strobes from the edge steps as from the general
+// ones, and the tiles tell them of their reads.
 bool board_needs_notices() {
-    if (ppu_board_latches_patterns()) return false;
+    if (ppu_board_latches_patterns() || cart.board == board_mmc5) return false;
     if (ppu_board_wants_read_strobe()) return true;
-    if (cart.watches_ppu_bus) return !ppu_watch_sees_no_edge(false);
-    return board_traits(cart.board).family == BoardFamily::mmc5;
+    return cart.watches_ppu_bus && !ppu_watch_sees_no_edge(false);
 }
 
 bool rendering_settled() {
@@ -91,9 +90,7 @@ template <Edge E>
     if (start && dot == 1) ppu_write_line_record();
 
     ppu_set_strobes(true, dot);
-    // Of the boards that read strobes only pattern latches come here.
-    if (cart.regs.pattern_pending) [[unlikely]]
-        board_ppu_read_strobe(ppu.rd);
+    ppu_tell_read_strobe();
     ppu.copy_v = 0;
     ppu.oam_latch = ppu.oam_buffer;
     if (ppu.oam2_reset) ppu.oam2_reset = uint8_t(ppu.oam2_reset - 1);
@@ -172,7 +169,7 @@ bool first_half_on_edge() {
 bool first_tile_allowed() {
     return ppu.dot == 0 && ppu.scanline < unsigned(ppu_screen_height) &&
            !(ppu.skipped_dot | ppu.oam2_reset | ppu.read2002 | ppu.vset | ppu.vblank_pending) && ppu.vset_latch1 &&
-           ppu_tiles_allowed(false);
+           ppu_fetch_runs_allowed(false);
 }
 
 // Dots 1-8 of a visible line, rendering on and settled: the line record,
@@ -213,7 +210,7 @@ bool prerender_tile_allowed() {
            !(ppu.oam2_reset | ppu.eval_tick | ppu.eval_wrapped | ppu.read2002 | ppu.vset | ppu.vblank_pending |
              ppu.vset_latch2 | ppu.s0hit_pending1 | ppu.s0hit_pending2) &&
            ppu.vset_latch1 && ppu.s0hit_late == ppu.s0hit && ppu.overflow_late == ppu.overflow &&
-           ppu_tiles_allowed(false);
+           ppu_fetch_runs_allowed(false);
 }
 
 // The pre-render line's sprite unit over a tile from first_dot. Its clear

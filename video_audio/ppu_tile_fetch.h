@@ -130,6 +130,17 @@ inline TileMemory run_tile_memory() { return ppu_board_latches_patterns() ? latc
     ppu.copy_v = 0;
 }
 
+// The bus read of a fetch on the MMC5, which answers it itself or leaves
+// it to CIRAM. Inline: out of line, the call reshapes the runs' code
+// around the plain reads that every other board takes.
+[[gnu::always_inline]] inline uint8_t fetch_read_mmc5(uint16_t address) {
+    uint8_t byte;
+    uint16_t ciram_page;
+    if (!board_mmc5_fetch(address, byte, ciram_page)) byte = ppu.ciram[(ciram_page & 0x0C00) | (address & 0x03FF)];
+    ppu.vbus = uint16_t((address & 0xFF00) | byte);
+    return byte;
+}
+
 // A tile fetch read: the address goes out on an odd dot (and into the
 // address latch) and is read on the even dot after it, the byte landing on
 // the bus. Straight from the page when there is one; the write strobe is
@@ -139,10 +150,7 @@ inline TileMemory run_tile_memory() { return ppu_board_latches_patterns() ? latc
     if (!page) {
         // The MMC5 hears the read's strobe fall on the address dot and rise
         // on the read dot, and counts the read it sees after the rise.
-        if (cart.board == board_mmc5) {
-            board_ppu_read_strobe(0);
-            board_ppu_read_strobe(1);
-        }
+        if (cart.board == board_mmc5) return fetch_read_mmc5(address);
         ppu.vbus = address;
         return ppu_bus_read();
     }

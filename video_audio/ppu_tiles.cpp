@@ -840,11 +840,11 @@ bool ppu_tiles_allowed(bool sprite_fetches) {
     return board_traits(cart.board).family != BoardFamily::mmc5;
 }
 
-bool ppu_background_tiles_allowed() {
-    // The MMC5 hears a run's background reads in bus order, each with its
-    // strobe (fetch_read), and answers them itself.
+bool ppu_fetch_runs_allowed(bool sprite_fetches) {
+    // The MMC5 hears a run's reads in bus order, each with its strobe
+    // (fetch_read), and answers them itself.
     if (cart.board == board_mmc5) return !clock_bus.zapper.port;
-    return ppu_tiles_allowed(false);
+    return ppu_tiles_allowed(sprite_fetches);
 }
 
 void ppu_render_tiles(uint32_t tiles, bool sprite_pixels) {

@@ -2,7 +2,8 @@
 ; thirty-two cases (two frames each), picked in the NMI: the scanline IRQ's
 ; line (0 and 240 and past, which never come, the first lines, lines down
 ; the picture and the last), 8x8 or 8x16 sprites and the background
-; pattern table of $2000, extended attributes or the split on the left or
+; pattern table of $2000 (the picture scrolled across both name tables,
+; which differ), extended attributes or the split on the left or
 ; the right, and what else happens in the frame: rendering switched off in
 ; the IRQ handler and on again after a wait, or off from the NMI and on
 ; again from the main loop at a time that moves from frame to frame; the
@@ -79,14 +80,19 @@ reset:
     lda #$44            ; vertical mirroring of CIRAM
     sta $5105
 
-    lda #$20            ; both name tables: tile = index
+    lda #$20            ; the name tables: tile = index, then index ^ $5A
     sta $2006
     lda #$00
     sta $2006
     tax
     ldy #8
 @names:
-    stx $2007
+    txa
+    cpy #5
+    bcs @left_table
+    eor #$5A
+@left_table:
+    sta $2007
     inx
     bne @names
     dey
@@ -210,8 +216,9 @@ nmi:
     lda frame
     sta $5FC0           ; in the vertical blank: kept as 0 in modes 0/1
     bit $2002
-    lda #0
+    lda frame           ; scrolled so that the right name table shows
     sta $2005
+    lda #0
     sta $2005
     sta irq_count
     lda behaviours,x

@@ -321,8 +321,11 @@ TEST(PpuLag, DiskDriveStepsAtItsCyclesWhileThePpuLags) {
 // background set, the fetches' registers, $2000 and ExRAM written
 // mid-line, ExRAM written in the vertical blank, the NMI vector read
 // mid-frame and a second compare value); our other MMC5 program keeps the
-// rest of the board busy in every frame. Each frame must end as stepping
-// ends it, and the mark line must be visited alike.
+// rest of the board busy in every frame. The catch-up hands the board the
+// line end's sprite and prefetch reads eight dots at a time (fewer than
+// eight sprites on most lines, so empty slots read $FF entries) and its
+// last four dots at once. Each frame must end as stepping ends it, and the
+// mark line must be visited alike.
 TEST(PpuLag, Mmc5LagsWhereThePpuReadsNothing) {
     constexpr int frames = 68;
     for (const char* program : {"mmc5_lag.nes", "state_mmc5.nes"}) {
@@ -330,9 +333,12 @@ TEST(PpuLag, Mmc5LagsWhereThePpuReadsNothing) {
             SCOPED_TRACE(std::string(program) + " alignment " + std::to_string(alignment));
             const LagCase c{program, alignment, int32_t(alignment * 70) - 1};
             const LagRun stepped = run(c, false, frames);
+            const uint64_t units_before = ppu_line_end_units_run;
             const LagRun lagging = run(c, true, frames);
-            // Most of each vertical blank owed at least.
+            // Most of each vertical blank owed at least, and line ends run
+            // in units on most lines.
             EXPECT_GT(lagging.owed_halves, uint64_t(frames) * 8000);
+            EXPECT_GT(ppu_line_end_units_run - units_before, uint64_t(frames) * 1000);
             expect_same_frames(lagging, stepped, frames);
         }
     }
