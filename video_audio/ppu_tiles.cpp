@@ -475,16 +475,6 @@ struct TileSprites {
     return sprites;
 }
 
-// Every X counter down by 8, stopping at 0, eight at a time: the lanes
-// holding 8 or more (a bit among 3-7) lose 8, the others end at 0.
-inline void count_down_empty_slots() {
-    constexpr uint64_t high_bits = 0x1F1F1F1F1F1F1F1Full;
-    const uint64_t x = ppu_load_slots(ppu.spr_x);
-    const uint64_t at_least_8 = ((((x >> 3) & high_bits) + ppu_every_byte_low7) & ppu_every_byte_msb) >> 7;
-    const uint64_t lanes = at_least_8 * 0xFF;
-    ppu_store_slots(ppu.spr_x, (x - 8 * at_least_8) & lanes);
-}
-
 // The slots after the tile's eight shift steps: a counter of 8 or more
 // counts down by 8; one below runs out and the planes shift out the rest,
 // which leaves empty planes as they were.
@@ -496,7 +486,7 @@ inline void count_down_empty_slots() {
         ppu.spr_lo[slot] = uint8_t(unsigned(ppu.spr_lo[slot]) << shift);
         ppu.spr_hi[slot] = uint8_t(unsigned(ppu.spr_hi[slot]) << shift);
     }
-    count_down_empty_slots();
+    ppu_count_down_sprite_x(8);
 }
 
 // The tile's colours with sprites showing: priority against the
@@ -887,7 +877,7 @@ void ppu_first_tile_pixels(bool sprite_pixels) {
         advance_sprite_slots(showing);
     } else {
         pipeline_background(tables, indices, ppu.color, out);
-        count_down_empty_slots();
+        ppu_count_down_sprite_x(8);
     }
     std::memcpy(ppu_picture.pixels + row, out + 3, 5 * sizeof out[0]);
     if (cyc_background.enabled) [[unlikely]] {
