@@ -312,22 +312,23 @@ bool absorb_read(const PpuLagRead& read, const Points& next, Cells& cells, const
     return true;
 }
 
-// Where a render run stood after absorbing a read: the next point, the
-// next cell and the tails passed so far.
+// Where a render or line-end run stood after absorbing a read: the next
+// point, the next cell and the tails passed so far.
 struct TurnPhase {
     bool valid = false;
     uint32_t run = 0, taken = 0, cell = 0, tails = 0;
 };
 
-// Called after a render run absorbed read `read - 1`, whose begin step was
-// the last point passed. When the read before it was absorbed in this run
-// too and both belong to one group of repeated turns, each later turn of
-// the group logs what the last one did, shifted: the turns whose begin
-// step after the read falls before near_end (so every point of theirs
-// counts in the near column) are counted at once, as absorbing them one by
-// one would count them.
-void absorb_repeated_turns(Points& next, Cells& cells, const Catchup& at, uint32_t& read, uint32_t& tails,
-                           TurnPhase& phase, uint32_t near_end, uint32_t& group_cursor) {
+// Called after a render or line-end run absorbed read `read - 1`, whose
+// begin step was the last point passed. When the read before it was
+// absorbed in this run too and both belong to one group of repeated turns,
+// each later turn of the group logs what the last one did, shifted: the
+// turns whose begin step after the read falls before near_end (so every
+// point of theirs counts in near_column) are counted at once, as absorbing
+// them one by one would count them.
+[[gnu::always_inline]] inline void absorb_repeated_turns(Points& next, Cells& cells, const Catchup& at, uint32_t& read,
+                                                         uint32_t& tails, TurnPhase& phase, uint32_t near_end,
+                                                         int near_column, bool render, uint32_t& group_cursor) {
     const TurnPhase before = phase;
     phase = {true, next.run, next.taken, cells.next, tails};
     if (!before.valid || next.taken != 0 || before.taken != 0 || cells.taken != 0 || next.done()) return;
@@ -343,14 +344,17 @@ void absorb_repeated_turns(Points& next, Cells& cells, const Catchup& at, uint32
     // half-dot ran between them; every other cell of the turn is near.
     for (uint32_t cell = before.cell; cell < phase.cell; ++cell) {
         const bool unknown = ppu_lag_cell_offsets[cell] == absorbed && absorbed == last.end;
-        ppu_lag_cell_sites[cell][unknown ? 2 : 6] += turns;
+        ppu_lag_cell_sites[cell][unknown ? 2 : near_column] += turns;
     }
     // Each read costs the render class one first half-dot, or two when a
     // first half follows it; turns are whole cycles, an even number of
-    // half-dots, so every read of the group finds the same half next.
-    const uint64_t general = turns * (at.first_next_at(last.end) ? 2 : 1);
-    ppu_counters.class_dots[ppu_class_render] -= general;
-    ppu_counters.class_dots[ppu_class_general] += general;
+    // half-dots, so every read of the group finds the same half next. The
+    // line end counts every dot as general either way.
+    if (render) {
+        const uint64_t general = turns * (at.first_next_at(last.end) ? 2 : 1);
+        ppu_counters.class_dots[ppu_class_render] -= general;
+        ppu_counters.class_dots[ppu_class_general] += general;
+    }
     tails += turns * (phase.tails - before.tails);
     next.run += turns * (phase.run - before.run);
     cells.next += turns * (phase.cell - before.cell);
@@ -368,8 +372,10 @@ uint32_t write_offset(uint32_t write) { return write < ppu_lag.writes ? write_lo
 // class follows up to dot 256 and the line-end class from there into the
 // next line's dot 7 (rendering settled, which only an access changes), all
 // in the general column and without tails. Answered reads pass where the
-// point after them lies in the line-end class's reach.
-void count_through_line_end(Points& next, Cells& cells, const Catchup& at, uint32_t& read, unsigned dot) {
+// point after them lies in the line-end class's reach, a poll loop's
+// repeated turns at once.
+void count_through_line_end(Points& next, Cells& cells, const Catchup& at, uint32_t& read, unsigned dot,
+                            uint32_t& group_cursor) {
     constexpr int next_line_dot_7 = ppu_last_dot + 1 + 7;
     // A read whose point falls on dots 252-256 leaves the general class to
     // dot 256, and the catch-up stops for it; the line-end class takes the
@@ -377,6 +383,8 @@ void count_through_line_end(Points& next, Cells& cells, const Catchup& at, uint3
     constexpr unsigned line_end_first_dot = 257;
     const uint32_t end = at.end_of_dot(unsigned(next_line_dot_7) - dot);
     uint32_t limit = read_start(read);
+    uint32_t no_tails = 0;
+    TurnPhase phase;
     for (;;) {
         const uint32_t bound = std::min(limit, end);
         next.pass_below(bound);
@@ -386,6 +394,7 @@ void count_through_line_end(Points& next, Cells& cells, const Catchup& at, uint3
             return;
         next.advance();
         ++read;
+        absorb_repeated_turns(next, cells, at, read, no_tails, phase, end, 1, false, group_cursor);
         limit = read_start(read);
     }
 }
@@ -447,12 +456,12 @@ void count_from(Points& next, Cells& cells, const Catchup& at, uint32_t& read, u
             // The begin step after the read was counted.
             next.advance();
             ++read;
-            if (render) absorb_repeated_turns(next, cells, at, read, tails, phase, near_end, group_cursor);
+            if (render) absorb_repeated_turns(next, cells, at, read, tails, phase, near_end, 6, true, group_cursor);
             limit = read_start(read);
         }
         if (render && !forced) count_tails(tails);
         if (render && !forced && ppu_render_columns_by_dot())
-            count_through_line_end(next, cells, at, read, dot);
+            count_through_line_end(next, cells, at, read, dot, group_cursor);
     }
 }
 
