@@ -713,13 +713,25 @@ void repeat_log(Entry* log, uint32_t end, uint32_t count, uint32_t turns, Copy c
 
 // Copies `words` eight-byte words adding `add` to each: the log's pairs of
 // 32-bit offsets move in one addition, as an offset never carries out of
-// its half (offsets stay far below 2^31).
+// its half (offsets stay far below 2^31). A poll loop's turns copy
+// hundreds of words at a time, so they go four to a step.
 void copy_words_adding(void* to, const void* from, uint32_t words, uint64_t add) {
-    for (uint32_t i = 0; i < words; ++i) {
+    using Words = uint64_t __attribute__((vector_size(32)));
+    const Words adds = {add, add, add, add};
+    auto* out = static_cast<char*>(to);
+    const auto* in = static_cast<const char*>(from);
+    uint32_t i = 0;
+    for (; i + 4 <= words; i += 4) {
+        Words four;
+        std::memcpy(&four, in + 8 * i, sizeof four);
+        four += adds;
+        std::memcpy(out + 8 * i, &four, sizeof four);
+    }
+    for (; i < words; ++i) {
         uint64_t word;
-        std::memcpy(&word, static_cast<const char*>(from) + 8 * i, sizeof word);
+        std::memcpy(&word, in + 8 * i, sizeof word);
         word += add;
-        std::memcpy(static_cast<char*>(to) + 8 * i, &word, sizeof word);
+        std::memcpy(out + 8 * i, &word, sizeof word);
     }
 }
 // A run's first point is the low half of its word.
