@@ -448,7 +448,7 @@ void count_from(Points& next, Cells& cells, const Catchup& at, uint32_t& read, u
         for (;;) {
             const uint32_t bound = std::min(limit, end);
             tails += next.pass_below(std::min(bound, tail_end));
-            next.pass_below(bound);
+            if (bound > tail_end) next.pass_below(bound);
             cells.count_below(bound, near_end, near_column, far_column);
             if (klass == ppu_class_idle || klass == ppu_class_general || forced || next.done() ||
                 next.offset() < limit || !absorb_read(ppu_lag_read_log[read], next, cells, at, dot, render, 0, last_dot))
