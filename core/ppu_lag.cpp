@@ -280,30 +280,33 @@ void settle_absorbed(const Catchup& at) {
     ppu_settle_status_read(ppu_lag.status_value, at.first_halves_since(absorbed_end));
 }
 
-// Whether the catch-up may run through answered read `read` of a render or
-// line-end run standing at `dot`, whose next logged point is `next`: the
-// read and the begin step after it (logged at `next`, past tick 7) fall on
-// dots of that class, up to `last_dot`, where the read only makes the PPU
-// classify again. In the render class that costs the class the read's
-// first first half-dot and, when the first half-dot after the read comes
-// before its class is restored, that one too; that half-dot finds the
-// render class again up to dot 252, so the point may stand at 251 at the
-// latest. The line end counts every dot as general either way, and its
-// class holds into the next line's first dots. The begin step finds the
-// class unknown when no half-dot ran after the read.
+// Whether the catch-up may run through answered read `read` of a render,
+// idle or line-end run (`klass`) standing at `dot`, whose next logged point
+// is `next`: the read and the begin step after it (logged at `next`, past
+// tick 7) fall on dots of that class, up to `last_dot`, where the read only
+// makes the PPU classify again. In the render and idle classes that costs
+// the class the read's first first half-dot and, when the first half-dot
+// after the read comes before its class is restored, that one too; that
+// half-dot finds the render class again up to dot 252, so the point may
+// stand at 251 at the latest, and the idle class wherever rendering is on
+// (off, the blank class would take over). The line end counts every dot as
+// general either way, and its class holds into the next line's first dots.
+// The begin step finds the class unknown when no half-dot ran after the
+// read.
 bool absorb_read(const PpuLagRead& read, const Points& next, Cells& cells, const Catchup& at, unsigned dot,
-                 bool render, unsigned first_dot, int last_dot) {
+                 uint8_t klass, unsigned first_dot, int last_dot) {
     if (!ppu_lag.status_absorbable || next.done() || next.takes_tail() || next.offset() < read.end ||
         next.offset() > read.end + 1)
         return false;
+    const bool render = klass == ppu_class_render;
     const unsigned later = dot + at.dots_until(next.offset());
     if (later < first_dot || later > (render ? 251u : unsigned(last_dot))) return false;
     int column = 1;
-    if (render) {
+    if (render || klass == ppu_class_idle) {
         const uint64_t general = at.first_next_at(read.end) ? 2 : 1;
-        ppu_counters.class_dots[ppu_class_render] -= general;
+        ppu_counters.class_dots[klass] -= general;
         ppu_counters.class_dots[ppu_class_general] += general;
-        column = later < 247 ? 6 : 5;
+        column = render && later >= 247 ? 5 : 6;
     }
     if (uint64_t* sites = cells.take_at(next.offset())) sites[next.offset() > read.end ? column : 2] += 1;
     absorbed_pending = true;
@@ -390,7 +393,8 @@ void count_through_line_end(Points& next, Cells& cells, const Catchup& at, uint3
         next.pass_below(bound);
         cells.count_below(bound, bound, 1, 1);
         if (next.done() || next.offset() < limit ||
-            !absorb_read(ppu_lag_read_log[read], next, cells, at, dot, false, line_end_first_dot, next_line_dot_7))
+            !absorb_read(ppu_lag_read_log[read], next, cells, at, dot, ppu_class_line_end, line_end_first_dot,
+                         next_line_dot_7))
             return;
         next.advance();
         ++read;
@@ -426,6 +430,7 @@ void count_from(Points& next, Cells& cells, const Catchup& at, uint32_t& read, u
     } else if (klass == ppu_class_render || klass == ppu_class_idle || klass == ppu_class_line_end ||
                klass == ppu_class_general) {
         const bool render = klass == ppu_class_render;
+        const bool absorbs_reads = klass != ppu_class_general && (klass != ppu_class_idle || (ppu.show_bg | ppu.show_spr) != 0);
         int last_dot = render ? 253 : klass == ppu_class_idle ? 330 : ppu_general_class_holds_through();
         // The general class on a visible line counts up to the end of dot
         // 256, where the line-end class may start (run_toward_point), which
@@ -450,8 +455,8 @@ void count_from(Points& next, Cells& cells, const Catchup& at, uint32_t& read, u
             tails += next.pass_below(std::min(bound, tail_end));
             if (bound > tail_end) next.pass_below(bound);
             cells.count_below(bound, near_end, near_column, far_column);
-            if (klass == ppu_class_idle || klass == ppu_class_general || forced || next.done() ||
-                next.offset() < limit || !absorb_read(ppu_lag_read_log[read], next, cells, at, dot, render, 0, last_dot))
+            if (!absorbs_reads || forced || next.done() || next.offset() < limit ||
+                !absorb_read(ppu_lag_read_log[read], next, cells, at, dot, klass, 0, last_dot))
                 break;
             // The begin step after the read was counted.
             next.advance();
