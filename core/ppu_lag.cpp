@@ -315,15 +315,15 @@ bool absorb_read(const PpuLagRead& read, const Points& next, Cells& cells, const
     return true;
 }
 
-// Where a render or line-end run stood after absorbing a read: the next
-// point, the next cell and the tails passed so far.
+// Where a render, idle or line-end run stood after absorbing a read: the
+// next point, the next cell and the tails passed so far.
 struct TurnPhase {
     bool valid = false;
     uint32_t run = 0, taken = 0, cell = 0, tails = 0;
 };
 
-// Called after a render or line-end run absorbed read `read - 1`, whose
-// begin step was the last point passed. When the read before it was
+// Called after a render, idle or line-end run absorbed read `read - 1`,
+// whose begin step was the last point passed. When the read before it was
 // absorbed in this run too and both belong to one group of repeated turns,
 // each later turn of the group logs what the last one did, shifted: the
 // turns whose begin step after the read falls before near_end (so every
@@ -331,7 +331,7 @@ struct TurnPhase {
 // them one by one would count them.
 [[gnu::always_inline]] inline void absorb_repeated_turns(Points& next, Cells& cells, const Catchup& at, uint32_t& read,
                                                          uint32_t& tails, TurnPhase& phase, uint32_t near_end,
-                                                         int near_column, bool render, uint32_t& group_cursor) {
+                                                         int near_column, uint8_t klass, uint32_t& group_cursor) {
     const TurnPhase before = phase;
     phase = {true, next.run, next.taken, cells.next, tails};
     if (!before.valid || next.taken != 0 || before.taken != 0 || cells.taken != 0 || next.done()) return;
@@ -349,13 +349,13 @@ struct TurnPhase {
         const bool unknown = ppu_lag_cell_offsets[cell] == absorbed && absorbed == last.end;
         ppu_lag_cell_sites[cell][unknown ? 2 : near_column] += turns;
     }
-    // Each read costs the render class one first half-dot, or two when a
-    // first half follows it; turns are whole cycles, an even number of
-    // half-dots, so every read of the group finds the same half next. The
-    // line end counts every dot as general either way.
-    if (render) {
+    // Each read costs the render or idle class one first half-dot, or two
+    // when a first half follows it; turns are whole cycles, an even number
+    // of half-dots, so every read of the group finds the same half next.
+    // The line end counts every dot as general either way.
+    if (klass != ppu_class_line_end) {
         const uint64_t general = turns * (at.first_next_at(last.end) ? 2 : 1);
-        ppu_counters.class_dots[ppu_class_render] -= general;
+        ppu_counters.class_dots[klass] -= general;
         ppu_counters.class_dots[ppu_class_general] += general;
     }
     tails += turns * (phase.tails - before.tails);
@@ -398,7 +398,7 @@ void count_through_line_end(Points& next, Cells& cells, const Catchup& at, uint3
             return;
         next.advance();
         ++read;
-        absorb_repeated_turns(next, cells, at, read, no_tails, phase, end, 1, false, group_cursor);
+        absorb_repeated_turns(next, cells, at, read, no_tails, phase, end, 1, ppu_class_line_end, group_cursor);
         limit = read_start(read);
     }
 }
@@ -430,7 +430,8 @@ void count_from(Points& next, Cells& cells, const Catchup& at, uint32_t& read, u
     } else if (klass == ppu_class_render || klass == ppu_class_idle || klass == ppu_class_line_end ||
                klass == ppu_class_general) {
         const bool render = klass == ppu_class_render;
-        const bool absorbs_reads = klass != ppu_class_general && (klass != ppu_class_idle || (ppu.show_bg | ppu.show_spr) != 0);
+        const bool absorbs_reads =
+            klass != ppu_class_general && (klass != ppu_class_idle || (ppu.show_bg | ppu.show_spr) != 0);
         int last_dot = render ? 253 : klass == ppu_class_idle ? 330 : ppu_general_class_holds_through();
         // The general class on a visible line counts up to the end of dot
         // 256, where the line-end class may start (run_toward_point), which
@@ -461,7 +462,7 @@ void count_from(Points& next, Cells& cells, const Catchup& at, uint32_t& read, u
             // The begin step after the read was counted.
             next.advance();
             ++read;
-            if (render) absorb_repeated_turns(next, cells, at, read, tails, phase, near_end, 6, true, group_cursor);
+            absorb_repeated_turns(next, cells, at, read, tails, phase, near_end, near_column, klass, group_cursor);
             limit = read_start(read);
         }
         if (render && !forced) count_tails(tails);
