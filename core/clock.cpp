@@ -22,12 +22,12 @@ ClockBoardQuietStretch clock_board_quiet;
 
 namespace {
 
-// The PPU's read strobe at the i-th owed step while the lag renders,
-// worked out ahead as a lagging step tells it to a board that hears it
-// (board_cycle_while_lagging).
-bool owed_read_strobe(uint32_t step) {
-    return ppu_read_strobe_ahead(clock_board_quiet.next_halves + step * ntsc_half_dots_per_cycle,
-                                 ppu_lag.first_half_next != 0);
+// The PPU's read strobe at `count` owed steps from the `first`-th on
+// while the lag renders, worked out ahead as a lagging step tells it to a
+// board that hears it (board_cycle_while_lagging).
+uint8_t owed_read_strobes(uint32_t first, uint32_t count) {
+    return uint8_t(ppu_read_strobes_ahead(clock_board_quiet.next_halves + first * ntsc_half_dots_per_cycle,
+                                          ppu_lag.first_half_next != 0, count));
 }
 
 // The strobe's levels at the first and the last steps owed; where the lag
@@ -36,10 +36,8 @@ void note_owed_read_strobes(BoardQuietCycles& run) {
     if (!ppu_lag.strobe_follows_dots) return;
     run.strobe_follows_dots = true;
     const uint32_t ends = std::min(run.cycles, board_strobe_ends);
-    for (uint32_t i = 0; i < ends; ++i) {
-        run.strobe_head |= uint8_t(owed_read_strobe(i) << i);
-        run.strobe_tail |= uint8_t(owed_read_strobe(run.cycles - ends + i) << (board_strobe_ends - ends + i));
-    }
+    run.strobe_head = owed_read_strobes(0, ends);
+    run.strobe_tail = uint8_t(owed_read_strobes(run.cycles - ends, ends) << (board_strobe_ends - ends));
 }
 
 }  // namespace

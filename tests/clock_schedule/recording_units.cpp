@@ -50,7 +50,7 @@ void board_cpu_cycle_ahead_of_ppu(bool read_strobe) { unit_events += read_strobe
 void board_drive_tick() { unit_events += 'D'; }
 uint32_t board_quiet_cycles() { return 0; }
 void board_run_quiet_cycles(const BoardQuietCycles&) {}
-bool ppu_read_strobe_ahead(uint32_t, bool) { return false; }
+uint32_t ppu_read_strobes_ahead(uint32_t, bool, uint32_t) { return 0; }
 bool cpu_irq_line() { return false; }
 
 PpuLag ppu_lag;

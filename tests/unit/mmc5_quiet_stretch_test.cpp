@@ -18,6 +18,7 @@
 #include "records/cart.h"
 #include "records/frame_signals.h"
 #include "state_test_support.h"
+#include "video_audio/ppu_read_prediction.h"
 
 namespace {
 
@@ -185,6 +186,41 @@ TEST(Mmc5QuietStretch, StepsRunAtOnceLeaveWhatSteppingLeaves) {
             }
         }
     }
+}
+
+// The strobe's levels at a stretch's steps, worked out in one walk of the
+// dots, are those worked out one step at a time: from where each frame
+// stops at the mark line (odd and even frames, rendering on and off), over
+// spans that cross line ends and the pre-render line's, with either half
+// first and from no half-dot ahead.
+std::vector<std::string> strobe_mismatches;
+void compare_strobes_at_mark() {
+    for (const bool first_half : {false, true}) {
+        for (const uint32_t halves : {0u, 1u, 5u, 600u, 2046u, 40001u}) {
+            const uint32_t levels = ppu_read_strobes_ahead(halves, first_half, 32);
+            for (uint32_t i = 0; i < 32; ++i) {
+                if (((levels >> i) & 1) == uint32_t(ppu_read_strobe_ahead(halves + 6 * i, first_half))) continue;
+                strobe_mismatches.push_back("line " + std::to_string(ppu_scanline()) + " dot " +
+                                            std::to_string(ppu_dot()) + " halves " + std::to_string(halves) +
+                                            " step " + std::to_string(i));
+            }
+        }
+    }
+}
+
+TEST(Mmc5QuietStretch, StrobeLevelsInOneWalkMatchEachStep) {
+    const std::vector<uint8_t> image = read_test_program("mmc5_quiet.nes");
+    ASSERT_TRUE(!image.empty() && cart_load_image(image.data(), image.size()));
+    machine_power_on(0);
+    strobe_mismatches.clear();
+    mid_frame_callback = compare_strobes_at_mark;
+    for (int f = 0; f < 16; ++f) {
+        mark_line = int32_t(f * 37 % 262);
+        cpu_run_frame();
+    }
+    mid_frame_callback = nullptr;
+    mark_line = -1;
+    EXPECT_EQ(strobe_mismatches, std::vector<std::string>{});
 }
 
 }  // namespace
