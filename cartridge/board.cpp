@@ -321,6 +321,11 @@ bool board_write_may_reach_ppu(uint16_t address) {
 
 bool board_read_may_see_ppu(uint16_t address) { return cart.board == board_mmc5 && mmc5_read_sees_ppu(address); }
 
+bool board_read_keeps_quiet_stretch(uint16_t address) {
+    if (cart.is_disk_system) return address >= 0x6000 || (address & 0xFFFC) == 0x4030;
+    return cart.board == board_mmc5 && mmc5_read_keeps_quiet_stretch(address);
+}
+
 uint32_t board_line_starts_before_irq_change() {
     return cart.board == board_mmc5 ? mmc5_line_starts_before_irq_change() : UINT32_MAX;
 }

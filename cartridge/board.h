@@ -52,6 +52,12 @@ bool board_write_may_reach_ppu(uint16_t address);
 // Whether a CPU read of `address` sees or changes what the PPU's fetches
 // drive on the board, so that a lagging PPU must be paid first.
 bool board_read_may_see_ppu(uint16_t address);
+// Whether a CPU read of `address` ($4020-$7FFF) neither sees nor changes
+// what the board owes through the lag's quiet stretch nor its IRQ sources,
+// so that the stretch may go on through it: the disk system's RAM and the
+// drive's registers (which show nothing its owed steps change), the MMC5's
+// multiplier, ExRAM and PRG-RAM.
+bool board_read_keeps_quiet_stretch(uint16_t address);
 // For a board whose IRQ comes from the lines it counts: line starts up to
 // the one that may change its IRQ line (1: the next), UINT32_MAX for none.
 uint32_t board_line_starts_before_irq_change();

@@ -366,6 +366,8 @@ uint32_t mmc5_line_starts_before_irq_change() {
 
 bool mmc5_read_sees_ppu(uint16_t address) { return address == 0x5204 || address == 0xFFFA || address == 0xFFFB; }
 
+bool mmc5_read_keeps_quiet_stretch(uint16_t address) { return address >= 0x5C00 || address == 0x5205 || address == 0x5206; }
+
 // What the PPU's side reads or changes: the CHR mode, ExRAM's mode and
 // bytes, the name-table mapping and fill, the CHR banks, the split, the
 // scanline IRQ's compare value and enable (and $5201 and ExRAM writes look

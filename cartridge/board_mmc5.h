@@ -40,6 +40,9 @@ uint32_t mmc5_line_starts_before_irq_change();
 // status read ($5204) and the NMI vector's reads; the registers the PPU's
 // fetches use and ExRAM.
 bool mmc5_read_sees_ppu(uint16_t address);
+// Reads without side effects on anything the CPU's cycles step: the
+// multiplier's product, ExRAM and PRG-RAM.
+bool mmc5_read_keeps_quiet_stretch(uint16_t address);
 bool mmc5_write_reaches_ppu(uint16_t address);
 bool mmc5_irq_line();
 double mmc5_mix();

@@ -1,6 +1,7 @@
 ; The MMC5's CPU-cycle steps while the PPU lags and the CPU only counts:
-; the main loop spins in RAM for a stretch whose length moves from frame to
-; frame, then looks at the board once, in turn: $5015 every other time (the
+; the main loop spins in RAM (reading ExRAM, PRG-RAM and the multiplier's
+; product, which change nothing) for a stretch whose length moves from frame
+; to frame, then looks at the board once, in turn: $5015 every other time (the
 ; pulses' length counters, which the quarter-frame clock runs out), $5204
 ; (the in-frame flag and the scanline IRQ's; in one frame of four right
 ; after switching rendering off, where the count of cycles without a read
@@ -73,6 +74,9 @@ main:
     adc #9
     tax
 @spin:
+    lda $5C00,x         ; ExRAM, PRG-RAM and the product: reads that change nothing
+    ora $6000,x
+    ora $5205
     inc work
     bne @counted
     inc work+1
