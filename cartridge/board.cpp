@@ -278,8 +278,15 @@ void board_cpu_cycle_ahead_of_ppu(bool read_strobe) {
 }
 
 void board_drive_tick() { fds_drive_step(); }
-uint32_t board_drive_quiet_steps() { return fds_drive_quiet_steps(); }
-void board_drive_run_quiet_steps(uint32_t steps) { fds_drive_run_quiet_steps(steps); }
+uint32_t board_quiet_cycles() {
+    if (cart.is_disk_system) return fds_drive_quiet_steps();
+    return cart.board == board_mmc5 ? mmc5_quiet_cycles() : 0;
+}
+
+void board_run_quiet_cycles(const BoardQuietCycles& run) {
+    if (cart.is_disk_system) fds_drive_run_quiet_steps(run.cycles);
+    else if (cart.board == board_mmc5) mmc5_run_quiet_cycles(run);
+}
 
 bool board_lets_ppu_lag() {
     const BoardInfo& row = traits();
@@ -313,6 +320,11 @@ bool board_write_may_reach_ppu(uint16_t address) {
 }
 
 bool board_read_may_see_ppu(uint16_t address) { return cart.board == board_mmc5 && mmc5_read_sees_ppu(address); }
+
+bool board_read_keeps_quiet_stretch(uint16_t address) {
+    if (cart.is_disk_system) return address >= 0x6000 || (address & 0xFFFC) == 0x4030;
+    return cart.board == board_mmc5 && mmc5_read_keeps_quiet_stretch(address);
+}
 
 uint32_t board_line_starts_before_irq_change() {
     return cart.board == board_mmc5 ? mmc5_line_starts_before_irq_change() : UINT32_MAX;

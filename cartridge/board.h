@@ -23,9 +23,23 @@ void board_cpu_cycle();                                     // every CPU cycle w
 // The same while the PPU lags, with the level its read strobe has there.
 void board_cpu_cycle_ahead_of_ppu(bool read_strobe);
 void board_drive_tick();                                    // the disk drive step (board 20)
-// Drive steps ahead that only count, and running that many at once (board 20).
-uint32_t board_drive_quiet_steps();
-void board_drive_run_quiet_steps(uint32_t steps);
+// Steps of a board that counts CPU cycles (the disk drive, the MMC5) owed
+// through the lag's quiet stretch, run at once: `cycles` of them, one a
+// cycle. The MMC5 hears the PPU's read strobe at each: when it follows the
+// dots, the levels at the first and the last board_strobe_ends steps (head
+// bit i: step i; tail bit i: step cycles - board_strobe_ends + i), else it
+// holds at the level heard last.
+constexpr uint32_t board_strobe_ends = 3;
+struct BoardQuietCycles {
+    uint32_t cycles;
+    bool strobe_follows_dots = false;
+    uint8_t strobe_head = 0;
+    uint8_t strobe_tail = 0;
+};
+// Cycles ahead whose steps only count (0 for a board clocked by the CPU
+// that must step each), and running those owed at once.
+uint32_t board_quiet_cycles();
+void board_run_quiet_cycles(const BoardQuietCycles& run);
 
 // The PPU lags behind the CPU (core/ppu_lag.h) only on boards whose every
 // effect on the PPU comes through CPU writes to them, whose effects the
@@ -38,6 +52,12 @@ bool board_write_may_reach_ppu(uint16_t address);
 // Whether a CPU read of `address` sees or changes what the PPU's fetches
 // drive on the board, so that a lagging PPU must be paid first.
 bool board_read_may_see_ppu(uint16_t address);
+// Whether a CPU read of `address` ($4020-$7FFF) neither sees nor changes
+// what the board owes through the lag's quiet stretch nor its IRQ sources,
+// so that the stretch may go on through it: the disk system's RAM and the
+// drive's registers (which show nothing its owed steps change), the MMC5's
+// multiplier, ExRAM and PRG-RAM.
+bool board_read_keeps_quiet_stretch(uint16_t address);
 // For a board whose IRQ comes from the lines it counts: line starts up to
 // the one that may change its IRQ line (1: the next), UINT32_MAX for none.
 uint32_t board_line_starts_before_irq_change();

@@ -1,5 +1,8 @@
 #include "cartridge/board_mmc5.h"
 
+#include <algorithm>
+
+#include "cartridge/board.h"
 #include "cartridge/board_maps.h"
 #include "records/cart.h"
 #include "cartridge/mmc5_sound.h"
@@ -257,6 +260,18 @@ void mmc5_read_snoop(uint16_t address, uint8_t value) {
 
 namespace {
 
+constexpr uint8_t idle_cycles_leaving_frame = 3;
+
+// The in-frame detection's count of cycles without the read strobe; the
+// third in a row leaves the frame.
+[[gnu::always_inline]] inline void hear_read_strobe(Mmc5State& s, bool read_strobe) {
+    if (read_strobe) {
+        s.idle_cycles = 0;
+    } else if (s.idle_cycles < idle_cycles_leaving_frame && ++s.idle_cycles == idle_cycles_leaving_frame) [[unlikely]] {
+        mmc5_leave_frame();
+    }
+}
+
 // `read_strobe`: the level the PPU's strobe has at this cycle.
 [[gnu::always_inline]] inline void cpu_cycle(Mmc5State& s, bool read_strobe) {
     mmc5_sound_cycle(s);
@@ -267,14 +282,64 @@ namespace {
             s.timer_flag = 1;
         }
     }
-    if (read_strobe) {
+    hear_read_strobe(s, read_strobe);
+}
+
+// The timer counts every cycle but the one after a write to it, which is
+// never owed (the write ends the stretch, and the next one owes from the
+// cycle after its start); the stretch stops short of its zero.
+void run_timer(Mmc5State& s, uint32_t cycles) {
+    if (s.timer_running) s.timer_count = uint16_t(s.timer_count - cycles);
+}
+
+// A strobe held at the level heard last through `cycles`.
+void hear_held_read_strobe(Mmc5State& s, uint32_t cycles) {
+    if (s.read_strobe) {
         s.idle_cycles = 0;
-    } else if (s.idle_cycles < 3 && ++s.idle_cycles == 3) [[unlikely]] {
-        mmc5_leave_frame();
+    } else if (s.idle_cycles < idle_cycles_leaving_frame) {
+        const uint32_t count = std::min<uint32_t>(idle_cycles_leaving_frame, s.idle_cycles + cycles);
+        if (count == idle_cycles_leaving_frame) mmc5_leave_frame();
+        s.idle_cycles = uint8_t(count);
     }
 }
 
+// While the PPU renders the strobe follows the dots, up on even ones:
+// cycles three dots apart alternate but where a line's odd dot count keeps
+// the parity once, so it is never down at three cycles in a row. Past the
+// first steps (which the count from before the stretch may still take to
+// three) nothing leaves the frame, and the last three decide the count.
+void hear_patterned_read_strobe(Mmc5State& s, const BoardQuietCycles& run) {
+    const auto head = [&](uint32_t i) { return ((run.strobe_head >> i) & 1) != 0; };
+    const auto tail = [&](uint32_t i) { return ((run.strobe_tail >> i) & 1) != 0; };
+    if (run.cycles <= 2 * board_strobe_ends) {
+        for (uint32_t i = 0; i < run.cycles; ++i)
+            hear_read_strobe(s, i < board_strobe_ends ? head(i) : tail(i + board_strobe_ends - run.cycles));
+        return;
+    }
+    for (uint32_t i = 0; i < board_strobe_ends; ++i) hear_read_strobe(s, head(i));
+    s.idle_cycles = 0;
+    for (uint32_t i = 0; i < board_strobe_ends; ++i) hear_read_strobe(s, tail(i));
+}
+
 }  // namespace
+
+uint32_t mmc5_quiet_cycles() {
+    const Mmc5State& s = state();
+    if (s.pcm_control & 1) return 0;
+    // A count of 0 wraps to $FFFF and runs on.
+    return s.timer_running ? uint16_t(s.timer_count - 1) : UINT32_MAX;
+}
+
+uint64_t mmc5_cycles_run_at_once;
+
+void mmc5_run_quiet_cycles(const BoardQuietCycles& run) {
+    Mmc5State& s = state();
+    mmc5_cycles_run_at_once += run.cycles;
+    mmc5_sound_run_cycles(s, run.cycles);
+    run_timer(s, run.cycles);
+    if (run.strobe_follows_dots) hear_patterned_read_strobe(s, run);
+    else hear_held_read_strobe(s, run.cycles);
+}
 
 void mmc5_cpu_cycle() {
     Mmc5State& s = state();
@@ -300,6 +365,8 @@ uint32_t mmc5_line_starts_before_irq_change() {
 }
 
 bool mmc5_read_sees_ppu(uint16_t address) { return address == 0x5204 || address == 0xFFFA || address == 0xFFFB; }
+
+bool mmc5_read_keeps_quiet_stretch(uint16_t address) { return address >= 0x5C00 || address == 0x5205 || address == 0x5206; }
 
 // What the PPU's side reads or changes: the CHR mode, ExRAM's mode and
 // bytes, the name-table mapping and fill, the CHR banks, the split, the

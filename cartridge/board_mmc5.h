@@ -25,6 +25,14 @@ void mmc5_cpu_cycle();
 // The same while the PPU lags: the strobe it heard last is stale, so the
 // CPU's cycle is told the level the PPU's strobe has there.
 void mmc5_cpu_cycle_ahead_of_ppu(bool read_strobe);
+// CPU cycles ahead whose steps only count (the lag's quiet stretch owes
+// them): the timer stops short of zero, whose flag raises the IRQ, and the
+// PCM's read mode takes PRG reads, which may raise its IRQ. Running those
+// owed at once leaves what stepping each leaves.
+uint32_t mmc5_quiet_cycles();
+struct BoardQuietCycles;
+void mmc5_run_quiet_cycles(const BoardQuietCycles& run);
+extern uint64_t mmc5_cycles_run_at_once;  // since the process started
 // Line starts (1: the next) up to the one that changes the scanline IRQ's
 // line, or UINT32_MAX when none will while the registers hold.
 uint32_t mmc5_line_starts_before_irq_change();
@@ -32,6 +40,9 @@ uint32_t mmc5_line_starts_before_irq_change();
 // status read ($5204) and the NMI vector's reads; the registers the PPU's
 // fetches use and ExRAM.
 bool mmc5_read_sees_ppu(uint16_t address);
+// Reads without side effects on anything the CPU's cycles step: the
+// multiplier's product, ExRAM and PRG-RAM.
+bool mmc5_read_keeps_quiet_stretch(uint16_t address);
 bool mmc5_write_reaches_ppu(uint16_t address);
 bool mmc5_irq_line();
 double mmc5_mix();

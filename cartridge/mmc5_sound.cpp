@@ -36,6 +36,19 @@ void step_timer(Mmc5Pulse& p) {
     p.duty_step = (p.duty_step + 1) & 7;
 }
 
+// `cycles` timer steps: it counts down to 0, then reloads and moves the
+// duty step, every period (reload + 1) after that.
+void run_timer(Mmc5Pulse& p, uint32_t cycles) {
+    if (cycles <= p.timer) {
+        p.timer = uint16_t(p.timer - cycles);
+        return;
+    }
+    const uint32_t after_first_reload = cycles - p.timer - 1u;
+    const uint32_t period = reload(p) + 1u;
+    p.duty_step = uint8_t((p.duty_step + 1u + after_first_reload / period) & 7);
+    p.timer = uint16_t(reload(p) - after_first_reload % period);
+}
+
 }  // namespace
 
 void mmc5_sound_power_on(Mmc5State& s) {
@@ -101,4 +114,21 @@ int mmc5_pulse_level(const Mmc5State& s, unsigned pulse) {
 
 double mmc5_sound_mix(const Mmc5State& s) {
     return -(s.pcm_output * 0.004420049150665695 + (mmc5_pulse_level(s, 0) + mmc5_pulse_level(s, 1)) * 0.00992);
+}
+
+void mmc5_sound_run_cycles(Mmc5State& s, uint32_t cycles) {
+    run_timer(s.pulse[0], cycles);
+    run_timer(s.pulse[1], cycles);
+    // Each quarter-frame clock falls on the step after the count's last.
+    while (cycles) {
+        const uint32_t counting = quarter_frame_cycles - 1u - s.frame_step;
+        if (cycles <= counting) {
+            s.frame_step = uint16_t(s.frame_step + cycles);
+            return;
+        }
+        cycles -= counting + 1;
+        s.frame_step = 0;
+        clock_quarter_frame(s.pulse[0]);
+        clock_quarter_frame(s.pulse[1]);
+    }
 }

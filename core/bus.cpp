@@ -129,20 +129,18 @@ bool register_step(uint16_t address, uint8_t& value) {
     }
 }
 
-// The disk system's programs run from its RAM at $6000 and poll the drive's
-// registers at $4030-$4033: a read of either that reaches no I/O register
-// changes nothing the lag's quiet stretch counts on (the drive's owed steps
-// only count, and these registers show nothing they change), but for an
-// acknowledged interrupt, which the read's end looks for.
-bool reads_disk_quietly(uint16_t address) {
-    return cart.is_disk_system && (address >= 0x6000 || (address & 0xFFFC) == 0x4030) &&
-           (hw.cpu_addr & 0xFFE0) != 0x4000;
+// A board read that reaches no I/O register and that changes nothing the
+// lag's quiet stretch counts on (board_read_keeps_quiet_stretch) lets the
+// stretch go on, but for an acknowledged interrupt, which the read's end
+// looks for.
+bool reads_quietly(uint16_t address) {
+    return (hw.cpu_addr & 0xFFE0) != 0x4000 && board_read_keeps_quiet_stretch(address);
 }
 
 // The devices between $2000 and $7FFF, and every read while the CPU sits
 // on the I/O registers: rarer than ROM and RAM reads, kept out of line.
 [[gnu::noinline]] uint8_t read_devices(uint16_t address) {
-    if (!reads_disk_quietly(address)) clock_end_quiet_stretch();
+    if (!reads_quietly(address)) clock_end_quiet_stretch();
     hw.data_driven = 0;
     uint8_t value = hw.data_bus;
     if (address < 0x2000) {

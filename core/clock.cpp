@@ -15,18 +15,49 @@
 #include "records/ntsc_schedule.h"
 #include "video_audio/apu.h"
 #include "video_audio/ppu.h"
+#include "video_audio/ppu_read_prediction.h"
 
 NativeIntervalState native_interval;
-uint32_t clock_drive_quiet_mark;
+ClockBoardQuietStretch clock_board_quiet;
 
-void clock_pay_drive_quiet_steps() {
-    board_drive_run_quiet_steps(clock_drive_quiet_mark - ppu_lag.quiet_cycles);
-    clock_drive_quiet_mark = ppu_lag.quiet_cycles;
+namespace {
+
+// The PPU's read strobe at `count` owed steps from the `first`-th on
+// while the lag renders, worked out ahead as a lagging step tells it to a
+// board that hears it (board_cycle_while_lagging).
+uint8_t owed_read_strobes(uint32_t first, uint32_t count) {
+    return uint8_t(ppu_read_strobes_ahead(clock_board_quiet.next_halves + first * ntsc_half_dots_per_cycle,
+                                          ppu_lag.first_half_next != 0, count));
 }
 
-void clock_end_drive_quiet_stretch() {
-    clock_pay_drive_quiet_steps();
-    clock_drive_quiet_mark = 0;
+// The strobe's levels at the first and the last steps owed; where the lag
+// does not render, the board hears the level it heard last.
+void note_owed_read_strobes(BoardQuietCycles& run) {
+    if (!ppu_lag.strobe_follows_dots) return;
+    run.strobe_follows_dots = true;
+    const uint32_t ends = std::min(run.cycles, board_strobe_ends);
+    run.strobe_head = owed_read_strobes(0, ends);
+    run.strobe_tail = uint8_t(owed_read_strobes(run.cycles - ends, ends) << (board_strobe_ends - ends));
+}
+
+}  // namespace
+
+void clock_pay_board_quiet_cycles() {
+    // A board clocked by the CPU steps at tick 0: at tick 1 the end step
+    // has owed this cycle's step before the begin step counts the cycle.
+    const uint32_t ahead = cart.clocked && clock_bus.hw.tick == 1;
+    BoardQuietCycles run{clock_board_quiet.mark - ppu_lag.quiet_cycles + ahead};
+    if (run.cycles) {
+        if (cart.clocked) note_owed_read_strobes(run);
+        board_run_quiet_cycles(run);
+    }
+    clock_board_quiet.mark = ppu_lag.quiet_cycles - ahead;
+    clock_board_quiet.next_halves += run.cycles * ntsc_half_dots_per_cycle;
+}
+
+void clock_end_board_quiet_stretch() {
+    clock_pay_board_quiet_cycles();
+    clock_board_quiet.mark = 0;
 }
 
 namespace {
@@ -42,7 +73,7 @@ inline void sample_nmi() { cpu_sample_nmi_line(ppu_nmi_output()); }
 
 inline void drive_step_if_disk() {
     if (cart.is_disk_system) {
-        clock_sync_drive();
+        clock_sync_board();
         board_drive_tick();
     }
 }
@@ -205,18 +236,19 @@ void clock_run_lagged_to_access_point(uint64_t* cells) {
     }
     hw.tick = 0;
     // The NMI input is sampled for this lag; the cycles that follow may
-    // skip the units while nothing can change them (boards clocked by the
-    // CPU step every cycle, so their lags have no quiet cycles; the disk
-    // drive owes its steps while they only count), as far as the lag has
-    // room and the log has space for their tick-1 points.
+    // skip the units while nothing can change them (a board that counts
+    // CPU cycles owes its steps while they only count), as far as the lag
+    // has room and the log has space for their tick-1 points.
     // Each quiet cycle adds its point to the open run and may log cells.
-    if (cart.clocked || !apu_irq_line_settled()) return;
-    if (!cart.is_disk_system) {
+    if (!apu_irq_line_settled()) return;
+    if (!cart.clocked && !cart.is_disk_system) {
         ppu_lag_begin_quiet_stretch(ntsc_owed_at_tick0[align].halves);
-    } else {
-        ppu_lag_begin_quiet_stretch(ntsc_owed_at_tick0[align].halves, board_drive_quiet_steps());
-        clock_drive_quiet_mark = ppu_lag.quiet_cycles;
+        return;
     }
+    ppu_lag_begin_quiet_stretch(ntsc_owed_at_tick0[align].halves, board_quiet_cycles());
+    // The first owed step is the next cycle's, at its tick 0 (the MMC5's)
+    // or tick 11 (the drive's).
+    clock_board_quiet = {ppu_lag.quiet_cycles, ppu_lag.pending};
 }
 
 uint32_t clock_register_access_halves() { return owed_in_register_access[hw.align & 3].halves; }

@@ -42,7 +42,8 @@ void clock_start_next_cycle_plain();
 void clock_start_next_cycle_may_lag();
 // The tick 0 of a quiet cycle, for a caller that saw the APU able to owe
 // its step (clock_start_next_cycle_is_quiet): the APU's step, then the
-// PPU's half-dot owed; boards clocked by the CPU never lag. The second
+// PPU's half-dot owed; a board clocked by the CPU owes its step of this
+// tick to the stretch (clock_board_quiet). The second
 // part alone is inline for a caller that owes the APU's step itself.
 inline bool clock_start_next_cycle_is_quiet() { return ppu_lag.quiet_cycles && apu_step_can_be_owed(); }
 void clock_start_next_cycle_quiet();
@@ -55,24 +56,27 @@ inline void clock_start_next_cycle() {
     else if (clock_start_next_cycle_is_quiet()) clock_start_next_cycle_quiet();
     else clock_start_next_cycle_may_lag();
 }
-// The disk drive counts CPU cycles: a quiet stretch on the disk system
-// lasts no longer than the drive's steps that only count
-// (board_drive_quiet_steps), and its cycles owe theirs, which the drive
-// runs at once before anything can see it: at its next step of its own,
-// when the stretch ends, when the lag is paid. The mark is the quiet
-// cycles left when the drive last ran what it owed, 0 when it can owe
-// nothing.
-extern uint32_t clock_drive_quiet_mark;
-void clock_pay_drive_quiet_steps();
-inline void clock_sync_drive() {
-    if (clock_drive_quiet_mark) clock_pay_drive_quiet_steps();
+// Boards that count CPU cycles (the disk drive, the MMC5) owe them through
+// the lag's quiet stretch: it lasts no longer than the steps that only
+// count (board_quiet_cycles), and its cycles owe theirs, which the board
+// runs at once before anything can see it: at a step of its own, when the
+// stretch ends, when the lag is paid. The mark is the quiet cycles left
+// when the board last ran what it owed, 0 when it can owe nothing.
+struct ClockBoardQuietStretch {
+    uint32_t mark;
+    uint32_t next_halves;  // half-dots owed where the first step owed falls
+};
+extern ClockBoardQuietStretch clock_board_quiet;
+void clock_pay_board_quiet_cycles();
+inline void clock_sync_board() {
+    if (clock_board_quiet.mark) clock_pay_board_quiet_cycles();
 }
-// Pays the drive's owed steps and leaves it owing none.
-void clock_end_drive_quiet_stretch();
+// Pays the board's owed steps and leaves it owing none.
+void clock_end_board_quiet_stretch();
 // Ends the lag's quiet stretch: a device access or a DMA may change what
-// it relies on (the APU, the IRQ sources, the PPU, the drive).
+// it relies on (the APU, the IRQ sources, the PPU, the board's counters).
 inline void clock_end_quiet_stretch() {
-    if (clock_drive_quiet_mark) clock_end_drive_quiet_stretch();
+    if (clock_board_quiet.mark) clock_end_board_quiet_stretch();
     ppu_lag.quiet_cycles = 0;
 }
 // Runs n ticks from hw.tick without wrapping (PPU register accesses; a

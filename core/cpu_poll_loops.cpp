@@ -287,8 +287,8 @@ void charge_turns(const TurnMarks& marks, uint32_t turns, uint32_t cycles) {
 // turns are logged here in one step. The stretch they leave is the one the
 // last of them would have begun, less the cycles it has run since.
 void log_status_turns(const PollLoop& loop, const TurnMarks& marks) {
-    // The disk drive's owed steps count the stretch's cycles one by one.
-    if (clock_drive_quiet_mark) return;
+    // A board's owed steps count the stretch's cycles one by one.
+    if (clock_board_quiet.mark) return;
     if (!ppu_lag_turn_repeats(marks.lag)) return;
     const PpuLagMark now = ppu_lag_mark();
     const uint32_t cycles = uint32_t(clock_bus.hw.cycles - marks.cycles);

@@ -601,13 +601,13 @@ void forget_log() {
     ppu_lag.writes = 0;
     ppu_lag.quiet_cycles = 0;
     turn_group_count = 0;
-    clock_drive_quiet_mark = 0;
+    clock_board_quiet.mark = 0;
 }
 
 }  // namespace
 
 void ppu_lag_pay(PpuLagReason reason) {
-    clock_sync_drive();
+    clock_sync_board();
     ppu_lag.paid[reason] += 1;
     ppu_lag.owed_halves += ppu_lag.pending;
     ppu_lag_close_open_run();

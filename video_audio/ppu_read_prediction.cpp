@@ -44,13 +44,10 @@ uint32_t ppu_dots_before_line_start(uint32_t line_starts) {
     return target_line == ppu.scanline && ppu.dot < line_start_heard_by ? 0 : dots;
 }
 
-bool ppu_read_strobe_ahead(uint32_t halves, bool first_half_next) {
-    // Each first half-dot moves to the next dot and sets the strobe there.
-    const uint32_t first_halves = first_half_next ? (halves + 1) / 2 : halves / 2;
-    if (first_halves == 0) return ppu.rd;
-    if (!ppu_rendering()) return false;
-    uint32_t line = ppu.scanline;
-    uint32_t dot = ppu.dot + first_halves;
+namespace {
+
+// Moves a dot position past the line's last dot on to the next lines.
+void wrap_dot(uint32_t& line, uint32_t& dot) {
     while (dot > uint32_t(ppu_last_dot)) {
         dot -= dots_per_line;
         // Odd frames lose line 0's dot 0 with rendering on.
@@ -61,6 +58,44 @@ bool ppu_read_strobe_ahead(uint32_t halves, bool first_half_next) {
             line += 1;
         }
     }
+}
+
+bool strobe_at(uint32_t line, uint32_t dot) {
     const bool render_line = line < uint32_t(ppu_screen_height) || line == uint32_t(ppu_ntsc_prerender_line);
     return render_line && !(dot & 1);
+}
+
+constexpr uint32_t dots_per_cpu_cycle = 3;
+
+}  // namespace
+
+bool ppu_read_strobe_ahead(uint32_t halves, bool first_half_next) {
+    // Each first half-dot moves to the next dot and sets the strobe there.
+    const uint32_t first_halves = first_half_next ? (halves + 1) / 2 : halves / 2;
+    if (first_halves == 0) return ppu.rd;
+    if (!ppu_rendering()) return false;
+    uint32_t line = ppu.scanline;
+    uint32_t dot = ppu.dot + first_halves;
+    wrap_dot(line, dot);
+    return strobe_at(line, dot);
+}
+
+uint32_t ppu_read_strobes_ahead(uint32_t halves, bool first_half_next, uint32_t count) {
+    if (count == 0) return 0;
+    const uint32_t first_halves = first_half_next ? (halves + 1) / 2 : halves / 2;
+    uint32_t levels = 0;
+    uint32_t i = 0;
+    if (first_halves == 0) {
+        levels = ppu.rd;
+        i = 1;
+    }
+    if (!ppu_rendering()) return levels;
+    // Six half-dots hold three first halves whatever the first is.
+    uint32_t line = ppu.scanline;
+    uint32_t dot = ppu.dot + first_halves + i * dots_per_cpu_cycle;
+    for (; i < count; ++i, dot += dots_per_cpu_cycle) {
+        wrap_dot(line, dot);
+        levels |= uint32_t(strobe_at(line, dot)) << i;
+    }
+    return levels;
 }

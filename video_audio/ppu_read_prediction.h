@@ -31,3 +31,6 @@ uint32_t ppu_dots_before_line_start(uint32_t line_starts);
 // of them a first half when first_half_next), where rendering holds as it
 // stands and no register access comes between.
 bool ppu_read_strobe_ahead(uint32_t halves, bool first_half_next);
+// The same at `count` points (up to 32) a CPU cycle (six half-dots) apart
+// from `halves` on: bit i for the i-th, in one walk of the dots.
+uint32_t ppu_read_strobes_ahead(uint32_t halves, bool first_half_next, uint32_t count);

@@ -2,11 +2,13 @@
 
 #include <cstdint>
 
+#include "cartridge/board.h"
 #include "core/bus.h"
 #include "core/cpu.h"
 #include "core/perf_counters.h"
 #include "core/ppu_lag.h"
 #include "records/cart.h"
+#include "video_audio/ppu_read_prediction.h"
 
 std::string unit_events;
 bool fast_path_accepts;
@@ -46,8 +48,9 @@ void board_cpu_cycle() { unit_events += 'B'; }
 // A board step while half-dots are owed: 'b' and the strobe level told.
 void board_cpu_cycle_ahead_of_ppu(bool read_strobe) { unit_events += read_strobe ? "b1" : "b0"; }
 void board_drive_tick() { unit_events += 'D'; }
-uint32_t board_drive_quiet_steps() { return 0; }
-void board_drive_run_quiet_steps(uint32_t) {}
+uint32_t board_quiet_cycles() { return 0; }
+void board_run_quiet_cycles(const BoardQuietCycles&) {}
+uint32_t ppu_read_strobes_ahead(uint32_t, bool, uint32_t) { return 0; }
 bool cpu_irq_line() { return false; }
 
 PpuLag ppu_lag;

@@ -312,7 +312,8 @@ TEST(PpuLag, DiskDriveStepsAtItsCyclesWhileThePpuLags) {
 // (the vertical blank with rendering on, rendering off) and while it
 // renders, short of the line start that changes the scanline IRQ; its
 // CPU-cycle steps (timer, sound, the cycles without fetches that leave the
-// frame, told the strobe's level) run at every cycle meanwhile, and the
+// frame, told the strobe's level) run at every cycle meanwhile or are owed
+// through the quiet stretch (mmc5_quiet_stretch_test.cpp), and the
 // accesses that see or reach the PPU's side pay the lag. mmc5_lag runs a
 // table of cases (scanline IRQs at lines 0 to 239 and past it,
 // acknowledged by $5204 reads, the in-frame flag polled, rendering
