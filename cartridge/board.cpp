@@ -472,6 +472,10 @@ uint32_t board_mmc5_chr_offset(uint16_t ppu_address) { return mmc5_chr_offset(pp
 bool board_mmc5_fetch(uint16_t ppu_address, uint8_t& value, uint16_t& ciram_page) {
     return mmc5_fetch(ppu_address, value, ciram_page);
 }
+void board_mmc5_fetch_tiles(uint16_t v, unsigned pattern_base, uint32_t tiles, const uint8_t* ciram,
+                            FetchedTileBytes* fetched) {
+    mmc5_fetch_tiles(v, pattern_base, tiles, ciram, fetched);
+}
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "cartridge/mmc5_state.h"
+#include "records/board_ports.h"
 
 // CPU side (board_mmc5.cpp). Writes come for every CPU address.
 void mmc5_power_on();
@@ -60,3 +61,5 @@ bool mmc5_nametable_write(uint16_t ppu_address, uint8_t value);
 // A read strobe's fall and rise, then a read with it up; false where CIRAM
 // answers, at ciram_page.
 bool mmc5_fetch(uint16_t ppu_address, uint8_t& value, uint16_t& ciram_page);
+void mmc5_fetch_tiles(uint16_t v, unsigned pattern_base, uint32_t tiles, const uint8_t* ciram,
+                      FetchedTileBytes* fetched);

@@ -47,6 +47,15 @@ uint32_t board_mmc5_chr_offset(uint16_t ppu_address);
 // as the bus read would; false where CIRAM answers, at ciram_page (the
 // page board_nametable_page gives).
 bool board_mmc5_fetch(uint16_t ppu_address, uint8_t& value, uint16_t& ciram_page);
+// The four fetches of each of `tiles` background tiles of a run on the
+// MMC5, from v (coarse X moving on, into the next name table past 31),
+// their patterns at pattern_base (table and fine Y) | tile * 16: the reads
+// board_mmc5_fetch takes one by one, CIRAM's bytes from `ciram`.
+struct FetchedTileBytes {
+    uint8_t nametable, attribute, lo_plane, hi_plane;
+};
+void board_mmc5_fetch_tiles(uint16_t v, unsigned pattern_base, uint32_t tiles, const uint8_t* ciram,
+                            FetchedTileBytes* fetched);
 
 // Sound and console kind.
 double board_mix_expansion_audio();

@@ -598,6 +598,14 @@ struct TileFetch {
         hi_plane = ppu.hi_plane;
     }
 
+    // The same from the MMC5's answers to the tile's reads.
+    [[gnu::always_inline]] void from_mmc5(const FetchedTileBytes& bytes, unsigned pattern_base) {
+        attribute = uint8_t((bytes.attribute >> (attribute_row_shift | (v & 2))) & 3);
+        lo_plane = bytes.lo_plane;
+        hi_plane = bytes.hi_plane;
+        hi_address = pattern_base | unsigned(bytes.nametable) << 4 | 0x0008u;
+    }
+
     // The latches the last plain fetch leaves.
     void store_plain() const {
         ppu.attribute = attribute;
@@ -659,8 +667,9 @@ struct FetchedTiles {
 }
 
 // Where a run's fetches read: straight from the pages, through the pattern
-// latches, or through the bus reads.
-enum class TileSource { plain, latches, bus };
+// latches, through the bus reads, or from the MMC5, which answers the
+// run's reads at once.
+enum class TileSource { plain, latches, bus, mmc5 };
 
 // `tiles` whole tiles from a dot that is a multiple of 8 (first half next),
 // their dots in 9-256. The sprite unit has run for them already; what a
@@ -680,6 +689,11 @@ void render_tile_run(uint32_t tiles, TileMemory memory, const TileColours& table
     const unsigned pattern_base = (ppu.bg_table ? 0x1000u : 0u) | ((ppu.v >> 12) & 7);
     TileFetch fetch{ppu.v, ppu.attribute, ppu.lo_plane, ppu.hi_plane, 0};
     if constexpr (source == TileSource::plain) fetch.find_rows(memory);
+    // Nothing in the run but its fetches reaches the MMC5: it answers them
+    // all before the pixels are laid down.
+    FetchedTileBytes mmc5_tiles[RunPixels::max_tiles];
+    if constexpr (source == TileSource::mmc5)
+        board_mmc5_fetch_tiles(uint16_t(fetch.v), pattern_base, tiles, ppu.ciram, mmc5_tiles);
     const uint64_t lanes_at_start = ppu_load_background_lanes();
     RunPixels out;
 
@@ -763,6 +777,7 @@ void render_tile_run(uint32_t tiles, TileMemory memory, const TileColours& table
             fetch.plain_then_next(memory, pattern_base);
         } else {
             if constexpr (source == TileSource::latches) fetch.latched(memory, pattern_base);
+            else if constexpr (source == TileSource::mmc5) fetch.from_mmc5(mmc5_tiles[tile], pattern_base);
             else fetch.through_bus(memory);
             fetch.coarse_x_increment();
         }
@@ -846,6 +861,7 @@ void ppu_render_tiles(uint32_t tiles, bool sprite_pixels) {
     }
     const TileMemory& memory = tile_memory();
     if (memory.plain) render_tile_run_from<TileSource::plain>(tiles, sprite_pixels, memory, colours);
+    else if (cart.board == board_mmc5) render_tile_run_from<TileSource::mmc5>(tiles, sprite_pixels, memory, colours);
     else render_tile_run_from<TileSource::bus>(tiles, sprite_pixels, memory, colours);
 }
 
