@@ -525,7 +525,7 @@ uint32_t ppu_line_end_class_run(uint32_t dots) {
     if (ppu.dot + lead <= 328 && run >= lead + 8 && ppu_fetch_runs_allowed(ppu.dot + lead < 320)) {
         line_end_class_dots(lead);
         const uint32_t whole = std::min<uint32_t>((run - lead) / 8, (336u - ppu.dot) / 8);
-        done = lead + 8 * ppu_line_end_units(whole);
+        done = lead + ppu_line_end_units(whole, run - lead - 8 * whole == 4);
     }
     // A run through dot 340 from 336 takes the last four dots at once.
     if (ppu.dot == 336 && run - done == 4 && ppu_fetch_runs_allowed(false) && ppu_line_end_tail()) done = run;
