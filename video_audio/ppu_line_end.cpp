@@ -1,6 +1,8 @@
 // The settled end of a visible line (dots 257-336) eight dots at a time:
-// the eight sprite slots, then the next line's first two tile fetches, and
-// its last four dots (337-340) at once. The
+// the eight sprite slots (all in one step where every page is there, as
+// on most boards, so a line with few sprites pays little for the empty
+// slots), then the next line's first two tile fetches, and its last four
+// dots (337-340) at once, with the units when a run goes on through them. The
 // line-end class guarantees rendering on and settled, the rendering strobes,
 // no write delay, access or OAM corruption in flight; the caller checks that
 // the board lets the fetches run (ppu_fetch_runs_allowed): each read comes

@@ -129,8 +129,8 @@ enum class Variant {
     line_end_stacked,    // the same with secondary OAM full (its last slot in range) and the overflow set
     line_end_offscreen,  // the same with every sprite below the picture: secondary OAM holds filler and a Y byte
     line_end_switched,   // the same with rendering switched off or on halfway through each run, sprites crowded
-    line_end_odd_oam2,   // at dot 256, secondary OAM's address off 0 or marked full and no reset pending
-                         // (as a loaded state may leave it)
+    odd_oam2,            // at a visible line's dot 0 or 256, secondary OAM's address off 0 or marked full and
+                         // no reset pending (as a loaded state may leave it)
     edge_sprites,      // Y bytes on the first and last lines of their sprites and just outside,
                        // moved and the height switched halfway through each run
     line_edges,        // stepped on to a visible line's first or last dots, sprites crowded, left columns clipped or not
@@ -145,7 +145,7 @@ constexpr Variant variants[] = {
     Variant::as_left,           Variant::blanked,           Variant::all_shown,         Variant::clipped_tall,
     Variant::crowded_sprites,   Variant::background_layer,  Variant::stacked_sprites,   Variant::misaligned_oam,
     Variant::line_end,          Variant::line_end_crowded,  Variant::line_end_stacked,  Variant::line_end_offscreen,
-    Variant::line_end_switched, Variant::line_end_odd_oam2, Variant::edge_sprites,      Variant::line_edges,
+    Variant::line_end_switched, Variant::odd_oam2,          Variant::edge_sprites,      Variant::line_edges,
     Variant::prerender_line,    Variant::layer_crowded,     Variant::layer_blanked,     Variant::layer_line_end,
     Variant::maps_switched};
 const char* const variant_names[] = {"",
@@ -161,7 +161,7 @@ const char* const variant_names[] = {"",
                                      ", line end, secondary OAM full",
                                      ", line end, sprites off screen",
                                      ", line end, rendering switched between runs",
-                                     ", line end, secondary OAM's address off 0",
+                                     ", secondary OAM's address off 0 or full",
                                      ", edge sprites, moved between runs",
                                      ", line edges",
                                      ", pre-render line",
@@ -341,14 +341,16 @@ void apply(Variant variant, uint64_t spread) {
         land_at_line_end(spread);
         if ((spread >> 49) & 1) switch_rendering();
         break;
-    case Variant::line_end_odd_oam2:
+    case Variant::odd_oam2: {
         crowd_sprites(spread);
         cpu_write_cycle(0x2001, 0x1E);
-        step_until([] { return ppu_scanline() < 240 && ppu_dot() == 256; });
+        const unsigned dot = (spread >> 47) & 1 ? 0 : 256;
+        step_until([&] { return ppu_scanline() < 240 && ppu_dot() == dot; });
         ppu.oam2_addr = uint8_t((spread >> 40) % 32);
-        ppu.oam2_full = ppu.oam2_addr == 0;
+        ppu.oam2_full = (spread >> 48) & 1;
         ppu.oam2_reset = 0;
         break;
+    }
     case Variant::line_edges:
         crowd_sprites(spread);
         cpu_write_cycle(0x2001, (spread >> 47) & 1 ? 0x18 : 0x1E);
