@@ -503,17 +503,9 @@ void line_end_class_dots(uint32_t dots) {
     ppu_counters.class_dots[ppu_class_general] += dots;
 }
 
-}  // namespace
-
-// Whole dots of the line-end class, up to `dots` and through dot 340 at
-// most, as the two half-dot steps would run them (the class holds over that
-// range until a register access drops it). A general class that the
-// first-half step would turn into the line-end class turns here. Where the
-// board lets tiles run, the whole sprite slots and prefetch tiles go eight
-// dots at a time and dots 337-340 at once, and the dots around them step,
-// so a run lands anywhere.
-uint32_t ppu_line_end_class_run(uint32_t dots) {
-    if (ppu_force_general_path || ppu.dot < 256 || ppu.dot > 339) return 0;
+// Out of line: most calls find the PPU elsewhere and return at once,
+// without the registers the run itself saves.
+[[gnu::noinline]] uint32_t line_end_class_run_from(uint32_t dots) {
     if (ppu_fast_class != ppu_class_line_end) {
         const bool general = ppu_fast_class == ppu_class_general || ppu_fast_class == ppu_class_unclassified;
         if (!general || !line_end_settled(256, 339)) return 0;
@@ -525,12 +517,26 @@ uint32_t ppu_line_end_class_run(uint32_t dots) {
     if (ppu.dot + lead <= 328 && run >= lead + 8 && ppu_fetch_runs_allowed(ppu.dot + lead < 320)) {
         line_end_class_dots(lead);
         const uint32_t whole = std::min<uint32_t>((run - lead) / 8, (336u - ppu.dot) / 8);
-        done = lead + 8 * ppu_line_end_units(whole);
+        done = lead + ppu_line_end_units(whole, run - lead - 8 * whole == 4);
     }
     // A run through dot 340 from 336 takes the last four dots at once.
     if (ppu.dot == 336 && run - done == 4 && ppu_fetch_runs_allowed(false) && ppu_line_end_tail()) done = run;
     line_end_class_dots(run - done);
     return run;
+}
+
+}  // namespace
+
+// Whole dots of the line-end class, up to `dots` and through dot 340 at
+// most, as the two half-dot steps would run them (the class holds over that
+// range until a register access drops it). A general class that the
+// first-half step would turn into the line-end class turns here. Where the
+// board lets tiles run, the whole sprite slots and prefetch tiles go eight
+// dots at a time and dots 337-340 at once, and the dots around them step,
+// so a run lands anywhere.
+uint32_t ppu_line_end_class_run(uint32_t dots) {
+    if (ppu_force_general_path || ppu.dot < 256 || ppu.dot > 339) return 0;
+    return line_end_class_run_from(dots);
 }
 
 // Reached only from the dormant native-interval flushes: advances whole

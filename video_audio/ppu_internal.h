@@ -165,6 +165,11 @@ struct TileMemory;
 // One whole slot of dots 257-320 under the same conditions, the dot at
 // 256 + 8 * slot (first half next), the read strobe up.
 void ppu_sprite_fetch_slot(unsigned slot, TileMemory& memory);
+// All eight slots at once, the dot at 256 (first half next), secondary
+// OAM's address at 0 and not full, every page there and no latch seeing
+// the reads: each slot's registers and the last slot's bus as the slots
+// one by one leave them. False, having done nothing, otherwise.
+bool ppu_sprite_fetch_line(TileMemory& memory);
 // Up to `count` slots from `slot` that find no sprite after a slot that
 // found none, with every page there and no latch seeing the reads: each
 // leaves what the slot before it left but for its own registers and
@@ -211,9 +216,10 @@ void ppu_first_tile_pixels(bool sprite_pixels);
 
 // ppu_line_end.cpp: up to `units` eight-dot units of the line-end class from
 // a dot that is a multiple of 8 in 256-328 (first half next), ending at dot
-// 336 at the latest, when the board lets tiles run; returns how many ran
-// (it stops short where a unit would not be uniform).
-uint32_t ppu_line_end_units(uint32_t units);
+// 336 at the latest, when the board lets tiles run, and with `tail` dots
+// 337-340 after them where ppu_line_end_tail would run them; returns the
+// dots run (it stops short where a unit would not be uniform).
+uint32_t ppu_line_end_units(uint32_t units, bool tail);
 // Dots 337-340 of the line-end class at once, from dot 336 (first half
 // next), when the board lets tiles run; false where a secondary-OAM reset
 // is counting down or a pattern latch waits for a strobe, and the dots

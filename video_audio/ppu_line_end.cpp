@@ -1,6 +1,8 @@
 // The settled end of a visible line (dots 257-336) eight dots at a time:
-// the eight sprite slots, then the next line's first two tile fetches, and
-// its last four dots (337-340) at once. The
+// the eight sprite slots (all in one step where every page is there, as
+// on most boards, so a line with few sprites pays little for the empty
+// slots), then the next line's first two tile fetches, and its last four
+// dots (337-340) at once, with the units when a run goes on through them. The
 // line-end class guarantees rendering on and settled, the rendering strobes,
 // no write delay, access or OAM corruption in flight; the caller checks that
 // the board lets the fetches run (ppu_fetch_runs_allowed): each read comes
@@ -59,56 +61,14 @@ void prefetch_tile(TileMemory& memory) {
     ppu.oam_buffer_in = ppu.oam_buffer = ppu.oam_latch = ppu_oam2_at_addr();
 }
 
-}  // namespace
+// A pattern latch waiting for its read's release takes it from dot 337's
+// strobe, which the steps give it. The MMC5 hears the strobes around each
+// read from the reads themselves (fetch_read).
+bool tail_may_run() { return !(ppu.oam2_reset || cart.regs.pattern_pending); }
 
-uint32_t ppu_line_end_units(uint32_t units) {
-    // A secondary-OAM reset counting down would land inside a unit; no
-    // unit starts one.
-    if (units == 0 || ppu.oam2_reset) return 0;
-    TileMemory memory = run_tile_memory();
-    // Once settled, no unit moves the flag pipelines again.
-    settle_flag_pipelines();
-    ppu.rd = 1;
-    ppu.ale = 0;
-    unsigned first_dot = ppu.dot + 1u;
-    for (uint32_t unit = 0; unit < units; ++unit, first_dot += 8) {
-        ppu.dot = uint16_t(first_dot - 1);
-        if (first_dot <= 320) {
-            if (first_dot == 257) first_slot_extras();
-            const unsigned slot = (first_dot - 257) / 8;
-            if (const unsigned empty = ppu_sprite_empty_slots(slot, units - unit, memory)) {
-                unit += empty - 1;
-                first_dot += 8 * (empty - 1);
-            } else {
-                ppu_sprite_fetch_slot(slot, memory);
-            }
-        } else {
-            prefetch_tile(memory);
-        }
-        // The first unit's reads still see the strobes as they came.
-        ppu.blnk_latch = 0;
-        ppu.pal_enable = 0;
-        ppu.wr = 0;
-        ppu.copy_v = 0;
-    }
-    ppu_line_end_units_run += units;
-    ppu_io_decay_advance(8 * units);
-    ppu_counters.class_dots[ppu_class_general] += 8 * units;
-    ppu.dot = uint16_t(first_dot - 1);
-    // No unit composes a colour, so the pipelines settle in the first.
-    settle_colour_pipelines();
-    return units;
-}
-
-bool ppu_line_end_tail() {
-    // A pattern latch waiting for its read's release takes it from dot
-    // 337's strobe, which the steps give it. The MMC5 hears the strobes
-    // around each read from the reads themselves (fetch_read).
-    if (ppu.oam2_reset || cart.regs.pattern_pending) return false;
-    // Only name tables are read: the pattern latches' pages play no part.
-    const TileMemory& memory = tile_memory();
-    settle_flag_pipelines();
-    settle_colour_pipelines();
+// Dots 337-340 with the flag and colour pipelines settled, less the I/O
+// decay and the count.
+void tail_reads(const TileMemory& memory) {
     // Dots 338 and 340 read the name table at v; the first read's tile
     // goes to the pattern address register.
     const uint16_t address = ppu_nametable_address();
@@ -129,8 +89,67 @@ bool ppu_line_end_tail() {
     ppu.blnk_latch = 0;
     ppu.pal_enable = 0;
     ppu.copy_v = 0;
+    ppu.dot = 340;
+}
+
+}  // namespace
+
+uint32_t ppu_line_end_units(uint32_t units, bool tail) {
+    // A secondary-OAM reset counting down would land inside a unit; no
+    // unit starts one.
+    if (units == 0 || ppu.oam2_reset) return 0;
+    TileMemory memory = run_tile_memory();
+    // Once settled, no unit moves the flag pipelines again.
+    settle_flag_pipelines();
+    ppu.rd = 1;
+    ppu.ale = 0;
+    unsigned first_dot = ppu.dot + 1u;
+    for (uint32_t unit = 0; unit < units; ++unit, first_dot += 8) {
+        ppu.dot = uint16_t(first_dot - 1);
+        if (first_dot <= 320) {
+            if (first_dot == 257) first_slot_extras();
+            const unsigned slot = (first_dot - 257) / 8;
+            if (slot == 0 && units - unit >= 8 && ppu_sprite_fetch_line(memory)) {
+                unit += 7;
+                first_dot += 56;
+            } else if (const unsigned empty = ppu_sprite_empty_slots(slot, units - unit, memory)) {
+                unit += empty - 1;
+                first_dot += 8 * (empty - 1);
+            } else {
+                ppu_sprite_fetch_slot(slot, memory);
+            }
+        } else {
+            prefetch_tile(memory);
+        }
+        // The first unit's reads still see the strobes as they came.
+        ppu.blnk_latch = 0;
+        ppu.pal_enable = 0;
+        ppu.wr = 0;
+        ppu.copy_v = 0;
+    }
+    ppu_line_end_units_run += units;
+    ppu.dot = uint16_t(first_dot - 1);
+    // No unit composes a colour, so the pipelines settle in the first.
+    settle_colour_pipelines();
+    // The tail's memories are the units' name tables, its pipelines theirs.
+    uint32_t dots = 8 * units;
+    if (tail && ppu.dot == 336 && tail_may_run()) {
+        tail_reads(memory);
+        dots += 4;
+    }
+    ppu_io_decay_advance(dots);
+    ppu_counters.class_dots[ppu_class_general] += dots;
+    return dots;
+}
+
+bool ppu_line_end_tail() {
+    if (!tail_may_run()) return false;
+    // Only name tables are read: the pattern latches' pages play no part.
+    const TileMemory& memory = tile_memory();
+    settle_flag_pipelines();
+    settle_colour_pipelines();
+    tail_reads(memory);
     ppu_io_decay_advance(4);
     ppu_counters.class_dots[ppu_class_general] += 4;
-    ppu.dot = 340;
     return true;
 }

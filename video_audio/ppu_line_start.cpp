@@ -15,6 +15,8 @@
 // Where a run covers a whole tile of them (a visible line's dots 1-8, the
 // pre-render line's tiles up to dot 256) the tile goes in one step; the
 // dots around it, where a catch-up starts or ends, go dot by dot.
+#include <cstring>
+
 #include "video_audio/ppu_tile_fetch.h"
 
 namespace {
@@ -180,14 +182,13 @@ void first_tile(bool sprite_pixels) {
     ppu_write_line_record();
     const uint64_t lanes = ppu_load_background_lanes();
     ppu_first_tile_pixels(sprite_pixels);
-    // The clear restarts secondary OAM at dot 1 and writes $FF on each even dot.
-    ppu.oam2_addr = 0;
+    // The clear restarts secondary OAM at dot 1 and writes $FF on each even
+    // dot, moving the address on unless secondary OAM is full (where it
+    // stays at 0).
     ppu.eval_tick = 0;
     ppu.eval_wrapped = 0;
-    for (unsigned i = 0; i < 4; ++i) {
-        ppu_oam2_at_addr() = 0xFF;
-        if (!ppu.oam2_full) ppu_oam2_advance();
-    }
+    std::memset(ppu.oam2, 0xFF, ppu.oam2_full ? 1 : 4);
+    ppu.oam2_addr = ppu.oam2_full ? 0 : 4;
     ppu.oam_buffer_in = ppu.oam_buffer = ppu.oam_latch = 0xFF;
     ppu.overflow_late = ppu.overflow;
     set_read_dot_strobes();

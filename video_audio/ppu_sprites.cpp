@@ -334,6 +334,53 @@ void ppu_sprite_fetch_slot(unsigned slot, TileMemory& memory) {
     ppu.cur_has_s0 = ppu.next_has_s0;
 }
 
+bool ppu_sprite_fetch_line(TileMemory& memory) {
+    if (!memory.plain || memory.latches || ppu.oam2_addr != 0 || ppu.oam2_full) return false;
+    ppu.v = uint16_t((ppu.v & ~0x041Fu) | (ppu.t & 0x041Fu));
+    const unsigned line = ppu.scanline & 0xFFu;
+    const unsigned height = ppu_sprite_height();
+    // Of the pattern address register a slot's address keeps only bit 3,
+    // which the plane sets: the tile alone stands for it.
+    auto read_plane = [&](unsigned tile, unsigned attributes, unsigned row, unsigned plane) {
+        const uint16_t address = sprite_pattern_address(tile << 4, attributes, row, plane);
+        const uint8_t byte = fetch_read(address, memory.pattern[(address >> 10) & 7]);
+        return (attributes & 0x40) ? bit_reverse(byte) : byte;
+    };
+    for (unsigned slot = 0; slot < 8; ++slot) {
+        const uint8_t* entry = ppu.oam2 + 4 * slot;
+        const uint16_t row = uint16_t(line - entry[0]);
+        ppu.spr_attr[slot] = entry[2];
+        ppu.spr_x[slot] = entry[3];
+        uint8_t lo = 0, hi = 0;
+        if (row < height) {
+            // An 8x16 sprite's pattern table is its tile's bit 0, which
+            // the address takes from load_tile.
+            ppu.load_tile = entry[1];
+            lo = read_plane(entry[1], entry[2], row, 0);
+            hi = read_plane(entry[1], entry[2], row, 1);
+        }
+        ppu.spr_lo[slot] = lo;
+        ppu.spr_hi[slot] = hi;
+    }
+    // The last slot's registers, its high plane's read on the bus.
+    const uint8_t* last = ppu.oam2 + 28;
+    const uint16_t row = uint16_t(line - last[0]);
+    ppu.load_tile = last[1];
+    ppu.load_attr = last[2];
+    ppu.oam_buffer_in = ppu.oam_buffer = ppu.oam_latch = last[3];
+    ppu.sprite_row = row;
+    const uint16_t address = sprite_pattern_address(unsigned(last[1]) << 4, last[2], row, 1);
+    fetch_read(address, memory.pattern[(address >> 10) & 7]);
+    ppu.par_chr = address;
+    // Thirty-two reads from address 0 wrap it and mark secondary OAM full.
+    ppu.oam2_addr = 0;
+    ppu.oam2_full = 1;
+    ppu.commit = 0;
+    ppu.oam_addr = 0;
+    ppu.cur_has_s0 = ppu.next_has_s0;
+    return true;
+}
+
 unsigned ppu_sprite_empty_slots(unsigned slot, unsigned count, const TileMemory& memory) {
     // The slot before read an entry of $FF bytes (a Y of $FF puts the row
     // out of range on every visible line), and its pattern reads came

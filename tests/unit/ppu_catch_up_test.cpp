@@ -126,6 +126,11 @@ enum class Variant {
     misaligned_oam,    // OAM address moved off an entry's first byte mid-line
     line_end,          // stepped on to the end of a visible line (sprite slots, prefetch, unused reads)
     line_end_crowded,  // the same with OAM crowded by 8x16 sprites, flipped and out of range
+    line_end_stacked,    // the same with secondary OAM full (its last slot in range) and the overflow set
+    line_end_offscreen,  // the same with every sprite below the picture: secondary OAM holds filler and a Y byte
+    line_end_switched,   // the same with rendering switched off or on halfway through each run, sprites crowded
+    odd_oam2,            // at a visible line's dot 0 or 256, secondary OAM's address off 0 or marked full and
+                         // no reset pending (as a loaded state may leave it)
     edge_sprites,      // Y bytes on the first and last lines of their sprites and just outside,
                        // moved and the height switched halfway through each run
     line_edges,        // stepped on to a visible line's first or last dots, sprites crowded, left columns clipped or not
@@ -136,12 +141,13 @@ enum class Variant {
     layer_line_end,  // the line end's last pixels (the last line's complete the layer), a stale stage
     maps_switched    // the mirroring, the CHR pages or both switched halfway through each run, sprites crowded
 };
-constexpr Variant variants[] = {Variant::as_left,          Variant::blanked,         Variant::all_shown,
-                                Variant::clipped_tall,     Variant::crowded_sprites, Variant::background_layer,
-                                Variant::stacked_sprites,  Variant::misaligned_oam,  Variant::line_end,
-                                Variant::line_end_crowded, Variant::edge_sprites,    Variant::line_edges,
-                                Variant::prerender_line,   Variant::layer_crowded,   Variant::layer_blanked,
-                                Variant::layer_line_end,   Variant::maps_switched};
+constexpr Variant variants[] = {
+    Variant::as_left,           Variant::blanked,           Variant::all_shown,         Variant::clipped_tall,
+    Variant::crowded_sprites,   Variant::background_layer,  Variant::stacked_sprites,   Variant::misaligned_oam,
+    Variant::line_end,          Variant::line_end_crowded,  Variant::line_end_stacked,  Variant::line_end_offscreen,
+    Variant::line_end_switched, Variant::odd_oam2,          Variant::edge_sprites,      Variant::line_edges,
+    Variant::prerender_line,    Variant::layer_crowded,     Variant::layer_blanked,     Variant::layer_line_end,
+    Variant::maps_switched};
 const char* const variant_names[] = {"",
                                      ", rendering off",
                                      ", all shown",
@@ -152,6 +158,10 @@ const char* const variant_names[] = {"",
                                      ", misaligned OAM",
                                      ", line end",
                                      ", line end, crowded 8x16",
+                                     ", line end, secondary OAM full",
+                                     ", line end, sprites off screen",
+                                     ", line end, rendering switched between runs",
+                                     ", secondary OAM's address off 0 or full",
                                      ", edge sprites, moved between runs",
                                      ", line edges",
                                      ", pre-render line",
@@ -192,6 +202,26 @@ void step_until(Where there) {
         }
     }
     ASSERT_TRUE(there());
+}
+
+// Rendering switched off where it is on and on where it is off, as a
+// $2001 write between two catch-ups would.
+void switch_rendering() { ppu_write_register(0x2001, (ppu.show_bg | ppu.show_spr) ? 0x00 : 0x1E); }
+
+// The first 24 entries on the next three lines, sprite 0 among them; the
+// rest off screen, but with tile and attribute bytes the overflow search's
+// defect reads as Y bytes in range. 8x16 on every other point.
+void stack_sprites(uint64_t spread) {
+    const unsigned line = ppu_scanline();
+    for (unsigned i = 0; i < 64; ++i) {
+        ppu.oam[4 * i] = i < 24 ? uint8_t(line + i % 3) : uint8_t(0xF0);
+        ppu.oam[4 * i + 1] = uint8_t(line + 1 + i % 2);
+        ppu.oam[4 * i + 2] = uint8_t(i * 0x45 + line);
+        ppu.oam[4 * i + 3] = uint8_t(i * 11 + (spread >> 36));
+    }
+    const uint8_t tall = (spread >> 45) & 1 ? 0x20 : 0x00;
+    cpu_write_cycle(0x2000, uint8_t((control_register() & ~0x20) | tall));
+    cpu_write_cycle(0x2001, 0x1E);
 }
 
 // To a dot of 250-339 of a visible line.
@@ -289,29 +319,45 @@ void apply(Variant variant, uint64_t spread) {
         cpu_write_cycle(0x2001, 0x1E);
         land_at_line_end(spread);
         break;
+    case Variant::line_end_stacked:
+        // Stacked a line or two ahead of the line end they are stepped to.
+        step_until([] { return ppu_scanline() < 236; });
+        stack_sprites(spread);
+        land_at_line_end(spread);
+        break;
+    case Variant::line_end_offscreen:
+        for (unsigned i = 0; i < 64; ++i) {
+            ppu.oam[4 * i] = uint8_t(0xF0 + (i * 7 + (spread >> 40)) % 16);
+            ppu.oam[4 * i + 1] = uint8_t(i * 3);
+            ppu.oam[4 * i + 2] = uint8_t(i * 0x35);
+            ppu.oam[4 * i + 3] = uint8_t(i * 7);
+        }
+        cpu_write_cycle(0x2001, 0x1E);
+        land_at_line_end(spread);
+        break;
+    case Variant::line_end_switched:
+        crowd_sprites(spread);
+        cpu_write_cycle(0x2001, 0x1E);
+        land_at_line_end(spread);
+        if ((spread >> 49) & 1) switch_rendering();
+        break;
+    case Variant::odd_oam2: {
+        crowd_sprites(spread);
+        cpu_write_cycle(0x2001, 0x1E);
+        const unsigned dot = (spread >> 47) & 1 ? 0 : 256;
+        step_until([&] { return ppu_scanline() < 240 && ppu_dot() == dot; });
+        ppu.oam2_addr = uint8_t((spread >> 40) % 32);
+        ppu.oam2_full = (spread >> 48) & 1;
+        ppu.oam2_reset = 0;
+        break;
+    }
     case Variant::line_edges:
         crowd_sprites(spread);
         cpu_write_cycle(0x2001, (spread >> 47) & 1 ? 0x18 : 0x1E);
         land_at_line_edge(spread);
         break;
     case Variant::prerender_line: land_in_prerender_line(spread); break;
-    case Variant::stacked_sprites: {
-        // The first 24 entries on the next three lines, sprite 0 among
-        // them; the rest off screen, but with tile and attribute bytes the
-        // overflow search's defect reads as Y bytes in range. 8x16 on every
-        // other point.
-        const unsigned line = ppu_scanline();
-        for (unsigned i = 0; i < 64; ++i) {
-            ppu.oam[4 * i] = i < 24 ? uint8_t(line + i % 3) : uint8_t(0xF0);
-            ppu.oam[4 * i + 1] = uint8_t(line + 1 + i % 2);
-            ppu.oam[4 * i + 2] = uint8_t(i * 0x45 + line);
-            ppu.oam[4 * i + 3] = uint8_t(i * 11 + (spread >> 36));
-        }
-        const uint8_t tall = (spread >> 45) & 1 ? 0x20 : 0x00;
-        cpu_write_cycle(0x2000, uint8_t((control_register() & ~0x20) | tall));
-        cpu_write_cycle(0x2001, 0x1E);
-        break;
-    }
+    case Variant::stacked_sprites: stack_sprites(spread); break;
     case Variant::misaligned_oam: cpu_write_cycle(0x2003, uint8_t(1 + 4 * ((spread >> 40) % 63))); break;
     case Variant::edge_sprites: edge_sprites(spread); break;
     case Variant::layer_crowded:
@@ -380,9 +426,10 @@ TEST_P(PpuCatchUp, SameMachineAsSteppingEveryHalfDot) {
             for (uint32_t halves : lengths) {
                 SCOPED_TRACE("line " + std::to_string(ppu_scanline()) + " dot " + std::to_string(ppu_dot()) + ", " +
                              std::to_string(halves) + " halves" + variant_names[int(variant)]);
-                void (*between)() = variant == Variant::edge_sprites    ? move_sprites
-                                     : variant == Variant::maps_switched ? switch_maps
-                                                                         : nullptr;
+                void (*between)() = variant == Variant::edge_sprites        ? move_sprites
+                                     : variant == Variant::maps_switched     ? switch_maps
+                                     : variant == Variant::line_end_switched ? switch_rendering
+                                                                             : nullptr;
                 const Outcome engine = run_from(start, halves, first, true, between);
                 const Outcome stepped = run_from(start, halves, first, false, between);
                 ASSERT_EQ(first_difference(engine.image, stepped.image), size_t(-1));
