@@ -368,6 +368,11 @@ bool mmc5_read_sees_ppu(uint16_t address) { return address == 0x5204 || address 
 
 bool mmc5_read_keeps_quiet_stretch(uint16_t address) { return address >= 0x5C00 || address == 0x5205 || address == 0x5206; }
 
+bool mmc5_write_keeps_quiet_stretch(uint16_t address) {
+    return address >= 0x6000 || address == 0x5100 || address == 0x5102 || address == 0x5103 ||
+           (address >= 0x5113 && address <= 0x5117) || address == 0x5205 || address == 0x5206;
+}
+
 // What the PPU's side reads or changes: the CHR mode, ExRAM's mode and
 // bytes, the name-table mapping and fill, the CHR banks, the split, the
 // scanline IRQ's compare value and enable (and $5201 and ExRAM writes look
