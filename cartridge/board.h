@@ -61,7 +61,8 @@ bool board_read_keeps_quiet_stretch(uint16_t address);
 // Whether a CPU write of `address` ($2000 and above) changes nothing the
 // board owes through the lag's quiet stretch, nor its IRQ sources, nor what
 // the PPU's fetches see, so that the stretch may go on through it: the
-// MMC5's multiplier, PRG banking, PRG-RAM protection and PRG-RAM (the CPU
+// MMC5's multiplier, PRG banking, PRG-RAM protection, PRG-RAM and, while
+// its IRQ is off, the PCM's level (the CPU
 // fetches every instruction through the PRG map as it stands, and nothing
 // keeps a mapping for the length of a stretch).
 bool board_write_keeps_quiet_stretch(uint16_t address);

@@ -45,7 +45,8 @@ bool mmc5_read_sees_ppu(uint16_t address);
 bool mmc5_read_keeps_quiet_stretch(uint16_t address);
 // Writes that change nothing the CPU's cycles step, nor the IRQ sources,
 // nor the PPU's side: the multiplier's factors, the PRG mode and banks, the
-// PRG-RAM protection and PRG-RAM itself (and ROM, which takes nothing).
+// PRG-RAM protection and PRG-RAM itself (and ROM, which takes nothing), and
+// the PCM's level while its IRQ is off.
 bool mmc5_write_keeps_quiet_stretch(uint16_t address);
 bool mmc5_write_reaches_ppu(uint16_t address);
 bool mmc5_irq_line();

@@ -3,7 +3,7 @@
 ; product, and calling board_writes, whose writes change nothing the steps
 ; count either: the multiplier, PRG-RAM and its protection, its banks at
 ; $6000 and $8000, the PRG mode, the bank at $C000 that holds the code being
-; run and the one at $E000 that holds the vectors) for a stretch whose
+; run and the one at $E000 that holds the vectors, the PCM's level) for a stretch whose
 ; length moves from frame to frame, then looks at the board once, in turn:
 ; $5015 every other time (the pulses' length counters, which the
 ; quarter-frame clock runs out), $5204 (the in-frame flag and the scanline
@@ -78,6 +78,7 @@ pcm_bytes:
     sta $8000,x
     eor $8001,x
     sta sum
+    sta $5011           ; the PCM's level, now and then 0 (its IRQ's flag)
     lda #$80            ; ROM bank 0 at $8000 again (the PCM's bytes)
     sta $5114
     lda #3              ; the PRG mode, written again

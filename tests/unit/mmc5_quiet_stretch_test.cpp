@@ -2,7 +2,8 @@
 // of cycles without a read strobe) through the lag's quiet stretch and runs
 // them at once before anything can see them. mmc5_quiet spins in RAM,
 // writing what leaves the stretch going on (the multiplier, PRG-RAM and its
-// protection, the PRG banks under the code being run and the vectors), and
+// protection, the PRG banks under the code being run and the vectors, the
+// PCM's level while its IRQ is off), and
 // looks at the board once a stretch, with rendering on or off, the timer's
 // IRQ, the scanline IRQ and the PCM's IRQ in either mode; each frame must
 // end as stepping every cycle ends it, and a state saved where the mark
