@@ -326,6 +326,10 @@ bool board_read_keeps_quiet_stretch(uint16_t address) {
     return cart.board == board_mmc5 && mmc5_read_keeps_quiet_stretch(address);
 }
 
+bool board_write_keeps_quiet_stretch(uint16_t address) {
+    return cart.board == board_mmc5 && mmc5_write_keeps_quiet_stretch(address);
+}
+
 uint32_t board_line_starts_before_irq_change() {
     return cart.board == board_mmc5 ? mmc5_line_starts_before_irq_change() : UINT32_MAX;
 }

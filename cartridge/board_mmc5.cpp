@@ -368,6 +368,15 @@ bool mmc5_read_sees_ppu(uint16_t address) { return address == 0x5204 || address 
 
 bool mmc5_read_keeps_quiet_stretch(uint16_t address) { return address >= 0x5C00 || address == 0x5205 || address == 0x5206; }
 
+bool mmc5_write_keeps_quiet_stretch(uint16_t address) {
+    // The PCM's level is heard only in the mix, which no owed step feeds
+    // (with sound output on, the APU owes none); the flag a write raises or
+    // drops reaches the IRQ line only where the PCM's IRQ is enabled.
+    if (address == 0x5011) return !(state().pcm_control & 0x80);
+    return address >= 0x6000 || address == 0x5100 || address == 0x5102 || address == 0x5103 ||
+           (address >= 0x5113 && address <= 0x5117) || address == 0x5205 || address == 0x5206;
+}
+
 // What the PPU's side reads or changes: the CHR mode, ExRAM's mode and
 // bytes, the name-table mapping and fill, the CHR banks, the split, the
 // scanline IRQ's compare value and enable (and $5201 and ExRAM writes look

@@ -44,6 +44,11 @@ bool mmc5_read_sees_ppu(uint16_t address);
 // Reads without side effects on anything the CPU's cycles step: the
 // multiplier's product, ExRAM and PRG-RAM.
 bool mmc5_read_keeps_quiet_stretch(uint16_t address);
+// Writes that change nothing the CPU's cycles step, nor the IRQ sources,
+// nor the PPU's side: the multiplier's factors, the PRG mode and banks, the
+// PRG-RAM protection and PRG-RAM itself (and ROM, which takes nothing), and
+// the PCM's level while its IRQ is off.
+bool mmc5_write_keeps_quiet_stretch(uint16_t address);
 bool mmc5_write_reaches_ppu(uint16_t address);
 bool mmc5_irq_line();
 double mmc5_mix();

@@ -276,7 +276,9 @@ uint8_t cpu_fetch_prg(uint16_t address, uint8_t byte) {
 
 void bus_write(uint16_t address, uint8_t value) {
     if (trace_enabled) trace_note_access(address, value, true);
-    if (address >= 0x2000) clock_end_quiet_stretch();
+    // A device write may change what the quiet stretch relies on, but for
+    // the board's writes that it knows change nothing of it.
+    if (address >= 0x2000 && !board_write_keeps_quiet_stretch(address)) clock_end_quiet_stretch();
     // The PPU's registers, and boards whose registers map its memory.
     if (address >= 0x2000 && address < 0x4000) ppu_lag_sync(ppu_lag_paid_register);
     else if (address >= 0x4020 && ppu_lag.pending && board_write_may_reach_ppu(address))

@@ -1,20 +1,24 @@
-; The MMC5's CPU-cycle steps while the PPU lags and the CPU only counts:
-; the main loop spins in RAM (reading ExRAM, PRG-RAM and the multiplier's
-; product, which change nothing) for a stretch whose length moves from frame
-; to frame, then looks at the board once, in turn: $5015 every other time (the
-; pulses' length counters, which the quarter-frame clock runs out), $5204
-; (the in-frame flag and the scanline IRQ's; in one frame of four right
-; after switching rendering off, where the count of cycles without a read
-; strobe decides it), $5209 (the timer's flag), or the PCM (a zero written
-; in write mode, a zero read from $8000 in read mode, both of which raise
-; its IRQ where enabled); in another frame of four it first polls $2002
-; through the frame. The NMI arms the timer with a count that moves from
-; frame to frame, restarts the pulses, and picks by the frame number:
-; rendering on or off for the whole frame (the read strobe following the
-; dots or held down), the scanline IRQ on or off, and the PCM's mode. The
-; IRQ handler acknowledges every source, logs the main loop's count at each
-; IRQ and arms the timer again, shorter. Nothing here judges itself: the
-; tests run it stepping and lagging and compare every frame.
+; The MMC5's CPU-cycle steps while the PPU lags and the CPU only counts: the
+; main loop spins in RAM (reading ExRAM, PRG-RAM and the multiplier's
+; product, and calling board_writes, whose writes change nothing the steps
+; count either: the multiplier, PRG-RAM and its protection, its banks at
+; $6000 and $8000, the PRG mode, the bank at $C000 that holds the code being
+; run and the one at $E000 that holds the vectors, the PCM's level) for a stretch whose
+; length moves from frame to frame, then looks at the board once, in turn:
+; $5015 every other time (the pulses' length counters, which the
+; quarter-frame clock runs out), $5204 (the in-frame flag and the scanline
+; IRQ's; in one frame of four right after switching rendering off, where the
+; count of cycles without a read strobe decides it), $5209 (the timer's
+; flag), or the PCM (a zero written in write mode, a zero read from $8000 in
+; read mode, both of which raise its IRQ where enabled); in another frame of
+; four it first polls $2002 through the frame. The NMI arms the timer with a
+; count that moves from frame to frame, restarts the pulses, and picks by
+; the frame number: rendering on or off for the whole frame (the read strobe
+; following the dots or held down), the scanline IRQ on or off, and the
+; PCM's mode. The IRQ handler acknowledges every source, logs the main
+; loop's count at each IRQ and arms the timer again, shorter. Nothing here
+; judges itself: the tests run it stepping and lagging and compare every
+; frame.
 
 .include "program_start.inc"
 
@@ -30,6 +34,8 @@ irq_count = $05
 poll_due  = $06
 irq_log   = $10     ; the main loop's count at each IRQ of the frame (eight)
 rendering = $0A
+bank6_nmis = $0B    ; interrupts that came while bank 6 held the vectors
+bank6_irqs = $0C
 
 ; The PCM's read mode reads the byte at $8000 + X: zeros and others in turn.
 .segment "BANK0"
@@ -37,6 +43,72 @@ pcm_bytes:
 .repeat 256, index
     .byte <(index & 3) * $40
 .endrepeat
+
+; board_writes, at $C000 in banks 4 and 5 alike but for which bank it
+; switches to in the middle of itself (the code goes on in the other copy)
+; and the mark that copy leaves. Bank 6 holds the vectors meanwhile.
+.macro board_writes_copy segment_name, other_bank, mark
+.segment segment_name
+    txa                 ; PRG-RAM writable on every other call only
+    lsr a
+    lsr a
+    and #1
+    sta $5103
+    lda #2
+    sta $5102
+    lda $6000,x         ; read back what an earlier turn wrote
+    ora $5205
+    stx $5205           ; the multiplier's factors
+    sta $5206
+    sta $6000,x         ; dropped on the other calls
+    and #7              ; a PRG-RAM bank at $6000 that moves
+    sta $5113
+    lda #$86            ; bank 6 at $E000: the vectors move
+    sta $5117
+    lda #other_bank     ; the other copy here: the next fetch comes from it
+    sta $5116
+    lda #mark
+    eor sum
+    sta sum
+    txa                 ; PRG-RAM at $8000 too, in a bank that moves
+    and #7
+    sta $5114
+    lda $8000,x
+    adc sum
+    sta $8000,x
+    eor $8001,x
+    sta sum
+    sta $5011           ; the PCM's level, now and then 0 (its IRQ's flag)
+    lda #$80            ; ROM bank 0 at $8000 again (the PCM's bytes)
+    sta $5114
+    lda #3              ; the PRG mode, written again
+    sta $5100
+    lda #$87            ; bank 7 at $E000 again
+    sta $5117
+    rts
+.endmacro
+board_writes_copy "BANK4", $85, $5A
+board_writes_copy "BANK5", $84, $A5
+board_writes = $C000
+
+; The interrupts that come while bank 6 sits at $E000.
+.segment "BANK6"
+bank6_nmi:
+    inc bank6_nmis
+    rti
+bank6_irq:
+    pha
+    lda $5209           ; every source acknowledged
+    ora $5010
+    ora $5204
+    eor sum
+    sta sum
+    inc bank6_irqs
+    pla
+    rti
+
+.segment "VECTORS6"
+    .word bank6_nmi, bank6_nmi, bank6_irq    ; no reset comes while it is there
 
 .segment "CHARS"
 .repeat 8192, offset
@@ -52,6 +124,8 @@ reset:
     sta $5100
     lda #$80
     sta $5114
+    lda #$84            ; board_writes' first copy at $C000
+    sta $5116
     lda #$44            ; vertical mirroring of CIRAM
     sta $5105
     lda #$03            ; both pulses on
@@ -77,6 +151,12 @@ main:
     lda $5C00,x         ; ExRAM, PRG-RAM and the product: reads that change nothing
     ora $6000,x
     ora $5205
+    txa                 ; board_writes on every fourth turn
+    and #3
+    cmp #1
+    bne @no_writes
+    jsr board_writes
+@no_writes:
     inc work
     bne @counted
     inc work+1

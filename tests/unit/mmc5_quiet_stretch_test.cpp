@@ -1,10 +1,14 @@
 // The MMC5 owes its CPU-cycle steps (the sound unit, the timer, the count
 // of cycles without a read strobe) through the lag's quiet stretch and runs
-// them at once before anything can see them. mmc5_quiet spins in RAM and
+// them at once before anything can see them. mmc5_quiet spins in RAM,
+// writing what leaves the stretch going on (the multiplier, PRG-RAM and its
+// protection, the PRG banks under the code being run and the vectors, the
+// PCM's level while its IRQ is off), and
 // looks at the board once a stretch, with rendering on or off, the timer's
 // IRQ, the scanline IRQ and the PCM's IRQ in either mode; each frame must
 // end as stepping every cycle ends it, and a state saved where the mark
-// line stops the frame must hold the same bytes and resume alike.
+// line stops the frame, or right after such a write, must hold the same
+// bytes and resume alike.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -23,6 +27,7 @@
 namespace {
 
 constexpr uint16_t irq_count = 0x05;
+constexpr uint16_t bank6_irqs = 0x0C;  // IRQs taken while board_writes had bank 6 at $E000
 
 std::vector<std::vector<uint8_t>> mark_images;
 void save_at_mark() { mark_images.push_back(save_image()); }
@@ -31,6 +36,7 @@ struct QuietRun {
     std::vector<std::string> lines;
     std::vector<std::vector<uint8_t>> images;  // saved at each frame's mark line
     uint32_t frames_with_irqs = 0;
+    uint32_t bank6_irqs = 0;
     uint64_t owed_cycles = 0;  // MMC5 steps run at once
 };
 
@@ -59,6 +65,7 @@ QuietRun run(bool lagging, unsigned alignment, int32_t mark, int frames) {
         out.lines.push_back(frame_line(f));
         out.frames_with_irqs += clock_bus.hw.ram[irq_count] != 0;
     }
+    out.bank6_irqs = clock_bus.hw.ram[bank6_irqs];
     out.images = mark_images;
     out.owed_cycles = mmc5_cycles_run_at_once - owed_before;
     mid_frame_callback = nullptr;
@@ -84,8 +91,10 @@ TEST(Mmc5QuietStretch, OwedStepsLeaveWhatSteppingEachCycleLeaves) {
         const QuietRun lagging = run(true, c.alignment, c.mark, frames);
         ASSERT_EQ(stepped.lines.size(), size_t(frames));
         ASSERT_EQ(lagging.lines.size(), size_t(frames));
-        // The IRQs came, and most of each frame's steps were owed.
+        // The IRQs came, some through the vectors that board_writes maps
+        // in, and most of each frame's steps were owed.
         EXPECT_GT(stepped.frames_with_irqs, uint32_t(frames / 2));
+        EXPECT_GT(stepped.bank6_irqs, 0u);
         EXPECT_EQ(stepped.owed_cycles, 0u);
         EXPECT_GT(lagging.owed_cycles, uint64_t(frames) * 10000);
         for (int f = 0; f < frames; ++f) ASSERT_EQ(lagging.lines[f], stepped.lines[f]) << "frame " << f;
@@ -108,6 +117,83 @@ TEST(Mmc5QuietStretch, StateSavedMidFrameResumesAsStepping) {
             ASSERT_EQ(load_image(lagging.images[saved]), "loaded");
             trace_enabled = 1;
             for (int f = 0; f < resumed_frames; ++f) {
+                cpu_run_frame();
+                lines[lag].push_back(frame_line(f));
+            }
+            trace_enabled = 0;
+        }
+        ppu_lag_forbidden = false;
+        EXPECT_EQ(lines[1], lines[0]);
+    }
+}
+
+// A hook site that saves the state right after the n-th write of a frame
+// that leaves the stretch going on (n moves from frame to frame): the
+// board's steps owed up to it are run at the save.
+struct WriteSave {
+    uint32_t due = 0;   // writes left before the save
+    uint32_t seen = 0;  // such writes this frame
+    std::vector<std::vector<uint8_t>> images;
+};
+WriteSave write_save;
+
+bool after_quiet_write(uint16_t pc) {
+    const HwState& hw = clock_bus.hw;
+    if (hw.cpu_reading || hw.cpu_addr < 0x2000 || last_handled_site == int32_t(pc) ||
+        !mmc5_write_keeps_quiet_stretch(hw.cpu_addr))
+        return false;
+    return ++write_save.seen == write_save.due;
+}
+void save_after_write(uint16_t) { write_save.images.push_back(save_image()); }
+
+// The frame lines, and the states saved after writes.
+QuietRun run_saving_after_writes(bool lagging, unsigned alignment, int frames) {
+    QuietRun out;
+    ppu_lag_forbidden = !lagging;
+    const std::vector<uint8_t> image = read_test_program("mmc5_quiet.nes");
+    EXPECT_FALSE(image.empty());
+    if (image.empty() || !cart_load_image(image.data(), image.size())) return out;
+    machine_power_on(alignment);
+    trace_enabled = 1;
+    const FrameRunnerHooks hooks_before = frame_runner_hooks;
+    const uint8_t present_before = hooks_present;
+    frame_runner_hooks = {after_quiet_write, save_after_write, nullptr, nullptr};
+    hooks_present = 1;
+    write_save = {};
+    for (int f = 0; f < frames; ++f) {
+        write_save.seen = 0;
+        write_save.due = 1 + uint32_t(f * 37 % 160);
+        cpu_run_frame();
+        out.lines.push_back(frame_line(f));
+    }
+    out.images = write_save.images;
+    frame_runner_hooks = hooks_before;
+    hooks_present = present_before;
+    last_handled_site = -1;
+    trace_enabled = 0;
+    ppu_lag_forbidden = false;
+    return out;
+}
+
+// States saved right after a multiplier, PRG-RAM, protection or PRG bank
+// write inside a stretch hold what stepping every cycle holds there, and
+// one resumes, lagging, as the stepping machine goes on from it.
+TEST(Mmc5QuietStretch, StateSavedRightAfterAQuietWriteMatchesStepping) {
+    for (const unsigned alignment : {0u, 3u}) {
+        SCOPED_TRACE("alignment " + std::to_string(alignment));
+        const QuietRun stepped = run_saving_after_writes(false, alignment, frames);
+        const QuietRun lagging = run_saving_after_writes(true, alignment, frames);
+        ASSERT_EQ(lagging.lines, stepped.lines);
+        EXPECT_GT(stepped.images.size(), size_t(frames / 2));
+        ASSERT_EQ(lagging.images.size(), stepped.images.size());
+        for (size_t i = 0; i < stepped.images.size(); ++i)
+            ASSERT_EQ(lagging.images[i], stepped.images[i]) << "state " << i;
+        std::vector<std::string> lines[2];
+        for (const bool lag : {false, true}) {
+            ppu_lag_forbidden = !lag;
+            ASSERT_EQ(load_image(lagging.images[lagging.images.size() / 2]), "loaded");
+            trace_enabled = 1;
+            for (int f = 0; f < 4; ++f) {
                 cpu_run_frame();
                 lines[lag].push_back(frame_line(f));
             }
