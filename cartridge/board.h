@@ -62,9 +62,9 @@ bool board_read_keeps_quiet_stretch(uint16_t address);
 // board owes through the lag's quiet stretch, nor its IRQ sources, nor what
 // the PPU's fetches see, so that the stretch may go on through it: the
 // MMC5's multiplier, PRG banking, PRG-RAM protection, PRG-RAM and, while
-// its IRQ is off, the PCM's level (the CPU
-// fetches every instruction through the PRG map as it stands, and nothing
-// keeps a mapping for the length of a stretch).
+// its IRQ is off, the PCM's level (the CPU fetches every instruction
+// through the PRG map as it stands, and nothing keeps a mapping for the
+// length of a stretch).
 bool board_write_keeps_quiet_stretch(uint16_t address);
 // For a board whose IRQ comes from the lines it counts: line starts up to
 // the one that may change its IRQ line (1: the next), UINT32_MAX for none.
