@@ -48,14 +48,20 @@ std::string frame_line(int frame) {
     return hash_line(frame) + extra;
 }
 
-QuietRun run(bool lagging, unsigned alignment, int32_t mark, int frames) {
-    QuietRun out;
+// The program powered on, lagging or stepping every cycle, traced.
+bool start_program(bool lagging, unsigned alignment) {
     ppu_lag_forbidden = !lagging;
     const std::vector<uint8_t> image = read_test_program("mmc5_quiet.nes");
     EXPECT_FALSE(image.empty());
-    if (image.empty() || !cart_load_image(image.data(), image.size())) return out;
+    if (image.empty() || !cart_load_image(image.data(), image.size())) return false;
     machine_power_on(alignment);
     trace_enabled = 1;
+    return true;
+}
+
+QuietRun run(bool lagging, unsigned alignment, int32_t mark, int frames) {
+    QuietRun out;
+    if (!start_program(lagging, alignment)) return out;
     mark_line = mark;
     mark_images.clear();
     mid_frame_callback = save_at_mark;
@@ -149,12 +155,7 @@ void save_after_write(uint16_t) { write_save.images.push_back(save_image()); }
 // The frame lines, and the states saved after writes.
 QuietRun run_saving_after_writes(bool lagging, unsigned alignment, int frames) {
     QuietRun out;
-    ppu_lag_forbidden = !lagging;
-    const std::vector<uint8_t> image = read_test_program("mmc5_quiet.nes");
-    EXPECT_FALSE(image.empty());
-    if (image.empty() || !cart_load_image(image.data(), image.size())) return out;
-    machine_power_on(alignment);
-    trace_enabled = 1;
+    if (!start_program(lagging, alignment)) return out;
     const FrameRunnerHooks hooks_before = frame_runner_hooks;
     const uint8_t present_before = hooks_present;
     frame_runner_hooks = {after_quiet_write, save_after_write, nullptr, nullptr};
