@@ -10,6 +10,7 @@
 #include "cartridge/board_maps.h"
 #include "cartridge/board_mmc5.h"
 #include "records/cart.h"
+#include "records/ppu_addresses.h"
 #include "cartridge/mmc5_state.h"
 
 namespace {
@@ -257,11 +258,22 @@ uint16_t ciram_page_of(const Mmc5State& s, uint16_t ppu_address) {
     return ciram[ciram_page_of(s, ppu_address) | (ppu_address & 0x03FF)];
 }
 
-uint16_t nametable_address(uint16_t v) { return uint16_t(0x2000 | (v & 0x0FFF)); }
-uint16_t attribute_address(uint16_t v) {
-    return uint16_t(0x23C0 | (v & 0x0C00) | ((v >> 4) & 0x38) | ((v >> 2) & 7));
+// The four reads of each of `tiles` tiles from v in bus order, taken by
+// `read_name` and `read_pattern`.
+template <class ReadName, class ReadPattern>
+[[gnu::always_inline]] inline void read_tiles(uint16_t v, unsigned pattern_base, uint32_t tiles,
+                                              FetchedTileBytes* fetched, ReadName read_name,
+                                              ReadPattern read_pattern) {
+    for (uint32_t tile = 0; tile < tiles; ++tile) {
+        FetchedTileBytes& out = fetched[tile];
+        out.nametable = read_name(ppu_tile_nametable_address(v));
+        out.attribute = read_name(ppu_tile_attribute_address(v));
+        const unsigned pattern = pattern_base | unsigned(out.nametable) << 4;
+        out.lo_plane = read_pattern(uint16_t(pattern));
+        out.hi_plane = read_pattern(uint16_t(pattern | 8));
+        v = uint16_t(ppu_next_tile(v));
+    }
 }
-uint16_t next_tile(uint16_t v) { return (v & 0x1F) == 31 ? uint16_t((v & ~0x001Fu) ^ 0x0400) : uint16_t(v + 1); }
 
 // A run of tile fetches that can neither end a line nor reach the sprites'
 // fetch counts, in frame with rendering on: every name-table read sets its
@@ -269,7 +281,7 @@ uint16_t next_tile(uint16_t v) { return (v & 0x1F) == 31 ? uint16_t((v & ~0x001F
 // times in a row.
 bool counts_plainly(const FetchWatch& w, const Mmc5State& s, uint16_t v, uint32_t tiles) {
     return rendering_enabled(s) && w.in_frame && w.repeats != 3 && w.fetch_count + 4u * tiles < sprite_fetches_begin &&
-           w.last_nametable_address != nametable_address(v);
+           w.last_nametable_address != ppu_tile_nametable_address(v);
 }
 
 // The fetches of such a run: each tile's reads count four, and the last
@@ -281,15 +293,15 @@ bool counts_plainly(const FetchWatch& w, const Mmc5State& s, uint16_t v, uint32_
     for (uint32_t tile = 0; tile < tiles; ++tile) {
         FetchedTileBytes& out = fetched[tile];
         w.fetch_count += 1;
-        const uint16_t names = nametable_address(v);
+        const uint16_t names = ppu_tile_nametable_address(v);
         if (!is_attribute(names)) set_tile_extras(w, s, names);
         out.nametable = read_nametable(w, s, names, ciram);
-        out.attribute = read_nametable(w, s, attribute_address(v), ciram);
+        out.attribute = read_nametable(w, s, ppu_tile_attribute_address(v), ciram);
         pattern = pattern_base | unsigned(out.nametable) << 4;
         out.lo_plane = chr_byte(w, s, uint16_t(pattern));
         out.hi_plane = chr_byte(w, s, uint16_t(pattern | 8));
         w.fetch_count += 3;
-        v = next_tile(v);
+        v = uint16_t(ppu_next_tile(v));
     }
     w.repeats = 0;
     w.last_nametable_address = uint16_t(pattern | 8);
@@ -299,20 +311,16 @@ bool counts_plainly(const FetchWatch& w, const Mmc5State& s, uint16_t v, uint32_
 [[gnu::always_inline]] inline void fetch_tiles_counting_each(FetchWatch& w, const Mmc5State& s, uint16_t v,
                                                              unsigned pattern_base, uint32_t tiles,
                                                              const uint8_t* ciram, FetchedTileBytes* fetched) {
-    for (uint32_t tile = 0; tile < tiles; ++tile) {
-        FetchedTileBytes& out = fetched[tile];
-        const uint16_t names = nametable_address(v), attributes = attribute_address(v);
-        count_fetch(w, s, names);
-        out.nametable = read_nametable(w, s, names, ciram);
-        count_fetch(w, s, attributes);
-        out.attribute = read_nametable(w, s, attributes, ciram);
-        const unsigned pattern = pattern_base | unsigned(out.nametable) << 4;
-        count_fetch(w, s, uint16_t(pattern));
-        out.lo_plane = chr_byte(w, s, uint16_t(pattern));
-        count_fetch(w, s, uint16_t(pattern | 8));
-        out.hi_plane = chr_byte(w, s, uint16_t(pattern | 8));
-        v = next_tile(v);
-    }
+    read_tiles(
+        v, pattern_base, tiles, fetched,
+        [&](uint16_t address) {
+            count_fetch(w, s, address);
+            return read_nametable(w, s, address, ciram);
+        },
+        [&](uint16_t address) {
+            count_fetch(w, s, address);
+            return chr_byte(w, s, address);
+        });
 }
 
 }  // namespace
@@ -356,19 +364,12 @@ void mmc5_fetch_tiles(uint16_t v, unsigned pattern_base, uint32_t tiles, const u
     Mmc5State& s = state();
     if (board_options.trace_mmc5_fetches) [[unlikely]] {
         // One read at a time through the state, which the trace shows.
-        const auto tile_read = [&](uint16_t address) {
+        const auto read = [&](uint16_t address) {
             uint8_t value;
             uint16_t page = 0;
             return mmc5_fetch(address, value, page) ? value : ciram[page | (address & 0x03FF)];
         };
-        for (uint32_t tile = 0; tile < tiles; ++tile) {
-            FetchedTileBytes& out = fetched[tile];
-            out.nametable = tile_read(nametable_address(v));
-            out.attribute = tile_read(attribute_address(v));
-            out.lo_plane = tile_read(uint16_t(pattern_base | out.nametable << 4));
-            out.hi_plane = tile_read(uint16_t(pattern_base | out.nametable << 4 | 8));
-            v = next_tile(v);
-        }
+        read_tiles(v, pattern_base, tiles, fetched, read, read);
         return;
     }
     // The bytes gather in a local array: stored to the caller's, each would

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "records/ppu_addresses.h"
 #include "records/zapper_state.h"
 #include "video_audio/ppu_internal.h"
 
@@ -117,12 +118,9 @@ inline uint16_t ppu_background_pattern_address() {
     return uint16_t((ppu.bg_table ? 0x1000 : 0) | (ppu.par_chr & 0x0FF8) | ((ppu.v >> 12) & 7));
 }
 
-inline uint16_t ppu_nametable_address() { return uint16_t(0x2000 | (ppu.v & 0x0FFF)); }
+inline uint16_t ppu_nametable_address() { return ppu_tile_nametable_address(ppu.v); }
 
-inline void ppu_coarse_x_increment() {
-    if ((ppu.v & 0x1F) == 31) ppu.v = uint16_t((ppu.v & ~0x001Fu) ^ 0x0400);
-    else ppu.v = uint16_t(ppu.v + 1);
-}
+inline void ppu_coarse_x_increment() { ppu.v = uint16_t(ppu_next_tile(ppu.v)); }
 
 // Dots 1-256 and 321-336: one eight-dot tile fetch, one bus phase per dot.
 // In the render class the strobes are the rendering ones (rd on even dots,
@@ -138,7 +136,7 @@ template <bool render>
         ppu.fetch_data = ppu_bus_read();
         ppu.commit |= 1;
         break;
-    case 2: ppu.vbus = uint16_t(0x23C0 | (v & 0x0C00) | ((v >> 4) & 0x38) | ((v >> 2) & 7)); break;
+    case 2: ppu.vbus = ppu_tile_attribute_address(v); break;
     case 3:
         ppu.vbus = uint16_t(0x2000 | (v & 0x0C00) | 0x0300 | ppu.octal_latch);
         ppu.fetch_data = ppu_bus_read();

@@ -178,10 +178,9 @@ inline TileMemory run_tile_memory() { return ppu_board_latches_patterns() ? latc
 [[gnu::always_inline]] inline void fetch_tile_through_bus(TileMemory& memory) {
     const uint16_t v = ppu.v;
     const uint8_t* nametable = memory.nametable[(v >> 10) & 3];
-    const uint8_t tile = fetch_read(uint16_t(0x2000 | (v & 0x0FFF)), nametable);
+    const uint8_t tile = fetch_read(ppu_tile_nametable_address(v), nametable);
     ppu.par_chr = uint16_t((ppu.par_chr & 0x100F) | tile << 4);
-    const uint8_t attribute_byte =
-        fetch_read(uint16_t(0x23C0 | (v & 0x0C00) | ((v >> 4) & 0x38) | ((v >> 2) & 7)), nametable);
+    const uint8_t attribute_byte = fetch_read(ppu_tile_attribute_address(v), nametable);
     ppu.attribute = (attribute_byte >> (((v >> 1) & 1) * 2 + ((v >> 6) & 1) * 4)) & 3;
     ppu.par_chr = uint16_t(ppu_background_pattern_address() & ~0x0008u);
     ppu.lo_plane = fetch_pattern(ppu.par_chr, memory);

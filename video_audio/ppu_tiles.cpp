@@ -618,8 +618,7 @@ struct TileFetch {
     }
 
     [[gnu::always_inline]] void coarse_x_increment() {
-        if ((v & 0x1F) == 31) v = (v & ~0x001Fu) ^ 0x0400;
-        else v += 1;
+        v = ppu_next_tile(v);
     }
 };
 

@@ -10,6 +10,7 @@
 #include "board_case_table.h"
 #include "cartridge/board_mmc5.h"
 #include "cartridge/mmc5_state.h"
+#include "records/ppu_addresses.h"
 
 namespace {
 
@@ -112,11 +113,11 @@ RunResult one_by_one(const TileRunCase& c, const std::vector<uint8_t>& ciram) {
     };
     uint16_t v = c.v;
     for (FetchedTileBytes& tile : r.bytes) {
-        tile.nametable = read(uint16_t(0x2000 | (v & 0x0FFF)));
-        tile.attribute = read(uint16_t(0x23C0 | (v & 0x0C00) | ((v >> 4) & 0x38) | ((v >> 2) & 7)));
+        tile.nametable = read(ppu_tile_nametable_address(v));
+        tile.attribute = read(ppu_tile_attribute_address(v));
         tile.lo_plane = read(uint16_t(pattern_base | tile.nametable << 4));
         tile.hi_plane = read(uint16_t(pattern_base | tile.nametable << 4 | 8));
-        v = (v & 0x1F) == 31 ? uint16_t((v & ~0x1Fu) ^ 0x0400) : uint16_t(v + 1);
+        v = uint16_t(ppu_next_tile(v));
     }
     r.state = mmc5_state();
     return r;
