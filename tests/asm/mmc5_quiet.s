@@ -44,6 +44,15 @@ pcm_bytes:
     .byte <(index & 3) * $40
 .endrepeat
 
+; Reads every IRQ source's flag, which acknowledges it, into the sum.
+.macro acknowledge_irq_sources
+    lda $5209
+    ora $5010
+    ora $5204
+    eor sum
+    sta sum
+.endmacro
+
 ; board_writes, at $C000 in banks 4 and 5 alike but for which bank it
 ; switches to in the middle of itself (the code goes on in the other copy)
 ; and the mark that copy leaves. Bank 6 holds the vectors meanwhile.
@@ -98,11 +107,7 @@ bank6_nmi:
     rti
 bank6_irq:
     pha
-    lda $5209           ; every source acknowledged
-    ora $5010
-    ora $5204
-    eor sum
-    sta sum
+    acknowledge_irq_sources
     inc bank6_irqs
     pla
     rti
@@ -276,11 +281,7 @@ irq:
     pha
     txa
     pha
-    lda $5209           ; every source acknowledged
-    ora $5010
-    ora $5204
-    eor sum
-    sta sum
+    acknowledge_irq_sources
     ldx irq_count
     cpx #8
     bcs @logged
