@@ -41,15 +41,22 @@ void sprite_unit_stepped(unsigned first_dot) {
     }
 }
 
-// Four dots of the clear: each odd dot puts $FF on the OAM buffer, each
-// even dot writes it to secondary OAM and moves the address on until
-// secondary OAM is full.
-[[gnu::always_inline]] inline void clear_tile() {
-    if (!ppu.oam2_full && ppu.oam2_addr <= 27) {
-        std::memset(ppu.oam2 + ppu.oam2_addr, 0xFF, 4);
-        ppu.oam2_addr = uint8_t(ppu.oam2_addr + 4);
+// The clear's tiles: four dots a tile, each odd dot putting $FF on the
+// OAM buffer, each even dot writing it to secondary OAM and moving the
+// address on until secondary OAM is full. Where the address does not go
+// past the end, the writes are one fill.
+[[gnu::always_inline]] inline void clear_tiles(uint32_t tiles) {
+    const unsigned bytes = 4 * tiles;
+    if (!ppu.oam2_full && ppu.oam2_addr + bytes <= 32) {
+        std::memset(ppu.oam2 + ppu.oam2_addr, 0xFF, bytes);
+        ppu.oam2_addr = uint8_t(ppu.oam2_addr + bytes);
+        // The step past the last byte wraps the address and marks it full.
+        if (ppu.oam2_addr == 32) {
+            ppu.oam2_addr = 0;
+            ppu.oam2_full = 1;
+        }
     } else {
-        for (unsigned i = 0; i < 4; ++i) {
+        for (unsigned i = 0; i < bytes; ++i) {
             ppu_oam2_at_addr() = 0xFF;
             if (!ppu.oam2_full) ppu_oam2_advance();
         }
@@ -229,16 +236,21 @@ inline uint32_t evaluation_tiles(unsigned first_dot, uint32_t tiles, uint64_t in
 void sprite_unit_tiles(unsigned first_dot, uint32_t tiles) {
     const unsigned end = first_dot + 8 * tiles;
     unsigned dot = first_dot;
-    for (; dot < end && dot < 65; dot += 8) {
+    while (dot < end && dot < 65) {
         if (ppu.oam2_reset || ppu.eval_odd_corrupt) {
             sprite_unit_stepped(dot);
-        } else {
-            clear_tile();
-            // Dot 63 starts the reset's countdown, which ends with dot 64.
-            if (dot == 57) {
-                ppu.oam2_addr = 0;
-                ppu.oam2_full = 0;
-            }
+            dot += 8;
+            continue;
+        }
+        // The clear leaves both flags as they are, so the rest of it runs
+        // at once.
+        const unsigned clear_end = std::min(end, 65u);
+        clear_tiles((clear_end - dot) / 8);
+        dot = clear_end;
+        // Dot 63 starts the reset's countdown, which ends with dot 64.
+        if (dot == 65) {
+            ppu.oam2_addr = 0;
+            ppu.oam2_full = 0;
         }
     }
     if (dot == end) return;
@@ -371,6 +383,20 @@ void build_background_quads(TileColours& colours) {
     }
 }
 
+// Runs ask for the tables far more often than the palette changes: a
+// compare word by word, inline.
+static_assert(sizeof ppu.palette == 32);
+[[gnu::always_inline]] inline bool same_palette(const uint8_t* a, const uint8_t* b) {
+    uint64_t differ = 0;
+    for (size_t i = 0; i < 32; i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        differ |= x ^ y;
+    }
+    return differ == 0;
+}
+
 const TileColours& tile_colours() {
     static TileColours colours;
     static bool built = false;
@@ -378,7 +404,7 @@ const TileColours& tile_colours() {
     if (ppu_is_pal()) emphasis = (emphasis & 4) | (emphasis & 1) << 1 | ((emphasis >> 1) & 1);
     const unsigned emphasis_bits = emphasis << 6;
     if (built && colours.greyscale == ppu.greyscale && colours.emphasis_bits == emphasis_bits &&
-        std::memcmp(colours.palette, ppu.palette, sizeof colours.palette) == 0)
+        same_palette(colours.palette, ppu.palette))
         return colours;
     built = true;
     std::memcpy(colours.palette, ppu.palette, sizeof colours.palette);
@@ -551,16 +577,23 @@ struct TileFetch {
         return lo_address;
     }
 
-    // The name-table row and attribute row the tiles at v read from
-    // straight from the page, which hold until coarse X wraps into the next
-    // table.
+    // The name-table row the tiles at v read from straight from the page,
+    // and the attributes of the row's tiles from v's on, two bits a tile,
+    // v's lowest: they hold until coarse X wraps into the next table.
     const uint8_t* names = nullptr;
-    const uint8_t* attributes = nullptr;
+    uint64_t row_attributes = 0;
 
     void find_rows(const TileMemory& memory) {
         const uint8_t* nametable = memory.nametable[(v >> 10) & 3];
         names = nametable + (v & 0x03E0);
-        attributes = nametable + attribute_row;
+        // The row's eight attribute bytes, the first lowest; each holds
+        // the quadrant of four tiles' left and right pairs.
+        uint64_t bytes;
+        std::memcpy(&bytes, nametable + attribute_row, sizeof bytes);
+        if constexpr (std::endian::native == std::endian::big) bytes = __builtin_bswap64(bytes);
+        const uint64_t quadrants = (bytes >> attribute_row_shift) & 0x0F0F0F0F0F0F0F0Full;
+        const uint64_t left = quadrants & 0x0303030303030303ull, right = quadrants & 0x0C0C0C0C0C0C0C0Cull;
+        row_attributes = (left * 0x05 | right * 0x14) >> 2 * (v & 0x1F);
     }
 
     // The four reads of the tile at v straight from the pages (its rows
@@ -568,7 +601,8 @@ struct TileFetch {
     [[gnu::always_inline]] void plain_then_next(const TileMemory& memory, unsigned pattern_base) {
         const unsigned coarse_x = v & 0x1F;
         const unsigned tile = names[coarse_x];
-        attribute = uint8_t((attributes[coarse_x >> 2] >> (attribute_row_shift | (coarse_x & 2))) & 3);
+        attribute = uint8_t(row_attributes & 3);
+        row_attributes >>= 2;
         const unsigned lo_address = pattern_base | tile << 4;
         hi_address = lo_address | 0x0008u;
         const uint8_t* pattern = memory.pattern[lo_address >> 10];
@@ -681,8 +715,10 @@ void render_tile_run(uint32_t tiles, TileMemory memory, const TileColours& table
     const unsigned row = ppu.scanline * unsigned(ppu_screen_width);
     const unsigned first_x = ppu.dot;
     const bool show_bg = ppu.show_bg;
-    // A hidden background shows every pixel transparent.
-    const unsigned shown_planes = show_bg ? 0xFFu : 0u;
+    // A hidden background shows every pixel transparent. Without sprite
+    // pixels the tiles are laid as fetched and the backdrop put out in
+    // their place at the end.
+    const unsigned shown_planes = show_bg || !sprite_pixels ? 0xFFu : 0u;
     const unsigned fine_x = ppu.fine_x & 7u;
     const bool layer = cyc_background.enabled;
     const unsigned pattern_base = (ppu.bg_table ? 0x1000u : 0u) | ((ppu.v >> 12) & 7);
@@ -750,7 +786,8 @@ void render_tile_run(uint32_t tiles, TileMemory memory, const TileColours& table
 
     uint8_t colours[8];
     bool composed = false;
-    for (uint32_t tile = 0; tile < tiles; ++tile) {
+    // keep: the tile is read back after the loop (or by later tiles).
+    auto run_tile = [&](uint32_t tile, bool keep) __attribute__((always_inline)) {
         const unsigned x = first_x + 8 * tile;
         if constexpr (sprite_pixels) {
             composed = false;
@@ -780,10 +817,15 @@ void render_tile_run(uint32_t tiles, TileMemory memory, const TileColours& table
             else fetch.through_bus(memory);
             fetch.coarse_x_increment();
         }
-        fetched.set(tile + 2, fetch.lo_plane, fetch.hi_plane, fetch.attribute);
+        if (keep) fetched.set(tile + 2, fetch.lo_plane, fetch.hi_plane, fetch.attribute);
         put_fetched_tile(tables, fetch.lo_plane & shown_planes, fetch.hi_plane & shown_planes, fetch.attribute & 3u,
                          out, RunPixels::before + 8 * tile + 16 - fine_x);
-    }
+    };
+    // Past the loop only the last three fetched tiles are read back, but
+    // for the sprites' tiles and the background layer.
+    const uint32_t unkept = sprite_pixels || layer || tiles < 3 ? 0 : tiles - 3;
+    for (uint32_t tile = 0; tile < unkept; ++tile) run_tile(tile, false);
+    for (uint32_t tile = unkept; tile < tiles; ++tile) run_tile(tile, true);
     // The background layer's own pipeline takes the background alone, tile
     // after tile. The line's last pixel leaves past every tile, so no tile
     // completes it.
@@ -792,8 +834,13 @@ void render_tile_run(uint32_t tiles, TileMemory memory, const TileColours& table
             pipeline_background(tables, shown_indices(tile), cyc_background.colour,
                                 cyc_background.pixels + row + first_x + 8 * tile - 3);
     // All but the last tile's last three pixels leave within the run.
-    std::memcpy(picture, out.picture + RunPixels::before, (8 * tiles - 3) * sizeof out.picture[0]);
-    std::memcpy(ppu_bg_mask.opaque + row + first_x, out.opaque + RunPixels::before, 8 * tiles);
+    if (!sprite_pixels && !show_bg) [[unlikely]] {
+        std::fill_n(picture, 8 * tiles - 3, tables.background_pixel[0]);
+        std::memset(ppu_bg_mask.opaque + row + first_x, 0, 8 * tiles);
+    } else {
+        std::memcpy(picture, out.picture + RunPixels::before, (8 * tiles - 3) * sizeof out.picture[0]);
+        std::memcpy(ppu_bg_mask.opaque + row + first_x, out.opaque + RunPixels::before, 8 * tiles);
+    }
 
     // The last tile's last four colours stay in the pipeline, newest at 0.
     const uint32_t last_indices = composed ? 0 : shown_indices(tiles - 1);

@@ -139,7 +139,11 @@ enum class Variant {
     layer_crowded,  // sprites in front of and behind the background, greyscale, every emphasis bit
     layer_blanked,  // rendering off with greyscale and emphasis: backdrop pixels in bulk
     layer_line_end,  // the line end's last pixels (the last line's complete the layer), a stale stage
-    maps_switched    // the mirroring, the CHR pages or both switched halfway through each run, sprites crowded
+    maps_switched,   // the mirroring, the CHR pages or both switched halfway through each run, sprites crowded
+    background_hidden,  // sprites alone shown, the left columns clipped or not, the background layer on or off
+    scrolled,           // v and fine X anywhere, every attribute quadrant its own palette
+    clear_entered,      // at a dot of a visible line's secondary-OAM clear, its address anywhere, full or not
+    palette_switched    // a quarter of the palette changed halfway through each run, sprites crowded
 };
 constexpr Variant variants[] = {
     Variant::as_left,           Variant::blanked,           Variant::all_shown,         Variant::clipped_tall,
@@ -147,7 +151,8 @@ constexpr Variant variants[] = {
     Variant::line_end,          Variant::line_end_crowded,  Variant::line_end_stacked,  Variant::line_end_offscreen,
     Variant::line_end_switched, Variant::odd_oam2,          Variant::edge_sprites,      Variant::line_edges,
     Variant::prerender_line,    Variant::layer_crowded,     Variant::layer_blanked,     Variant::layer_line_end,
-    Variant::maps_switched};
+    Variant::maps_switched,     Variant::background_hidden, Variant::scrolled,          Variant::clear_entered,
+    Variant::palette_switched};
 const char* const variant_names[] = {"",
                                      ", rendering off",
                                      ", all shown",
@@ -168,7 +173,11 @@ const char* const variant_names[] = {"",
                                      ", background layer, crowded, greyscale",
                                      ", background layer, rendering off, greyscale",
                                      ", background layer, line end",
-                                     ", maps switched between runs"};
+                                     ", maps switched between runs",
+                                     ", background hidden",
+                                     ", scrolled",
+                                     ", entered mid-clear",
+                                     ", palette switched between runs"};
 
 uint8_t control_register() {
     return uint8_t(ppu.nmi_enable << 7 | ppu.sprite16 << 5 | ppu.bg_table << 4 | ppu.sprite_table << 3 |
@@ -294,6 +303,29 @@ void switch_maps() {
     if (maps_to_switch & 2) std::rotate(std::begin(cart.chr_map), std::begin(cart.chr_map) + 1, std::end(cart.chr_map));
 }
 
+// v anywhere (coarse X up to the name table's last column, so runs wrap
+// into the next table at any tile), fine X 0-7, and the attribute bytes of
+// every name table filled so that neighbouring quadrants differ.
+void scroll_anywhere(uint64_t spread) {
+    for (unsigned table = 0; table < 2; ++table)
+        for (unsigned i = 0; i < 64; ++i)
+            ppu.ciram[table * 0x400 + 0x3C0 + i] = uint8_t(0x1B + 0x47 * i + 0x93 * table + (spread >> 30));
+    const unsigned v = unsigned(spread >> 35) & 0x7FFF;
+    cpu_write_cycle(0x2006, uint8_t(v >> 8));
+    cpu_write_cycle(0x2006, uint8_t(v));
+    cpu_write_cycle(0x2005, uint8_t(spread >> 52));  // fine X: its low three bits
+    cpu_write_cycle(0x2005, 0);
+}
+
+// Which eight palette entries switch_palette changes.
+unsigned palette_quarter = 0;
+
+// One quarter of the palette changed between two catch-ups, as $2007
+// writes would.
+void switch_palette() {
+    for (unsigned i = 0; i < 8; ++i) ppu.palette[8 * palette_quarter + i] ^= 0x15;
+}
+
 void apply(Variant variant, uint64_t spread) {
     switch (variant) {
     case Variant::as_left: break;
@@ -380,6 +412,29 @@ void apply(Variant variant, uint64_t spread) {
         cpu_write_cycle(0x2001, 0x1E);
         maps_to_switch = 1 + unsigned((spread >> 40) % 3);
         break;
+    case Variant::background_hidden:
+        crowd_sprites(spread);
+        cpu_write_cycle(0x2001, (spread >> 47) & 1 ? 0x10 : 0x14);
+        cyc_background.enabled = (spread >> 48) & 1;
+        break;
+    case Variant::scrolled:
+        cpu_write_cycle(0x2001, 0x1E);
+        scroll_anywhere(spread);
+        break;
+    case Variant::clear_entered: {
+        crowd_sprites(spread);
+        cpu_write_cycle(0x2001, 0x1E);
+        const unsigned dot = 8 + unsigned((spread >> 40) % 50);
+        step_until([&] { return ppu_scanline() < 240 && ppu_dot() == dot; });
+        ppu.oam2_addr = uint8_t((spread >> 46) % 32);
+        ppu.oam2_full = (spread >> 51) & 1;
+        break;
+    }
+    case Variant::palette_switched:
+        crowd_sprites(spread);
+        cpu_write_cycle(0x2001, 0x1E);
+        palette_quarter = unsigned(spread >> 44) % 4;
+        break;
     }
 }
 
@@ -429,6 +484,7 @@ TEST_P(PpuCatchUp, SameMachineAsSteppingEveryHalfDot) {
                 void (*between)() = variant == Variant::edge_sprites        ? move_sprites
                                      : variant == Variant::maps_switched     ? switch_maps
                                      : variant == Variant::line_end_switched ? switch_rendering
+                                     : variant == Variant::palette_switched  ? switch_palette
                                                                              : nullptr;
                 const Outcome engine = run_from(start, halves, first, true, between);
                 const Outcome stepped = run_from(start, halves, first, false, between);
