@@ -577,43 +577,55 @@ struct TileFetch {
         return lo_address;
     }
 
-    // The name-table row the tiles at v read from straight from the page,
-    // and the attributes of the row's tiles from v's on, two bits a tile,
-    // v's lowest: they hold until coarse X wraps into the next table.
-    const uint8_t* names = nullptr;
-    uint64_t row_attributes = 0;
-
-    void find_rows(const TileMemory& memory) {
-        const uint8_t* nametable = memory.nametable[(v >> 10) & 3];
-        names = nametable + (v & 0x03E0);
-        // The row's eight attribute bytes, the first lowest; each holds
-        // the quadrant of four tiles' left and right pairs.
+    // The attributes of a name table's row of 32 tiles (the one of v's
+    // coarse Y), two bits a tile, the first lowest. The row's eight
+    // attribute bytes each hold the quadrants of four tiles' left and
+    // right pairs.
+    uint64_t row_attribute_bits(const uint8_t* nametable) const {
         uint64_t bytes;
         std::memcpy(&bytes, nametable + attribute_row, sizeof bytes);
         if constexpr (std::endian::native == std::endian::big) bytes = __builtin_bswap64(bytes);
         const uint64_t quadrants = (bytes >> attribute_row_shift) & 0x0F0F0F0F0F0F0F0Full;
         const uint64_t left = quadrants & 0x0303030303030303ull, right = quadrants & 0x0C0C0C0C0C0C0C0Cull;
-        row_attributes = (left * 0x05 | right * 0x14) >> 2 * (v & 0x1F);
+        return left * 0x05 | right * 0x14;
     }
 
-    // The four reads of the tile at v straight from the pages (its rows
-    // found), then v on to the next tile.
-    [[gnu::always_inline]] void plain_then_next(const TileMemory& memory, unsigned pattern_base) {
-        const unsigned coarse_x = v & 0x1F;
-        const unsigned tile = names[coarse_x];
+    // The name-table bytes of a run's tiles straight from the pages, from
+    // v's on and over the wrap into the next table, and their attributes,
+    // two bits a tile, v's lowest. A run of at most 31 tiles reads no
+    // further than the next table's column 30, so the two rows' attributes
+    // fit in one word. The names go to the caller's 64 bytes, so the record stays in registers.
+    const uint8_t* names = nullptr;
+    uint64_t row_attributes = 0;
+
+    void find_rows(const TileMemory& memory, uint8_t* row_names) {
+        const unsigned table = (v >> 10) & 3, coarse_x = v & 0x1F;
+        const uint8_t* here = memory.nametable[table];
+        const uint8_t* next = memory.nametable[table ^ 1];
+        std::memcpy(row_names, here + (v & 0x03E0), 32);
+        std::memcpy(row_names + 32, next + (v & 0x03E0), 32);
+        names = row_names + coarse_x;
+        row_attributes = row_attribute_bits(here) >> 2 * coarse_x;
+        if (coarse_x) row_attributes |= row_attribute_bits(next) << (64 - 2 * coarse_x);
+    }
+
+    // The four reads of a run's tile straight from the pages (its rows
+    // found); v moves on once for the run.
+    [[gnu::always_inline]] void plain(const TileMemory& memory, unsigned pattern_base, uint32_t tile) {
+        const unsigned name = names[tile];
         attribute = uint8_t(row_attributes & 3);
         row_attributes >>= 2;
-        const unsigned lo_address = pattern_base | tile << 4;
+        const unsigned lo_address = pattern_base | name << 4;
         hi_address = lo_address | 0x0008u;
         const uint8_t* pattern = memory.pattern[lo_address >> 10];
         lo_plane = pattern[lo_address & 0x03FF];
         hi_plane = pattern[hi_address & 0x03FF];
-        if (coarse_x == 31) [[unlikely]] {
-            v = (v & ~0x001Fu) ^ 0x0400;
-            find_rows(memory);
-        } else {
-            v += 1;
-        }
+    }
+
+    // v past a run's tiles: coarse X on, into the next table past column 31.
+    void pass_tiles(uint32_t tiles) {
+        const unsigned coarse_x = (v & 0x1F) + tiles;
+        v = coarse_x < 32 ? v + tiles : ((v & ~0x001Fu) ^ 0x0400) | (coarse_x - 32);
     }
 
     // The same on a board with pattern latches, the patterns through them.
@@ -723,7 +735,8 @@ void render_tile_run(uint32_t tiles, TileMemory memory, const TileColours& table
     const bool layer = cyc_background.enabled;
     const unsigned pattern_base = (ppu.bg_table ? 0x1000u : 0u) | ((ppu.v >> 12) & 7);
     TileFetch fetch{ppu.v, ppu.attribute, ppu.lo_plane, ppu.hi_plane, 0};
-    if constexpr (source == TileSource::plain) fetch.find_rows(memory);
+    uint8_t row_names[64];
+    if constexpr (source == TileSource::plain) fetch.find_rows(memory, row_names);
     // Nothing in the run but its fetches reaches the MMC5: it answers them
     // all before the pixels are laid down.
     FetchedTileBytes mmc5_tiles[RunPixels::max_tiles];
@@ -810,7 +823,7 @@ void render_tile_run(uint32_t tiles, TileMemory memory, const TileColours& table
             }
         }
         if constexpr (source == TileSource::plain) {
-            fetch.plain_then_next(memory, pattern_base);
+            fetch.plain(memory, pattern_base, tile);
         } else {
             if constexpr (source == TileSource::latches) fetch.latched(memory, pattern_base);
             else if constexpr (source == TileSource::mmc5) fetch.from_mmc5(mmc5_tiles[tile], pattern_base);
@@ -854,6 +867,7 @@ void render_tile_run(uint32_t tiles, TileMemory memory, const TileColours& table
         sprite0_pipeline_tile(8);
         ppu_count_down_sprite_x(8 * tiles);
     }
+    if constexpr (source == TileSource::plain) fetch.pass_tiles(tiles);
     if constexpr (source != TileSource::bus) fetch.store_plain();
     // Each tile's eight shifts move the shifters' low bytes up and fill
     // them anew (the planes it fetched, the attribute lanes from attr_latch
