@@ -177,8 +177,10 @@ bool first_tile_allowed() {
 // Dots 1-8 of a visible line, rendering on and settled: the line record,
 // the first four bytes of the secondary-OAM clear, the third tile's fetch
 // and the first eight pixels, left as stepping the sixteen half-dots
-// leaves them.
+// leaves them. Each of the eight counts as the general dot the dispatch
+// runs; the caller classifies after them.
 void first_tile(bool sprite_pixels) {
+    ppu_counters.class_dots[ppu_class_general] += 8;
     ppu_write_line_record();
     const uint64_t lanes = ppu_load_background_lanes();
     ppu_first_tile_pixels(sprite_pixels);
@@ -279,8 +281,6 @@ uint32_t run_edge(uint32_t dots, bool& classify) {
     do {
         if constexpr (E == Edge::line_start) {
             if (dots - done >= 8 && first_tile_allowed()) {
-                // Each of the eight counts as the general dot the dispatch runs.
-                ppu_counters.class_dots[ppu_class_general] += 8;
                 classify = true;
                 first_tile(sprite_pixels);
                 return done + 8;
@@ -323,9 +323,15 @@ void edge_first_half_alone() {
 
 // The first tile's run (first_tile, which classifies after it) and the
 // render test at dot 8 ask for the same settled state, and neither the
-// tile nor dot 8's second half changes it.
-bool ppu_first_tile_leads_to_render_columns() {
-    return ppu_render_line() && first_half_on_edge() && first_tile_allowed() && ppu_render_columns_follow_dots();
+// tile nor dot 8's second half changes it. Where they find it, the dots
+// run as ppu_run_half_dots would run them, which would find only
+// ppu_line_edges_run taking them.
+bool ppu_first_tile_to_render_columns() {
+    if (!ppu_render_line() || !first_half_on_edge() || !first_tile_allowed() || !ppu_render_columns_follow_dots())
+        return false;
+    first_tile(!ppu_sprite_shifters_empty());
+    ppu_classify();
+    return true;
 }
 
 uint32_t ppu_line_edges_run(uint32_t dots) {
