@@ -189,7 +189,8 @@ void first_tile(bool sprite_pixels) {
     // stays at 0).
     ppu.eval_tick = 0;
     ppu.eval_wrapped = 0;
-    std::memset(ppu.oam2, 0xFF, ppu.oam2_full ? 1 : 4);
+    if (ppu.oam2_full) ppu.oam2[0] = 0xFF;
+    else std::memset(ppu.oam2, 0xFF, 4);
     ppu.oam2_addr = ppu.oam2_full ? 0 : 4;
     ppu.oam_buffer_in = ppu.oam_buffer = ppu.oam_latch = 0xFF;
     ppu.overflow_late = ppu.overflow;
@@ -336,8 +337,11 @@ bool ppu_first_tile_to_render_columns() {
 
 uint32_t ppu_line_edges_run(uint32_t dots) {
     // Every stretch lies on a rendering line: the vertical blank's dots
-    // leave at once.
-    if (dots == 0 || !ppu_render_line() || !first_half_on_edge()) return 0;
+    // leave at once, and so do the render columns of a visible line, where
+    // the dispatch asks most often.
+    if (dots == 0 || !ppu_render_line() || (ppu_visible_line() && ppu.dot >= 8 && ppu.dot <= 251) ||
+        !first_half_on_edge())
+        return 0;
     uint32_t done = 0;
     bool classify = false;
     Edge edge;
