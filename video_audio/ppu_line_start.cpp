@@ -125,6 +125,27 @@ template <Edge E>
     ppu_rendering_second_half_end();
 }
 
+// The two half-dots from a line's dot 340 into the next line's dot 0 on
+// the stretch of a visible line's start, rendering on and settled and no
+// odd-frame skip pending: edge_first_half and edge_second_half with the
+// dots known, so that none of their tests of the dot is left to make.
+void line_turn() {
+    if (clock_bus.zapper.port) clock_bus.zapper.dot_clock += 1;
+    ppu_advance_line();
+    ppu_vblank_latch_step();
+    ppu.overflow_late = ppu.overflow;
+    ppu_set_strobes(true, 0);
+    ppu_tell_read_strobe();
+    ppu.copy_v = 0;
+    ppu.oam_latch = ppu.oam_buffer;
+    if (ppu.oam2_reset) ppu.oam2_reset = uint8_t(ppu.oam2_reset - 1);
+    ppu_clear_step<true>(0, false, false);
+    ppu_shift_color_pipeline();
+    ppu_end_of_line_step();
+    ppu_io_decay_step();
+    ppu_rendering_second_half_end();
+}
+
 // Whether the next first half-dot is an edge dot that the dispatch would
 // run through the general path (or the render class's last two dots), with
 // rendering settled. The render class keeps its last dot (to 253) and sends
@@ -298,8 +319,12 @@ uint32_t run_edge(uint32_t dots, bool& classify) {
         // Every general dot here classifies to the general class again, so
         // only the last classification counts.
         classify |= count_edge_first_half();
-        edge_first_half<E>(sprite_pixels);
-        edge_second_half();
+        if (E == Edge::line_start && ppu.dot == ppu_last_dot && !ppu.skipped_dot) {
+            line_turn();
+        } else {
+            edge_first_half<E>(sprite_pixels);
+            edge_second_half();
+        }
         ++done;
         if constexpr (E == Edge::line_start) {
             if (ppu.dot >= 8) break;
