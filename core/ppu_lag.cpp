@@ -103,7 +103,11 @@ struct Catchup {
         const uint32_t halves = offset - done;
         if (halves == 0) return;
         ppu_run_half_dots(halves, first_next);
-        if (halves & 1) first_next = !first_next;
+        ran_to(offset);
+    }
+    // The PPU has run on to offset by other means.
+    void ran_to(uint32_t offset) {
+        if ((offset - done) & 1) first_next = !first_next;
         done = offset;
     }
     // First half-dots (dot advances) between here and offset.
@@ -508,7 +512,7 @@ void run_toward_point(Catchup& at, uint32_t point, uint32_t next_access) {
     if (point_dot == dot + to_dot_8 && to_dot_8 >= 8 && !at.first_next_at(point) &&
         at.end_of_dot(to_dot_8) - 1 <= next_access) {
         at.run_to(at.end_of_dot(to_dot_8 - 8) - 1);
-        if (ppu.dot == 0 && ppu_first_tile_leads_to_render_columns()) return at.run_to(at.end_of_dot(8) - 1);
+        if (ppu.dot == 0 && ppu_first_tile_to_render_columns()) return at.ran_to(at.end_of_dot(8) - 1);
         return at.run_to(point);
     }
     if (point_dot <= dot + to_dot_8 || point_dot > dot + to_dot_8 + 7) return at.run_to(point);

@@ -102,7 +102,8 @@ bool ppu_render_columns_by_dot();
 // line's dots 1-8 as one tile and stands in the render class by dot at the
 // end of dot 8, as at the end of that dot's first half: rendering settled,
 // nothing in flight that the render test refuses, and the columns by dot.
-bool ppu_first_tile_leads_to_render_columns();
+// If so it runs those sixteen half-dots; if not it leaves the PPU as it is.
+bool ppu_first_tile_to_render_columns();
 // When set, every half-dot runs the general path (tests and benchmarks
 // compare the two).
 extern bool ppu_force_general_path;

@@ -125,6 +125,27 @@ template <Edge E>
     ppu_rendering_second_half_end();
 }
 
+// The two half-dots from a line's dot 340 into the next line's dot 0 on
+// the stretch of a visible line's start, rendering on and settled and no
+// odd-frame skip pending: edge_first_half and edge_second_half with the
+// dots known, so that none of their tests of the dot is left to make.
+void line_turn() {
+    if (clock_bus.zapper.port) clock_bus.zapper.dot_clock += 1;
+    ppu_advance_line();
+    ppu_vblank_latch_step();
+    ppu.overflow_late = ppu.overflow;
+    ppu_set_strobes(true, 0);
+    ppu_tell_read_strobe();
+    ppu.copy_v = 0;
+    ppu.oam_latch = ppu.oam_buffer;
+    if (ppu.oam2_reset) ppu.oam2_reset = uint8_t(ppu.oam2_reset - 1);
+    ppu_clear_step<true>(0, false, false);
+    ppu_shift_color_pipeline();
+    ppu_end_of_line_step();
+    ppu_io_decay_step();
+    ppu_rendering_second_half_end();
+}
+
 // Whether the next first half-dot is an edge dot that the dispatch would
 // run through the general path (or the render class's last two dots), with
 // rendering settled. The render class keeps its last dot (to 253) and sends
@@ -177,8 +198,10 @@ bool first_tile_allowed() {
 // Dots 1-8 of a visible line, rendering on and settled: the line record,
 // the first four bytes of the secondary-OAM clear, the third tile's fetch
 // and the first eight pixels, left as stepping the sixteen half-dots
-// leaves them.
+// leaves them. Each of the eight counts as the general dot the dispatch
+// runs; the caller classifies after them.
 void first_tile(bool sprite_pixels) {
+    ppu_counters.class_dots[ppu_class_general] += 8;
     ppu_write_line_record();
     const uint64_t lanes = ppu_load_background_lanes();
     ppu_first_tile_pixels(sprite_pixels);
@@ -187,7 +210,8 @@ void first_tile(bool sprite_pixels) {
     // stays at 0).
     ppu.eval_tick = 0;
     ppu.eval_wrapped = 0;
-    std::memset(ppu.oam2, 0xFF, ppu.oam2_full ? 1 : 4);
+    if (ppu.oam2_full) ppu.oam2[0] = 0xFF;
+    else std::memset(ppu.oam2, 0xFF, 4);
     ppu.oam2_addr = ppu.oam2_full ? 0 : 4;
     ppu.oam_buffer_in = ppu.oam_buffer = ppu.oam_latch = 0xFF;
     ppu.overflow_late = ppu.overflow;
@@ -279,8 +303,6 @@ uint32_t run_edge(uint32_t dots, bool& classify) {
     do {
         if constexpr (E == Edge::line_start) {
             if (dots - done >= 8 && first_tile_allowed()) {
-                // Each of the eight counts as the general dot the dispatch runs.
-                ppu_counters.class_dots[ppu_class_general] += 8;
                 classify = true;
                 first_tile(sprite_pixels);
                 return done + 8;
@@ -297,8 +319,12 @@ uint32_t run_edge(uint32_t dots, bool& classify) {
         // Every general dot here classifies to the general class again, so
         // only the last classification counts.
         classify |= count_edge_first_half();
-        edge_first_half<E>(sprite_pixels);
-        edge_second_half();
+        if (E == Edge::line_start && ppu.dot == ppu_last_dot && !ppu.skipped_dot) {
+            line_turn();
+        } else {
+            edge_first_half<E>(sprite_pixels);
+            edge_second_half();
+        }
         ++done;
         if constexpr (E == Edge::line_start) {
             if (ppu.dot >= 8) break;
@@ -323,15 +349,24 @@ void edge_first_half_alone() {
 
 // The first tile's run (first_tile, which classifies after it) and the
 // render test at dot 8 ask for the same settled state, and neither the
-// tile nor dot 8's second half changes it.
-bool ppu_first_tile_leads_to_render_columns() {
-    return ppu_render_line() && first_half_on_edge() && first_tile_allowed() && ppu_render_columns_follow_dots();
+// tile nor dot 8's second half changes it. Where they find it, the dots
+// run as ppu_run_half_dots would run them, which would find only
+// ppu_line_edges_run taking them.
+bool ppu_first_tile_to_render_columns() {
+    if (!ppu_render_line() || !first_half_on_edge() || !first_tile_allowed() || !ppu_render_columns_follow_dots())
+        return false;
+    first_tile(!ppu_sprite_shifters_empty());
+    ppu_classify();
+    return true;
 }
 
 uint32_t ppu_line_edges_run(uint32_t dots) {
     // Every stretch lies on a rendering line: the vertical blank's dots
-    // leave at once.
-    if (dots == 0 || !ppu_render_line() || !first_half_on_edge()) return 0;
+    // leave at once, and so do the render columns of a visible line, where
+    // the dispatch asks most often.
+    if (dots == 0 || !ppu_render_line() || (ppu_visible_line() && ppu.dot >= 8 && ppu.dot <= 251) ||
+        !first_half_on_edge())
+        return 0;
     uint32_t done = 0;
     bool classify = false;
     Edge edge;

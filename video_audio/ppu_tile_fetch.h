@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstring>
+#include <utility>
 
 #include "video_audio/ppu_steps.h"
 
@@ -34,24 +35,33 @@ struct TileMemorySource {
 static_assert(offsetof(CartDescriptor, chr_map) + sizeof cart.chr_map == offsetof(CartDescriptor, header) &&
               TileMemorySource::chr_fields % 8 == 0 && sizeof cart.chr_map % 8 == 0);
 
-// The CHR fields from cart.chr up to the PRG map (sizes, CHR-RAM, the
-// Namco 163's name-table slots), the CHR map, and the board, mirroring and
-// four-screen flag in the last word.
+// Word i of what the memories come from: the CHR fields from cart.chr up
+// to the PRG map (sizes, CHR-RAM, the Namco 163's name-table slots), the
+// CHR map, and the board, mirroring and four-screen flag in the last word.
+[[gnu::always_inline]] inline uint64_t tile_memory_source_word(size_t i) {
+    constexpr size_t chr_words = TileMemorySource::chr_fields / 8;
+    uint64_t word;
+    if (i < chr_words) {
+        std::memcpy(&word, reinterpret_cast<const uint8_t*>(&cart) + offsetof(CartDescriptor, chr) + 8 * i, 8);
+    } else if (i + 1 < TileMemorySource::words) {
+        std::memcpy(&word, reinterpret_cast<const uint8_t*>(cart.chr_map) + 8 * (i - chr_words), 8);
+    } else {
+        word = uint64_t(cart.board) | uint64_t(cart.mirroring) << 16 | uint64_t(cart.header.four_screen) << 24;
+    }
+    return word;
+}
+
 inline TileMemorySource tile_memory_source() {
     TileMemorySource source;
-    const auto* descriptor = reinterpret_cast<const uint8_t*>(&cart);
-    std::memcpy(source.word, descriptor + offsetof(CartDescriptor, chr), TileMemorySource::chr_fields);
-    std::memcpy(reinterpret_cast<uint8_t*>(source.word) + TileMemorySource::chr_fields, cart.chr_map,
-                sizeof cart.chr_map);
-    source.word[TileMemorySource::words - 1] =
-        uint64_t(cart.board) | uint64_t(cart.mirroring) << 16 | uint64_t(cart.header.four_screen) << 24;
+    for (size_t i = 0; i < TileMemorySource::words; ++i) source.word[i] = tile_memory_source_word(i);
     return source;
 }
 
-inline bool same_source(const TileMemorySource& a, const TileMemorySource& b) {
-    uint64_t differ = 0;
-    for (size_t i = 0; i < TileMemorySource::words; ++i) differ |= a.word[i] ^ b.word[i];
-    return differ == 0;
+// Whether the board still stands where `source` was taken, read in place:
+// a lookup that finds no change (nearly all) copies nothing.
+template <size_t... I>
+[[gnu::always_inline]] inline bool source_unchanged(const TileMemorySource& source, std::index_sequence<I...>) {
+    return ((tile_memory_source_word(I) ^ source.word[I]) | ...) == 0;
 }
 
 // The memories last found and what they were found for.
@@ -80,10 +90,10 @@ inline FoundTileMemory found_tile_memory{};
 }
 
 inline const TileMemory& tile_memory() {
-    const TileMemorySource source = tile_memory_source();
-    if (found_tile_memory.found && same_source(source, found_tile_memory.source)) [[likely]]
+    if (found_tile_memory.found &&
+        source_unchanged(found_tile_memory.source, std::make_index_sequence<TileMemorySource::words>{})) [[likely]]
         return found_tile_memory.memory;
-    return find_tile_memory(source);
+    return find_tile_memory(tile_memory_source());
 }
 
 // Boards whose latches switch CHR on the patterns fetched (MMC2, MMC4) see

@@ -503,6 +503,89 @@ TEST_P(PpuCatchUp, SameMachineAsSteppingEveryHalfDot) {
     }
 }
 
+// Steps the picture unit alone, whole dots, until it stands at the end of
+// dot `dot` of line `line`, first half next (bounded by two frames).
+void land_at_end_of_dot(unsigned line, unsigned dot) {
+    if (!first_half_next()) ppu_second_half_dot();
+    for (unsigned i = 0; i < 2 * 89342 && !(ppu_scanline() == line && ppu_dot() == dot); ++i) {
+        ppu_first_half_dot();
+        ppu_second_half_dot();
+    }
+    ASSERT_TRUE(ppu_scanline() == line && ppu_dot() == dot);
+}
+
+// The lag's catch-up runs a visible line's dots 1-8 as one tile from the
+// end of its dot 0 where that tile leads to the render class
+// (ppu_first_tile_to_render_columns). Taken, it must leave what stepping
+// the sixteen half-dots leaves; refused, the machine as it was. From the
+// top, middle and bottom lines, with $2001 written some dots before dot 0
+// (the left columns clipped either way, rendering switched off or on), its
+// delay still in flight or landed, and sprites crowded onto the lines.
+TEST_P(PpuCatchUp, FirstTileFromDotZeroLeavesWhatSteppingLeaves) {
+    const Cartridge& c = GetParam();
+    if (c.path.starts_with(ICEBRAND_TESTROMS)) SKIP_WITHOUT_TEST_CARTRIDGES();
+    const std::vector<uint8_t> rom = read_file(c.path);
+    ASSERT_FALSE(rom.empty()) << c.path;
+    ASSERT_TRUE(cart_load_image(rom.data(), rom.size()));
+    native_enabled = 0;
+    machine_power_on(0);
+    machine_set_buttons(0, c.buttons);
+    for (int f = 0; f < c.warm_up_frames; ++f) cpu_run_frame();
+    const std::vector<uint8_t> resume = save_image();
+    ASSERT_FALSE(resume.empty());
+
+    const uint8_t masks[] = {0x1E, 0x18, 0x1A, 0x1C, 0x08, 0x10, 0x00};
+    const unsigned lines[] = {0, 1, 117, 239};
+    const unsigned dots_before[] = {1, 2, 3, 5, 40};  // where $2001 is written, before dot 0
+    unsigned taken = 0, tries = 0;
+    for (const unsigned line : lines) {
+        for (const uint8_t mask : masks) {
+            for (const unsigned before : dots_before) {
+                const bool crowded = (tries & 1) != 0;
+                ++tries;
+                SCOPED_TRACE("line " + std::to_string(line) + " mask " + std::to_string(mask) + ", written " +
+                             std::to_string(before) + " dots before dot 0" + (crowded ? ", crowded" : ""));
+                // Landed the same way twice, so that both ways start from
+                // what stepping left, the class and the access pipeline's
+                // rest (which stand outside the image) with it.
+                const auto land = [&] {
+                    char error[128] = "";
+                    ASSERT_TRUE(state_load_memory(resume.data(), resume.size(), error, sizeof error)) << error;
+                    if (crowded) crowd_sprites(0x5851F42D4C957F2Dull * tries);
+                    // Rendering on up to the write, as a game's frame has it.
+                    ppu_write_register(0x2001, 0x1E);
+                    land_at_end_of_dot(line == 0 ? 261 : line - 1, 341 - before);
+                    ppu_write_register(0x2001, mask);
+                    land_at_end_of_dot(line, 0);
+                    ppu_counters = {};
+                };
+                land();
+                if (HasFatalFailure()) return;
+                const std::vector<uint8_t> start = save_image();
+                const bool ran = ppu_first_tile_to_render_columns();
+                const Outcome engine{save_image(), {}, ppu_fast_class, ppu_counters, 0, 0, 0};
+                land();
+                if (HasFatalFailure()) return;
+                if (ran) {
+                    taken += 1;
+                    bool first = true;
+                    run_halves(16, first, false);
+                    EXPECT_EQ(ppu_dot(), 8u);
+                } else {
+                    EXPECT_EQ(first_difference(engine.image, start), size_t(-1)) << "refused, yet ran";
+                }
+                EXPECT_EQ(first_difference(engine.image, save_image()), size_t(-1));
+                EXPECT_EQ(engine.fast_class, ppu_fast_class);
+                EXPECT_EQ(std::memcmp(&engine.counters, &ppu_counters, sizeof(PpuCounters)), 0);
+            }
+        }
+    }
+    // Only boards whose fetches the tiles cannot read directly refuse every time.
+    if (c.path.find("mmc5") == std::string::npos) {
+        EXPECT_GT(taken, tries / 4);
+    }
+}
+
 const std::string testroms = ICEBRAND_TESTROMS;
 const std::string programs = std::string(ICEBRAND_TEST_BINARY_DIR) + "/asm/";
 
