@@ -38,7 +38,7 @@ constexpr UniformRun quiet_blank_run = {2, 339, false, false};
 constexpr UniformRun idle_run = {8, 336, false, false};
 
 // A bulk run pays for a latch comparison and a stepped dot; shorter runs step.
-constexpr uint32_t min_bulk_dots = 8;
+constexpr uint32_t min_bulk_dots = 3;
 
 bool find_uniform_run(UniformRun& run) {
     const unsigned next = ppu.dot + 1u;
