@@ -15,29 +15,30 @@
 namespace {
 
 // A run of dots through which the current class repeats one step whose
-// only dot-dependent effects are the pixel position (pixels) and the
-// sprite X countdown (countdown). Dots are counted as the first half-dot
-// leaves them.
+// only dot-dependent effects follow the dot's place on the line. On a
+// visible line (picture) the backdrop goes into the background mask for
+// dots 1-256 and pixels leave for dots 4-259; where the sprite unit runs
+// (sprites) the X counters count down through dot 256 and clear at 339.
+// Dots are counted as the first half-dot leaves them.
 struct UniformRun {
     uint16_t first;
     uint16_t last;
-    bool pixels;
-    bool countdown;
+    bool picture;
+    bool sprites;
 };
 
-// Blanking on a visible line: backdrop pixels out, the OAM reads of the
-// sprite fetch dots (with the sprite 0 copy up to 320), then the reads alone.
-constexpr UniformRun visible_blank_runs[] = {
-    {4, 256, true, true}, {260, 320, false, false}, {321, 338, false, false}};
-constexpr UniformRun prerender_blank_runs[] = {
-    {2, 256, false, true}, {257, 320, false, false}, {321, 338, false, false}};
+// Blanking on a visible line: backdrop pixels out, then the OAM reads of
+// the sprite fetch dots (with the sprite 0 copy up to 320, which the first
+// dot settles). The pre-render line's dot 1 clears the flags.
+constexpr UniformRun visible_blank_runs[] = {{1, 256, true, true}, {257, 340, true, true}};
+constexpr UniformRun prerender_blank_runs[] = {{2, 256, false, true}, {257, 340, false, true}};
 // Between the line events of dots 1 and 340 nothing depends on the dot.
 constexpr UniformRun quiet_blank_run = {2, 339, false, false};
 // The idle class holds through dot 336 and reclassifies past it.
 constexpr UniformRun idle_run = {8, 336, false, false};
 
 // A bulk run pays for a latch comparison and a stepped dot; shorter runs step.
-constexpr uint32_t min_bulk_dots = 8;
+constexpr uint32_t min_bulk_dots = 3;
 
 bool find_uniform_run(UniformRun& run) {
     const unsigned next = ppu.dot + 1u;
@@ -102,6 +103,10 @@ void ppu_io_decay_advance(uint64_t steps) {
 
 namespace {
 
+// The dots whose pixels leave the colour pipeline on a visible line.
+constexpr unsigned first_pixel_dot = 4;
+constexpr unsigned last_pixel_dot = 259;
+
 // `dots` more dots of a settled run that the stepped dot just proved.
 void advance_settled(uint32_t dots, const UniformRun& run) {
     const unsigned first_dot = ppu.dot + 1u;
@@ -112,15 +117,24 @@ void advance_settled(uint32_t dots, const UniformRun& run) {
     if (cart.watches_ppu_bus && board_a12_level_seen() != int((address >> 12) & 1)) {
         for (uint32_t i = 0; i < dots; ++i) board_ppu_addr_watch(address);
     }
-    if (run.pixels) {
-        const uint16_t pixel = ppu_output_pixel_value();
+    const unsigned last_dot = first_dot + dots - 1;
+    if (run.picture) {
         const unsigned row = ppu.scanline * unsigned(ppu_screen_width);
-        std::fill_n(ppu_bg_mask.opaque + row + first_dot - 1, dots, uint8_t(0));
-        std::fill_n(ppu_picture.pixels + row + first_dot - 4, dots, pixel);
-        if (cyc_background.enabled) [[unlikely]]
-            cyc_background_fill(row + first_dot - 4, dots, uint8_t(pixel >> 6), ppu.greyscale);
+        if (first_dot <= 256)
+            std::fill_n(ppu_bg_mask.opaque + row + first_dot - 1, std::min(last_dot, 256u) - first_dot + 1, uint8_t(0));
+        const unsigned from = std::max(first_dot, first_pixel_dot);
+        const unsigned to = std::min(last_dot, last_pixel_dot);
+        if (from <= to) {
+            const uint16_t pixel = ppu_output_pixel_value();
+            std::fill_n(ppu_picture.pixels + row + from - 4, to - from + 1, pixel);
+            if (cyc_background.enabled) [[unlikely]]
+                cyc_background_fill(row + from - 4, to - from + 1, uint8_t(pixel >> 6), ppu.greyscale);
+        }
     }
-    if (run.countdown) ppu_count_down_sprite_x(dots);
+    if (run.sprites) {
+        if (first_dot <= 256) ppu_count_down_sprite_x(std::min(last_dot, 256u) - first_dot + 1);
+        if (first_dot <= 339 && last_dot >= 339) std::memset(ppu.spr_x, 0, sizeof ppu.spr_x);
+    }
     ppu_io_decay_advance(dots);
     if (clock_bus.zapper.port) clock_bus.zapper.dot_clock += dots;
     ppu_counters.class_dots[ppu_fast_class] += dots;
@@ -150,8 +164,8 @@ uint32_t run_settled_dots(uint32_t dots) {
     if (run_class == ppu_class_blank && ppu_is_pal() && ppu.scanline >= 264) return 0;
     UniformRun run;
     if (dots < min_bulk_dots || !find_uniform_run(run) || uint32_t(run.last - ppu.dot) < min_bulk_dots) return 0;
-    // The Zapper senses every pixel as it leaves.
-    if (run.pixels && clock_bus.zapper.port) return 0;
+    // The Zapper senses every pixel as it leaves; the bulk starts a dot on.
+    if (run.picture && clock_bus.zapper.port && ppu.dot + 2u <= last_pixel_dot) return 0;
 
     SettledLatches before;
     std::memcpy(before.bytes, &ppu, sizeof before.bytes);

@@ -143,7 +143,11 @@ enum class Variant {
     background_hidden,  // sprites alone shown, the left columns clipped or not, the background layer on or off
     scrolled,           // v and fine X anywhere, every attribute quadrant its own palette
     clear_entered,      // at a dot of a visible line's secondary-OAM clear, its address anywhere, full or not
-    palette_switched    // a quarter of the palette changed halfway through each run, sprites crowded
+    palette_switched,   // a quarter of the palette changed halfway through each run, sprites crowded
+    blank_edges,        // rendering switched off as a line's sprites are loaded, the next line's first or last
+                        // dots reached blank (the X counters still counting), rendering back on between runs
+                        // on every other point
+    zapper_blanked      // rendering off over a white backdrop, the Zapper aimed at the right edge of a line ahead
 };
 constexpr Variant variants[] = {
     Variant::as_left,           Variant::blanked,           Variant::all_shown,         Variant::clipped_tall,
@@ -152,7 +156,7 @@ constexpr Variant variants[] = {
     Variant::line_end_switched, Variant::odd_oam2,          Variant::edge_sprites,      Variant::line_edges,
     Variant::prerender_line,    Variant::layer_crowded,     Variant::layer_blanked,     Variant::layer_line_end,
     Variant::maps_switched,     Variant::background_hidden, Variant::scrolled,          Variant::clear_entered,
-    Variant::palette_switched};
+    Variant::palette_switched,  Variant::blank_edges,       Variant::zapper_blanked};
 const char* const variant_names[] = {"",
                                      ", rendering off",
                                      ", all shown",
@@ -177,7 +181,9 @@ const char* const variant_names[] = {"",
                                      ", background hidden",
                                      ", scrolled",
                                      ", entered mid-clear",
-                                     ", palette switched between runs"};
+                                     ", palette switched between runs",
+                                     ", blank line edges, rendering switched between runs",
+                                     ", rendering off, Zapper at the right edge"};
 
 uint8_t control_register() {
     return uint8_t(ppu.nmi_enable << 7 | ppu.sprite16 << 5 | ppu.bg_table << 4 | ppu.sprite_table << 3 |
@@ -247,6 +253,21 @@ void land_at_line_edge(uint64_t spread) {
     const unsigned target = dots[(spread >> 40) % std::size(dots)];
     const unsigned line = (spread >> 50) & 1 ? 0 : 100 + unsigned((spread >> 52) % 139);
     step_until([&] { return ppu_scanline() == line && ppu_dot() == target; });
+}
+
+// Rendering switched off (greyscale and emphasis on every other point) at
+// the end of a visible line whose sprites were loaded, so the next line
+// blanks with the X counters set; then on to one of that line's first or
+// last dots, or those of a line further down.
+void blank_from_line_edge(uint64_t spread) {
+    constexpr unsigned dots[] = {0,   1,   2,   3,   4,   5,   9,   220, 230, 240, 245, 250, 255, 256,
+                                 257, 258, 259, 260, 261, 319, 320, 321, 322, 332, 338, 339, 340};
+    const unsigned line = 100 + unsigned((spread >> 52) % 130);
+    step_until([&] { return ppu_scanline() == line && ppu_dot() == 339 + unsigned((spread >> 51) & 1); });
+    cpu_write_cycle(0x2001, (spread >> 47) & 1 ? 0xE1 : 0x00);
+    const unsigned target = dots[(spread >> 40) % std::size(dots)];
+    const unsigned next = line + 1 + unsigned((spread >> 48) & 1) * 3;
+    step_until([&] { return ppu_scanline() == next && ppu_dot() == target; });
 }
 
 // To one of the pre-render line's events (the flag clear at dot 1, the
@@ -435,6 +456,20 @@ void apply(Variant variant, uint64_t spread) {
         cpu_write_cycle(0x2001, 0x1E);
         palette_quarter = unsigned(spread >> 44) % 4;
         break;
+    case Variant::blank_edges:
+        crowd_sprites(spread);
+        // Some at the right edge, whose X counters run out only at dot 256.
+        for (unsigned i = 1; i < 64; i += 3) ppu.oam[4 * i + 3] = uint8_t(0xFF - i % 2);
+        cpu_write_cycle(0x2001, 0x1E);
+        blank_from_line_edge(spread);
+        break;
+    case Variant::zapper_blanked:
+        cpu_write_cycle(0x2001, 0x00);
+        ppu.palette[0] = 0x30;
+        clock_bus.zapper.port = 1;
+        clock_bus.zapper.aim_x = int16_t(250 + (spread >> 40) % 6);
+        clock_bus.zapper.aim_y = int16_t((ppu_scanline() + 2) % 240);
+        break;
     }
 }
 
@@ -485,6 +520,7 @@ TEST_P(PpuCatchUp, SameMachineAsSteppingEveryHalfDot) {
                                      : variant == Variant::maps_switched     ? switch_maps
                                      : variant == Variant::line_end_switched ? switch_rendering
                                      : variant == Variant::palette_switched  ? switch_palette
+                                     : variant == Variant::blank_edges && (spread >> 49) & 1 ? switch_rendering
                                                                              : nullptr;
                 const Outcome engine = run_from(start, halves, first, true, between);
                 const Outcome stepped = run_from(start, halves, first, false, between);
