@@ -594,7 +594,8 @@ struct TileFetch {
     // v's on and over the wrap into the next table, and their attributes,
     // two bits a tile, v's lowest. A run of at most 31 tiles reads no
     // further than the next table's column 30, so the two rows' attributes
-    // fit in one word. The names go to the caller's 64 bytes, so the record stays in registers.
+    // fit in one word. The names go to the caller's 64 bytes, so the record
+    // stays in registers.
     const uint8_t* names = nullptr;
     uint64_t row_attributes = 0;
 

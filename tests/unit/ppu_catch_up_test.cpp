@@ -473,6 +473,18 @@ void apply(Variant variant, uint64_t spread) {
     }
 }
 
+// The cartridge loaded and powered on, the interpreter alone running it,
+// through its warm-up frames.
+void power_on_warmed_up(const Cartridge& c) {
+    const std::vector<uint8_t> rom = read_file(c.path);
+    ASSERT_FALSE(rom.empty()) << c.path;
+    ASSERT_TRUE(cart_load_image(rom.data(), rom.size()));
+    native_enabled = 0;
+    machine_power_on(0);
+    machine_set_buttons(0, c.buttons);
+    for (int f = 0; f < c.warm_up_frames; ++f) cpu_run_frame();
+}
+
 // Fourteen points take about three minutes a cartridge under the
 // sanitizers. The normal build runs them all; the sanitizers look for bad
 // accesses rather than wrong results, and three points run every variant.
@@ -485,13 +497,7 @@ constexpr int catch_up_points = 14;
 TEST_P(PpuCatchUp, SameMachineAsSteppingEveryHalfDot) {
     const Cartridge& c = GetParam();
     if (c.path.starts_with(ICEBRAND_TESTROMS)) SKIP_WITHOUT_TEST_CARTRIDGES();
-    const std::vector<uint8_t> rom = read_file(c.path);
-    ASSERT_FALSE(rom.empty()) << c.path;
-    ASSERT_TRUE(cart_load_image(rom.data(), rom.size()));
-    native_enabled = 0;
-    machine_power_on(0);
-    machine_set_buttons(0, c.buttons);
-    for (int f = 0; f < c.warm_up_frames; ++f) cpu_run_frame();
+    ASSERT_NO_FATAL_FAILURE(power_on_warmed_up(c));
 
     // Runs of every length that matters: within a dot, a CPU cycle, across
     // line ends, through whole lines and past a frame end.
@@ -560,13 +566,7 @@ void land_at_end_of_dot(unsigned line, unsigned dot) {
 TEST_P(PpuCatchUp, FirstTileFromDotZeroLeavesWhatSteppingLeaves) {
     const Cartridge& c = GetParam();
     if (c.path.starts_with(ICEBRAND_TESTROMS)) SKIP_WITHOUT_TEST_CARTRIDGES();
-    const std::vector<uint8_t> rom = read_file(c.path);
-    ASSERT_FALSE(rom.empty()) << c.path;
-    ASSERT_TRUE(cart_load_image(rom.data(), rom.size()));
-    native_enabled = 0;
-    machine_power_on(0);
-    machine_set_buttons(0, c.buttons);
-    for (int f = 0; f < c.warm_up_frames; ++f) cpu_run_frame();
+    ASSERT_NO_FATAL_FAILURE(power_on_warmed_up(c));
     const std::vector<uint8_t> resume = save_image();
     ASSERT_FALSE(resume.empty());
 
