@@ -68,9 +68,12 @@ bool next_dot_edge(Edge& edge) {
 // stretch E. At a line's start and end the render class's own steps stand
 // in where its conditions hold: the fetch under the rendering strobes
 // everywhere, the compose, sprite shift and output past the left columns
-// and the odd frame's skipped dot, the output from pixel 0 on.
-template <Edge E>
+// and the odd frame's skipped dot, the output from pixel 0 on. A line's
+// turn (from its dot 340 into a visible line's dot 0, no odd-frame skip
+// pending) is known ahead, and none of the dot's tests are left to make.
+template <Edge E, bool turn = false>
 [[gnu::always_inline]] inline void edge_first_half(bool sprite_pixels) {
+    static_assert(!turn || E == Edge::line_start);
     constexpr bool start = E == Edge::line_start;
     constexpr bool prerender = E == Edge::prerender;
     // The pre-render line's second part (the vertical copies, the sprite
@@ -82,13 +85,16 @@ template <Edge E>
         return;
     }
     // Only the line start and the pre-render line meet dots 1 and 340.
-    ppu_dot_preamble<(E == Edge::last_tile ? 0u : unsigned(ppu_dot_may_end_line)) | ppu_dot_may_latch_vblank>();
+    constexpr unsigned line_checks = turn                     ? unsigned(ppu_dot_ends_line)
+                                     : E == Edge::last_tile ? 0u
+                                                            : unsigned(ppu_dot_may_end_line);
+    ppu_dot_preamble<line_checks | ppu_dot_may_latch_vblank>();
 
-    if (start && ppu.scanline == 0 && ppu.skipped_dot) {
+    if (start && !turn && ppu.scanline == 0 && ppu.skipped_dot) {
         if (ppu.dot == 0) ppu.dot = 1;
         else if (ppu.dot == 2) ppu.skipped_dot = 0;
     }
-    const unsigned dot = ppu.dot;
+    const unsigned dot = turn ? 0u : ppu.dot;
     if (start && dot == 1) ppu_write_line_record();
 
     ppu_set_strobes(true, dot);
@@ -122,27 +128,6 @@ template <Edge E>
 [[gnu::always_inline]] inline void edge_second_half() {
     const unsigned dot = ppu.dot;
     if ((dot >= 1 && dot <= 257) || (dot >= 321 && dot <= 336)) ppu_background_shift();
-    ppu_rendering_second_half_end();
-}
-
-// The two half-dots from a line's dot 340 into the next line's dot 0 on
-// the stretch of a visible line's start, rendering on and settled and no
-// odd-frame skip pending: edge_first_half and edge_second_half with the
-// dots known, so that none of their tests of the dot is left to make.
-void line_turn() {
-    if (clock_bus.zapper.port) clock_bus.zapper.dot_clock += 1;
-    ppu_advance_line();
-    ppu_vblank_latch_step();
-    ppu.overflow_late = ppu.overflow;
-    ppu_set_strobes(true, 0);
-    ppu_tell_read_strobe();
-    ppu.copy_v = 0;
-    ppu.oam_latch = ppu.oam_buffer;
-    if (ppu.oam2_reset) ppu.oam2_reset = uint8_t(ppu.oam2_reset - 1);
-    ppu_clear_step<true>(0, false, false);
-    ppu_shift_color_pipeline();
-    ppu_end_of_line_step();
-    ppu_io_decay_step();
     ppu_rendering_second_half_end();
 }
 
@@ -319,12 +304,11 @@ uint32_t run_edge(uint32_t dots, bool& classify) {
         // Every general dot here classifies to the general class again, so
         // only the last classification counts.
         classify |= count_edge_first_half();
-        if (E == Edge::line_start && ppu.dot == ppu_last_dot && !ppu.skipped_dot) {
-            line_turn();
-        } else {
+        if (E == Edge::line_start && ppu.dot == ppu_last_dot && !ppu.skipped_dot)
+            edge_first_half<Edge::line_start, true>(sprite_pixels);
+        else
             edge_first_half<E>(sprite_pixels);
-            edge_second_half();
-        }
+        edge_second_half();
         ++done;
         if constexpr (E == Edge::line_start) {
             if (ppu.dot >= 8) break;

@@ -27,6 +27,9 @@
 enum PpuDotChecks : unsigned {
     ppu_dot_may_end_line = 1,      // the line advance and the line events
     ppu_dot_may_latch_vblank = 2,  // the vertical-blank latch
+    // The dot is known to be the line's last and to lead into a line with
+    // no event at its dot 0: the line advance alone.
+    ppu_dot_ends_line = 4,
 };
 
 // The start of every first half-dot, on every path: the Zapper's dot clock,
@@ -35,7 +38,9 @@ template <unsigned Checks>
 [[gnu::always_inline]] inline void ppu_dot_preamble() {
     if (clock_bus.zapper.port) clock_bus.zapper.dot_clock += 1;
     ppu.dot = uint16_t(ppu.dot + 1);
-    if constexpr (Checks & ppu_dot_may_end_line) {
+    if constexpr (Checks & ppu_dot_ends_line) {
+        ppu_advance_line();
+    } else if constexpr (Checks & ppu_dot_may_end_line) {
         if (ppu.dot > ppu_last_dot) ppu_advance_line();
         ppu_line_events();
     }
