@@ -107,16 +107,20 @@ namespace {
 constexpr unsigned first_pixel_dot = 4;
 constexpr unsigned last_pixel_dot = 259;
 
-// `dots` more dots of a settled run that the stepped dot just proved.
-void advance_settled(uint32_t dots, const UniformRun& run) {
-    const unsigned first_dot = ppu.dot + 1u;
-    // Boards that watch the PPU bus see the unchanging address once a dot,
-    // which tells one that takes A12 edges alone nothing once it has seen
-    // that level.
+// Boards that watch the PPU bus see the unchanging address once a dot,
+// which tells one that takes A12 edges alone nothing once it has seen that
+// level.
+void tell_settled_address(uint32_t dots) {
     const uint16_t address = uint16_t(ppu.vbus & 0x3FFF);
     if (cart.watches_ppu_bus && board_a12_level_seen() != int((address >> 12) & 1)) {
         for (uint32_t i = 0; i < dots; ++i) board_ppu_addr_watch(address);
     }
+}
+
+// `dots` more dots of a settled run that the stepped dot just proved.
+void advance_settled(uint32_t dots, const UniformRun& run) {
+    const unsigned first_dot = ppu.dot + 1u;
+    tell_settled_address(dots);
     const unsigned last_dot = first_dot + dots - 1;
     if (run.picture) {
         const unsigned row = ppu.scanline * unsigned(ppu_screen_width);
@@ -154,11 +158,81 @@ bool settles(uint8_t run_class) {
     return run_class == ppu_class_general && board_hears_read_strobes() && !ppu_render_line() && ppu_interface_idle;
 }
 
+// Steps one dot; true when it left every settled latch as it found them.
+bool stepped_dot_settled() {
+    SettledLatches before;
+    std::memcpy(before.bytes, &ppu, sizeof before.bytes);
+    // The background layer's colour pipeline settles on its own.
+    uint8_t layer_colour[4];
+    std::memcpy(layer_colour, cyc_background.colour, sizeof layer_colour);
+    ppu_first_half_dot();
+    ppu_second_half_dot();
+    return same_settled_latches(before) && std::memcmp(layer_colour, cyc_background.colour, sizeof layer_colour) == 0;
+}
+
+// An NTSC vertical-blank line with rendering on and nothing in flight steps
+// every dot as the idle class does; the general class that takes dots
+// 337-340 and the next line's 0-7 adds only its classification and the line
+// events. So runs go on in bulk through the line turns where no event
+// falls: on line 240 up to its dot 340 (the turn after it raises the flag),
+// and from line 241's dot 1 (the frame's end) up to line 260's dot 339
+// (its dot 340 flips the frame's parity). The idle class holds from dot 8
+// through 336, and a first half-dot counts in the class it starts from.
+uint8_t quiet_vblank_class(unsigned dot) {
+    return dot >= 8 && dot <= 336 ? ppu_class_idle : ppu_class_general;
+}
+
+constexpr uint32_t frame_position(unsigned line, unsigned dot) { return line * uint32_t(ppu_dots_per_line) + dot; }
+
+// Dots from here to the end of the quiet stretch the PPU stands in.
+uint32_t quiet_vblank_room() {
+    const uint32_t at = ppu_frame_position();
+    if (ppu.scanline == 240) return frame_position(240, ppu_last_dot) - at;
+    const uint32_t last = frame_position(260, ppu_last_dot - 1);
+    return at >= frame_position(241, 1) && at < last ? last - at : 0;
+}
+
+void advance_quiet_vblank(uint32_t dots) {
+    tell_settled_address(dots);
+    ppu_io_decay_advance(dots);
+    if (clock_bus.zapper.port) clock_bus.zapper.dot_clock += dots;
+    while (dots != 0) {
+        if (ppu.dot == ppu_last_dot) {
+            ppu_advance_line();
+            ppu_counters.class_dots[ppu_class_general] += 1;
+            dots -= 1;
+            continue;
+        }
+        const uint32_t run = std::min<uint32_t>(dots, ppu_last_dot - ppu.dot);
+        // The dots the run starts its first halves from, and those of them in the idle class.
+        const unsigned from = std::max(ppu.dot, uint16_t(8));
+        const unsigned to = std::min(ppu.dot + run - 1, 336u);
+        const uint32_t idle = from <= to ? to - from + 1 : 0;
+        ppu_counters.class_dots[ppu_class_idle] += idle;
+        ppu_counters.class_dots[ppu_class_general] += run - idle;
+        ppu.dot = uint16_t(ppu.dot + run);
+        dots -= run;
+    }
+    ppu_fast_class = quiet_vblank_class(ppu.dot);
+}
+
+uint32_t run_quiet_vblank(uint32_t dots) {
+    if (ppu_fast_class != ppu_class_idle && ppu_fast_class != ppu_class_general) return 0;
+    if (!ppu_rendering() || !ppu_vblank_at_rest() || dots < min_bulk_dots || quiet_vblank_room() < min_bulk_dots)
+        return 0;
+    if (!stepped_dot_settled() || ppu_fast_class != quiet_vblank_class(ppu.dot)) return 1;
+    const uint32_t bulk = std::min(dots - 1, quiet_vblank_room());
+    advance_quiet_vblank(bulk);
+    return 1 + bulk;
+}
+
 // Up to `dots` whole dots (first half next); returns how many it ran, 0
 // when nothing here applies and the caller steps.
 uint32_t run_settled_dots(uint32_t dots) {
     const uint8_t run_class = ppu_fast_class;
-    if (ppu_force_general_path || !settles(run_class)) return 0;
+    if (ppu_force_general_path) return 0;
+    if (const uint32_t done = run_quiet_vblank(dots)) return done;
+    if (!settles(run_class)) return 0;
     if (!strobe_needs_no_step()) return 0;
     // PAL's refresh lines take the blank test again every dot.
     if (run_class == ppu_class_blank && ppu_is_pal() && ppu.scanline >= 264) return 0;
@@ -167,16 +241,7 @@ uint32_t run_settled_dots(uint32_t dots) {
     // The Zapper senses every pixel as it leaves; the bulk starts a dot on.
     if (run.picture && clock_bus.zapper.port && ppu.dot + 2u <= last_pixel_dot) return 0;
 
-    SettledLatches before;
-    std::memcpy(before.bytes, &ppu, sizeof before.bytes);
-    // The background layer's colour pipeline settles on its own.
-    uint8_t layer_colour[4];
-    std::memcpy(layer_colour, cyc_background.colour, sizeof layer_colour);
-    ppu_first_half_dot();
-    ppu_second_half_dot();
-    if (ppu_fast_class != run_class || !strobe_needs_no_step() || !same_settled_latches(before) ||
-        std::memcmp(layer_colour, cyc_background.colour, sizeof layer_colour) != 0)
-        return 1;
+    if (!stepped_dot_settled() || ppu_fast_class != run_class || !strobe_needs_no_step()) return 1;
     const uint32_t bulk = std::min<uint32_t>(dots - 1, run.last - ppu.dot);
     advance_settled(bulk, run);
     return 1 + bulk;

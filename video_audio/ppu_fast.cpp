@@ -255,9 +255,12 @@ inline void sample_nmi() { cpu_sample_nmi_line(ppu_nmi_output()); }
 
 }  // namespace
 
+bool ppu_vblank_at_rest() {
+    return !ppu_is_pal() && ppu.scanline >= 240 && ppu.scanline <= 260 && ppu_interface_idle && idle_test();
+}
+
 void ppu_classify() {
-    if (!ppu_is_pal() && ppu.scanline >= 240 && ppu.scanline <= 260 && ppu.dot >= 8 && ppu.dot <= 336 &&
-        ppu_interface_idle && idle_test()) {
+    if (ppu.dot >= 8 && ppu.dot <= 336 && ppu_vblank_at_rest()) {
         ppu_fast_class = ppu_class_idle;
     } else if (ppu_rendering()) {
         ppu_fast_class = render_test() ? ppu_class_render : ppu_class_general;
@@ -265,6 +268,12 @@ void ppu_classify() {
         ppu_fast_class = ppu_class_unclassified;
     }
 }
+
+namespace {
+// An MMC3 with the background in the $1000 table: A12 moves with the fetches.
+inline bool mmc3_with_bg_high() { return cart.board == board_mmc3 && ppu.bg_table; }
+inline bool mmc3_a12_low_with_bg_high() { return mmc3_with_bg_high() && !cart.regs.a12; }
+}  // namespace
 
 // Classification gives the general class on a render line wherever the
 // render class cannot start (a visible line's dots 0-7 and past 252, and
@@ -282,9 +291,18 @@ int ppu_general_class_holds_through() {
     if (klass == ppu_class_line_end) return holds ? next_line_dot_7 : ppu_last_dot;
     if (!holds) return -1;
     if (ppu_prerender()) return ppu_last_dot;
-    // A board that hears every read strobe keeps the vertical blank out of
-    // the idle class, so there the general class holds as well.
-    if (!ppu_visible_line()) return board_hears_read_strobes() ? ppu_last_dot : -1;
+    if (!ppu_visible_line()) {
+        // A board that hears every read strobe keeps the vertical blank out
+        // of the idle class, so there the general class holds as well.
+        if (board_hears_read_strobes()) return ppu_last_dot;
+        // Elsewhere the NTSC vertical blank's general class takes the dots
+        // the idle class leaves, 337-340 and the next line's 0-7, into the
+        // pre-render line as well. Where the MMC3's A12 moves the interval
+        // class, the class alone does not tell it.
+        if (ppu_is_pal() || mmc3_with_bg_high()) return -1;
+        if (ppu.dot <= 7) return 7;
+        return ppu.dot >= 337 ? next_line_dot_7 : -1;
+    }
     if (ppu.dot <= 7) return 7;
     return ppu.dot >= 253 ? next_line_dot_7 : -1;
 }
@@ -555,12 +573,6 @@ void ppu_catch_up(uint32_t cpu_cycles, unsigned phase_kind) {
         }
     }
 }
-
-namespace {
-// An MMC3 with the background in the $1000 table: A12 moves with the fetches.
-inline bool mmc3_with_bg_high() { return cart.board == board_mmc3 && ppu.bg_table; }
-inline bool mmc3_a12_low_with_bg_high() { return mmc3_with_bg_high() && !cart.regs.a12; }
-}  // namespace
 
 uint32_t ppu_interval_limit() {
     if (ppu_fast_class == ppu_class_idle) return ppu.dot <= 333 ? (337u - ppu.dot) / 3 : 0;

@@ -178,6 +178,9 @@ unsigned ppu_sprite_empty_slots(unsigned slot, unsigned count, const TileMemory&
 
 // ppu_fast.cpp: classification after each general half-dot.
 void ppu_classify();
+// The idle class's test less its dots: an NTSC vertical-blank line (240-260)
+// with nothing in flight.
+bool ppu_vblank_at_rest();
 // Runs up to `dots` whole dots of the render class (first half next);
 // returns how many, 0 outside the class.
 uint32_t ppu_render_class_run(uint32_t dots);

@@ -622,6 +622,84 @@ TEST_P(PpuCatchUp, FirstTileFromDotZeroLeavesWhatSteppingLeaves) {
     }
 }
 
+// Nothing changed between two catch-ups: the second starts from the class
+// and the dot the first one left.
+void split_only() {}
+
+// A vertical-blank line with rendering on runs in bulk across its turn into
+// the next line where no line event falls. From points before, at and after
+// the turns of lines 239-242 (line 240's dot 0, the flag raised at 241's
+// dot 1) and 259-261 (the parity flip at 260's dot 340, the pre-render
+// line), on odd and even frames, runs of every length up to thirty dots (so
+// that they end on each dot of the turn, split in two or not) and through
+// several lines or the whole vertical blank must leave what stepping leaves.
+TEST_P(PpuCatchUp, VerticalBlankTurnsLeaveWhatSteppingLeaves) {
+    const Cartridge& c = GetParam();
+    if (c.path.starts_with(ICEBRAND_TESTROMS)) SKIP_WITHOUT_TEST_CARTRIDGES();
+    ASSERT_NO_FATAL_FAILURE(power_on_warmed_up(c));
+    const std::vector<uint8_t> resume = save_image();
+    ASSERT_FALSE(resume.empty());
+
+    struct Setup {
+        const char* name;
+        uint8_t mask;        // $2001 before landing
+        bool decaying;       // an I/O latch bit drops within the runs, the Zapper plugged in
+        void (*between)();   // halfway through each run
+    };
+    const Setup setups[] = {
+        {"rendering on", 0x1E, false, nullptr},
+        {"rendering on, greyscale and emphasis, I/O latch decaying, Zapper", 0xF9, true, nullptr},
+        {"rendering on, split in two", 0x18, false, split_only},
+        {"rendering switched off between runs", 0x1E, false, switch_rendering},
+        {"rendering switched on between runs", 0x00, true, switch_rendering},
+    };
+    struct Point {
+        unsigned line, dot;
+    };
+    // In the order a frame reaches them.
+    const Point points[] = {{239, 326}, {239, 338}, {240, 3},   {240, 326}, {240, 338}, {241, 3},   {241, 326},
+                            {241, 338}, {242, 3},   {259, 326}, {259, 338}, {260, 3},   {260, 326}, {260, 338}};
+    std::vector<uint32_t> lengths;
+    for (uint32_t halves = 1; halves <= 60; ++halves) lengths.push_back(halves);
+    for (uint32_t halves : {2 * 341 + 1, 2 * 341 * 3 + 6, 2 * 341 * 22 + 3}) lengths.push_back(halves);
+
+    for (const Setup& setup : setups) {
+        for (uint8_t odd = 0; odd < 2; ++odd) {
+            char error[128] = "";
+            ASSERT_TRUE(state_load_memory(resume.data(), resume.size(), error, sizeof error)) << error;
+            cpu_write_cycle(0x2001, setup.mask);
+            if (setup.decaying) {
+                cpu_write_cycle(0x2002, 0xA5);
+                clock_bus.zapper.port = 1;
+            }
+            std::vector<uint8_t> walk = save_image();
+            for (const Point& point : points) {
+                ASSERT_TRUE(state_load_memory(walk.data(), walk.size(), error, sizeof error)) << error;
+                step_until([&] { return ppu_scanline() == point.line && ppu_dot() == point.dot && ppu.odd_frame == odd; });
+                walk = save_image();
+                // A bit drops some dots on, within most runs.
+                if (setup.decaying) ppu.io_decay_clock = ppu.io_decay_next - (3 + point.dot % 23);
+                start_layer = cyc_background;
+                const std::vector<uint8_t> start = save_image();
+                const bool first = first_half_next();
+                for (uint32_t halves : lengths) {
+                    SCOPED_TRACE(std::string(setup.name) + (odd ? ", odd frame" : ", even frame") + ", line " +
+                                 std::to_string(point.line) + " dot " + std::to_string(point.dot) + ", " +
+                                 std::to_string(halves) + " halves");
+                    const Outcome engine = run_from(start, halves, first, true, setup.between);
+                    const Outcome stepped = run_from(start, halves, first, false, setup.between);
+                    ASSERT_EQ(first_difference(engine.image, stepped.image), size_t(-1));
+                    ASSERT_EQ(engine.fast_class, stepped.fast_class);
+                    ASSERT_EQ(std::memcmp(&engine.counters, &stepped.counters, sizeof(PpuCounters)), 0);
+                    ASSERT_EQ(engine.frame_done, stepped.frame_done);
+                    ASSERT_EQ(engine.mid_frame_mark, stepped.mid_frame_mark);
+                    ASSERT_EQ(engine.leave_native, stepped.leave_native);
+                }
+            }
+        }
+    }
+}
+
 const std::string testroms = ICEBRAND_TESTROMS;
 const std::string programs = std::string(ICEBRAND_TEST_BINARY_DIR) + "/asm/";
 
