@@ -285,26 +285,29 @@ void settle_absorbed(const Catchup& at) {
 }
 
 // Whether the catch-up may run through answered read `read` of a render,
-// idle or line-end run (`klass`) standing at `dot`, whose next logged point
-// is `next`: the read and the begin step after it (logged at `next`, past
-// tick 7) fall on dots of that class, up to `last_dot`, where the read only
-// makes the PPU classify again. In the render and idle classes that costs
-// the class the read's first first half-dot and, when the first half-dot
-// after the read comes before its class is restored, that one too; that
-// half-dot finds the render class again up to dot 252, so the point may
-// stand at 251 at the latest, and the idle class wherever rendering is on
-// (off, the blank class would take over). The line end counts every dot as
-// general either way, and its class holds into the next line's first dots.
-// The begin step finds the class unknown when no half-dot ran after the
-// read.
+// idle, line-end or general run (`klass`) standing at `dot`, whose next
+// logged point is `next`: the read (starting at `first_start` or later) and
+// the begin step after it (logged at `next`, past tick 7) fall on dots of
+// that class, up to `last_dot`, where the read only makes the PPU classify
+// again. In the render and idle classes that costs the class the read's
+// first first half-dot and, when the first half-dot after the read comes
+// before its class is restored, that one too; that half-dot finds the
+// render class again up to dot 252, so the point may stand at 251 at the
+// latest, and the idle class wherever rendering is on (off, the blank class
+// would take over). The line end counts every dot as general either way,
+// and its class holds into the next line's first dots. Where the general
+// class holds, the classification after the read finds it again (the render
+// class cannot start there, the blank class not while rendering), so its
+// dots count as they would. The begin step finds the class unknown when no
+// half-dot ran after the read.
 bool absorb_read(const PpuLagRead& read, const Points& next, Cells& cells, const Catchup& at, unsigned dot,
-                 uint8_t klass, unsigned first_dot, int last_dot) {
+                 uint8_t klass, uint32_t first_start, int last_dot) {
     if (!ppu_lag.status_absorbable || next.done() || next.takes_tail() || next.offset() < read.end ||
-        next.offset() > read.end + 1)
+        next.offset() > read.end + 1 || read.start < first_start)
         return false;
     const bool render = klass == ppu_class_render;
     const unsigned later = dot + at.dots_until(next.offset());
-    if (later < first_dot || later > (render ? 251u : unsigned(last_dot))) return false;
+    if (later > (render ? 251u : unsigned(last_dot))) return false;
     int column = 1;
     if (render || klass == ppu_class_idle) {
         const uint64_t general = at.first_next_at(read.end) ? 2 : 1;
@@ -384,10 +387,11 @@ uint32_t write_offset(uint32_t write) { return write < ppu_lag.writes ? write_lo
 void count_through_line_end(Points& next, Cells& cells, const Catchup& at, uint32_t& read, unsigned dot,
                             uint32_t& group_cursor) {
     constexpr int next_line_dot_7 = ppu_last_dot + 1 + 7;
-    // A read whose point falls on dots 252-256 leaves the general class to
-    // dot 256, and the catch-up stops for it; the line-end class takes the
-    // reads after that.
-    constexpr unsigned line_end_first_dot = 257;
+    // A read that takes in the render class's last first half-dot (to dot
+    // 254) runs it as general, and the catch-up stops for it; the reads
+    // after that find the general class to dot 256 and then the line-end
+    // class, whose dots count as general either way.
+    const uint32_t after_render = at.end_of_dot(253 - dot);
     const uint32_t end = at.end_of_dot(unsigned(next_line_dot_7) - dot);
     uint32_t limit = read_start(read);
     uint32_t no_tails = 0;
@@ -397,7 +401,7 @@ void count_through_line_end(Points& next, Cells& cells, const Catchup& at, uint3
         next.pass_below(bound);
         cells.count_below(bound, bound, 1, 1);
         if (next.done() || next.offset() < limit ||
-            !absorb_read(ppu_lag_read_log[read], next, cells, at, dot, ppu_class_line_end, line_end_first_dot,
+            !absorb_read(ppu_lag_read_log[read], next, cells, at, dot, ppu_class_line_end, after_render,
                          next_line_dot_7))
             return;
         next.advance();
@@ -415,8 +419,8 @@ void count_through_line_end(Points& next, Cells& cells, const Catchup& at, uint3
 // class until dot 336 on the boards that may lag, and the line-end class
 // until dot 340 and the general class as far as the PPU can tell for both.
 // The columns follow ppu_interval_class, the tails ppu_fast_cpu_cycle. A
-// render or line-end run may pass answered reads (absorb_read). Leaves
-// `next` at the point to step to.
+// render, line-end or general run may pass answered reads (absorb_read).
+// Leaves `next` at the point to step to.
 void count_from(Points& next, Cells& cells, const Catchup& at, uint32_t& read, uint32_t& group_cursor) {
     const bool forced = ppu_force_general_path;
     if (at.first_next) ppu_enter_line_end_class();
@@ -434,8 +438,7 @@ void count_from(Points& next, Cells& cells, const Catchup& at, uint32_t& read, u
     } else if (klass == ppu_class_render || klass == ppu_class_idle || klass == ppu_class_line_end ||
                klass == ppu_class_general) {
         const bool render = klass == ppu_class_render;
-        const bool absorbs_reads =
-            klass != ppu_class_general && (klass != ppu_class_idle || (ppu.show_bg | ppu.show_spr) != 0);
+        const bool absorbs_reads = klass != ppu_class_idle || (ppu.show_bg | ppu.show_spr) != 0;
         int last_dot = render ? 253 : klass == ppu_class_idle ? 330 : ppu_general_class_holds_through();
         // The general class on a visible line counts up to the end of dot
         // 256, where the line-end class may start (run_toward_point), which

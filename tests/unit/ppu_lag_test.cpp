@@ -238,6 +238,27 @@ TEST(PpuLag, SpriteZeroPollsAnsweredUpToTheFirstPixelThatCanHit) {
     }
 }
 
+// Vertical-blank polls through whole frames, from RAM, where the poll-loop
+// repeater leaves them to the interpreter, so that every read is logged on
+// its own: past the pre-render line and every visible line's last dots the
+// PPU stands in the general class (rendering on, the render class unable to
+// start), where the classification after each read finds that class again
+// and the catch-up runs through the reads as through the line end's. With
+// the background alone on some frames and rendering off on others, every
+// frame's counters, picture and hash line must be stepping's.
+TEST(PpuLag, PollsInTheGeneralClassRunThroughAsSteppingRunsThem) {
+    constexpr int frames = 48;
+    for (unsigned alignment = 0; alignment < 4; ++alignment) {
+        SCOPED_TRACE("alignment " + std::to_string(alignment));
+        const PpuLag before = expect_lagging_as_stepping("ram_status_polls.nes", alignment, frames);
+        // Most polls must be answered, and most run through, for the
+        // comparison to count.
+        EXPECT_GT(ppu_lag.answered_reads - before.answered_reads, uint64_t(frames) * 3000);
+        EXPECT_GT(ppu_lag.absorbed_reads - before.absorbed_reads, uint64_t(frames) * 2500);
+        EXPECT_EQ(ppu_lag.mispredicted_reads, before.mispredicted_reads);
+    }
+}
+
 // Nine sprites on a line, rendering switched off before it and on again
 // later in the frame: the program polls the overflow flag on lines around
 // each switch and judges the polls itself ($F8 = 1). Each alignment runs
