@@ -623,6 +623,18 @@ struct TileFetch {
         hi_plane = pattern[hi_address & 0x03FF];
     }
 
+    // The same from a pattern table whose four pages lie one after another
+    // (table_row: the table's start at the fine-Y row), the planes at one
+    // offset from it. The address the reads leave on the bus is not kept:
+    // only tiles that a plain fetch follows take this.
+    [[gnu::always_inline]] void plain_in_table(const uint8_t* table_row, uint32_t tile) {
+        const unsigned name = names[tile];
+        attribute = uint8_t(row_attributes & 3);
+        row_attributes >>= 2;
+        lo_plane = table_row[name << 4];
+        hi_plane = table_row[name << 4 | 0x0008u];
+    }
+
     // v past a run's tiles: coarse X on, into the next table past column 31.
     void pass_tiles(uint32_t tiles) {
         const unsigned coarse_x = (v & 0x1F) + tiles;
@@ -703,13 +715,35 @@ struct FetchedTiles {
     uint32_t indices(uint32_t k) const { return shown_tile(lo[k], hi[k], attribute[k]); }
 };
 
-// A fetched tile's eight pixels and background mask from `at` on.
+// A fetched tile's eight pixels and background mask.
+[[gnu::always_inline]] inline void put_fetched_tile(const TileColours& tables, unsigned lo_plane, unsigned hi_plane,
+                                                    unsigned attribute, uint16_t* pixels, uint8_t* opaque) {
+    const auto& quads = tables.background_quad[attribute];
+    std::memcpy(pixels, quads[(lo_plane & 0xF0) | hi_plane >> 4], 8);
+    std::memcpy(pixels + 4, quads[(lo_plane & 0x0F) << 4 | (hi_plane & 0x0F)], 8);
+    std::memcpy(opaque, byte_spread[lo_plane | hi_plane].data(), 8);
+}
 [[gnu::always_inline]] inline void put_fetched_tile(const TileColours& tables, unsigned lo_plane, unsigned hi_plane,
                                                     unsigned attribute, RunPixels& out, unsigned at) {
-    const auto& quads = tables.background_quad[attribute];
-    std::memcpy(out.picture + at, quads[(lo_plane & 0xF0) | hi_plane >> 4], 8);
-    std::memcpy(out.picture + at + 4, quads[(lo_plane & 0x0F) << 4 | (hi_plane & 0x0F)], 8);
-    std::memcpy(out.opaque + at, byte_spread[lo_plane | hi_plane].data(), 8);
+    put_fetched_tile(tables, lo_plane, hi_plane, attribute, out.picture + at, out.opaque + at);
+}
+
+// n elements, part <= n <= 2 * part, as two overlapping copies of part.
+template <size_t part, typename T>
+[[gnu::always_inline]] inline void copy_in_two_parts(T* to, const T* from, unsigned n) {
+    std::memcpy(to, from, part * sizeof(T));
+    std::memcpy(to + n - part, from + n - part, part * sizeof(T));
+}
+
+// The fine-Y row of the background's pattern table where its four pages
+// lie one after another in memory, as one CHR-ROM or CHR-RAM mapped in
+// order leaves them; null where they do not.
+const uint8_t* in_order_table_row(const TileMemory& memory, unsigned pattern_base) {
+    const unsigned first = pattern_base >> 10;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(memory.pattern[first]);
+    for (unsigned k = 1; k < 4; ++k)
+        if (reinterpret_cast<uintptr_t>(memory.pattern[first + k]) != start + 0x400 * k) return nullptr;
+    return memory.pattern[first] + (pattern_base & 0x03FF);
 }
 
 // Where a run's fetches read: straight from the pages, through the pattern
@@ -801,7 +835,9 @@ void render_tile_run(uint32_t tiles, TileMemory memory, const TileColours& table
     uint8_t colours[8];
     bool composed = false;
     // keep: the tile is read back after the loop (or by later tiles).
-    auto run_tile = [&](uint32_t tile, bool keep) __attribute__((always_inline)) {
+    // direct: its pixels land within the run's picture and go there.
+    auto run_tile = [&](uint32_t tile, bool keep, bool direct,
+                        const uint8_t* table_row) __attribute__((always_inline)) {
         const unsigned x = first_x + 8 * tile;
         if constexpr (sprite_pixels) {
             composed = false;
@@ -824,7 +860,8 @@ void render_tile_run(uint32_t tiles, TileMemory memory, const TileColours& table
             }
         }
         if constexpr (source == TileSource::plain) {
-            fetch.plain(memory, pattern_base, tile);
+            if (table_row) fetch.plain_in_table(table_row, tile);
+            else fetch.plain(memory, pattern_base, tile);
         } else {
             if constexpr (source == TileSource::latches) fetch.latched(memory, pattern_base);
             else if constexpr (source == TileSource::mmc5) fetch.from_mmc5(mmc5_tiles[tile], pattern_base);
@@ -832,14 +869,28 @@ void render_tile_run(uint32_t tiles, TileMemory memory, const TileColours& table
             fetch.coarse_x_increment();
         }
         if (keep) fetched.set(tile + 2, fetch.lo_plane, fetch.hi_plane, fetch.attribute);
-        put_fetched_tile(tables, fetch.lo_plane & shown_planes, fetch.hi_plane & shown_planes, fetch.attribute & 3u,
-                         out, RunPixels::before + 8 * tile + 16 - fine_x);
+        const unsigned at = 8 * tile + 16 - fine_x;
+        if (direct)
+            put_fetched_tile(tables, fetch.lo_plane & shown_planes, fetch.hi_plane & shown_planes,
+                             fetch.attribute & 3u, picture + at, ppu_bg_mask.opaque + row + first_x + at);
+        else
+            put_fetched_tile(tables, fetch.lo_plane & shown_planes, fetch.hi_plane & shown_planes,
+                             fetch.attribute & 3u, out, RunPixels::before + at);
     };
     // Past the loop only the last three fetched tiles are read back, but
-    // for the sprites' tiles and the background layer.
+    // for the sprites' tiles and the background layer. The others land
+    // whole within the picture's part of the run (the run's first 8 * tiles
+    // - 3 dots), so they go there straight; the last three and the two in
+    // the shifters as the run began go through the buffer.
     const uint32_t unkept = sprite_pixels || layer || tiles < 3 ? 0 : tiles - 3;
-    for (uint32_t tile = 0; tile < unkept; ++tile) run_tile(tile, false);
-    for (uint32_t tile = unkept; tile < tiles; ++tile) run_tile(tile, true);
+    const uint8_t* table_row = nullptr;
+    if constexpr (source == TileSource::plain)
+        if (unkept) table_row = in_order_table_row(memory, pattern_base);
+    if (table_row)
+        for (uint32_t tile = 0; tile < unkept; ++tile) run_tile(tile, false, true, table_row);
+    else
+        for (uint32_t tile = 0; tile < unkept; ++tile) run_tile(tile, false, true, nullptr);
+    for (uint32_t tile = unkept; tile < tiles; ++tile) run_tile(tile, true, false, nullptr);
     // The background layer's own pipeline takes the background alone, tile
     // after tile. The line's last pixel leaves past every tile, so no tile
     // completes it.
@@ -851,9 +902,19 @@ void render_tile_run(uint32_t tiles, TileMemory memory, const TileColours& table
     if (!sprite_pixels && !show_bg) [[unlikely]] {
         std::fill_n(picture, 8 * tiles - 3, tables.background_pixel[0]);
         std::memset(ppu_bg_mask.opaque + row + first_x, 0, 8 * tiles);
-    } else {
+    } else if (unkept == 0) {
         std::memcpy(picture, out.picture + RunPixels::before, (8 * tiles - 3) * sizeof out.picture[0]);
         std::memcpy(ppu_bg_mask.opaque + row + first_x, out.opaque + RunPixels::before, 8 * tiles);
+    } else {
+        // Around the tiles put straight: the shifters' two, 16 - fine_x
+        // dots; the last three's from 8 * tiles - 8 - fine_x on.
+        uint8_t* const opaque = ppu_bg_mask.opaque + row + first_x;
+        const unsigned head = 16 - fine_x, tail = 8 * tiles - 8 - fine_x;
+        copy_in_two_parts<8>(picture, out.picture + RunPixels::before, head);
+        copy_in_two_parts<8>(opaque, out.opaque + RunPixels::before, head);
+        if (fine_x >= 3) copy_in_two_parts<8>(picture + tail, out.picture + RunPixels::before + tail, 5 + fine_x);
+        else copy_in_two_parts<4>(picture + tail, out.picture + RunPixels::before + tail, 5 + fine_x);
+        copy_in_two_parts<8>(opaque + tail, out.opaque + RunPixels::before + tail, 8 + fine_x);
     }
 
     // The last tile's last four colours stay in the pipeline, newest at 0.

@@ -147,7 +147,8 @@ enum class Variant {
     blank_edges,        // rendering switched off as a line's sprites are loaded, the next line's first or last
                         // dots reached blank (the X counters still counting), rendering back on between runs
                         // on every other point
-    zapper_blanked      // rendering off over a white backdrop, the Zapper aimed at the right edge of a line ahead
+    zapper_blanked,     // rendering off over a white backdrop, the Zapper aimed at the right edge of a line ahead
+    pages_reordered     // each pattern table's four 1 KB CHR pages mapped out of order, scrolled anywhere
 };
 constexpr Variant variants[] = {
     Variant::as_left,           Variant::blanked,           Variant::all_shown,         Variant::clipped_tall,
@@ -156,7 +157,7 @@ constexpr Variant variants[] = {
     Variant::line_end_switched, Variant::odd_oam2,          Variant::edge_sprites,      Variant::line_edges,
     Variant::prerender_line,    Variant::layer_crowded,     Variant::layer_blanked,     Variant::layer_line_end,
     Variant::maps_switched,     Variant::background_hidden, Variant::scrolled,          Variant::clear_entered,
-    Variant::palette_switched,  Variant::blank_edges,       Variant::zapper_blanked};
+    Variant::palette_switched,  Variant::blank_edges,       Variant::zapper_blanked,    Variant::pages_reordered};
 const char* const variant_names[] = {"",
                                      ", rendering off",
                                      ", all shown",
@@ -183,7 +184,8 @@ const char* const variant_names[] = {"",
                                      ", entered mid-clear",
                                      ", palette switched between runs",
                                      ", blank line edges, rendering switched between runs",
-                                     ", rendering off, Zapper at the right edge"};
+                                     ", rendering off, Zapper at the right edge",
+                                     ", CHR pages out of order"};
 
 uint8_t control_register() {
     return uint8_t(ppu.nmi_enable << 7 | ppu.sprite16 << 5 | ppu.bg_table << 4 | ppu.sprite_table << 3 |
@@ -462,6 +464,17 @@ void apply(Variant variant, uint64_t spread) {
         for (unsigned i = 1; i < 64; i += 3) ppu.oam[4 * i + 3] = uint8_t(0xFF - i % 2);
         cpu_write_cycle(0x2001, 0x1E);
         blank_from_line_edge(spread);
+        break;
+    case Variant::pages_reordered:
+        cpu_write_cycle(0x2001, 0x1E);
+        scroll_anywhere(spread);
+        // As a board with 1 KB CHR banks may map them: each table's pages
+        // reversed, or only its middle two swapped.
+        for (unsigned table = 0; table < 2; ++table) {
+            uint32_t* const slots = cart.chr_map + 4 * table;
+            if ((spread >> (41 + table)) & 1) std::reverse(slots, slots + 4);
+            else std::swap(slots[1], slots[2]);
+        }
         break;
     case Variant::zapper_blanked:
         cpu_write_cycle(0x2001, 0x00);
