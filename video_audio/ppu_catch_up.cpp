@@ -218,7 +218,7 @@ void advance_quiet_vblank(uint32_t dots) {
 
 uint32_t run_quiet_vblank(uint32_t dots) {
     if (ppu_fast_class != ppu_class_idle && ppu_fast_class != ppu_class_general) return 0;
-    if (!ppu_rendering() || !ppu_vblank_at_rest() || dots < min_bulk_dots || quiet_vblank_room() < min_bulk_dots)
+    if (dots < min_bulk_dots || !ppu_rendering() || !ppu_vblank_at_rest() || quiet_vblank_room() < min_bulk_dots)
         return 0;
     if (!stepped_dot_settled() || ppu_fast_class != quiet_vblank_class(ppu.dot)) return 1;
     const uint32_t bulk = std::min(dots - 1, quiet_vblank_room());

@@ -57,11 +57,12 @@ bool idle_test() {
     const bool settled = ppu_rendering()
                              ? ppu_enables_settled_on()
                              : !(ppu.eval_bg | ppu.eval_spr | ppu.instant_bg | ppu.instant_spr);
-    return settled && ppu.oam_buffer_in == ppu.oam_buffer && ppu.vset_latch1 &&
+    // The board first: an MMC5 asks at every catch-up in its vertical blank.
+    return !ppu_board_wants_read_strobe() && settled && ppu.oam_buffer_in == ppu.oam_buffer && ppu.vset_latch1 &&
            !(ppu.skipped_dot | ppu.oamc_disabled | ppu.oamc_disabled_now | ppu.oamc_pending | ppu.palc_disabled |
              ppu.palc_v_left | ppu.read2002 | ppu.vset | ppu.vblank_pending | ppu.oam2_reset | ppu.commit |
              ppu.s0hit_pending1 | ppu.s0hit_pending2 | ppu.vset_latch2) &&
-           ppu_no_write_delays() && !ppu_board_wants_read_strobe();
+           ppu_no_write_delays();
 }
 
 void blank_first_half() {
