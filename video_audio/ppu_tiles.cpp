@@ -318,6 +318,15 @@ constexpr std::array<std::array<uint8_t, 8>, 256> byte_spread = [] {
         for (unsigned i = 0; i < 8; ++i) table[b][i] = uint8_t((b >> (7 - i)) & 1);
     return table;
 }();
+// A plane byte's bits each moved to the low bit of a pair, bit j to bit
+// 2j: with the high plane's moved up one more, a tile row's two-bit pattern
+// values, pixel 0's at the top.
+constexpr std::array<uint16_t, 256> pair_spread = [] {
+    std::array<uint16_t, 256> table{};
+    for (unsigned b = 0; b < 256; ++b)
+        for (unsigned j = 0; j < 8; ++j) table[b] |= uint16_t(((b >> j) & 1) << (2 * j));
+    return table;
+}();
 
 // The tile's eight background palette indices, nibble i for pixel i (0
 // where the pixel is transparent), and the background mask's eight bytes.
@@ -360,27 +369,19 @@ struct TileColours {
     uint8_t colour[32];
     uint16_t background_pixel[16];  // a background entry's picture value
     // Four neighbouring background pixels' picture values by their
-    // attribute and their bits of the two planes (the low plane's four in
-    // the high nibble, the first pixel at bit 3 of each), so a fetched
-    // tile's eight pixels take two lookups.
+    // attribute and their two-bit pattern values (the first pixel's at
+    // bits 7-6), so a fetched tile's eight pixels take two lookups.
     uint16_t background_quad[4][256][4];
 };
 
 void build_background_quads(TileColours& colours) {
-    for (unsigned attribute = 0; attribute < 4; ++attribute) {
-        // Two pixels by their bits of the planes: lo1 lo0 hi1 hi0.
-        uint16_t pair[16][2];
-        for (unsigned bits = 0; bits < 16; ++bits)
-            for (unsigned i = 0; i < 2; ++i) {
-                const unsigned pixel = ((bits >> (3 - i)) & 1) | ((bits >> (1 - i)) & 1) << 1;
-                pair[bits][i] = colours.background_pixel[pixel ? attribute * 4 + pixel : 0];
+    for (unsigned attribute = 0; attribute < 4; ++attribute)
+        for (unsigned pixels = 0; pixels < 256; ++pixels)
+            for (unsigned i = 0; i < 4; ++i) {
+                const unsigned pixel = (pixels >> (6 - 2 * i)) & 3;
+                colours.background_quad[attribute][pixels][i] =
+                    colours.background_pixel[pixel ? attribute * 4 + pixel : 0];
             }
-        for (unsigned bits = 0; bits < 256; ++bits) {
-            const unsigned lo = bits >> 4, hi = bits & 0xF;
-            std::memcpy(colours.background_quad[attribute][bits], pair[(lo >> 2) << 2 | hi >> 2], 4);
-            std::memcpy(colours.background_quad[attribute][bits] + 2, pair[(lo & 3) << 2 | (hi & 3)], 4);
-        }
-    }
 }
 
 // Runs ask for the tables far more often than the palette changes: a
@@ -718,9 +719,10 @@ struct FetchedTiles {
 // A fetched tile's eight pixels and background mask.
 [[gnu::always_inline]] inline void put_fetched_tile(const TileColours& tables, unsigned lo_plane, unsigned hi_plane,
                                                     unsigned attribute, uint16_t* pixels, uint8_t* opaque) {
-    const auto& quads = tables.background_quad[attribute];
-    std::memcpy(pixels, quads[(lo_plane & 0xF0) | hi_plane >> 4], 8);
-    std::memcpy(pixels + 4, quads[(lo_plane & 0x0F) << 4 | (hi_plane & 0x0F)], 8);
+    const auto& quads = tables.background_quad[0];
+    const unsigned values = pair_spread[lo_plane] | pair_spread[hi_plane] << 1;
+    std::memcpy(pixels, quads[attribute << 8 | values >> 8], 8);
+    std::memcpy(pixels + 4, quads[attribute << 8 | (values & 0xFF)], 8);
     std::memcpy(opaque, byte_spread[lo_plane | hi_plane].data(), 8);
 }
 [[gnu::always_inline]] inline void put_fetched_tile(const TileColours& tables, unsigned lo_plane, unsigned hi_plane,
