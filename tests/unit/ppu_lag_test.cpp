@@ -117,6 +117,21 @@ PpuLag expect_lagging_as_stepping(const char* program, unsigned alignment, int f
     return before;
 }
 
+// Runs a $2002 poll program lagging and stepping at every alignment and
+// expects the same frames. Most polls must be answered (and, given
+// `absorbed_per_frame`, run through) for the comparison to count, and none
+// mispredicted.
+void expect_polls_as_stepping(const char* program, int frames, uint64_t answered_per_frame,
+                              uint64_t absorbed_per_frame) {
+    for (unsigned alignment = 0; alignment < 4; ++alignment) {
+        SCOPED_TRACE("alignment " + std::to_string(alignment));
+        const PpuLag before = expect_lagging_as_stepping(program, alignment, frames);
+        EXPECT_GT(ppu_lag.answered_reads - before.answered_reads, uint64_t(frames) * answered_per_frame);
+        EXPECT_GE(ppu_lag.absorbed_reads - before.absorbed_reads, uint64_t(frames) * absorbed_per_frame);
+        EXPECT_EQ(ppu_lag.mispredicted_reads, before.mispredicted_reads);
+    }
+}
+
 TEST(PpuLag, SameResultsAsSteppingThePpuAtItsTicks) {
     const LagCase cases[] = {
         {"lag_probe.nes", 0, -1},    {"lag_probe.nes", 1, 100},     {"lag_probe.nes", 2, 0},
@@ -210,16 +225,7 @@ TEST(PpuLag, Mmc3IrqsComeWhereSteppingBringsThem) {
 // the reads the catch-up runs through must leave the record, the picture
 // and the counters as stepping does.
 TEST(PpuLag, AnsweredStatusReadsReadWhatSteppingReads) {
-    constexpr int frames = 40;
-    for (unsigned alignment = 0; alignment < 4; ++alignment) {
-        SCOPED_TRACE("alignment " + std::to_string(alignment));
-        const PpuLag before = expect_lagging_as_stepping("status_probe.nes", alignment, frames);
-        // Most polls must be answered, and many run through, for the
-        // comparison to count.
-        EXPECT_GT(ppu_lag.answered_reads - before.answered_reads, uint64_t(frames) * 1000);
-        EXPECT_GT(ppu_lag.absorbed_reads - before.absorbed_reads, uint64_t(frames) * 300);
-        EXPECT_EQ(ppu_lag.mispredicted_reads, before.mispredicted_reads);
-    }
+    expect_polls_as_stepping("status_probe.nes", 40, 1000, 300);
 }
 
 // Sprite-0 polls whose hit comes late in the sprite or never (clear top
@@ -228,14 +234,7 @@ TEST(PpuLag, AnsweredStatusReadsReadWhatSteppingReads) {
 // polls up to where the hit can first come, and every poll must read what
 // stepping reads.
 TEST(PpuLag, SpriteZeroPollsAnsweredUpToTheFirstPixelThatCanHit) {
-    constexpr int frames = 64;
-    for (unsigned alignment = 0; alignment < 4; ++alignment) {
-        SCOPED_TRACE("alignment " + std::to_string(alignment));
-        const PpuLag before = expect_lagging_as_stepping("sprite0_polls.nes", alignment, frames);
-        // Most polls must be answered for the comparison to count.
-        EXPECT_GT(ppu_lag.answered_reads - before.answered_reads, uint64_t(frames) * 3000);
-        EXPECT_EQ(ppu_lag.mispredicted_reads, before.mispredicted_reads);
-    }
+    expect_polls_as_stepping("sprite0_polls.nes", 64, 3000, 0);
 }
 
 // Vertical-blank polls through whole frames, from RAM, where the poll-loop
@@ -247,16 +246,7 @@ TEST(PpuLag, SpriteZeroPollsAnsweredUpToTheFirstPixelThatCanHit) {
 // the background alone on some frames and rendering off on others, every
 // frame's counters, picture and hash line must be stepping's.
 TEST(PpuLag, PollsInTheGeneralClassRunThroughAsSteppingRunsThem) {
-    constexpr int frames = 48;
-    for (unsigned alignment = 0; alignment < 4; ++alignment) {
-        SCOPED_TRACE("alignment " + std::to_string(alignment));
-        const PpuLag before = expect_lagging_as_stepping("ram_status_polls.nes", alignment, frames);
-        // Most polls must be answered, and most run through, for the
-        // comparison to count.
-        EXPECT_GT(ppu_lag.answered_reads - before.answered_reads, uint64_t(frames) * 3000);
-        EXPECT_GT(ppu_lag.absorbed_reads - before.absorbed_reads, uint64_t(frames) * 2500);
-        EXPECT_EQ(ppu_lag.mispredicted_reads, before.mispredicted_reads);
-    }
+    expect_polls_as_stepping("ram_status_polls.nes", 48, 3000, 2500);
 }
 
 // Nine sprites on a line, rendering switched off before it and on again
