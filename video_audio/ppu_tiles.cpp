@@ -719,10 +719,10 @@ struct FetchedTiles {
 // A fetched tile's eight pixels and background mask.
 [[gnu::always_inline]] inline void put_fetched_tile(const TileColours& tables, unsigned lo_plane, unsigned hi_plane,
                                                     unsigned attribute, uint16_t* pixels, uint8_t* opaque) {
-    const auto& quads = tables.background_quad[0];
+    const auto& quads = tables.background_quad[attribute];
     const unsigned values = pair_spread[lo_plane] | pair_spread[hi_plane] << 1;
-    std::memcpy(pixels, quads[attribute << 8 | values >> 8], 8);
-    std::memcpy(pixels + 4, quads[attribute << 8 | (values & 0xFF)], 8);
+    std::memcpy(pixels, quads[values >> 8], 8);
+    std::memcpy(pixels + 4, quads[values & 0xFF], 8);
     std::memcpy(opaque, byte_spread[lo_plane | hi_plane].data(), 8);
 }
 [[gnu::always_inline]] inline void put_fetched_tile(const TileColours& tables, unsigned lo_plane, unsigned hi_plane,
