@@ -674,7 +674,12 @@ TEST_P(PpuCatchUp, VerticalBlankTurnsLeaveWhatSteppingLeaves) {
                             {241, 338}, {242, 3},   {259, 326}, {259, 338}, {260, 3},   {260, 326}, {260, 338}};
     std::vector<uint32_t> lengths;
     for (uint32_t halves = 1; halves <= 60; ++halves) lengths.push_back(halves);
-    for (uint32_t halves : {2 * 341 + 1, 2 * 341 * 3 + 6, 2 * 341 * 22 + 3}) lengths.push_back(halves);
+    for (uint32_t halves : {2 * 341 + 1, 2 * 341 * 3 + 6}) lengths.push_back(halves);
+    // The whole vertical blank in one run steps most of the test's half-dots:
+    // the sanitizers, which look for bad accesses, leave it to the normal build.
+#ifndef __SANITIZE_ADDRESS__
+    lengths.push_back(2 * 341 * 22 + 3);
+#endif
 
     for (const Setup& setup : setups) {
         for (uint8_t odd = 0; odd < 2; ++odd) {
