@@ -670,15 +670,19 @@ TEST_P(PpuCatchUp, VerticalBlankTurnsLeaveWhatSteppingLeaves) {
         unsigned line, dot;
     };
     // In the order a frame reaches them.
+    // The sanitizers look for bad accesses rather than wrong results: they
+    // take one point before each turn and a few run lengths through it (the
+    // whole test takes about ten minutes a cartridge under them), and leave
+    // the rest, with the whole vertical blank in one run, to the normal build.
+#ifdef __SANITIZE_ADDRESS__
+    const Point points[] = {{240, 338}, {241, 338}, {260, 338}};
+    const std::vector<uint32_t> lengths = {1, 2, 3, 8, 21, 60, 2 * 341 + 1};
+#else
     const Point points[] = {{239, 326}, {239, 338}, {240, 3},   {240, 326}, {240, 338}, {241, 3},   {241, 326},
                             {241, 338}, {242, 3},   {259, 326}, {259, 338}, {260, 3},   {260, 326}, {260, 338}};
     std::vector<uint32_t> lengths;
     for (uint32_t halves = 1; halves <= 60; ++halves) lengths.push_back(halves);
-    for (uint32_t halves : {2 * 341 + 1, 2 * 341 * 3 + 6}) lengths.push_back(halves);
-    // The whole vertical blank in one run steps most of the test's half-dots:
-    // the sanitizers, which look for bad accesses, leave it to the normal build.
-#ifndef __SANITIZE_ADDRESS__
-    lengths.push_back(2 * 341 * 22 + 3);
+    for (uint32_t halves : {2 * 341 + 1, 2 * 341 * 3 + 6, 2 * 341 * 22 + 3}) lengths.push_back(halves);
 #endif
 
     for (const Setup& setup : setups) {
