@@ -411,13 +411,18 @@ void count_through_line_end(Points& next, Cells& cells, const Catchup& at, uint3
     }
 }
 
+// The report's columns of the unclassified and blank classes (ppu_interval_class).
+constexpr int unknown_column = 2, blank_column = 0;
+
 // Counts the logged point `next`, where the PPU now stands, and every later
 // one whose class is already certain: the blank class holds until a
-// register access (the next answered one is `read`), the render class until
-// dot 253 (its last first half-dot, to 253, keeps the class) and the
-// classes after it to the next line's dot 7 (count_through_line_end), the idle
-// class until dot 336 on the boards that may lag, and the line-end class
-// until dot 340 and the general class as far as the PPU can tell for both.
+// register access (the next answered one is `read`), and so does the blank
+// class that follows a $2007 access's pipeline with rendering off; the
+// render class until dot 253 (its last first half-dot, to 253, keeps the
+// class) and the classes after it to the next line's dot 7
+// (count_through_line_end), the idle class until dot 336 on the boards that
+// may lag, and the line-end class until dot 340 and the general class as
+// far as the PPU can tell for both.
 // The columns follow ppu_interval_class, the tails ppu_fast_cpu_cycle. A
 // render, line-end or general run may pass answered reads (absorb_read).
 // Leaves `next` at the point to step to.
@@ -435,6 +440,11 @@ void count_from(Points& next, Cells& cells, const Catchup& at, uint32_t& read, u
         // No point after an answered read comes before the next one.
         next.pass_below(limit);
         cells.count_below(limit, limit, column, column);
+    } else if (const uint32_t to_blank = ppu_halves_to_blank_class(at.first_next); to_blank != ppu_no_blank_class) {
+        // A $2007 access with rendering off: unclassified until its
+        // pipeline comes to rest, then blank up to the next answered read.
+        next.pass_below(limit);
+        cells.count_below(limit, at.done + to_blank + 1, unknown_column, blank_column);
     } else if (klass == ppu_class_render || klass == ppu_class_idle || klass == ppu_class_line_end ||
                klass == ppu_class_general) {
         const bool render = klass == ppu_class_render;

@@ -89,6 +89,13 @@ extern uint8_t ppu_fast_class;
 // comes between); past ppu_last_dot the count goes on into the next line.
 // -1 where that is not certain.
 int ppu_general_class_holds_through();
+// Where the PPU stands unclassified with rendering off and nothing but a
+// $2007 access in flight: the half-dots from here until the first that
+// finds the pipeline at rest, which runs (and leaves the PPU) in the blank
+// class; the ones before run general and leave it unclassified. The blank
+// class then holds until a register access. ppu_no_blank_class elsewhere.
+constexpr uint32_t ppu_no_blank_class = UINT32_MAX;
+uint32_t ppu_halves_to_blank_class(bool first_half_next);
 // Turns the general class into the line-end class where the PPU stands at
 // the end of a visible line's dot 256 and the next run would turn it (the
 // line end settled), so a catch-up counting from here may pass the line

@@ -4,6 +4,7 @@
 // same state, picture and board calls as the general path would. Any
 // register access drops the class, so a write's delays always run general.
 #include <algorithm>
+#include <cstring>
 #include <utility>
 #include "records/cpu_registers.h"
 #include "records/ntsc_schedule.h"
@@ -17,15 +18,19 @@ PpuCounters ppu_counters;
 
 namespace {
 
-// Plain blanking. PAL's OAM refresh lines (and line 264, whose last dot
-// enters them) read OAM whatever the enables, so they never count.
-bool blank_test() {
+// Plain blanking but for the $2007 pipeline, which no dot step outside it
+// holds up. PAL's OAM refresh lines (and line 264, whose last dot enters
+// them) read OAM whatever the enables, so they never count.
+bool blank_but_access() {
     if (ppu_is_pal() && ppu.scanline >= 264 && ppu.scanline <= 310) return false;
     return !(ppu.show_bg | ppu.show_spr | ppu.eval_bg | ppu.eval_spr | ppu.instant_bg | ppu.instant_spr |
              ppu.skipped_dot | ppu.oamc_disabled | ppu.oamc_disabled_now | ppu.palc_disabled | ppu.palc_v_left |
              ppu.commit) &&
-           ppu_no_write_delays() && ppu_access_pipeline_at_rest();
+           ppu_no_write_delays();
 }
+
+// Plain blanking.
+bool blank_test() { return blank_but_access() && ppu_access_pipeline_at_rest(); }
 
 // Plain rendering of dots 8-252 of a visible line. With AllowRead a $2002
 // read that the next first half-dot has yet to see may be pending: the
@@ -65,8 +70,11 @@ bool idle_test() {
            ppu_no_write_delays();
 }
 
+// With Access the $2007 pipeline runs too, where and as the general path
+// runs it (its dots count as general there).
+template <bool Access = false>
 void blank_first_half() {
-    ppu_counters.class_dots[ppu_class_blank] += 1;
+    ppu_counters.class_dots[Access ? ppu_class_general : ppu_class_blank] += 1;
     ppu_dot_preamble<ppu_dot_may_end_line | ppu_dot_may_latch_vblank>();
     const unsigned dot = ppu.dot;
     const bool visible = ppu_visible_line();
@@ -74,6 +82,7 @@ void blank_first_half() {
 
     ppu_set_strobes(false, dot);
     ppu_tell_read_strobe();
+    if (Access && !ppu_interface_idle) ppu_access_first_half();
     ppu.copy_v = 0;
     ppu.oam_latch = ppu.oam_buffer;
     if (ppu.oam2_reset) ppu.oam2_reset = uint8_t(ppu.oam2_reset - 1);
@@ -101,16 +110,22 @@ void blank_first_half() {
     } else if (prerender && dot >= 1 && dot <= 256) {
         ppu_sprite_shift_step<false>();
     }
+    if (Access && ppu.pd_rb) ppu.read_buffer = ppu_bus_read();
     ppu_io_decay_step();
     ppu_tell_address_watch();
 }
 
+template <bool Access = false>
 void blank_second_half() {
     if (ppu.oam2_reset && --ppu.oam2_reset == 0) {
         ppu.oam2_addr = 0;
         ppu.oam2_full = 0;
     }
     ppu_flag_pipelines_second_half();
+    if (Access && !ppu_interface_idle) {
+        ppu_access_second_half();
+        return;
+    }
     ppu.ale = 0;
     ppu.wr = 0;
     ppu_interface_idle = 1;
@@ -256,6 +271,27 @@ inline void sample_nmi() { cpu_sample_nmi_line(ppu_nmi_output()); }
 
 }  // namespace
 
+uint32_t ppu_halves_to_blank_class(bool first_half_next) {
+    if (ppu_force_general_path || ppu_fast_class != ppu_class_unclassified || ppu_rendering() || ppu_is_pal() ||
+        !blank_but_access())
+        return ppu_no_blank_class;
+    // In the vertical blank the general step that brings the pipeline to
+    // rest may classify the idle class instead.
+    const bool vblank_line = ppu.scanline >= 240 && ppu.scanline <= 260;
+    // The general steps run the pipeline until a half-dot finds it at rest;
+    // a request runs its course in a few dots.
+    constexpr uint32_t pipeline_halves_max = 16;
+    PpuAccessLatches latches;
+    std::memcpy(&latches, &ppu.rd_sr, sizeof latches);
+    for (uint32_t halves = 0; halves <= pipeline_halves_max; ++halves) {
+        if (ppu_access_latches_at_rest(latches)) return halves == 0 || !vblank_line ? halves : ppu_no_blank_class;
+        if (first_half_next) ppu_access_latches_first_half(latches);
+        else ppu_access_latches_second_half(latches);
+        first_half_next = !first_half_next;
+    }
+    return ppu_no_blank_class;
+}
+
 bool ppu_vblank_at_rest() {
     return !ppu_is_pal() && ppu.scanline >= 240 && ppu.scanline <= 260 && ppu_interface_idle && idle_test();
 }
@@ -319,7 +355,16 @@ void ppu_first_half_dot() {
             general_first_half_as_render();
             return;
         }
-        ppu_fast_class = blank_test() ? ppu_class_blank : ppu_class_general;
+        if (!blank_but_access()) {
+            ppu_fast_class = ppu_class_general;
+        } else if (ppu_access_pipeline_at_rest()) {
+            ppu_fast_class = ppu_class_blank;
+        } else {
+            // The class stays unknown, as the general path's classification
+            // leaves it while the pipeline runs.
+            blank_first_half<true>();
+            return;
+        }
     }
     switch (ppu_fast_class) {
     case ppu_class_render:
@@ -383,7 +428,16 @@ void ppu_second_half_dot() {
             general_second_half_as_render();
             return;
         }
-        ppu_fast_class = blank_test() ? ppu_class_blank : ppu_class_general;
+        if (!blank_but_access()) {
+            ppu_fast_class = ppu_class_general;
+        } else if (ppu_access_pipeline_at_rest()) {
+            ppu_fast_class = ppu_class_blank;
+        } else {
+            // Once the pipeline rests a vertical-blank dot may find the idle class.
+            blank_second_half<true>();
+            ppu_classify();
+            return;
+        }
     }
     switch (ppu_fast_class) {
     case ppu_class_render: render_second_half(); return;

@@ -3,6 +3,7 @@
 // render) runs. Nothing outside video_audio/ppu*.cpp includes this.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "records/background_layer.h"
@@ -57,12 +58,53 @@ inline bool ppu_board_wants_read_strobe() { return cart.board == board_mmc5 || c
 extern uint8_t ppu_interface_idle;  // the $2007 access pipeline is at rest
 extern PpuWriteObserver ppu_write_observer;
 
-// The $2007 pipeline's stages at rest: rl and wl read {0,1,0,1,0}, nothing
-// requested or in flight.
-inline bool ppu_access_pipeline_at_rest() {
-    return !(ppu.rd_sr | ppu.wr_sr | ppu.rl[0] | ppu.rl[2] | ppu.rl[4] | ppu.wl[0] | ppu.wl[2] | ppu.wl[4] |
-             ppu.pd_rb | ppu.rd_ale | ppu.wr_ale | ppu.db_par | ppu.tstep_latch) &&
-           ppu.rl[1] && ppu.rl[3] && ppu.wl[1] && ppu.wl[3];
+// The $2007 pipeline's own latches step alike in the record and in a copy
+// that looks ahead (ppu_halves_to_blank_class); the steps that act on v,
+// the bus and the buffer stay with the record (ppu_registers.cpp).
+struct PpuAccessLatches {
+    uint8_t rd_sr, wr_sr, rl[5], wl[5], pd_rb, rd_ale, wr_ale, db_par, tstep_latch;
+};
+static_assert(offsetof(PpuState, tstep_latch) + 1 - offsetof(PpuState, rd_sr) == sizeof(PpuAccessLatches) &&
+              offsetof(PpuState, rl) - offsetof(PpuState, rd_sr) == offsetof(PpuAccessLatches, rl) &&
+              offsetof(PpuState, pd_rb) - offsetof(PpuState, rd_sr) == offsetof(PpuAccessLatches, pd_rb));
+
+// The stages at rest: rl and wl read {0,1,0,1,0}, nothing requested or in flight.
+template <class Latches>
+inline bool ppu_access_latches_at_rest(const Latches& l) {
+    return !(l.rd_sr | l.wr_sr | l.rl[0] | l.rl[2] | l.rl[4] | l.wl[0] | l.wl[2] | l.wl[4] | l.pd_rb | l.rd_ale |
+             l.wr_ale | l.db_par | l.tstep_latch) &&
+           l.rl[1] && l.rl[3] && l.wl[1] && l.wl[3];
+}
+inline bool ppu_access_pipeline_at_rest() { return ppu_access_latches_at_rest(ppu); }
+
+// First half: a read's pd_rb pulse and the address-latch enables.
+template <class Latches>
+inline void ppu_access_latches_first_half(Latches& l) {
+    const uint8_t r1 = l.rl[1], r3 = l.rl[3];
+    l.rl[2] = !r1;
+    l.rl[0] = l.rd_sr;
+    l.rl[4] = !r3;
+    l.pd_rb = r1 && !r3;
+    l.rd_ale = !r1 && r3;
+    const uint8_t w1 = l.wl[1], w3 = l.wl[3];
+    l.wl[0] = l.wr_sr;
+    l.wl[2] = !w1;
+    l.wl[4] = !w3;
+    l.wr_ale = w3 && !w1;
+    l.tstep_latch = l.db_par;
+}
+
+// Second half: the stages shift and the requests clear; db_par says the
+// write lands on this half-dot.
+template <class Latches>
+inline void ppu_access_latches_second_half(Latches& l) {
+    l.rl[1] = !l.rl[0];
+    l.rl[3] = !l.rl[2];
+    if (l.rl[2]) l.rd_sr = 0;
+    l.wl[1] = !l.wl[0];
+    l.wl[3] = !l.wl[2];
+    if (l.wl[2]) l.wr_sr = 0;
+    l.db_par = l.wl[2] && !l.wl[0];
 }
 
 // ppu_bus.cpp: the PPU bus and the memories behind it.

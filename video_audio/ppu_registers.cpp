@@ -312,24 +312,8 @@ void ppu_prerender_flag_clear() {
 // The $2007 pipeline, first half: a read drives its address at F2 and pulses
 // pd_rb at F4; a write drives its address at F2.
 void ppu_access_first_half() {
-    const uint8_t r1 = ppu.rl[1], r3 = ppu.rl[3];
-    ppu.rl[2] = !r1;
-    ppu.rl[0] = ppu.rd_sr;
-    ppu.rl[4] = !r3;
-    if (r1 && !r3) {
-        ppu.pd_rb = 1;
-        ppu.rd_ale = 0;
-        ppu.rd = 1;
-    } else {
-        ppu.pd_rb = 0;
-        ppu.rd_ale = !r1 && r3;
-    }
-    const uint8_t w1 = ppu.wl[1], w3 = ppu.wl[3];
-    ppu.wl[0] = ppu.wr_sr;
-    ppu.wl[2] = !w1;
-    ppu.wl[4] = !w3;
-    ppu.wr_ale = w3 && !w1;
-    ppu.tstep_latch = ppu.db_par;
+    ppu_access_latches_first_half(ppu);
+    if (ppu.pd_rb) ppu.rd = 1;
     if (ppu.rd_ale || ppu.wr_ale) {
         ppu.ale = 1;
         if (!ppu.rd) {
@@ -348,18 +332,11 @@ void ppu_access_second_half() {
     }
     ppu.ale = ppu.rd_ale || ppu.wr_ale;
     if (ppu.pd_rb) ppu.read_buffer = ppu_bus_read();
-    ppu.rl[1] = !ppu.rl[0];
-    ppu.rl[3] = !ppu.rl[2];
-    if (ppu.rl[2]) ppu.rd_sr = 0;
-    ppu.wl[1] = !ppu.wl[0];
-    ppu.wl[3] = !ppu.wl[2];
-    if (ppu.wl[2]) ppu.wr_sr = 0;
-    if (ppu.wl[2] && !ppu.wl[0]) {
-        ppu.db_par = 1;
+    ppu_access_latches_second_half(ppu);
+    if (ppu.db_par) {
         ppu.wr = !ppu.pal_enable;
         ppu_bus_write_cycle(ppu.write_data);
     } else {
-        ppu.db_par = 0;
         ppu.wr = 0;
     }
     ppu_interface_idle = ppu_access_pipeline_at_rest();

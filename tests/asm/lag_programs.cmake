@@ -5,9 +5,10 @@
 # ram_status_polls for a vertical-blank poll run from RAM,
 # poll_loops for the poll loops repeated without the interpreter
 # (poll_loop_test.cpp), sprite_overflow_switch for the overflow flag around
-# a mid-frame switch-off and oam_dma_lag for OAM DMA while the PPU lags
-# (ppu_lag_test.cpp).
-foreach(program lag_probe status_probe sprite0_polls ram_status_polls lag_runs poll_loops sprite_overflow_switch oam_dma_lag)
+# a mid-frame switch-off, oam_dma_lag for OAM DMA while the PPU lags and
+# ppudata_blank for $2007 accesses with rendering off (ppu_lag_test.cpp).
+foreach(program lag_probe status_probe sprite0_polls ram_status_polls lag_runs poll_loops sprite_overflow_switch oam_dma_lag
+                ppudata_blank)
     icebrand_add_nes(${program}
         ${CMAKE_CURRENT_SOURCE_DIR}/${program}.s
         ${CMAKE_CURRENT_SOURCE_DIR}/state_nrom.cfg

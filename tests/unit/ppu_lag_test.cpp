@@ -197,6 +197,32 @@ TEST(PpuLag, OamDmaWritesMadeByTheCatchUpLeaveWhatSteppingLeaves) {
     }
 }
 
+// $2007 accesses with rendering off all frame long: the catch-up counts the
+// points after each access at once (unclassified until its pipeline rests,
+// blank from there) and the blank steps carry the pipeline. Every frame
+// must be stepping's, and stepping's must be the general path's (less the
+// counters, which count the fast paths' dots apart).
+TEST(PpuLag, DataAccessesWithRenderingOffLeaveWhatSteppingLeaves) {
+    constexpr int frames = 16;
+    const auto without_counters = [](const LagRun& run) {
+        std::vector<std::string> lines;
+        for (const std::string& line : run.lines) lines.push_back(line.substr(0, line.find(" hr=")));
+        return lines;
+    };
+    for (unsigned alignment = 0; alignment < 4; ++alignment) {
+        SCOPED_TRACE("alignment " + std::to_string(alignment));
+        const PpuLag before = expect_lagging_as_stepping("ppudata_blank.nes", alignment, frames);
+        EXPECT_GT(ppu_lag.owed_halves - before.owed_halves, uint64_t(frames) * 150000);
+
+        const LagCase c{"ppudata_blank.nes", alignment, -1};
+        const LagRun stepped = run(c, false, frames);
+        ppu_force_general_path = true;
+        const LagRun general = run(c, false, frames);
+        ppu_force_general_path = false;
+        EXPECT_EQ(without_counters(stepped), without_counters(general));
+    }
+}
+
 // The MMC3 counts A12 rises, and takes the filter's CPU cycle at each: the
 // PPU lags only where A12 holds and steps through every edge. Over all four
 // pattern-table choices, 8x8 and 8x16 sprites, latches from 0 up, reloads
