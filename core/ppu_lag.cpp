@@ -313,7 +313,7 @@ bool absorb_read(const PpuLagRead& read, const Points& next, Cells& cells, const
         const uint64_t general = at.first_next_at(read.end) ? 2 : 1;
         ppu_counters.class_dots[klass] -= general;
         ppu_counters.class_dots[ppu_class_general] += general;
-        column = render && later >= 247 ? 5 : 6;
+        column = render ? (later >= 247 ? 5 : 6) : (later >= 334 ? 3 : 6);
     }
     if (uint64_t* sites = cells.take_at(next.offset())) sites[next.offset() > read.end ? column : 2] += 1;
     absorbed_pending = true;
@@ -449,7 +449,8 @@ void count_from(Points& next, Cells& cells, const Catchup& at, uint32_t& read, u
                klass == ppu_class_general) {
         const bool render = klass == ppu_class_render;
         const bool absorbs_reads = klass != ppu_class_idle || (ppu.show_bg | ppu.show_spr) != 0;
-        int last_dot = render ? 253 : klass == ppu_class_idle ? 330 : ppu_general_class_holds_through();
+        const bool idle = klass == ppu_class_idle;
+        int last_dot = render ? 253 : idle ? 336 : ppu_general_class_holds_through();
         // The general class on a visible line counts up to the end of dot
         // 256, where the line-end class may start (run_toward_point), which
         // counts on past the line end's answered reads.
@@ -458,14 +459,17 @@ void count_from(Points& next, Cells& cells, const Catchup& at, uint32_t& read, u
             last_dot = std::min(last_dot, 256);
         if (int(dot) > last_dot) return;
         // The points before `end` fall on dots up to last_dot, those before
-        // `near_end` on the render class's dots before 247, those before
-        // `tail_end` on dots up to 249: the render class's points after them
-        // take no fast-path tail.
+        // `near_end` on the render class's dots before 247 or the idle
+        // class's before 334, those before `tail_end` on dots up to 249: the
+        // render class's points after them take no fast-path tail.
         const uint32_t end = at.end_of_dot(unsigned(last_dot) - dot);
         const uint32_t tail_end = !render ? end : dot <= 249 ? at.end_of_dot(249 - dot) : at.done;
-        const uint32_t near_end = !render ? end : dot <= 246 ? at.end_of_dot(246 - dot) : at.done;
-        const int near_column = render || klass == ppu_class_idle ? 6 : 1;
-        const int far_column = render ? 5 : near_column;
+        const unsigned near_last_dot = render ? 246 : 333;
+        const uint32_t near_end = !render && !idle           ? end
+                                  : dot <= near_last_dot ? at.end_of_dot(near_last_dot - dot)
+                                                         : at.done;
+        const int near_column = render || idle ? 6 : 1;
+        const int far_column = render ? 5 : idle ? 3 : near_column;
         uint32_t tails = 0;
         TurnPhase phase;
         for (;;) {
