@@ -282,7 +282,7 @@ uint32_t ppu_halves_to_blank_class(bool first_half_next) {
     // a request runs its course in a few dots.
     constexpr uint32_t pipeline_halves_max = 16;
     PpuAccessLatches latches;
-    std::memcpy(&latches, &ppu.rd_sr, sizeof latches);
+    std::memcpy(&latches, reinterpret_cast<const uint8_t*>(&ppu) + offsetof(PpuState, rd_sr), sizeof latches);
     for (uint32_t halves = 0; halves <= pipeline_halves_max; ++halves) {
         if (ppu_access_latches_at_rest(latches)) return halves == 0 || !vblank_line ? halves : ppu_no_blank_class;
         if (first_half_next) ppu_access_latches_first_half(latches);
