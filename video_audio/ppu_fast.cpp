@@ -131,6 +131,18 @@ void blank_second_half() {
     ppu_interface_idle = 1;
 }
 
+// The class of a half-dot that finds the class unknown (and no plain
+// rendering): blank where blanking is plain, general where it is not. Where
+// it is plain but for the $2007 pipeline the answer is false: the half-dot
+// takes the blank steps with the pipeline's, and the class stays unknown, as
+// the general path's classification leaves it while the pipeline runs.
+bool classify_unknown() {
+    if (!blank_but_access()) ppu_fast_class = ppu_class_general;
+    else if (ppu_access_pipeline_at_rest()) ppu_fast_class = ppu_class_blank;
+    else return false;
+    return true;
+}
+
 // The render class's own copies of the dot steps (render = true): the class
 // guarantees a visible line, dots 9-253 after the advance, rendering on and
 // settled, and no skipped dot, corruption or write delay in flight, so the
@@ -355,13 +367,7 @@ void ppu_first_half_dot() {
             general_first_half_as_render();
             return;
         }
-        if (!blank_but_access()) {
-            ppu_fast_class = ppu_class_general;
-        } else if (ppu_access_pipeline_at_rest()) {
-            ppu_fast_class = ppu_class_blank;
-        } else {
-            // The class stays unknown, as the general path's classification
-            // leaves it while the pipeline runs.
+        if (!classify_unknown()) {
             blank_first_half<true>();
             return;
         }
@@ -428,11 +434,7 @@ void ppu_second_half_dot() {
             general_second_half_as_render();
             return;
         }
-        if (!blank_but_access()) {
-            ppu_fast_class = ppu_class_general;
-        } else if (ppu_access_pipeline_at_rest()) {
-            ppu_fast_class = ppu_class_blank;
-        } else {
+        if (!classify_unknown()) {
             // Once the pipeline rests a vertical-blank dot may find the idle class.
             blank_second_half<true>();
             ppu_classify();
