@@ -9,6 +9,7 @@
 
 #include "core/clock.h"
 #include "runtime/cheats.h"
+#include "runtime/disk_control.h"
 #include "runtime/input_script.h"
 #include "test_machine.h"
 
@@ -23,10 +24,18 @@ protected:
         close(fd);
         path = pattern;
         cheat_clear_schedule();
+        disk_events_before = disk_event_count();
     }
     void TearDown() override {
         std::remove(path.c_str());
         cheat_clear_schedule();
+    }
+
+    // What a load prints: its disk events count those scheduled before it
+    // (by the command line, or by an earlier test in this process).
+    std::string summary(int steps, int cheat_commands) const {
+        return "input: " + std::to_string(steps) + " steps, " + std::to_string(disk_events_before) + " disk events, " +
+               std::to_string(cheat_commands) + " cheat commands from " + path + "\n";
     }
 
     // Loads text as a script; returns what the load printed on standard
@@ -52,6 +61,7 @@ protected:
     }
 
     std::string path;
+    size_t disk_events_before = 0;
 };
 
 }  // namespace
@@ -97,7 +107,7 @@ TEST_F(InputScript, StepsTakeEffectInFileOrderFromTheirFrame) {
                      "140 1:A\n"
                      "135 1:SELECT\n",     // waits behind the frame-140 line
                      &out));
-    EXPECT_EQ(out, "input: 5 steps, 0 disk events, 0 cheat commands from " + path + "\n");
+    EXPECT_EQ(out, summary(5, 0));
     EXPECT_EQ(frame(119).game_pads[1], 0x00);
     EXPECT_EQ(frame(120).game_pads[1], 0x10);
     EXPECT_EQ(frame(121).game_pads[1], 0x00);
@@ -126,7 +136,7 @@ TEST_F(InputScript, CheatCommandsAreScheduled) {
     test_machine_boot({0x4C, 0x00, 0x80});
     std::string out;
     ASSERT_TRUE(load("7 hold 10 05\n8 Poke $11 22 # comment\n9 UNHOLD 10\n", &out));
-    EXPECT_EQ(out, "input: 0 steps, 0 disk events, 3 cheat commands from " + path + "\n");
+    EXPECT_EQ(out, summary(0, 3));
     clock_bus.hw.ram[0x10] = 0;
     cheat_run_frame(6);
     EXPECT_EQ(clock_bus.hw.ram[0x10], 0);
@@ -196,7 +206,7 @@ TEST_F(InputScript, OverlongLineIsNotReadAsTwo) {
     const std::string line = "#" + std::string(254, 'x') + "7 1:START\n";
     std::string out;
     ASSERT_TRUE(load(line + "8 1:A\n", &out));
-    EXPECT_EQ(out, "input: 1 steps, 0 disk events, 0 cheat commands from " + path + "\n");
+    EXPECT_EQ(out, summary(1, 0));
     EXPECT_EQ(frame(7).game_pads[0], 0);
     EXPECT_EQ(frame(8).game_pads[0], 0x80);
 }

@@ -19,7 +19,12 @@ namespace {
 
 class StateImage : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(power_on_frame_program()); }
+    // A session started by an earlier test in this process may have left
+    // its host section (the disk's) in place.
+    void SetUp() override {
+        state_set_host_handlers(nullptr);
+        ASSERT_TRUE(power_on_frame_program());
+    }
     void TearDown() override {
         trace_enabled = 0;
         machine_request_region(region_ntsc);
