@@ -313,7 +313,7 @@ bool absorb_read(const PpuLagRead& read, const Points& next, Cells& cells, const
         const uint64_t general = at.first_next_at(read.end) ? 2 : 1;
         ppu_counters.class_dots[klass] -= general;
         ppu_counters.class_dots[ppu_class_general] += general;
-        column = render ? (later >= 247 ? 5 : 6) : (later >= 334 ? 3 : 6);
+        column = render ? (later >= 247 ? 5 : 6) : (later >= ppu_idle_end_column_dot ? 3 : 6);
     }
     if (uint64_t* sites = cells.take_at(next.offset())) sites[next.offset() > read.end ? column : 2] += 1;
     absorbed_pending = true;
@@ -450,7 +450,7 @@ void count_from(Points& next, Cells& cells, const Catchup& at, uint32_t& read, u
         const bool render = klass == ppu_class_render;
         const bool absorbs_reads = klass != ppu_class_idle || (ppu.show_bg | ppu.show_spr) != 0;
         const bool idle = klass == ppu_class_idle;
-        int last_dot = render ? 253 : idle ? 336 : ppu_general_class_holds_through();
+        int last_dot = render ? 253 : idle ? int(ppu_idle_last_dot) : ppu_general_class_holds_through();
         // The general class on a visible line counts up to the end of dot
         // 256, where the line-end class may start (run_toward_point), which
         // counts on past the line end's answered reads.
@@ -464,7 +464,7 @@ void count_from(Points& next, Cells& cells, const Catchup& at, uint32_t& read, u
         // render class's points after them take no fast-path tail.
         const uint32_t end = at.end_of_dot(unsigned(last_dot) - dot);
         const uint32_t tail_end = !render ? end : dot <= 249 ? at.end_of_dot(249 - dot) : at.done;
-        const unsigned near_last_dot = render ? 246 : 333;
+        const unsigned near_last_dot = render ? 246 : ppu_idle_end_column_dot - 1;
         const uint32_t near_end = !render && !idle           ? end
                                   : dot <= near_last_dot ? at.end_of_dot(near_last_dot - dot)
                                                          : at.done;

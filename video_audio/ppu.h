@@ -83,6 +83,10 @@ enum PpuFastClass : uint8_t {
     ppu_class_line_end = 5,
 };
 extern uint8_t ppu_fast_class;
+// The idle class holds from dot 8 through dot 336 (its first half-dot past
+// 336 classifies again); the report counts its dots from 334 on in a column
+// of their own (ppu_interval_class).
+constexpr unsigned ppu_idle_first_dot = 8, ppu_idle_last_dot = 336, ppu_idle_end_column_dot = 334;
 // The last dot through which the general class (or the line-end class,
 // the same to the interval queries), where the PPU stands in it now, holds
 // at every half-dot while only the PPU's own steps run (no register access

@@ -35,7 +35,7 @@ constexpr UniformRun prerender_blank_runs[] = {{2, 256, false, true}, {257, 340,
 // Between the line events of dots 1 and 340 nothing depends on the dot.
 constexpr UniformRun quiet_blank_run = {2, 339, false, false};
 // The idle class holds through dot 336 and reclassifies past it.
-constexpr UniformRun idle_run = {8, 336, false, false};
+constexpr UniformRun idle_run = {ppu_idle_first_dot, ppu_idle_last_dot, false, false};
 
 // A bulk run pays for a latch comparison and a stepped dot; shorter runs step.
 constexpr uint32_t min_bulk_dots = 3;
@@ -179,7 +179,7 @@ bool stepped_dot_settled() {
 // (its dot 340 flips the frame's parity). The idle class holds from dot 8
 // through 336, and a first half-dot counts in the class it starts from.
 uint8_t quiet_vblank_class(unsigned dot) {
-    return dot >= 8 && dot <= 336 ? ppu_class_idle : ppu_class_general;
+    return dot >= ppu_idle_first_dot && dot <= ppu_idle_last_dot ? ppu_class_idle : ppu_class_general;
 }
 
 constexpr uint32_t frame_position(unsigned line, unsigned dot) { return line * uint32_t(ppu_dots_per_line) + dot; }
@@ -205,8 +205,8 @@ void advance_quiet_vblank(uint32_t dots) {
         }
         const uint32_t run = std::min<uint32_t>(dots, ppu_last_dot - ppu.dot);
         // The dots the run starts its first halves from, and those of them in the idle class.
-        const unsigned from = std::max(ppu.dot, uint16_t(8));
-        const unsigned to = std::min(ppu.dot + run - 1, 336u);
+        const unsigned from = std::max(unsigned(ppu.dot), ppu_idle_first_dot);
+        const unsigned to = std::min(ppu.dot + run - 1, ppu_idle_last_dot);
         const uint32_t idle = from <= to ? to - from + 1 : 0;
         ppu_counters.class_dots[ppu_class_idle] += idle;
         ppu_counters.class_dots[ppu_class_general] += run - idle;

@@ -210,7 +210,7 @@ void idle_first_half() {
     ppu_shift_color_pipeline();
     ppu_io_decay_step();
     ppu_tell_address_watch();
-    if (ppu.dot > 336) ppu_classify();
+    if (ppu.dot > ppu_idle_last_dot) ppu_classify();
 }
 
 void idle_second_half() {
@@ -309,7 +309,7 @@ bool ppu_vblank_at_rest() {
 }
 
 void ppu_classify() {
-    if (ppu.dot >= 8 && ppu.dot <= 336 && ppu_vblank_at_rest()) {
+    if (ppu.dot >= ppu_idle_first_dot && ppu.dot <= ppu_idle_last_dot && ppu_vblank_at_rest()) {
         ppu_fast_class = ppu_class_idle;
     } else if (ppu_rendering()) {
         ppu_fast_class = render_test() ? ppu_class_render : ppu_class_general;
@@ -632,7 +632,8 @@ void ppu_catch_up(uint32_t cpu_cycles, unsigned phase_kind) {
 }
 
 uint32_t ppu_interval_limit() {
-    if (ppu_fast_class == ppu_class_idle) return ppu.dot <= 333 ? (337u - ppu.dot) / 3 : 0;
+    if (ppu_fast_class == ppu_class_idle)
+        return ppu.dot < ppu_idle_end_column_dot ? (ppu_idle_last_dot + 1 - ppu.dot) / 3 : 0;
     if (mmc3_a12_low_with_bg_high()) return 0;
     if (ppu_fast_class == ppu_class_render) return ppu.dot <= 248 ? (249u - ppu.dot) / 3 : 0;
     return 0;
@@ -650,7 +651,7 @@ bool ppu_render_columns_by_dot() {
 bool ppu_render_columns_follow_dots() { return !mmc3_with_bg_high(); }
 
 int ppu_interval_class() {
-    if (ppu_fast_class == ppu_class_idle) return ppu.dot < 334 ? 6 : 3;
+    if (ppu_fast_class == ppu_class_idle) return ppu.dot < ppu_idle_end_column_dot ? 6 : 3;
     if (mmc3_a12_low_with_bg_high()) return 4;
     switch (ppu_fast_class) {
     case ppu_class_render: return ppu.dot < 247 ? 6 : 5;

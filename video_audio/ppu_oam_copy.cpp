@@ -7,8 +7,6 @@ namespace {
 constexpr uint32_t dots_per_line = 341;
 constexpr unsigned first_blank_line = ppu_screen_height;
 constexpr unsigned last_blank_line = ppu_ntsc_prerender_line - 1;
-// The idle class reclassifies once its first half-dot passes this dot.
-constexpr unsigned idle_last_dot = 336;
 
 }  // namespace
 
@@ -22,7 +20,7 @@ PpuPassingWrite ppu_write_oam_in_passing(uint8_t value, uint32_t dots, bool firs
     const uint8_t klass = ppu_fast_class;
     const bool rendering = ppu_rendering();
     // The idle class holds until a first half-dot passes its last dot.
-    const bool idle = rendering && klass == ppu_class_idle && ppu.dot + dots <= idle_last_dot;
+    const bool idle = rendering && klass == ppu_class_idle && ppu.dot + dots <= ppu_idle_last_dot;
     if (!idle) {
         if (dots != 0) return PpuPassingWrite::step_to_it;
         const bool settles = rendering ? klass == ppu_class_general
