@@ -261,6 +261,7 @@ struct Cells {
 // one of them to the next, repeat shifted by a turn's half-dots.
 struct TurnGroup {
     uint32_t first_read, last_read;
+    uint32_t runs, cells;  // what each turn logged
 };
 constexpr uint32_t turn_group_capacity = ppu_lag_read_capacity / 2;
 TurnGroup turn_groups[turn_group_capacity];
@@ -322,26 +323,17 @@ bool absorb_read(const PpuLagRead& read, const Points& next, Cells& cells, const
     return true;
 }
 
-// Where a render, idle or line-end run stood after absorbing a read: the
-// next point, the next cell and the tails passed so far.
-struct TurnPhase {
-    bool valid = false;
-    uint32_t run = 0, taken = 0, cell = 0, tails = 0;
-};
-
 // Called after a render, idle or line-end run absorbed read `read - 1`,
-// whose begin step was the last point passed. When the read before it was
-// absorbed in this run too and both belong to one group of repeated turns,
-// each later turn of the group logs what the last one did, shifted: the
-// turns whose begin step after the read falls before near_end (so every
-// point of theirs counts in near_column) are counted at once, as absorbing
-// them one by one would count them.
+// whose begin step was the last point passed. When the read before it
+// belongs to the same group of repeated turns, each later turn of the group
+// logs what the turn between the two reads did, shifted: the turns whose
+// begin step after the read falls before near_end (so every point of theirs
+// counts in near_column) are counted at once, as absorbing them one by one
+// would count them.
 [[gnu::always_inline]] inline void absorb_repeated_turns(Points& next, Cells& cells, const Catchup& at, uint32_t& read,
-                                                         uint32_t& tails, TurnPhase& phase, uint32_t near_end,
-                                                         int near_column, uint8_t klass, uint32_t& group_cursor) {
-    const TurnPhase before = phase;
-    phase = {true, next.run, next.taken, cells.next, tails};
-    if (!before.valid || next.taken != 0 || before.taken != 0 || cells.taken != 0 || next.done()) return;
+                                                         uint32_t& tails, uint32_t near_end, int near_column,
+                                                         uint8_t klass, uint32_t& group_cursor) {
+    if (read < 2 || next.taken != 0 || cells.taken != 0 || next.done()) return;
     const TurnGroup* group = group_of(read - 2, group_cursor);
     if (!group || read - 1 > group->last_read) return;
     const PpuLagRead& last = ppu_lag_read_log[read - 1];
@@ -350,9 +342,14 @@ struct TurnPhase {
     if (near_end <= absorbed + halves) return;
     const uint32_t turns = std::min(group->last_read - (read - 1), (near_end - 1 - absorbed) / halves);
     if (turns == 0) return;
+    // The turn between the two reads: its begin step's run holds that point
+    // alone (the point after an access opens a run of its own), and every
+    // point of the runs after it takes a tail.
+    uint32_t turn_tails = 0;
+    for (uint32_t run = next.run - group->runs; run + 1 < next.run; ++run) turn_tails += ppu_lag_runs[run].count;
     // The begin step after the read counts its cells as unknown when no
     // half-dot ran between them; every other cell of the turn is near.
-    for (uint32_t cell = before.cell; cell < phase.cell; ++cell) {
+    for (uint32_t cell = cells.next - group->cells; cell < cells.next; ++cell) {
         const bool unknown = ppu_lag_cell_offsets[cell] == absorbed && absorbed == last.end;
         ppu_lag_cell_sites[cell][unknown ? 2 : near_column] += turns;
     }
@@ -365,13 +362,12 @@ struct TurnPhase {
         ppu_counters.class_dots[klass] -= general;
         ppu_counters.class_dots[ppu_class_general] += general;
     }
-    tails += turns * (phase.tails - before.tails);
-    next.run += turns * (phase.run - before.run);
-    cells.next += turns * (phase.cell - before.cell);
+    tails += turns * turn_tails;
+    next.run += turns * group->runs;
+    cells.next += turns * group->cells;
     read += turns;
     absorbed_end = ppu_lag_read_log[read - 1].end;
     ppu_lag.absorbed_reads += turns;
-    phase = {};
 }
 
 uint32_t read_start(uint32_t read) { return read < ppu_lag.reads ? ppu_lag_read_log[read].start : ~uint32_t(0); }
@@ -395,7 +391,6 @@ void count_through_line_end(Points& next, Cells& cells, const Catchup& at, uint3
     const uint32_t end = at.end_of_dot(unsigned(next_line_dot_7) - dot);
     uint32_t limit = read_start(read);
     uint32_t no_tails = 0;
-    TurnPhase phase;
     for (;;) {
         const uint32_t bound = std::min(limit, end);
         next.pass_below(bound);
@@ -406,7 +401,7 @@ void count_through_line_end(Points& next, Cells& cells, const Catchup& at, uint3
             return;
         next.advance();
         ++read;
-        absorb_repeated_turns(next, cells, at, read, no_tails, phase, end, 1, ppu_class_line_end, group_cursor);
+        absorb_repeated_turns(next, cells, at, read, no_tails, end, 1, ppu_class_line_end, group_cursor);
         limit = read_start(read);
     }
 }
@@ -471,7 +466,6 @@ void count_from(Points& next, Cells& cells, const Catchup& at, uint32_t& read, u
         const int near_column = render || idle ? 6 : 1;
         const int far_column = render ? 5 : idle ? 3 : near_column;
         uint32_t tails = 0;
-        TurnPhase phase;
         for (;;) {
             const uint32_t bound = std::min(limit, end);
             tails += next.pass_below(std::min(bound, tail_end));
@@ -483,7 +477,7 @@ void count_from(Points& next, Cells& cells, const Catchup& at, uint32_t& read, u
             // The begin step after the read was counted.
             next.advance();
             ++read;
-            absorb_repeated_turns(next, cells, at, read, tails, phase, near_end, near_column, klass, group_cursor);
+            absorb_repeated_turns(next, cells, at, read, tails, near_end, near_column, klass, group_cursor);
             limit = read_start(read);
         }
         if (render && !forced) count_tails(tails);
@@ -811,7 +805,7 @@ void ppu_lag_repeat_turn(const PpuLagMark& from, uint32_t turns) {
                    copy_words_adding(out, in, n, uint64_t(shift) << 32 | shift);
                });
     if (reads == 1 && entries == 0 && turn_group_count < turn_group_capacity)
-        turn_groups[turn_group_count++] = {from.reads, from.reads + turns};
+        turn_groups[turn_group_count++] = {from.reads, from.reads + turns, runs, cells};
     ppu_lag.runs += turns * runs;
     ppu_lag.cells += turns * cells;
     ppu_lag.turn_entries += turns * entries;
