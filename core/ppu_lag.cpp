@@ -287,34 +287,67 @@ void settle_absorbed(const Catchup& at) {
 
 // Whether the catch-up may run through answered read `read` of a render,
 // idle, line-end or general run (`klass`) standing at `dot`, whose next
-// logged point is `next`: the read (starting at `first_start` or later) and
-// the begin step after it (logged at `next`, past tick 7) fall on dots of
-// that class, up to `last_dot`, where the read only makes the PPU classify
-// again. In the render and idle classes that costs the class the read's
-// first first half-dot and, when the first half-dot after the read comes
-// before its class is restored, that one too; that half-dot finds the
-// render class again up to dot 252, so the point may stand at 251 at the
-// latest, and the idle class wherever rendering is on (off, the blank class
-// would take over). The line end counts every dot as general either way,
-// and its class holds into the next line's first dots. Where the general
-// class holds, the classification after the read finds it again (the render
-// class cannot start there, the blank class not while rendering), so its
-// dots count as they would. The begin step finds the class unknown when no
-// half-dot ran after the read.
+// logged point is `next`: the read and the begin step after it (logged at
+// `next`, past tick 7) fall on dots of that class, up to `last_dot`, where
+// the read only makes the PPU classify again. In the render and idle
+// classes that costs the class the read's first first half-dot and, when
+// the first half-dot after the read comes before its class is restored,
+// that one too. That half-dot finds the render class again where it leaves
+// the PPU on dot 252 at most; the idle class comes back wherever rendering
+// is on (off, the blank class would take over). The line end counts every
+// dot as general either way, and its class holds into the next line's
+// first dots. Where the general class holds, the classification after the
+// read finds it again (the render class cannot start there, the blank class
+// not while rendering), so its dots count as they would. The begin step
+// finds the class unknown when no half-dot ran after the read.
+// A line-end run also takes reads on the render class's edges (RenderEdges).
+// One that starts before `render_end`, in the render class's last dots,
+// after which the render class does not come back (render_back): the
+// read's first first half-dot runs as general if it leaves the PPU on dot
+// 253 at most, and so does the half-dot after the read if it leaves it on
+// 253; and the step from dot 253, which the catch-up ran in the render
+// class (counted apart, render_ge253), runs in the general class and counts
+// as a general dot. One whose begin step stands in the next line's render
+// class (from `next_render_start`): there the render class's rule holds for
+// the half-dots from the class's start on, and before it the general class
+// comes back after the read as it would have been.
+struct RenderEdges {
+    uint32_t render_end = 0;
+    uint32_t next_render_start = UINT32_MAX;
+};
+
 bool absorb_read(const PpuLagRead& read, const Points& next, Cells& cells, const Catchup& at, unsigned dot,
-                 uint8_t klass, uint32_t first_start, int last_dot) {
+                 uint8_t klass, int last_dot, const RenderEdges& edges = {}) {
     if (!ppu_lag.status_absorbable || next.done() || next.takes_tail() || next.offset() < read.end ||
-        next.offset() > read.end + 1 || read.start < first_start)
+        next.offset() > read.end + 1)
         return false;
-    const bool render = klass == ppu_class_render;
     const unsigned later = dot + at.dots_until(next.offset());
-    if (later > (render ? 251u : unsigned(last_dot))) return false;
+    // Up to the next line's dot 246, where the render class's near column ends.
+    constexpr unsigned next_line_near_last_dot = ppu_last_dot + 1 + 246;
+    const bool into_render = next.offset() >= edges.next_render_start && later <= next_line_near_last_dot;
+    if (later > unsigned(last_dot) && !into_render) return false;
+    const unsigned end_dot = dot + at.dots_until(read.end);
+    const bool first_half_after = at.first_next_at(read.end);
+    const bool render_back = end_dot + first_half_after <= 252;
+    const bool render = klass == ppu_class_render;
+    if (render && !render_back) return false;
     int column = 1;
+    const auto to_general = [](uint8_t from, uint64_t dots) {
+        ppu_counters.class_dots[from] -= dots;
+        ppu_counters.class_dots[ppu_class_general] += dots;
+    };
     if (render || klass == ppu_class_idle) {
-        const uint64_t general = at.first_next_at(read.end) ? 2 : 1;
-        ppu_counters.class_dots[klass] -= general;
-        ppu_counters.class_dots[ppu_class_general] += general;
+        to_general(klass, first_half_after ? 2 : 1);
         column = render ? (later >= 247 ? 5 : 6) : (later >= ppu_idle_end_column_dot ? 3 : 6);
+    } else if (read.start < edges.render_end) {
+        if (render_back) return false;
+        to_general(ppu_class_render, (dot + at.dots_until(read.start) <= 252) + (first_half_after && end_dot == 252));
+        ppu_counters.class_dots[ppu_class_general] += 1;
+        ppu_counters.render_ge253 -= 1;
+    } else if (into_render) {
+        to_general(ppu_class_render,
+                   (read.start >= edges.next_render_start) + (first_half_after && read.end >= edges.next_render_start));
+        column = 6;
     }
     if (uint64_t* sites = cells.take_at(next.offset())) sites[next.offset() > read.end ? column : 2] += 1;
     absorbed_pending = true;
@@ -373,8 +406,9 @@ bool absorb_read(const PpuLagRead& read, const Points& next, Cells& cells, const
 uint32_t read_start(uint32_t read) { return read < ppu_lag.reads ? ppu_lag_read_log[read].start : ~uint32_t(0); }
 uint32_t write_offset(uint32_t write) { return write < ppu_lag.writes ? write_log[write].offset : ~uint32_t(0); }
 
-// The points of a visible line the render class leaves on its dot 253,
-// where nothing but the PPU's own steps comes before them: the general
+// The points of a visible line the render class leaves on its dot 253, or
+// earlier at a read in its last dots that ends it (absorb_read), where
+// nothing else but the PPU's own steps comes before them: the general
 // class follows up to dot 256 and the line-end class from there into the
 // next line's dot 7 (rendering settled, which only an access changes), all
 // in the general column and without tails. Answered reads pass where the
@@ -383,12 +417,14 @@ uint32_t write_offset(uint32_t write) { return write < ppu_lag.writes ? write_lo
 void count_through_line_end(Points& next, Cells& cells, const Catchup& at, uint32_t& read, unsigned dot,
                             uint32_t& group_cursor) {
     constexpr int next_line_dot_7 = ppu_last_dot + 1 + 7;
-    // A read that takes in the render class's last first half-dot (to dot
-    // 254) runs it as general, and the catch-up stops for it; the reads
-    // after that find the general class to dot 256 and then the line-end
-    // class, whose dots count as general either way.
-    const uint32_t after_render = at.end_of_dot(253 - dot);
+    // A read that starts by the render class's last first half-dot (to dot
+    // 254) may end the class early (absorb_read); the reads after that find
+    // the general class to dot 256 and then the line-end class, whose dots
+    // count as general either way. The next line, where visible, renders
+    // from its dot 8 on, where this count ends.
     const uint32_t end = at.end_of_dot(unsigned(next_line_dot_7) - dot);
+    const bool next_line_visible = ppu.scanline + 1u < unsigned(ppu_screen_height);
+    RenderEdges edges{at.end_of_dot(253 - dot), next_line_visible ? end : UINT32_MAX};
     uint32_t limit = read_start(read);
     uint32_t no_tails = 0;
     for (;;) {
@@ -396,9 +432,11 @@ void count_through_line_end(Points& next, Cells& cells, const Catchup& at, uint3
         next.pass_below(bound);
         cells.count_below(bound, bound, 1, 1);
         if (next.done() || next.offset() < limit ||
-            !absorb_read(ppu_lag_read_log[read], next, cells, at, dot, ppu_class_line_end, after_render,
-                         next_line_dot_7))
+            !absorb_read(ppu_lag_read_log[read], next, cells, at, dot, ppu_class_line_end, next_line_dot_7, edges))
             return;
+        // Only the first read ends the render class; the reads after it
+        // find the general class.
+        if (ppu_lag_read_log[read].start < edges.render_end) edges.render_end = 0;
         next.advance();
         ++read;
         absorb_repeated_turns(next, cells, at, read, no_tails, end, 1, ppu_class_line_end, group_cursor);
@@ -472,7 +510,7 @@ void count_from(Points& next, Cells& cells, const Catchup& at, uint32_t& read, u
             if (bound > tail_end) next.pass_below(bound);
             cells.count_below(bound, near_end, near_column, far_column);
             if (!absorbs_reads || forced || next.done() || next.offset() < limit ||
-                !absorb_read(ppu_lag_read_log[read], next, cells, at, dot, klass, 0, last_dot))
+                !absorb_read(ppu_lag_read_log[read], next, cells, at, dot, klass, last_dot))
                 break;
             // The begin step after the read was counted.
             next.advance();

@@ -14,6 +14,8 @@
 ;    two $2005 writes (the polls clear the write toggle), polls again and
 ;    then leaves the PPU alone past the frame's end, so that the frame's
 ;    hash holds what the last poll left in the I/O latch's decay clock.
+;  - Every fourth frame polls through most of the picture with reads that
+;    read the status twice a cycle apart.
 
 frame   = $00
 polls   = $01
@@ -102,8 +104,13 @@ rendering:
     jmp @watch
 @mask:
     cmp #2
-    bne @watch
+    bne @double
     jsr polls_between_mask_writes
+    jmp @watch
+@double:
+    cmp #3
+    bne @watch
+    jsr double_polls
 @watch:
     jsr watch_to_vblank
     lda #$00
@@ -221,6 +228,23 @@ polls_between_mask_writes:
     eor #$01
     tax
     dey
+    bne @turn
+    rts
+
+; About 90 lines of polls whose indexed read crosses a page: the read of
+; $2002 on the way, then of its mirror $2102 a cycle later. The turn (10
+; cycles) moves 11 dots on from line to line, so over the lines two reads
+; of one turn fall on every dot of a line's end and start.
+double_polls:
+    ldx #$FF
+    lda #4
+    sta polls
+    ldy #0
+@turn:
+    lda $2003,x
+    dey
+    bne @turn
+    dec polls
     bne @turn
     rts
 

@@ -35,15 +35,17 @@ struct WaitRun {
     uint64_t paid[ppu_lag_reason_count];
     uint64_t ram_repeats, status_repeats, logged_turns, ram_logged_turns, idle_repeats, charged_blocks;
     uint64_t native_share_percent;
+    uint64_t absorbed_reads;
 };
 
-WaitRun run(unsigned alignment, bool translated, bool fast_paths) {
+WaitRun run(unsigned alignment, bool translated, bool fast_paths, bool lagging = true) {
     std::ifstream file(TEST_IMAGE, std::ios::binary);
     const std::vector<uint8_t> cartridge{std::istreambuf_iterator<char>(file), {}};
     WaitRun out;
     char message[160] = "";
     EXPECT_TRUE(cart_load_image(cartridge.data(), cartridge.size(), message, sizeof message)) << message;
     machine_power_on(alignment);
+    ppu_lag_forbidden = !lagging;
     native_enabled = translated;
     cpu_poll_loop_repeats_forbidden = !fast_paths;
     cpu_idle_jump_repeats_forbidden = !fast_paths;
@@ -73,6 +75,8 @@ WaitRun run(unsigned alignment, bool translated, bool fast_paths) {
     out.idle_repeats = cpu_idle_jump_repeats - idle_before;
     out.charged_blocks = native_charged_blocks - blocks_before;
     out.native_share_percent = (native_cycles - native_before) * 100 / machine_cycles();
+    out.absorbed_reads = ppu_lag.absorbed_reads - lag_before.absorbed_reads;
+    ppu_lag_forbidden = false;
     native_enabled = 1;
     cpu_poll_loop_repeats_forbidden = false;
     cpu_idle_jump_repeats_forbidden = false;
@@ -117,5 +121,24 @@ TEST(TranslatedWaitLoops, RepeatsLeaveEverythingAsRunningEveryTurn) {
             EXPECT_EQ(repeated.paid[reason], every.paid[reason]) << "reason " << int(reason);
         // The interpreter counts its fetches apart; the machine is the same.
         for (int f = 0; f < frames; ++f) ASSERT_EQ(repeated.lines[f], interpreted.lines[f]) << "frame " << f;
+    }
+}
+
+// The catch-up counts each translated fetch's bus-site cell in the column
+// of the PPU class it falls in, and runs through the loops' $2002 reads
+// (on the render class's edges too), where stepping the PPU at every tick
+// finds each class as it goes: both must count the same.
+TEST(TranslatedWaitLoops, LaggingCountsTheReportAsSteppingDoes) {
+    for (unsigned alignment = 0; alignment < 4; ++alignment) {
+        SCOPED_TRACE("alignment " + std::to_string(alignment));
+        const WaitRun lagging = run(alignment, true, true);
+        const WaitRun stepped = run(alignment, true, true, false);
+        ASSERT_EQ(lagging.lines.size(), size_t(frames));
+        EXPECT_GT(lagging.absorbed_reads, uint64_t(frames) * 100);
+        EXPECT_EQ(stepped.absorbed_reads, 0u);
+        for (int f = 0; f < frames; ++f) ASSERT_EQ(lagging.lines[f], stepped.lines[f]) << "frame " << f;
+        EXPECT_EQ(lagging.image, stepped.image);
+        EXPECT_EQ(std::memcmp(&lagging.hr_counts, &stepped.hr_counts, sizeof(HrCounters)), 0);
+        EXPECT_EQ(std::memcmp(&lagging.ppu_counts, &stepped.ppu_counts, sizeof(PpuCounters)), 0);
     }
 }
