@@ -2,6 +2,7 @@
 // back (the fwNES form), and the adapter loaded with a stand-in BIOS.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -38,18 +39,20 @@ inline std::vector<uint8_t> disk_info_block(uint8_t side) {
     return block;
 }
 
-// One side: disk info, file amount, then one file of the given data.
+// One side: disk info, file amount, then one file of the given data, the
+// rest of the side zeros. The blocks are copied into a side-sized buffer.
 inline std::vector<uint8_t> plain_side(uint8_t side, const std::vector<uint8_t>& data) {
-    std::vector<uint8_t> bytes = disk_info_block(side);
-    const uint8_t amount[] = {2, 1};
-    bytes.insert(bytes.end(), amount, amount + 2);
+    std::vector<uint8_t> bytes(fds_side_size, 0);
+    const std::vector<uint8_t> info = disk_info_block(side);
+    auto at = std::copy(info.begin(), info.end(), bytes.begin());
+    *at++ = 2;  // the file amount block: one file
+    *at++ = 1;
     uint8_t header[16] = {3, 0, 0, 'F', 'I', 'L', 'E', ' ', ' ', ' ', ' ', 0x00, 0x60};
     header[13] = uint8_t(data.size());
     header[14] = uint8_t(data.size() >> 8);
-    bytes.insert(bytes.end(), header, header + 16);
-    bytes.push_back(4);
-    bytes.insert(bytes.end(), data.begin(), data.end());
-    bytes.resize(fds_side_size, 0);
+    at = std::copy(header, header + 16, at);
+    *at++ = 4;
+    std::copy(data.begin(), data.end(), at);
     return bytes;
 }
 
