@@ -285,6 +285,9 @@ void settle_absorbed(const Catchup& at) {
     ppu_settle_status_read(ppu_lag.status_value, at.first_halves_since(absorbed_end));
 }
 
+// The report's columns of the unclassified and blank classes (ppu_interval_class).
+constexpr int unknown_column = 2, blank_column = 0;
+
 // Whether the catch-up may run through answered read `read` of a render,
 // idle, line-end or general run (`klass`) standing at `dot`, whose next
 // logged point is `next`: the read and the begin step after it (logged at
@@ -349,7 +352,7 @@ bool absorb_read(const PpuLagRead& read, const Points& next, Cells& cells, const
                    (read.start >= edges.next_render_start) + (first_half_after && read.end >= edges.next_render_start));
         column = 6;
     }
-    if (uint64_t* sites = cells.take_at(next.offset())) sites[next.offset() > read.end ? column : 2] += 1;
+    if (uint64_t* sites = cells.take_at(next.offset())) sites[next.offset() > read.end ? column : unknown_column] += 1;
     absorbed_pending = true;
     absorbed_end = read.end;
     ppu_lag.absorbed_reads += 1;
@@ -384,7 +387,7 @@ bool absorb_read(const PpuLagRead& read, const Points& next, Cells& cells, const
     // half-dot ran between them; every other cell of the turn is near.
     for (uint32_t cell = cells.next - group->cells; cell < cells.next; ++cell) {
         const bool unknown = ppu_lag_cell_offsets[cell] == absorbed && absorbed == last.end;
-        ppu_lag_cell_sites[cell][unknown ? 2 : near_column] += turns;
+        ppu_lag_cell_sites[cell][unknown ? unknown_column : near_column] += turns;
     }
     // Each read costs the render or idle class one first half-dot, or two
     // when a first half follows it; turns are whole cycles, an even number
@@ -443,9 +446,6 @@ void count_through_line_end(Points& next, Cells& cells, const Catchup& at, uint3
         limit = read_start(read);
     }
 }
-
-// The report's columns of the unclassified and blank classes (ppu_interval_class).
-constexpr int unknown_column = 2, blank_column = 0;
 
 // Counts the logged point `next`, where the PPU now stands, and every later
 // one whose class is already certain: the blank class holds until a
