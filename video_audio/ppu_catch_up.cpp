@@ -130,7 +130,7 @@ void advance_settled(uint32_t dots, const UniformRun& run) {
         const unsigned to = std::min(last_dot, last_pixel_dot);
         if (from <= to) {
             const uint16_t pixel = ppu_output_pixel_value();
-            std::fill_n(ppu_picture.pixels + row + from - 4, to - from + 1, pixel);
+            ppu_fill_picture(ppu_picture.pixels + row + from - 4, to - from + 1, pixel);
             if (cyc_background.enabled) [[unlikely]]
                 cyc_background_fill(row + from - 4, to - from + 1, uint8_t(pixel >> 6), ppu.greyscale);
         }
