@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "records/picture_fill.h"
+
 constexpr int background_layer_pixels = 256 * 240;
 
 struct BackgroundLayer {
@@ -35,6 +37,6 @@ inline void cyc_background_fill(uint32_t first_index, uint32_t count, uint8_t em
     if (count > end - first_index) count = end - first_index;
     const uint8_t c = cyc_background.colour[3];
     const uint16_t pixel = uint16_t((greyscale ? c & 0x30 : c) | emphasis << 6);
-    for (uint32_t i = 0; i < count; ++i) cyc_background.pixels[first_index + i] = pixel;
+    fill_picture_values(cyc_background.pixels + first_index, count, pixel);
     if (first_index + count == end) cyc_background.complete = 1;
 }

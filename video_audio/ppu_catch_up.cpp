@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "records/picture_fill.h"
 #include "video_audio/ppu_steps.h"
 
 namespace {
@@ -130,7 +131,7 @@ void advance_settled(uint32_t dots, const UniformRun& run) {
         const unsigned to = std::min(last_dot, last_pixel_dot);
         if (from <= to) {
             const uint16_t pixel = ppu_output_pixel_value();
-            ppu_fill_picture(ppu_picture.pixels + row + from - 4, to - from + 1, pixel);
+            fill_picture_values(ppu_picture.pixels + row + from - 4, to - from + 1, pixel);
             if (cyc_background.enabled) [[unlikely]]
                 cyc_background_fill(row + from - 4, to - from + 1, uint8_t(pixel >> 6), ppu.greyscale);
         }

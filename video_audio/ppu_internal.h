@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "records/background_layer.h"
 #include "records/board_ports.h"
@@ -29,17 +28,6 @@ inline bool ppu_rendering() { return (ppu.show_bg | ppu.show_spr) != 0; }
 inline bool ppu_eval_view() { return (ppu.eval_bg | ppu.eval_spr) != 0; }
 inline bool ppu_instant_view() { return (ppu.instant_bg | ppu.instant_spr) != 0; }
 inline bool ppu_visible_line() { return ppu.scanline < ppu_screen_height; }
-
-// `count` picture values of one colour, eight to a store: with rendering
-// off most of the picture is laid this way, and a plain loop stores them
-// one by one.
-inline void ppu_fill_picture(uint16_t* to, uint32_t count, uint16_t value) {
-    using Eight = uint16_t __attribute__((vector_size(16)));
-    const Eight eight = Eight{} + value;
-    uint32_t i = 0;
-    for (; i + 8 <= count; i += 8) std::memcpy(to + i, &eight, sizeof eight);
-    for (; i < count; ++i) to[i] = value;
-}
 // The NTSC frame as one row of dots: the PPU's place in it, and the dots
 // from there forward to line `line`, dot `dot` (in this frame or the next).
 constexpr uint32_t ppu_ntsc_frame_dots = uint32_t(ppu_dots_per_line) * (ppu_ntsc_prerender_line + 1);
