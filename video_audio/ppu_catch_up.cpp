@@ -33,6 +33,16 @@ struct UniformRun {
 // dot settles). The pre-render line's dot 1 clears the flags.
 constexpr UniformRun visible_blank_runs[] = {{1, 256, true, true}, {257, 340, true, true}};
 constexpr UniformRun prerender_blank_runs[] = {{2, 256, false, true}, {257, 340, false, true}};
+// Where the OAM reads find what their latches hold already, as every line
+// after the first one blanked leaves them, the sprite fetch dots leave all
+// as the dots before them do: one run to the line's end.
+constexpr UniformRun visible_blank_line = {1, 340, true, true};
+constexpr UniformRun prerender_blank_line = {2, 340, false, true};
+
+bool oam_reads_settled() {
+    return ppu.oam_buffer_in == ppu.oam[ppu.oam_addr] && ppu.cur_has_s0 == ppu.next_has_s0;
+}
+
 // Between the line events of dots 1 and 340 nothing depends on the dot.
 constexpr UniformRun quiet_blank_run = {2, 339, false, false};
 // The idle class holds through dot 336 and reclassifies past it.
@@ -50,11 +60,13 @@ bool find_uniform_run(UniformRun& run) {
     };
     if (ppu_fast_class == ppu_class_idle) return pick(idle_run);
     if (ppu_visible_line()) {
+        if (oam_reads_settled() && pick(visible_blank_line)) return true;
         for (const UniformRun& candidate : visible_blank_runs)
             if (pick(candidate)) return true;
         return false;
     }
     if (ppu_prerender()) {
+        if (oam_reads_settled() && pick(prerender_blank_line)) return true;
         for (const UniformRun& candidate : prerender_blank_runs)
             if (pick(candidate)) return true;
         return false;
