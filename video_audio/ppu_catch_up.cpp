@@ -33,9 +33,10 @@ struct UniformRun {
 // dot settles). The pre-render line's dot 1 clears the flags.
 constexpr UniformRun visible_blank_runs[] = {{1, 256, true, true}, {257, 340, true, true}};
 constexpr UniformRun prerender_blank_runs[] = {{2, 256, false, true}, {257, 340, false, true}};
-// Where the OAM reads find what their latches hold already, as every line
-// after the first one blanked leaves them, the sprite fetch dots leave all
-// as the dots before them do: one run to the line's end.
+// Where the sprite fetch dots' OAM read and sprite 0 copy find their
+// latches holding what they would put there, as every blanked line after
+// the first leaves them, those dots leave all as the dots before them do:
+// one run to the line's end.
 constexpr UniformRun visible_blank_line = {1, 340, true, true};
 constexpr UniformRun prerender_blank_line = {2, 340, false, true};
 
