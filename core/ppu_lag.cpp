@@ -235,7 +235,8 @@ struct Cells {
     }
     // The same for the turns entry `next`, whose first point is at `first`;
     // answers whether all its points were counted.
-    [[gnu::noinline]] bool count_turns_below(uint32_t first, uint32_t bound, uint32_t near_end, int near_column, int far_column) {
+    [[gnu::noinline]] bool count_turns_below(uint32_t first, uint32_t bound, uint32_t near_end, int near_column,
+                                             int far_column) {
         const PpuLagCellTurns& entry = ppu_lag_cell_turns[turn_entry];
         const uint32_t total = entry.cycles * entry.turns;
         const uint32_t end = turn_points_below(first, bound, total);
@@ -288,6 +289,12 @@ void settle_absorbed(const Catchup& at) {
 // The report's columns of the unclassified and blank classes (ppu_interval_class).
 constexpr int unknown_column = 2, blank_column = 0;
 
+// Moves `dots` first half-dots counted in class `from` to the general class.
+void count_as_general(uint8_t from, uint64_t dots) {
+    ppu_counters.class_dots[from] -= dots;
+    ppu_counters.class_dots[ppu_class_general] += dots;
+}
+
 // Whether the catch-up may run through answered read `read` of a render,
 // idle, line-end or general run (`klass`) standing at `dot`, whose next
 // logged point is `next`: the read and the begin step after it (logged at
@@ -335,21 +342,18 @@ bool absorb_read(const PpuLagRead& read, const Points& next, Cells& cells, const
     const bool render = klass == ppu_class_render;
     if (render && !render_back) return false;
     int column = 1;
-    const auto to_general = [](uint8_t from, uint64_t dots) {
-        ppu_counters.class_dots[from] -= dots;
-        ppu_counters.class_dots[ppu_class_general] += dots;
-    };
     if (render || klass == ppu_class_idle) {
-        to_general(klass, first_half_after ? 2 : 1);
+        count_as_general(klass, first_half_after ? 2 : 1);
         column = render ? (later >= 247 ? 5 : 6) : (later >= ppu_idle_end_column_dot ? 3 : 6);
     } else if (read.start < edges.render_end) {
         if (render_back) return false;
-        to_general(ppu_class_render, (dot + at.dots_until(read.start) <= 252) + (first_half_after && end_dot == 252));
+        count_as_general(ppu_class_render,
+                         (dot + at.dots_until(read.start) <= 252) + (first_half_after && end_dot == 252));
         ppu_counters.class_dots[ppu_class_general] += 1;
         ppu_counters.render_ge253 -= 1;
     } else if (into_render) {
-        to_general(ppu_class_render,
-                   (read.start >= edges.next_render_start) + (first_half_after && read.end >= edges.next_render_start));
+        count_as_general(ppu_class_render, (read.start >= edges.next_render_start) +
+                                               (first_half_after && read.end >= edges.next_render_start));
         column = 6;
     }
     if (uint64_t* sites = cells.take_at(next.offset())) sites[next.offset() > read.end ? column : unknown_column] += 1;
@@ -393,11 +397,7 @@ bool absorb_read(const PpuLagRead& read, const Points& next, Cells& cells, const
     // when a first half follows it; turns are whole cycles, an even number
     // of half-dots, so every read of the group finds the same half next.
     // The line end counts every dot as general either way.
-    if (klass != ppu_class_line_end) {
-        const uint64_t general = turns * (at.first_next_at(last.end) ? 2 : 1);
-        ppu_counters.class_dots[klass] -= general;
-        ppu_counters.class_dots[ppu_class_general] += general;
-    }
+    if (klass != ppu_class_line_end) count_as_general(klass, turns * (at.first_next_at(last.end) ? 2 : 1));
     tails += turns * turn_tails;
     next.run += turns * group->runs;
     cells.next += turns * group->cells;
