@@ -21,6 +21,8 @@
 #include "machine/machine.h"
 #include "core/cpu.h"
 #include "core/frame_runner.h"
+#include "core/ppu_lag.h"
+#include "video_audio/ppu.h"
 #include "records/trace.h"
 #include "runtime/cyc_state.h"
 
@@ -32,6 +34,7 @@ constexpr int run_frames = ICEBRAND_SMOKE_FRAMES;
 constexpr int run_frames = 300;
 #endif
 constexpr int save_frame = run_frames / 2;
+constexpr int lag_frames = run_frames / 5;
 
 // At $FF00: NMI on, rendering on, count in $00 forever; the NMI counts in $01.
 constexpr uint8_t program[] = {
@@ -45,7 +48,38 @@ constexpr uint8_t program[] = {
 constexpr uint16_t program_at = 0x0F00;  // inside each 4 KB page
 constexpr uint8_t vectors[] = {0x14, 0xFF, 0x00, 0xFF, 0x17, 0xFF};
 
-void put_program(uint8_t* page) {
+// The same start, then forever: a wait of a pseudo-random length (up to
+// eleven lines), a pseudo-random byte written to a pseudo-random address of
+// $4020-$FFFF (the board's registers and memories, whatever it maps), and a
+// status read. The stream comes from an 8-bit shift register in $02; the
+// address goes through $04-$05.
+#define SHIFT_STEP 0xA5, 0x02, 0x0A, 0x90, 0x02, 0x49, 0x1D, 0x85, 0x02  // lda $02, asl, bcc +2, eor #$1D, sta $02
+constexpr uint8_t poking_program[] = {
+    0x78, 0xD8, 0xA2, 0xFF, 0x9A,  // sei, cld, ldx #$FF, txs
+    0xA9, 0x80, 0x8D, 0x00, 0x20,  // lda #$80, sta $2000
+    0xA9, 0x1E, 0x8D, 0x01, 0x20,  // lda #$1E, sta $2001
+    0xA9, 0x01, 0x85, 0x02,        // lda #$01, sta $02
+    SHIFT_STEP,                    // loop ($FF13):
+    0xAA, 0xCA, 0xD0, 0xFD,        // tax, wait: dex, bne wait
+    SHIFT_STEP, 0x09, 0x40, 0x85, 0x05,  // ora #$40, sta $05: $40-$FF
+    SHIFT_STEP, 0x09, 0x20, 0x85, 0x04,  // ora #$20, sta $04: never $4000-$401F
+    SHIFT_STEP, 0xA0, 0x00, 0x91, 0x04,  // ldy #0, sta ($04),y
+    0x2C, 0x02, 0x20,                    // bit $2002
+    0x4C, 0x13, 0xFF,                    // jmp loop
+    0xE6, 0x01, 0x40,                    // nmi ($FF4D): inc $01, rti
+    0x40,                                // irq ($FF50): rti
+};
+#undef SHIFT_STEP
+constexpr uint8_t poking_vectors[] = {0x4D, 0xFF, 0x00, 0xFF, 0x50, 0xFF};
+
+enum class Program { counting, poking };
+
+void put_program(uint8_t* page, Program which = Program::counting) {
+    if (which == Program::poking) {
+        std::copy(std::begin(poking_program), std::end(poking_program), page + program_at);
+        std::copy(std::begin(poking_vectors), std::end(poking_vectors), page + 0xFFA);
+        return;
+    }
     std::copy(std::begin(program), std::end(program), page + program_at);
     std::copy(std::begin(vectors), std::end(vectors), page + 0xFFA);
 }
@@ -72,7 +106,7 @@ const ImageShape shapes[] = {
     {.board = board_tqrom, .chr_kb = 64, .chr_ram_shift = 7},
 };
 
-std::vector<uint8_t> cartridge_image(uint16_t number) {
+std::vector<uint8_t> cartridge_image(uint16_t number, Program which) {
     ImageShape shape{.board = number};
     for (const ImageShape& s : shapes)
         if (s.board == number) shape = s;
@@ -82,20 +116,20 @@ std::vector<uint8_t> cartridge_image(uint16_t number) {
     t.chr_ram_shift = shape.chr_ram_shift;
     t.four_screen = shape.four_screen;
     std::vector<uint8_t> image = build_image(t);
-    for (uint32_t page = 0; page < t.prg_bytes / 4096; ++page) put_program(image.data() + 16 + page * 4096);
+    for (uint32_t page = 0; page < t.prg_bytes / 4096; ++page) put_program(image.data() + 16 + page * 4096, which);
     return image;
 }
 
-bool power_on(uint16_t number, std::string& error) {
+bool power_on(uint16_t number, std::string& error, Program which = Program::counting) {
     char message[256] = "";
     bool loaded;
     if (number == board_fds) {
         std::vector<uint8_t> bios(fds_bios_size, 0xEA);
-        put_program(bios.data() + fds_bios_size - 4096);
+        put_program(bios.data() + fds_bios_size - 4096, which);
         const std::vector<uint8_t> disk = fds_test::two_sided_image();
         loaded = cart_load_disk_system(bios.data(), bios.size(), disk.data(), disk.size(), nullptr);
     } else {
-        const std::vector<uint8_t> image = cartridge_image(number);
+        const std::vector<uint8_t> image = cartridge_image(number, which);
         loaded = cart_load_image(image.data(), image.size(), message, sizeof message);
     }
     if (!loaded) {
@@ -151,6 +185,47 @@ TEST_P(BoardSmoke, RunsAndResumesFromAState) {
         ASSERT_EQ(hash_line(f), lines[size_t(f)]);
     }
     trace_enabled = 0;
+}
+
+// Boards that let the PPU lag must leave every frame as stepping it at its
+// ticks does, whatever their registers are set to and wherever in the frame
+// the writes land: the poking program writes pseudo-random bytes all over
+// the board while rendering, and every frame's hash line and picture must
+// agree between a run that may lag and one that may not.
+class BoardLag : public testing::TestWithParam<BoardInfo> {
+protected:
+    void TearDown() override { ppu_lag_forbidden = false; }
+};
+
+std::vector<std::string> poking_frames(uint16_t number, bool lagging, std::string& error) {
+    ppu_lag_forbidden = !lagging;
+    std::vector<std::string> lines;
+    if (!power_on(number, error, Program::poking)) return lines;
+    for (int f = 0; f < lag_frames; ++f) {
+        cpu_run_frame();
+        char picture[32];
+        std::snprintf(picture, sizeof picture, " picture=%016llX",
+                      static_cast<unsigned long long>(
+                          trace_byte_sum(reinterpret_cast<const uint8_t*>(&ppu_picture), sizeof ppu_picture)));
+        lines.push_back(hash_line(f) + picture);
+    }
+    trace_enabled = 0;
+    return lines;
+}
+
+TEST_P(BoardLag, LaggingLeavesWhatSteppingLeaves) {
+    const BoardInfo& row = GetParam();
+    std::string error;
+    const std::vector<std::string> stepped = poking_frames(uint16_t(row.number), false, error);
+    ASSERT_EQ(stepped.size(), size_t(lag_frames)) << error;
+    const uint64_t owed_before = ppu_lag.owed_halves;
+    const std::vector<std::string> lagging = poking_frames(uint16_t(row.number), true, error);
+    ASSERT_EQ(lagging.size(), size_t(lag_frames)) << error;
+    uint8_t nmis = 0;
+    ASSERT_TRUE(bus_peek(0x0001, nmis));
+    EXPECT_NE(nmis, 0) << "the program never saw an NMI";
+    std::printf("%s: %.0f half-dots owed a frame\n", row.name, double(ppu_lag.owed_halves - owed_before) / lag_frames);
+    for (int f = 0; f < lag_frames; ++f) ASSERT_EQ(lagging[size_t(f)], stepped[size_t(f)]) << "frame " << f;
 }
 
 // A state file is outside input. Every byte of the board's fields in the
@@ -309,6 +384,7 @@ const auto board_row_name = [](const testing::TestParamInfo<BoardInfo>& info) {
     return "board_" + std::to_string(info.param.number);
 };
 INSTANTIATE_TEST_SUITE_P(Rows, BoardSmoke, testing::ValuesIn(board_table), board_row_name);
+INSTANTIATE_TEST_SUITE_P(Rows, BoardLag, testing::ValuesIn(board_table), board_row_name);
 INSTANTIATE_TEST_SUITE_P(Rows, BoardDamage, testing::ValuesIn(damage_rows()), board_row_name);
 
 }  // namespace
