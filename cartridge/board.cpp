@@ -303,6 +303,9 @@ bool board_lets_ppu_lag() {
     // nothing or renders, short of its scanline IRQ's changes (the lag's
     // horizon asks), and the clock steps it every cycle.
     case BoardFamily::mmc5: return true;
+    // The MMC1's watch only notes A12 unless its CHR registers make A12
+    // switch banks (board_a12_switches_banks), which holds the lag off.
+    case BoardFamily::mmc1: return !cart.clocked;
     default: break;
     }
     // Nothing watches the PPU bus, counts CPU cycles, picks name-table
@@ -311,10 +314,16 @@ bool board_lets_ppu_lag() {
            !row.sees_every_write && !cart.clocked && !cart.watches_ppu_bus && !regs.pattern_pending;
 }
 
+bool board_a12_switches_banks() { return traits().family == BoardFamily::mmc1 && mmc1_a12_switches_banks(); }
+
+bool board_watch_only_notes_a12() { return traits().family == BoardFamily::mmc1 && !mmc1_a12_switches_banks(); }
+
 bool board_write_may_reach_ppu(uint16_t address) {
     // The disk system's RAM and its timer, drive and sound registers leave
     // the PPU alone; only the drive control's mirroring bit reaches it.
     if (cart.is_disk_system) return address == 0x4025;
+    // The MMC1's registers lie at $8000 and up; below is PRG-RAM.
+    if (traits().family == BoardFamily::mmc1) return address >= 0x8000;
     if (cart.board == board_mmc5) return mmc5_write_reaches_ppu(address);
     return true;
 }

@@ -46,6 +46,10 @@ void board_run_quiet_cycles(const BoardQuietCycles& run);
 // catch-up replays at their dots, or that count A12 edges, which the lag
 // leaves to stepping (board_a12_level_seen).
 bool board_lets_ppu_lag();
+// Whether the board must see the PPU's A12 change at its dot, so that the
+// PPU may not lag now: an MMC1 whose A12 switches PRG or PRG-RAM banks. CPU
+// writes change that, and the lag is paid before them.
+bool board_a12_switches_banks();
 // Whether a CPU write of `address` ($4020-$FFFF) may change what the PPU
 // reads, so that a lagging PPU must be paid first.
 bool board_write_may_reach_ppu(uint16_t address);

@@ -112,11 +112,24 @@ void mmc1_write(uint16_t address, uint8_t value) {
     mmc1_update();
 }
 
+// The CHR-register bits that reach past CHR on this board, as the updates
+// above take them: PRG A18 past 256 KB (SUROM, SXROM), and the PRG-RAM
+// bank or second enable (SOROM, SXROM, SNROM).
+uint8_t chr_bits_beyond_chr() {
+    const uint8_t outer = prg_above_256k() ? 0x10 : 0;
+    if (cart.chr_size > 8 * kib) return outer | (cart.prg_ram_size >= 16 * kib ? 0x10 : 0);
+    if (cart.prg_ram_size == 32 * kib) return outer | 0x0C;
+    if (cart.prg_ram_size == 16 * kib) return outer | 0x08;
+    return outer | (!prg_above_256k() && cart.prg_ram_size == 8 * kib ? 0x10 : 0);
+}
+
+bool mmc1_a12_switches_banks() { return (regs.ctrl & 0x10) && ((regs.chr0 ^ regs.chr1) & chr_bits_beyond_chr()); }
+
 void mmc1_ppu_addr_watch(uint16_t ppu_address) {
     const uint8_t a12 = (ppu_address >> 12) & 1;
     if (a12 == regs.a12) return;
     regs.a12 = a12;
-    if ((regs.ctrl & 0x10) && ((regs.chr0 ^ regs.chr1) & 0x1C)) mmc1_update();
+    if (mmc1_a12_switches_banks()) mmc1_update();
 }
 
 bool mmc1_plain_wram() {

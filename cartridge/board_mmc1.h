@@ -9,6 +9,11 @@
 void mmc1_power_on();
 void mmc1_write(uint16_t address, uint8_t value);  // $8000-$FFFF
 void mmc1_ppu_addr_watch(uint16_t ppu_address);
+// In 4 KB CHR mode the register in force follows the PPU's A12; whether the
+// two registers differ in the bits that pick this board's PRG or PRG-RAM
+// bank or enable, so that an A12 change switches them. Otherwise the watch
+// only notes A12.
+bool mmc1_a12_switches_banks();
 void mmc1_update();
 
 bool mmc1_plain_wram();

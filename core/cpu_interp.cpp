@@ -94,7 +94,7 @@ void interpret_one() {
 // one kind of cycle.
 void cpu_interpret_one() {
     if (ppu_lag.suspended) [[unlikely]]  // never while allowed
-        ppu_lag_resume_if_read_free();
+        ppu_lag_resume_if_board_allows();
     if (ppu_lag.allowed) interpret_one<CycleMode::lagging>();
     else interpret_one<CycleMode::plain>();
 }

@@ -63,6 +63,10 @@ uint32_t read_strobe_quiet_dots() {
     return std::min(dots, ppu_dots_before_line_start(board_line_starts_before_irq_change()));
 }
 
+// Whole dots the board lets the PPU lag from here: none while an MMC1's A12
+// switches its banks, else as long as its read strobes allow.
+uint32_t board_quiet_dots() { return board_a12_switches_banks() ? 0 : read_strobe_quiet_dots(); }
+
 // Half-dots from the PPU's position until it enters the stepped zone of
 // the next event line (the vertical blank's start, the pre-render line's
 // flag clear, the mark line) or reaches what the board must see stepped
@@ -895,15 +899,15 @@ void ppu_lag_discard() {
 
 bool ppu_lag_read_strobe_ahead() { return ppu_read_strobe_ahead(ppu_lag.pending, ppu_lag.first_half_next != 0); }
 
-void ppu_lag_resume_if_read_free() {
-    if (read_strobe_quiet_dots() == 0) return;
+void ppu_lag_resume_if_board_allows() {
+    if (board_quiet_dots() == 0) return;
     ppu_lag.allowed = 1;
     ppu_lag.suspended = 0;
 }
 
 bool ppu_lag_take_slow(uint32_t halves, bool sample) {
     if (ppu_lag.pending == 0) {
-        const uint32_t board_dots = read_strobe_quiet_dots();
+        const uint32_t board_dots = board_quiet_dots();
         if (board_dots == 0) {
             ppu_lag.allowed = 0;
             ppu_lag.suspended = 1;

@@ -85,10 +85,11 @@ void ppu_lag_close(bool allowed_before);
 void ppu_lag_discard();
 // A board that hears every read strobe (the MMC5) holds the lag off while
 // the PPU reads out of step with the dots (rendering switched on or off
-// just now, a $2007 access) or nears a line start that changes its IRQ:
-// the machine then runs as one that never lags, free of the lag's tests,
-// and between instructions asks this whether it may lag again.
-void ppu_lag_resume_if_read_free();
+// just now, a $2007 access) or nears a line start that changes its IRQ,
+// and an MMC1 while its A12 switches banks: the machine then runs as one
+// that never lags, free of the lag's tests, and between instructions asks
+// this whether it may lag again.
+void ppu_lag_resume_if_board_allows();
 // The PPU's read strobe where the clock stands, worked out ahead of the
 // lagging PPU (which renders, or reads nothing, throughout the lag).
 bool ppu_lag_read_strobe_ahead();

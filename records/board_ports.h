@@ -16,6 +16,11 @@ void board_ppu_addr_watch(uint16_t ppu_address);  // every bus change, boards wi
 // The A12 level the board last saw, for boards whose bus watch takes A12
 // edges alone and nothing else of the bus; -1 for every other board.
 int board_a12_level_seen();
+// Whether the board's bus watch only notes where A12 stands, which shows
+// nowhere until a CPU write makes A12 switch banks (an MMC1 whose two CHR
+// registers agree on the bits A12 would select): runs may leave the bus
+// untold and tell it their last address at their end.
+bool board_watch_only_notes_a12();
 uint8_t board_chr_read(uint16_t ppu_address);     // pattern reads $0000-$1FFF
 // The 1 KB of CHR behind pattern slot 0-7 when board_chr_read would read
 // it plainly through the CHR map with no wrap inside the page and no side

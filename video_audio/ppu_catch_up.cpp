@@ -123,10 +123,10 @@ constexpr unsigned last_pixel_dot = 259;
 
 // Boards that watch the PPU bus see the unchanging address once a dot,
 // which tells one that takes A12 edges alone nothing once it has seen that
-// level.
+// level; one that only notes A12 hears it after the run.
 void tell_settled_address(uint32_t dots) {
     const uint16_t address = uint16_t(ppu.vbus & 0x3FFF);
-    if (cart.watches_ppu_bus && board_a12_level_seen() != int((address >> 12) & 1)) {
+    if (cart.watches_ppu_bus && !board_watch_only_notes_a12() && board_a12_level_seen() != int((address >> 12) & 1)) {
         for (uint32_t i = 0; i < dots; ++i) board_ppu_addr_watch(address);
     }
 }
@@ -284,4 +284,5 @@ void ppu_run_half_dots(uint32_t halves, bool first_half_next) {
         --dots;
     }
     if ((halves & 1) && !ppu_line_edge_first_half()) ppu_first_half_dot();
+    ppu_tell_watch_after_run();
 }

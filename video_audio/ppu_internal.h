@@ -195,6 +195,18 @@ inline void ppu_tell_read_strobe() {
 inline void ppu_tell_address_watch() {
     if (cart.watches_ppu_bus) board_ppu_addr_watch(uint16_t(ppu.vbus & 0x3FFF));
 }
+// Whether a faster path's run must step to tell the board each bus change:
+// the board watches the bus, its watch does more than note A12 (a board
+// that only notes it hears the run's last address, ppu_tell_watch_after_run)
+// and the run's fetches may show it an edge.
+inline bool ppu_watch_needs_each_change(bool sprite_fetches) {
+    return cart.watches_ppu_bus && !board_watch_only_notes_a12() && !ppu_watch_sees_no_edge(sprite_fetches);
+}
+// After runs that left the bus untold: a board that only notes A12 hears
+// where it stands, as the last step would have told it.
+inline void ppu_tell_watch_after_run() {
+    if (cart.watches_ppu_bus && board_watch_only_notes_a12()) board_ppu_addr_watch(uint16_t(ppu.vbus & 0x3FFF));
+}
 
 // ppu_sprites.cpp: sprite unit, pixel compose and corruption effects.
 void ppu_sprite_step();

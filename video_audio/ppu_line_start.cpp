@@ -30,7 +30,7 @@ namespace {
 bool board_needs_notices() {
     if (ppu_board_latches_patterns() || cart.board == board_mmc5) return false;
     if (ppu_board_wants_read_strobe()) return true;
-    return cart.watches_ppu_bus && !ppu_watch_sees_no_edge(false);
+    return ppu_watch_needs_each_change(false);
 }
 
 bool rendering_settled() {

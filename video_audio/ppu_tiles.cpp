@@ -965,7 +965,7 @@ bool ppu_tiles_allowed(bool sprite_fetches) {
     // its release: the runs tell them of their reads themselves.
     if (ppu_board_latches_patterns()) return board_plain_nametables();
     if (ppu_board_wants_read_strobe()) return false;
-    if (cart.watches_ppu_bus && !ppu_watch_sees_no_edge(sprite_fetches)) return false;
+    if (ppu_watch_needs_each_change(sprite_fetches)) return false;
     return board_traits(cart.board).family != BoardFamily::mmc5;
 }
 

@@ -23,6 +23,14 @@ icebrand_add_nes(lag_mmc2
     ${CMAKE_CURRENT_BINARY_DIR}/lag_mmc2.nes)
 add_dependencies(unit_tests lag_mmc2)
 
+# An MMC1 (SNROM) whose PRG-RAM follows the PPU's A12 while the PPU lags
+# (ppu_lag_test.cpp) and catches up (ppu_catch_up_test.cpp).
+icebrand_add_nes(lag_mmc1
+    ${CMAKE_CURRENT_SOURCE_DIR}/lag_mmc1.s
+    ${CMAKE_CURRENT_SOURCE_DIR}/state_nrom.cfg
+    ${CMAKE_CURRENT_BINARY_DIR}/lag_mmc1.nes)
+add_dependencies(unit_tests lag_mmc1)
+
 # The disk drive while the PPU lags, programs in place of the BIOS
 # (ppu_lag_test.cpp): lag_disk streams a side, lag_disk_quiet runs from the
 # adapter's RAM while the drive and the sound unit count, lag_disk_poll polls

@@ -737,7 +737,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Cartridge{testroms + "/ppu_open_bus/ppu_open_bus.nes", 30, 0},
                       Cartridge{testroms + "/AccuracyCoin/AccuracyCoin.nes", 30, 0},
                       Cartridge{programs + "state_mmc5.nes", 10, 0}, Cartridge{programs + "state_mmc2.nes", 10, 0},
-                      Cartridge{programs + "state_frames.nes", 10, 0}),
+                      Cartridge{programs + "state_frames.nes", 10, 0}, Cartridge{programs + "lag_mmc1.nes", 12, 0}),
     [](const ::testing::TestParamInfo<Cartridge>& info) { return "cart" + std::to_string(info.index); });
 
 }  // namespace

@@ -324,6 +324,28 @@ TEST(PpuLag, PatternLatchFlipsLandWhereSteppingFlipsThem) {
     }
 }
 
+// On an SNROM board the MMC1's PRG-RAM goes off while the PPU's A12 picks a
+// 4 KB CHR register with bit 4 set. While the two registers agree on it the
+// board only notes A12 and the PPU lags, its runs telling the board where
+// A12 stands at their end; while they differ the PPU steps. The program
+// makes them differ at a moment that moves from frame to frame (the bank
+// then comes from the A12 the board last noted) and samples PRG-RAM through
+// the switching: every sample must read as stepping reads it.
+TEST(PpuLag, Mmc1PrgRamFollowsA12AsSteppingSwitchesIt) {
+    constexpr int frames = 24;
+    for (unsigned alignment = 0; alignment < 4; ++alignment) {
+        SCOPED_TRACE("alignment " + std::to_string(alignment));
+        const LagCase c{"lag_mmc1.nes", alignment, int32_t(alignment * 60) - 1};
+        const LagRun stepped = run(c, false, frames);
+        const std::set<uint8_t> samples(&clock_bus.hw.ram[0x400], &clock_bus.hw.ram[0x500]);
+        const LagRun lagging = run(c, true, frames);
+        // PRG-RAM's byte and open bus, and most of each frame owed.
+        EXPECT_EQ(samples, (std::set<uint8_t>{0x60, 0xA5}));
+        EXPECT_GT(lagging.owed_halves, uint64_t(frames) * 89342);
+        expect_same_frames(lagging, stepped, frames);
+    }
+}
+
 // The disk drive and its IRQs count CPU cycles: while the PPU lags the
 // drive must still step every cycle, so that each byte IRQ and timer IRQ,
 // and every register read of the drive, comes at stepping's cycle. The
