@@ -308,10 +308,12 @@ bool board_lets_ppu_lag() {
     case BoardFamily::mmc1: return !cart.clocked;
     default: break;
     }
-    // Nothing watches the PPU bus, counts CPU cycles, picks name-table
-    // pages or reads the PPU's strobes.
-    return row.family == BoardFamily::discrete && !row.watches_ppu_bus && !row.picks_nametable_page &&
-           !row.sees_every_write && !cart.clocked && !cart.watches_ppu_bus && !regs.pattern_pending;
+    // Every other board that neither watches the PPU bus nor hears every
+    // write or read strobe: what the PPU fetches (CHR pages, name-table
+    // pages) changes only by CPU writes, which pay the lag first, and a
+    // counter clocked by the CPU steps every cycle of the lag, which skips
+    // only the PPU's half-dots.
+    return !row.watches_ppu_bus && !row.sees_every_write && !cart.watches_ppu_bus && !regs.pattern_pending;
 }
 
 bool board_a12_switches_banks() { return traits().family == BoardFamily::mmc1 && mmc1_a12_switches_banks(); }

@@ -43,8 +43,9 @@ void board_run_quiet_cycles(const BoardQuietCycles& run);
 
 // The PPU lags behind the CPU (core/ppu_lag.h) only on boards whose every
 // effect on the PPU comes through CPU writes to them, whose effects the
-// catch-up replays at their dots, or that count A12 edges, which the lag
-// leaves to stepping (board_a12_level_seen).
+// catch-up replays at their dots, that count A12 edges, which the lag
+// leaves to stepping (board_a12_level_seen), or whose A12 watch only notes
+// A12 for now (board_a12_switches_banks).
 bool board_lets_ppu_lag();
 // Whether the board must see the PPU's A12 change at its dot, so that the
 // PPU may not lag now: an MMC1 whose A12 switches PRG or PRG-RAM banks. CPU

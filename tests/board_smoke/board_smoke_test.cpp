@@ -48,29 +48,40 @@ constexpr uint8_t program[] = {
 constexpr uint16_t program_at = 0x0F00;  // inside each 4 KB page
 constexpr uint8_t vectors[] = {0x14, 0xFF, 0x00, 0xFF, 0x17, 0xFF};
 
-// The same start, then forever: a wait of a pseudo-random length (up to
+// The poking program: the start above with the frame counter's IRQ off
+// and interrupts on, then forever a wait of a pseudo-random length (up to
 // eleven lines), a pseudo-random byte written to a pseudo-random address of
-// $4020-$FFFF (the board's registers and memories, whatever it maps), and a
-// status read. The stream comes from an 8-bit shift register in $02; the
-// address goes through $04-$05.
+// $4020-$FFFF (the board's registers and memories, whatever it maps) and a
+// status read. Each IRQ the board raises is counted in $03 and writes once
+// more (which may acknowledge it). The stream comes from an 8-bit shift
+// register in $02; the address goes through $04-$05.
 #define SHIFT_STEP 0xA5, 0x02, 0x0A, 0x90, 0x02, 0x49, 0x1D, 0x85, 0x02  // lda $02, asl, bcc +2, eor #$1D, sta $02
+// A pseudo-random address's high byte of $40-$FF (cmp #$40, bcs +2,
+// ora #$40, sta $05) and low byte that keeps off $4000-$401F (ora #$20,
+// sta $04), then a pseudo-random byte written there (ldy #0, sta ($04),y).
+#define POKE                                                                                        \
+    SHIFT_STEP, 0xC9, 0x40, 0xB0, 0x02, 0x09, 0x40, 0x85, 0x05, SHIFT_STEP, 0x09, 0x20, 0x85, 0x04, \
+        SHIFT_STEP, 0xA0, 0x00, 0x91, 0x04
 constexpr uint8_t poking_program[] = {
     0x78, 0xD8, 0xA2, 0xFF, 0x9A,  // sei, cld, ldx #$FF, txs
+    0xA9, 0x40, 0x8D, 0x17, 0x40,  // lda #$40, sta $4017
     0xA9, 0x80, 0x8D, 0x00, 0x20,  // lda #$80, sta $2000
     0xA9, 0x1E, 0x8D, 0x01, 0x20,  // lda #$1E, sta $2001
-    0xA9, 0x01, 0x85, 0x02,        // lda #$01, sta $02
-    SHIFT_STEP,                    // loop ($FF13):
+    0xA9, 0x01, 0x85, 0x02, 0x58,  // lda #$01, sta $02, cli
+    SHIFT_STEP,                    // loop ($FF19):
     0xAA, 0xCA, 0xD0, 0xFD,        // tax, wait: dex, bne wait
-    SHIFT_STEP, 0x09, 0x40, 0x85, 0x05,  // ora #$40, sta $05: $40-$FF
-    SHIFT_STEP, 0x09, 0x20, 0x85, 0x04,  // ora #$20, sta $04: never $4000-$401F
-    SHIFT_STEP, 0xA0, 0x00, 0x91, 0x04,  // ldy #0, sta ($04),y
-    0x2C, 0x02, 0x20,                    // bit $2002
-    0x4C, 0x13, 0xFF,                    // jmp loop
-    0xE6, 0x01, 0x40,                    // nmi ($FF4D): inc $01, rti
-    0x40,                                // irq ($FF50): rti
+    POKE,
+    0x2C, 0x02, 0x20,  // bit $2002
+    0x4C, 0x19, 0xFF,  // jmp loop
+    0xE6, 0x01, 0x40,  // nmi ($FF57): inc $01, rti
+    0xE6, 0x03,        // irq ($FF5A): inc $03
+    POKE,
+    0x40,  // rti
 };
+#undef POKE
 #undef SHIFT_STEP
-constexpr uint8_t poking_vectors[] = {0x4D, 0xFF, 0x00, 0xFF, 0x50, 0xFF};
+constexpr uint8_t poking_vectors[] = {0x57, 0xFF, 0x00, 0xFF, 0x5A, 0xFF};
+static_assert(sizeof poking_program == 0x88);
 
 enum class Program { counting, poking };
 
@@ -117,6 +128,10 @@ std::vector<uint8_t> cartridge_image(uint16_t number, Program which) {
     t.four_screen = shape.four_screen;
     std::vector<uint8_t> image = build_image(t);
     for (uint32_t page = 0; page < t.prg_bytes / 4096; ++page) put_program(image.data() + 16 + page * 4096, which);
+    // Patterns of their own in every CHR page, so that the picture shows
+    // which page each fetch read.
+    if (which == Program::poking)
+        for (uint32_t at = 0; at < t.chr_bytes; ++at) image[16 + t.prg_bytes + at] = uint8_t(at * 29 + (at >> 10) * 71);
     return image;
 }
 
