@@ -292,7 +292,7 @@ bool board_lets_ppu_lag() {
     const BoardInfo& row = traits();
     // The MMC3 family's counter sees A12 edges, which the lag leaves to
     // stepping (core/ppu_lag.cpp asks the PPU how long A12 holds).
-    if (board_a12_level_seen() >= 0) return !cart.clocked;
+    if (board_a12_level_seen() >= 0) return true;
     switch (row.family) {
     // A latch flip changes only which CHR the PPU fetches, which the
     // catch-up replays at its dots; the disk drive counts CPU cycles, and
@@ -369,7 +369,8 @@ void board_ppu_addr_watch(uint16_t ppu_address) {
 
 int board_a12_level_seen() {
     const BoardInfo& row = traits();
-    if (row.family != BoardFamily::mmc3 || row.picks_nametable_page) return -1;
+    // The MMC3 family and the TC0690, whose counter is the MMC3's.
+    if (row.family != BoardFamily::mmc3 && !(row.family == BoardFamily::taito_tc && row.watches_ppu_bus)) return -1;
     return regs.a12;
 }
 

@@ -21,6 +21,7 @@
 #include "machine/machine.h"
 #include "core/cpu.h"
 #include "core/frame_runner.h"
+#include "core/perf_counters.h"
 #include "core/ppu_lag.h"
 #include "video_audio/ppu.h"
 #include "records/trace.h"
@@ -48,8 +49,8 @@ constexpr uint8_t program[] = {
 constexpr uint16_t program_at = 0x0F00;  // inside each 4 KB page
 constexpr uint8_t vectors[] = {0x14, 0xFF, 0x00, 0xFF, 0x17, 0xFF};
 
-// The poking program: the start above with the frame counter's IRQ off
-// and interrupts on, then forever a wait of a pseudo-random length (up to
+// The poking program: the start above with the frame counter's IRQ off,
+// the sprites' patterns from $1000 and interrupts on, then forever a wait of a pseudo-random length (up to
 // eleven lines), a pseudo-random byte written to a pseudo-random address of
 // $4020-$FFFF (the board's registers and memories, whatever it maps) and a
 // status read. Each IRQ the board raises is counted in $03 and writes once
@@ -65,7 +66,7 @@ constexpr uint8_t vectors[] = {0x14, 0xFF, 0x00, 0xFF, 0x17, 0xFF};
 constexpr uint8_t poking_program[] = {
     0x78, 0xD8, 0xA2, 0xFF, 0x9A,  // sei, cld, ldx #$FF, txs
     0xA9, 0x40, 0x8D, 0x17, 0x40,  // lda #$40, sta $4017
-    0xA9, 0x80, 0x8D, 0x00, 0x20,  // lda #$80, sta $2000
+    0xA9, 0x88, 0x8D, 0x00, 0x20,  // lda #$88, sta $2000: sprites from $1000, so A12 rises every line
     0xA9, 0x1E, 0x8D, 0x01, 0x20,  // lda #$1E, sta $2001
     0xA9, 0x01, 0x85, 0x02, 0x58,  // lda #$01, sta $02, cli
     SHIFT_STEP,                    // loop ($FF19):
@@ -205,24 +206,34 @@ TEST_P(BoardSmoke, RunsAndResumesFromAState) {
 // Boards that let the PPU lag must leave every frame as stepping it at its
 // ticks does, whatever their registers are set to and wherever in the frame
 // the writes land: the poking program writes pseudo-random bytes all over
-// the board while rendering, and every frame's hash line and picture must
-// agree between a run that may lag and one that may not.
+// the board while rendering, and every frame's hash line, picture and
+// report counters must agree between a run that may lag and one that may
+// not.
 class BoardLag : public testing::TestWithParam<BoardInfo> {
 protected:
     void TearDown() override { ppu_lag_forbidden = false; }
 };
 
+uint64_t bytes_sum(const void* record, size_t size) {
+    return trace_byte_sum(static_cast<const uint8_t*>(record), size);
+}
+
+// The frames' hash lines with the picture and the performance report's
+// counters, which the lag must count as stepping does.
 std::vector<std::string> poking_frames(uint16_t number, bool lagging, std::string& error) {
     ppu_lag_forbidden = !lagging;
+    hr = {};
+    ppu_counters = {};
     std::vector<std::string> lines;
     if (!power_on(number, error, Program::poking)) return lines;
     for (int f = 0; f < lag_frames; ++f) {
         cpu_run_frame();
-        char picture[32];
-        std::snprintf(picture, sizeof picture, " picture=%016llX",
-                      static_cast<unsigned long long>(
-                          trace_byte_sum(reinterpret_cast<const uint8_t*>(&ppu_picture), sizeof ppu_picture)));
-        lines.push_back(hash_line(f) + picture);
+        char extra[96];
+        std::snprintf(extra, sizeof extra, " picture=%016llX hr=%016llX ppuctr=%016llX",
+                      static_cast<unsigned long long>(bytes_sum(&ppu_picture, sizeof ppu_picture)),
+                      static_cast<unsigned long long>(bytes_sum(&hr, sizeof hr)),
+                      static_cast<unsigned long long>(bytes_sum(&ppu_counters, sizeof ppu_counters)));
+        lines.push_back(hash_line(f) + extra);
     }
     trace_enabled = 0;
     return lines;
