@@ -369,9 +369,11 @@ void board_ppu_addr_watch(uint16_t ppu_address) {
 
 int board_a12_level_seen() {
     const BoardInfo& row = traits();
-    // The MMC3 family and the TC0690, whose counter is the MMC3's.
-    if (row.family != BoardFamily::mmc3 && !(row.family == BoardFamily::taito_tc && row.watches_ppu_bus)) return -1;
-    return regs.a12;
+    // The MMC3 family, and the TC0690 and RAMBO-1, whose counters take A12
+    // rises through the MMC3's filter.
+    const bool mmc3_filter = row.family == BoardFamily::mmc3 || row.family == BoardFamily::rambo1 ||
+                             (row.family == BoardFamily::taito_tc && row.watches_ppu_bus);
+    return mmc3_filter ? regs.a12 : -1;
 }
 
 uint8_t board_chr_read(uint16_t ppu_address) {
