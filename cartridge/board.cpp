@@ -272,7 +272,7 @@ void board_cpu_cycle() {
 }
 
 void board_cpu_cycle_ahead_of_ppu(bool read_strobe) {
-    // Of the boards clocked by the CPU only the MMC5 lets the PPU lag.
+    // Of the boards clocked by the CPU only the MMC5 hears the read strobe.
     if (cart.board == board_mmc5) mmc5_cpu_cycle_ahead_of_ppu(read_strobe);
     else other_board_cycle();
 }
