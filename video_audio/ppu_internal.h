@@ -200,7 +200,7 @@ inline void ppu_tell_address_watch() {
 // that only notes it hears the run's last address, ppu_tell_watch_after_run)
 // and the run's fetches may show it an edge.
 inline bool ppu_watch_needs_each_change(bool sprite_fetches) {
-    return cart.watches_ppu_bus && !board_watch_only_notes_a12() && !ppu_watch_sees_no_edge(sprite_fetches);
+    return cart.watches_ppu_bus && !ppu_watch_sees_no_edge(sprite_fetches) && !board_watch_only_notes_a12();
 }
 // After runs that left the bus untold: a board that only notes A12 hears
 // where it stands, as the last step would have told it.
