@@ -122,14 +122,7 @@ reset:
     sta $2001
 
 main:
-    lda frame           ; wait for the NMI
-@wait_frame:
-    inc work
-    bne @same
-    inc work+1
-@same:
-    cmp frame
-    beq @wait_frame
+    wait_frame_doing_work frame, work
 
     lda frame           ; frames 4-5 of eight in 8 KB CHR mode
     and #$06
@@ -179,12 +172,7 @@ main:
     jmp main
 
 nmi:
-    pha
-    txa
-    pha
-    inc frame
-    lda #>oam
-    sta $4014           ; OAM DMA
+    nmi_entry_with_oam_dma frame, oam
     lda frame           ; frames 2-3 of four: background $1000, sprites
     and #$02            ; $0000; every third frame 8x16 sprites
     beq @low_background
@@ -200,19 +188,8 @@ nmi:
     ora #$20
 @store:
     sta $2000
-    bit $2002
-    lda frame
-    sta $2005
-    lsr a
-    sta $2005
-    ldx #0              ; the sprites drift right
-@move:
-    inc oam+3,x
-    inx
-    inx
-    inx
-    inx
-    bne @move
+    scroll_by_frame frame
+    drift_sprites_right oam, 0
     pla
     tax
     pla

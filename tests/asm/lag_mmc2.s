@@ -76,14 +76,7 @@ reset:
     sta $2001           ; background and sprites on
 
 main:
-    lda frame           ; wait for the NMI
-@wait_frame:
-    inc work
-    bne @same
-    inc work+1
-@same:
-    cmp frame
-    beq @wait_frame
+    wait_frame_doing_work frame, work
 @wait_clear:
     bit $2002           ; the hit flag clears at the pre-render line
     bvs @wait_clear
@@ -104,12 +97,7 @@ main:
     jmp main
 
 nmi:
-    pha
-    txa
-    pha
-    inc frame
-    lda #>oam
-    sta $4014           ; OAM DMA
+    nmi_entry_with_oam_dma frame, oam
 
     lda frame           ; every other frame, latch 0 through a read of
     and #$01            ; tile $FE's patterns ($0FE8) or $FD's ($0FD8)
@@ -165,14 +153,7 @@ nmi:
     lsr a
     sta $2005
 
-    ldx #4              ; the sprites but sprite 0 drift right
-@move:
-    inc oam+3,x
-    inx
-    inx
-    inx
-    inx
-    bne @move
+    drift_sprites_right oam, 4  ; all but sprite 0
     lda frame           ; sprite 0 moves over eight rows
     and #$07
     ora #$10

@@ -94,12 +94,7 @@ main:
     jmp main
 
 nmi:
-    pha
-    txa
-    pha
-    inc frame
-    lda #>oam
-    sta $4014           ; OAM DMA
+    nmi_entry_with_oam_dma frame, oam
     lda frame
     sta $2005
     lda #$00

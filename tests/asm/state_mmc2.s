@@ -85,12 +85,7 @@ main:
     jmp main
 
 nmi:
-    pha
-    txa
-    pha
-    inc frame
-    lda #>oam
-    sta $4014           ; OAM DMA
+    nmi_entry_with_oam_dma frame, oam
 
     lda frame           ; even frames: background $0000, sprites $1000;
     and #$01            ; odd frames the other way round
@@ -117,20 +112,9 @@ nmi:
     lsr a
     sta MIRRORING
 
-    bit $2002
-    lda frame
-    sta $2005
-    lsr a
-    sta $2005
+    scroll_by_frame frame
 
-    ldx #0              ; the sprites drift right
-@move:
-    inc oam+3,x
-    inx
-    inx
-    inx
-    inx
-    bne @move
+    drift_sprites_right oam, 0
 
     pla
     tax

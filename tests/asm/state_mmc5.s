@@ -196,12 +196,7 @@ main:
     jmp main
 
 nmi:
-    pha
-    txa
-    pha
-    inc frame
-    lda #>oam
-    sta $4014
+    nmi_entry_with_oam_dma frame, oam
 
     lda frame           ; every 64 frames: extended attributes or the split
     and #$40
@@ -248,11 +243,7 @@ nmi:
     and #$03
     ora #$A8
     sta $2000
-    bit $2002
-    lda frame
-    sta $2005
-    lsr a
-    sta $2005
+    scroll_by_frame frame
 
     lda frame           ; pulse 1 glides; pulse 2 restarts every 16 frames
     sta $5002
