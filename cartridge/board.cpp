@@ -290,8 +290,9 @@ void board_run_quiet_cycles(const BoardQuietCycles& run) {
 
 bool board_lets_ppu_lag() {
     const BoardInfo& row = traits();
-    // The MMC3 family's counter sees A12 edges, which the lag leaves to
-    // stepping (core/ppu_lag.cpp asks the PPU how long A12 holds).
+    // Counters that take A12 edges (the MMC3 family, the TC0690, RAMBO-1)
+    // see each edge stepped: the lag stops short of it (core/ppu_lag.cpp
+    // asks the PPU how long A12 holds).
     if (board_a12_level_seen() >= 0) return true;
     switch (row.family) {
     // A latch flip changes only which CHR the PPU fetches, which the
@@ -305,7 +306,7 @@ bool board_lets_ppu_lag() {
     case BoardFamily::mmc5: return true;
     // The MMC1's watch only notes A12 unless its CHR registers make A12
     // switch banks (board_a12_switches_banks), which holds the lag off.
-    case BoardFamily::mmc1: return !cart.clocked;
+    case BoardFamily::mmc1: return true;
     default: break;
     }
     // Every other board that neither watches the PPU bus nor hears every
