@@ -317,16 +317,14 @@ bool board_lets_ppu_lag() {
     return !row.watches_ppu_bus && !row.sees_every_write && !cart.watches_ppu_bus && !regs.pattern_pending;
 }
 
-bool board_a12_switches_banks() { return traits().family == BoardFamily::mmc1 && mmc1_a12_switches_banks(); }
-
-bool board_watch_only_notes_a12() { return traits().family == BoardFamily::mmc1 && !mmc1_a12_switches_banks(); }
+bool board_mmc1_a12_switches_banks() { return mmc1_a12_switches_banks(); }
 
 bool board_write_may_reach_ppu(uint16_t address) {
     // The disk system's RAM and its timer, drive and sound registers leave
     // the PPU alone; only the drive control's mirroring bit reaches it.
     if (cart.is_disk_system) return address == 0x4025;
     // The MMC1's registers lie at $8000 and up; below is PRG-RAM.
-    if (traits().family == BoardFamily::mmc1) return address >= 0x8000;
+    if (board_is_mmc1()) return address >= 0x8000;
     if (cart.board == board_mmc5) return mmc5_write_reaches_ppu(address);
     return true;
 }
@@ -368,14 +366,7 @@ void board_ppu_addr_watch(uint16_t ppu_address) {
     }
 }
 
-int board_a12_level_seen() {
-    const BoardInfo& row = traits();
-    // The MMC3 family, and the TC0690 and RAMBO-1, whose counters take A12
-    // rises through the MMC3's filter.
-    const bool mmc3_filter = row.family == BoardFamily::mmc3 || row.family == BoardFamily::rambo1 ||
-                             (row.family == BoardFamily::taito_tc && row.watches_ppu_bus);
-    return mmc3_filter ? regs.a12 : -1;
-}
+int board_a12_level_seen() { return traits().counts_a12_rises ? regs.a12 : -1; }
 
 uint8_t board_chr_read(uint16_t ppu_address) {
     switch (cart.board) {

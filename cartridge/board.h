@@ -50,7 +50,7 @@ bool board_lets_ppu_lag();
 // Whether the board must see the PPU's A12 change at its dot, so that the
 // PPU may not lag now: an MMC1 whose A12 switches PRG or PRG-RAM banks. CPU
 // writes change that, and the lag is paid before them.
-bool board_a12_switches_banks();
+inline bool board_a12_switches_banks() { return board_is_mmc1() && board_mmc1_a12_switches_banks(); }
 // Whether a CPU write of `address` ($4020-$FFFF) may change what the PPU
 // reads, so that a lagging PPU must be paid first.
 bool board_write_may_reach_ppu(uint16_t address);

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "records/board_table.h"
+#include "records/cart.h"
 
 // The APU's IRQ input.
 bool board_irq_line();
@@ -16,11 +17,16 @@ void board_ppu_addr_watch(uint16_t ppu_address);  // every bus change, boards wi
 // The A12 level the board last saw, for boards whose bus watch takes A12
 // edges alone and nothing else of the bus; -1 for every other board.
 int board_a12_level_seen();
+// The MMC1's A12 switches PRG or PRG-RAM banks (its CHR registers differ
+// in the bits A12 selects); asked of MMC1 boards only.
+bool board_mmc1_a12_switches_banks();
+inline bool board_is_mmc1() { return cart.board == board_mmc1 || cart.board == board_mmc1a; }
 // Whether the board's bus watch only notes where A12 stands, which shows
 // nowhere until a CPU write makes A12 switch banks (an MMC1 whose two CHR
 // registers agree on the bits A12 would select): runs may leave the bus
-// untold and tell it their last address at their end.
-bool board_watch_only_notes_a12();
+// untold and tell it their last address at their end. Inline: runs ask it
+// of every board that watches the bus.
+inline bool board_watch_only_notes_a12() { return board_is_mmc1() && !board_mmc1_a12_switches_banks(); }
 uint8_t board_chr_read(uint16_t ppu_address);     // pattern reads $0000-$1FFF
 // The 1 KB of CHR behind pattern slot 0-7 when board_chr_read would read
 // it plainly through the CHR map with no wrap inside the page and no side

@@ -129,6 +129,7 @@ struct BoardInfo {
     uint32_t number{};                 // iNES mapper number
     const char* name{};
     uint8_t watches_ppu_bus{};         // takes board_ppu_addr_watch
+    uint8_t counts_a12_rises{};        // a counter takes A12 rises through the MMC3's filter (board_a12_level_seen)
     uint8_t default_prg_ram_8k{};      // 8 KB of PRG-RAM when a record carries no header sizes
     BoardFamily family{};
     BoardClocking clocked{};           // board_cpu_cycle runs every CPU cycle
