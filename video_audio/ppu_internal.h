@@ -205,7 +205,7 @@ inline bool ppu_watch_needs_each_change(bool sprite_fetches) {
 // After runs that left the bus untold: a board that only notes A12 hears
 // where it stands, as the last step would have told it.
 inline void ppu_tell_watch_after_run() {
-    if (cart.watches_ppu_bus && board_watch_only_notes_a12()) board_ppu_addr_watch(uint16_t(ppu.vbus & 0x3FFF));
+    if (board_watch_only_notes_a12()) ppu_tell_address_watch();
 }
 
 // ppu_sprites.cpp: sprite unit, pixel compose and corruption effects.

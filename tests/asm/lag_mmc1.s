@@ -81,19 +81,8 @@ reset:
     dey
     bne @chr
 
-    lda #$20            ; both name tables: tiles in order, varied attributes
-    sta $2006
-    lda #$00
-    sta $2006
-    ldy #8
-    ldx #0
-@names:
-    txa
-    sta $2007
-    inx
-    bne @names
-    dey
-    bne @names
+    ldx #0              ; both name tables: tiles in order, varied attributes
+    name_tables_counting 8
 
     palettes_in_order
 

@@ -43,18 +43,7 @@ reset:
     dey
     bne @chr
 
-    lda #$20            ; name table 0 and its attributes
-    sta $2006
-    lda #$00
-    sta $2006
-    ldy #4
-@names:
-    txa
-    sta $2007
-    inx
-    bne @names
-    dey
-    bne @names
+    name_tables_counting 4  ; name table 0 and its attributes
 
     lda #$3F            ; palette
     sta $2006
