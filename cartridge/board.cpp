@@ -28,6 +28,7 @@
 #include "cartridge/save_regions.h"
 #include "records/bus_signals.h"
 #include "records/cart.h"
+#include "records/clock_bus_state.h"
 #include "records/state_fields.h"
 #include "records/trace.h"
 
@@ -242,26 +243,38 @@ void board_cpu_read_snoop(uint16_t address, uint8_t value) {
 
 namespace {
 
-// Out of line: the registers the other boards' cycles need would otherwise
-// be saved on each of the MMC5's.
-[[gnu::noinline]] void other_board_cycle() {
+// The boards clocked by the CPU but the MMC5: the step of each cycle, and
+// how many steps ahead leave the board's IRQ output as it is (UINT32_MAX
+// for any number; a step of a counter that may raise it must run at its
+// cycle).
+struct ClockedBoardSteps {
+    void (*cycle)();
+    uint32_t (*quiet_cycles)();
+    void (*run_cycles)(uint32_t) = nullptr;  // `cycle` that many times, where the board has it faster
+};
+
+ClockedBoardSteps clocked_board_steps() {
     switch (traits().family) {
-    case BoardFamily::vrc: return vrc_family_cycle();
-    case BoardFamily::sunsoft: return sunsoft_cycle();
-    case BoardFamily::bandai: return bandai_cycle();
+    case BoardFamily::vrc: return {vrc_family_cycle, vrc_family_quiet_cycles, vrc_family_run_cycles};
+    case BoardFamily::sunsoft: return {sunsoft_cycle, sunsoft_quiet_cycles, sunsoft_run_cycles};
+    case BoardFamily::bandai: return {bandai_cycle, bandai_quiet_cycles};
     default: break;
     }
     switch (cart.board) {
-    case board_namco163: namco163_cycle(); break;
-    case board_ntdec_2722: ntdec_2722_cycle(); break;
+    case board_namco163: return {namco163_cycle, namco163_quiet_cycles};
+    case board_ntdec_2722: return {ntdec_2722_cycle, ntdec_2722_quiet_cycles};
     case board_rambo1:
-    case board_rambo1_chr_mirroring: rambo1_cpu_cycle(); break;
-    case board_tc0690: taito_tc_cpu_cycle(); break;
+    case board_rambo1_chr_mirroring: return {rambo1_cpu_cycle, rambo1_quiet_cycles};
+    case board_tc0690: return {taito_tc_cpu_cycle, taito_tc_quiet_cycles};
     case board_ss88006:
-    case board_h3001: regfile_cpu_cycle(); break;
-    default: break;
+    case board_h3001: return {regfile_cpu_cycle, regfile_quiet_cycles};
+    default: return {[] {}, [] { return UINT32_MAX; }};
     }
 }
+
+// Out of line: the registers the other boards' cycles need would otherwise
+// be saved on each of the MMC5's.
+[[gnu::noinline]] void other_board_cycle() { clocked_board_steps().cycle(); }
 
 }  // namespace
 
@@ -280,12 +293,25 @@ void board_cpu_cycle_ahead_of_ppu(bool read_strobe) {
 void board_drive_tick() { fds_drive_step(); }
 uint32_t board_quiet_cycles() {
     if (cart.is_disk_system) return fds_drive_quiet_steps();
-    return cart.board == board_mmc5 ? mmc5_quiet_cycles() : 0;
+    if (cart.board == board_mmc5) return mmc5_quiet_cycles();
+    // Some counters skip the cycle after a control write, known by its
+    // number: while it lies ahead, each step runs at its own cycle.
+    if (regs.write_cycle > clock_bus.hw.cycles) return 0;
+    return clocked_board_steps().quiet_cycles();
 }
 
 void board_run_quiet_cycles(const BoardQuietCycles& run) {
-    if (cart.is_disk_system) fds_drive_run_quiet_steps(run.cycles);
-    else if (cart.board == board_mmc5) mmc5_run_quiet_cycles(run);
+    if (cart.is_disk_system) {
+        fds_drive_run_quiet_steps(run.cycles);
+    } else if (cart.board == board_mmc5) {
+        mmc5_run_quiet_cycles(run);
+    } else {
+        // The same steps as at their cycles: the skipped cycle lies behind
+        // them, and nothing they change is seen before they run.
+        const ClockedBoardSteps steps = clocked_board_steps();
+        if (steps.run_cycles) steps.run_cycles(run.cycles);
+        else for (uint32_t i = 0; i < run.cycles; ++i) steps.cycle();
+    }
 }
 
 bool board_lets_ppu_lag() {

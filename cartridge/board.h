@@ -23,9 +23,9 @@ void board_cpu_cycle();                                     // every CPU cycle w
 // The same while the PPU lags, with the level its read strobe has there.
 void board_cpu_cycle_ahead_of_ppu(bool read_strobe);
 void board_drive_tick();                                    // the disk drive step (board 20)
-// Steps of a board that counts CPU cycles (the disk drive, the MMC5) owed
-// through the lag's quiet stretch, run at once: `cycles` of them, one a
-// cycle. The MMC5 hears the PPU's read strobe at each: when it follows the
+// Steps of a board that counts CPU cycles (the disk drive, every board
+// clocked by the CPU) owed through the lag's quiet stretch, run at once:
+// `cycles` of them, one a cycle. The MMC5 hears the PPU's read strobe at each: when it follows the
 // dots, the levels at the first and the last board_strobe_ends steps (head
 // bit i: step i; tail bit i: step cycles - board_strobe_ends + i), else it
 // holds at the level heard last.
@@ -36,8 +36,9 @@ struct BoardQuietCycles {
     uint8_t strobe_head = 0;
     uint8_t strobe_tail = 0;
 };
-// Cycles ahead whose steps only count (0 for a board clocked by the CPU
-// that must step each), and running those owed at once.
+// Cycles ahead whose steps only count, changing no IRQ line and nothing a
+// read sees (0 while each must run at its cycle), and running those owed at
+// once.
 uint32_t board_quiet_cycles();
 void board_run_quiet_cycles(const BoardQuietCycles& run);
 

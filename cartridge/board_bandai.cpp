@@ -165,6 +165,13 @@ void bandai_cycle() {
     if (regs.irq_counter16-- == 0) regs.irq_out = 1;
 }
 
+uint32_t bandai_quiet_cycles() {
+    // A page write commits at its own cycle, which the steps must see.
+    if (eeprom_interface(cart.eeprom_a).write_due || eeprom_interface(cart.eeprom_b).write_due) return 0;
+    if (!regs.irq_enable || regs.irq_out) return UINT32_MAX;
+    return regs.irq_counter16;  // the step that finds it at 0 raises the IRQ
+}
+
 void bandai_ppu_addr_watch(uint16_t ppu_address) {
     const uint8_t region = (ppu_address >> 10) & 3;
     if (region == regs.bank_select) return;

@@ -12,5 +12,7 @@ void bandai_power_on();
 void bandai_write(uint16_t address, uint8_t value);  // $6000-$FFFF
 bool bandai_read(uint16_t address, uint8_t& value);  // $4020-$7FFF; value preset to open bus
 void bandai_cycle();
+// Steps ahead that leave the IRQ output as it is and commit no EEPROM page.
+uint32_t bandai_quiet_cycles();
 void bandai_ppu_addr_watch(uint16_t ppu_address);  // 153, 157
 bool bandai_prg_outer_bank_settled();

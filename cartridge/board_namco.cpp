@@ -143,6 +143,13 @@ void namco163_cycle() {
     namco163_sound_cycle(cart.exram, {n.sound_divider, n.sound_channel, n.sound_output});
 }
 
+uint32_t namco163_quiet_cycles() {
+    const uint16_t counter = namco().irq_counter;
+    const uint32_t count = counter & irq_count_mask;
+    if (regs.irq_out || !(counter & irq_enable_bit) || count == irq_count_mask) return UINT32_MAX;
+    return irq_count_mask - count - 1;
+}
+
 double namco163_mix() {
     const NamcoRegs& n = namco();
     const unsigned submapper = cart.header.submapper;

@@ -45,3 +45,8 @@ void ntdec_2722_cycle() {
     if (!regs.irq_enable || clock_bus.hw.cycles == regs.write_cycle || regs.irq_counter16 >= 4096) return;
     if (++regs.irq_counter16 == 4096) regs.irq_out = 1;
 }
+
+uint32_t ntdec_2722_quiet_cycles() {
+    if (!regs.irq_enable || regs.irq_out || regs.irq_counter16 >= 4096) return UINT32_MAX;
+    return 4095u - regs.irq_counter16;
+}

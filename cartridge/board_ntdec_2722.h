@@ -10,3 +10,4 @@ void ntdec_2722_power_on();
 bool ntdec_2722_latch(uint16_t address, uint8_t value);
 bool ntdec_2722_read(uint16_t address, uint8_t& value);  // $6000-$7FFF: ROM
 void ntdec_2722_cycle();                                  // the IRQ counter
+uint32_t ntdec_2722_quiet_cycles();                       // steps that leave the IRQ output as it is

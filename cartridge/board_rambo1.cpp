@@ -114,6 +114,12 @@ void rambo1_cpu_cycle() {
     }
 }
 
+uint32_t rambo1_quiet_cycles() {
+    const Rambo1Block& r = block();
+    if (r.cycle_mode) return 0;
+    return r.irq_delay ? r.irq_delay - 1u : UINT32_MAX;
+}
+
 void rambo1_ppu_addr_watch(uint16_t ppu_address) {
     if (a12_counted_rise(ppu_address) && !block().cycle_mode) clock_counter(a12_clock_delay);
 }

@@ -83,10 +83,14 @@ void ss_write(uint16_t address, uint8_t value) {
 }
 
 // The counter's size is its low 4, 8, 12 or 16 bits; the bits above stay.
+uint16_t ss_counter_mask(uint8_t control) {
+    return (control & 8) ? 0x000F : (control & 4) ? 0x00FF : (control & 2) ? 0x0FFF : 0xFFFF;
+}
+
 void ss_cycle() {
     const uint8_t control = ss().irq_control;
     if (!(control & 1)) return;
-    const uint16_t mask = (control & 8) ? 0x000F : (control & 4) ? 0x00FF : (control & 2) ? 0x0FFF : 0xFFFF;
+    const uint16_t mask = ss_counter_mask(control);
     const uint16_t counter = ss_counter();
     if ((counter & mask) == 0) regs.irq_out = 1;
     ss_set_counter(uint16_t((counter & ~mask) | ((counter - 1) & mask)));
@@ -322,6 +326,16 @@ void regfile_cpu_cycle() {
         ss_cycle();
     else
         h3001_cycle();
+}
+
+uint32_t regfile_quiet_cycles() {
+    if (regs.irq_out) return UINT32_MAX;
+    if (cart.board == board_ss88006) {
+        // The step that finds the counter's live bits at 0 raises the IRQ.
+        const uint8_t control = ss().irq_control;
+        return (control & 1) ? ss_counter() & ss_counter_mask(control) : UINT32_MAX;
+    }
+    return regs.irq_enable && regs.irq_counter16 ? regs.irq_counter16 - 1u : UINT32_MAX;
 }
 
 uint16_t regfile_nametable_page(uint16_t ppu_address) {

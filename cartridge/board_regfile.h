@@ -12,4 +12,5 @@ void regfile_cpu_write(uint16_t address, uint8_t value);  // $4020-$FFFF
 bool regfile_taito_read(uint16_t address, uint8_t& value);
 bool regfile_is_taito_x1();  // their RAM replaces the generic PRG-RAM at $6000
 void regfile_cpu_cycle();     // SS88006 and H3001 counters
+uint32_t regfile_quiet_cycles();  // steps of regfile_cpu_cycle that leave the IRQ output as it is
 uint16_t regfile_nametable_page(uint16_t ppu_address);  // board 207

@@ -80,7 +80,6 @@ constexpr FieldRange field_ranges[] = {
     byte_field(BoardFamily::namco, any_board, namco_at + offsetof(NamcoRegs, sound_channel), 7),
     byte_field(BoardFamily::sunsoft, board_fme7, fme7_at + offsetof(Fme7Regs, command), 15),
     byte_field(BoardFamily::sunsoft, board_fme7, fme7_at + offsetof(Fme7Regs, mirroring), 3),
-    byte_field(BoardFamily::sunsoft, board_fme7, sunsoft5b_at + offsetof(Sunsoft5bSound, address), 15),
     byte_field(BoardFamily::sunsoft, board_fme7, sunsoft5b_at + offsetof(Sunsoft5bSound, divider), 15),
     byte_field(BoardFamily::sunsoft, board_fme7, sunsoft5b_at + offsetof(Sunsoft5bSound, envelope_level), 31),
 };

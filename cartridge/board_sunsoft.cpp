@@ -190,6 +190,29 @@ void sunsoft_cycle() {
         fme7_cycle();
 }
 
+uint32_t sunsoft_quiet_cycles() {
+    if (regs.irq_out) return UINT32_MAX;
+    // Both counters raise the IRQ at the step that finds them at 0.
+    if (cart.board == board_sunsoft3) return regs.irq_enable ? regs.irq_counter16 : UINT32_MAX;
+    const Fme7Regs& f = fme7();
+    const bool raises = (f.irq_ctrl & fme7_count_enable) && (f.irq_ctrl & fme7_irq_enable);
+    return cart.board == board_fme7 && raises ? f.counter : UINT32_MAX;
+}
+
+void sunsoft_run_cycles(uint32_t cycles) {
+    if (cart.board != board_fme7) {
+        for (uint32_t i = 0; i < cycles; ++i) sunsoft_cycle();
+        return;
+    }
+    Fme7Regs& f = fme7();
+    if (f.irq_ctrl & fme7_count_enable) {
+        // The IRQ rises at the step that finds the counter at 0.
+        if (cycles > f.counter && (f.irq_ctrl & fme7_irq_enable)) regs.irq_out = 1;
+        f.counter = uint16_t(f.counter - cycles);
+    }
+    sunsoft5b_run_cycles(sound(), cycles);
+}
+
 double sunsoft_mix() { return cart.board == board_fme7 ? sunsoft5b_mix(sound()) : 0.0; }
 
 bool sunsoft4_nametable_read(uint16_t ppu_address, bool read_strobe, uint8_t& value) {

@@ -63,3 +63,5 @@ void taito_tc_write(uint16_t address, uint8_t value) {
 void taito_tc_cpu_cycle() {
     if (regs.latch && --regs.latch == 0) regs.irq_out = 1;
 }
+
+uint32_t taito_tc_quiet_cycles() { return regs.latch ? regs.latch - 1u : UINT32_MAX; }

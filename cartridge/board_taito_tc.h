@@ -8,3 +8,4 @@
 void taito_tc_power_on();
 void taito_tc_write(uint16_t address, uint8_t value);  // $8000-$FFFF
 void taito_tc_cpu_cycle();                             // the TC0690's IRQ delay
+uint32_t taito_tc_quiet_cycles();                      // steps that leave the IRQ output as it is

@@ -191,6 +191,12 @@ void vrc3_write(uint16_t address, uint8_t value) {
     }
 }
 
+uint32_t vrc3_quiet_cycles() {
+    if (!regs.irq_enable || regs.irq_out) return UINT32_MAX;
+    if (regs.irq_mode & 4) return 0xFFu - (regs.irq_counter16 & 0xFF);
+    return 0xFFFFu - regs.irq_counter16;
+}
+
 void vrc3_cycle() {
     if (!regs.irq_enable || clock_bus.hw.cycles == regs.write_cycle) return;
     if (regs.irq_mode & 4) {  // 8-bit mode: only the low byte counts

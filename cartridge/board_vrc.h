@@ -21,3 +21,4 @@ bool vrc24_wram_write(uint16_t address, uint8_t value);  // true when handled he
 void vrc3_power_on();
 void vrc3_write(uint16_t address, uint8_t value);  // $8000-$FFFF
 void vrc3_cycle();
+uint32_t vrc3_quiet_cycles();  // steps that leave the IRQ output as it is

@@ -118,6 +118,11 @@ void vrc6_cycle() {
     vrc6_sound_cycle(sound());
 }
 
+void vrc6_run_cycles(uint32_t cycles) {
+    vrc_irq_run_cycles(cycles);
+    vrc6_sound_run_cycles(sound(), cycles);
+}
+
 double vrc6_mix() { return vrc6_sound_mix(sound()); }
 
 uint16_t vrc6_nametable_page(uint16_t ppu_address) {

@@ -141,20 +141,26 @@ void vrc7_write(uint16_t address, uint8_t value) {
 
 void vrc7_cycle() {
     vrc_irq_cycle();
+    vrc7_run_sound_cycles(1);
+}
+
+void vrc7_run_sound_cycles(uint32_t cycles) {
     if (cart.header.submapper == 1 || !fm) return;
     Vrc7Regs& v = vrc7();
-    if (v.sample_phase + phase_step <= phase_limit) {
-        v.sample_phase += phase_step;
-        return;
+    for (uint32_t i = 0; i < cycles; ++i) {
+        if (v.sample_phase + phase_step <= phase_limit) {
+            v.sample_phase += phase_step;
+            continue;
+        }
+        v.sample_phase -= phase_wrap;
+        const bool muted = cart.regs.ctrl & ctrl_sound_reset;
+        if (muted) {
+            fm->state.am_phase = 0;
+            fm->state.am_level = 0;
+        }
+        const int16_t sample = fm_core_sample(fm);
+        v.output = (muted || (v.fm_registers[0x0F] & 4)) ? 0 : sample;
     }
-    v.sample_phase -= phase_wrap;
-    const bool muted = cart.regs.ctrl & ctrl_sound_reset;
-    if (muted) {
-        fm->state.am_phase = 0;
-        fm->state.am_level = 0;
-    }
-    const int16_t sample = fm_core_sample(fm);
-    v.output = (muted || (v.fm_registers[0x0F] & 4)) ? 0 : sample;
 }
 
 double vrc7_mix() { return vrc7().output * -0.000030517578125; }

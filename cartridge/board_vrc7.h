@@ -27,6 +27,7 @@ void vrc7_fm_power_on();  // every board power-on: the core exists only on board
 void vrc7_power_on();
 void vrc7_write(uint16_t address, uint8_t value);  // $8000-$FFFF
 void vrc7_cycle();
+void vrc7_run_sound_cycles(uint32_t cycles);  // the sound's part of vrc7_cycle that many times
 double vrc7_mix();
 uint64_t vrc7_hash(uint64_t h);  // folds the sound state into a board hash
 void vrc7_state_text(FILE* out);

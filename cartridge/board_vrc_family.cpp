@@ -4,6 +4,7 @@
 #include "cartridge/board_vrc.h"
 #include "cartridge/board_vrc6.h"
 #include "cartridge/board_vrc7.h"
+#include "cartridge/vrc_irq.h"
 #include "records/cart.h"
 
 namespace {
@@ -60,6 +61,19 @@ void vrc_family_cycle() {
     case board_vrc6b: vrc6_cycle(); break;
     case board_vrc7: vrc7_cycle(); break;
     default: vrc24_cycle(); break;
+    }
+}
+
+uint32_t vrc_family_quiet_cycles() { return cart.board == board_vrc3 ? vrc3_quiet_cycles() : vrc_irq_quiet_cycles(); }
+
+void vrc_family_run_cycles(uint32_t cycles) {
+    if (is_vrc6()) {
+        vrc6_run_cycles(cycles);
+    } else if (cart.board == board_vrc3) {
+        for (uint32_t i = 0; i < cycles; ++i) vrc3_cycle();
+    } else {
+        vrc_irq_run_cycles(cycles);
+        if (cart.board == board_vrc7) vrc7_run_sound_cycles(cycles);
     }
 }
 

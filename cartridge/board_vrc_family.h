@@ -12,6 +12,10 @@ bool vrc_family_write(uint16_t address, uint8_t value);
 // Reads of $4020-$7FFF: `handled` false leaves the access to the generic PRG-RAM.
 bool vrc_family_read(uint16_t address, uint8_t& value, bool& handled);
 void vrc_family_cycle();
+// Steps of vrc_family_cycle ahead that leave the IRQ output as it is.
+uint32_t vrc_family_quiet_cycles();
+// vrc_family_cycle that many times, where the board lets it run them.
+void vrc_family_run_cycles(uint32_t cycles);
 double vrc_family_mix();
 uint16_t vrc_family_nametable_page(uint16_t ppu_address, uint16_t by_mirroring);
 bool vrc_family_nametable_read(uint16_t ppu_address, bool read_strobe, uint8_t& value);

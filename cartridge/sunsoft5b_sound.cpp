@@ -84,6 +84,20 @@ void sunsoft5b_cycle(Sunsoft5bSound& s) {
     step_noise(s);
 }
 
+void sunsoft5b_run_cycles(Sunsoft5bSound& s, uint32_t cycles) {
+    // Only every 16th cycle does more than count.
+    while (cycles) {
+        const uint32_t to_step = s.divider < 16 ? 16u - s.divider : 1u;
+        if (cycles < to_step) {
+            s.divider = uint8_t(s.divider + cycles);
+            return;
+        }
+        cycles -= to_step;
+        s.divider = 15;
+        sunsoft5b_cycle(s);
+    }
+}
+
 double sunsoft5b_channel_level(const Sunsoft5bSound& s, unsigned channel) {
     const uint8_t mixer = s.reg[7];
     const bool tone = (mixer >> channel & 1) || (s.tone_bits >> channel & 1);

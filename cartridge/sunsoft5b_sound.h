@@ -9,7 +9,7 @@
 #pragma pack(push, 1)
 struct Sunsoft5bSound {
     uint8_t reg[16];          // written through $C000 (address) / $E000 (data)
-    uint8_t address;
+    uint8_t address;          // the byte latched at $C000; above 15 the data port reaches nothing
     uint8_t divider;          // CPU cycles 0..15 to the next step
     uint8_t noise_half_step;  // the noise runs at half the step rate
     uint8_t noise_divider;
@@ -31,6 +31,7 @@ static_assert(offsetof(Sunsoft5bSound, noise) == 32);
 void sunsoft5b_power_on(Sunsoft5bSound& s);
 void sunsoft5b_write(Sunsoft5bSound& s, uint8_t value);  // $E000: the register at the latched address
 void sunsoft5b_cycle(Sunsoft5bSound& s);
+void sunsoft5b_run_cycles(Sunsoft5bSound& s, uint32_t cycles);  // sunsoft5b_cycle that many times
 double sunsoft5b_channel_level(const Sunsoft5bSound& s, unsigned channel);  // volume-table value, 0 when silent
 double sunsoft5b_mix(const Sunsoft5bSound& s);
 double sunsoft5b_volume(unsigned index);  // the 32-step logarithmic volume table

@@ -62,6 +62,25 @@ void vrc6_sound_cycle(Vrc6Sound& s) {
     }
 }
 
+void vrc6_sound_run_cycles(Vrc6Sound& s, uint32_t cycles) {
+    if (s.frequency_control & 1) return;
+    // Only the steps change what a period depends on: each timer runs down
+    // to its reloads at once.
+    const unsigned shift = (s.frequency_control & 4) ? 8 : (s.frequency_control & 2) ? 4 : 0;
+    for (unsigned channel = 0; channel < 3; ++channel) {
+        uint32_t left = cycles;
+        while (left > s.timer[channel]) {
+            left -= s.timer[channel] + 1u;
+            s.timer[channel] = period(s, channel, shift);
+            if (channel == saw)
+                step_saw(s);
+            else
+                step_pulse(s, channel);
+        }
+        s.timer[channel] = uint16_t(s.timer[channel] - left);
+    }
+}
+
 int vrc6_pulse_level(const Vrc6Sound& s, unsigned pulse) {
     const uint8_t r0 = s.reg[pulse * 3];
     if (!channel_enabled(s, pulse)) return 0;

@@ -17,6 +17,20 @@ void clock_counter() {
     }
 }
 
+// A cycle of the enabled counter: in scanline mode the prescaler clocks
+// it.
+void count_cycle() {
+    BoardRegs& r = cart.regs;
+    if (!(r.irq_mode & 4)) {
+        if (r.irq_prescaler >= 4) {
+            r.irq_prescaler -= 3;
+            return;
+        }
+        r.irq_prescaler += 338;
+    }
+    clock_counter();
+}
+
 }  // namespace
 
 void vrc_irq_control(uint8_t value) {
@@ -36,15 +50,23 @@ void vrc_irq_acknowledge() {
     cart.regs.irq_enable = cart.regs.irq_mode & 1;
 }
 
+uint32_t vrc_irq_quiet_cycles() {
+    const BoardRegs& r = cart.regs;
+    if (!r.irq_enable || r.irq_out) return UINT32_MAX;
+    const uint32_t clocks_before_overflow = 255u - r.irq_counter;
+    if (r.irq_mode & 4) return clocks_before_overflow;
+    // In scanline mode the prescaler's steps that do not clock come first,
+    // then each clock is at least 113 steps after the one before.
+    const uint32_t before_first_clock = r.irq_prescaler >= 4 ? uint32_t(r.irq_prescaler - 4) / 3 + 1 : 0;
+    return before_first_clock + clocks_before_overflow * 113;
+}
+
 void vrc_irq_cycle() {
-    BoardRegs& r = cart.regs;
-    if (!r.irq_enable || clock_bus.hw.cycles == r.write_cycle) return;
-    if (!(r.irq_mode & 4)) {
-        if (r.irq_prescaler >= 4) {
-            r.irq_prescaler -= 3;
-            return;
-        }
-        r.irq_prescaler += 338;
-    }
-    clock_counter();
+    const BoardRegs& r = cart.regs;
+    if (r.irq_enable && clock_bus.hw.cycles != r.write_cycle) count_cycle();
+}
+
+void vrc_irq_run_cycles(uint32_t cycles) {
+    if (!cart.regs.irq_enable) return;
+    for (uint32_t i = 0; i < cycles; ++i) count_cycle();
 }

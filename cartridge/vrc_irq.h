@@ -8,3 +8,7 @@
 void vrc_irq_control(uint8_t value);  // mode bits 0-2; bit 1 enables and reloads
 void vrc_irq_acknowledge();
 void vrc_irq_cycle();                  // every CPU cycle
+// Steps ahead that leave the IRQ output as it is (UINT32_MAX: any number).
+uint32_t vrc_irq_quiet_cycles();
+// vrc_irq_cycle that many times, from past the cycle a control write skips.
+void vrc_irq_run_cycles(uint32_t cycles);

@@ -8,6 +8,7 @@
 #include "board_case_table.h"
 #include "cart_test_image.h"
 #include "cartridge/board_sunsoft.h"
+#include "cartridge/cart_state.h"
 #include "cartridge/sunsoft5b_sound.h"
 #include "core/bus.h"
 #include "core/clock.h"
@@ -196,6 +197,10 @@ TEST(SunsoftBoards, Fme7SoundThroughItsPorts) {
     EXPECT_EQ(toggles, 8);  // a level change every 16 x 16 CPU cycles
     EXPECT_NEAR(peak, sunsoft5b_volume(31) * 0.1488, 1e-12);  // positive: the 5B adds to the mix
     EXPECT_FALSE(board_default_famicom());
+    // The board keeps the address byte as written, and its block loads so.
+    std::vector<uint8_t> block(cart_block_size);
+    cart_block_save(block.data());
+    EXPECT_TRUE(cart_block_load(block.data(), block.size(), false));
 }
 
 TEST(SunsoftBoards, Fme7DumpLines) {
