@@ -9,7 +9,6 @@
 #include "core/frame_runner.h"
 #include "core/perf_counters.h"
 #include "records/bus_signals.h"
-#include "records/cart.h"
 #include "records/frame_signals.h"
 #include "records/trace.h"
 #include "video_audio/apu.h"
@@ -26,10 +25,11 @@ namespace {
 
 // What no repeat may run under: a pending interrupt entry, the cycle trace,
 // budget-only mode (no time passes), extra scanlines (CPU time the APU does
-// not see), a DMC DMA under way, and boards clocked every cycle.
+// not see) and a DMC DMA under way. A board clocked every cycle owes its
+// steps to the quiet stretch the repeats run inside, as their cycles would.
 bool machine_refuses_repeats() {
     return cpu.nmi_pending | cpu.irq_pending | cpu.reset_pending | cpu.jammed | bus_budget_only | trace_enabled |
-           clock_bus.extra.active | apu.dmc_dma | cart.clocked;
+           clock_bus.extra.active | apu.dmc_dma;
 }
 
 // The access kinds of instruction bytes: the interpreter's reads of the bus,
