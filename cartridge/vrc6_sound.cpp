@@ -1,5 +1,7 @@
 #include "cartridge/vrc6_sound.h"
 
+#include "records/reload_timer.h"
+
 namespace {
 
 constexpr unsigned saw = 2;
@@ -16,6 +18,7 @@ void step_pulse(Vrc6Sound& s, unsigned pulse) {
 
 // Fourteen clocks per saw period: the odd ones add the rate, the fourteenth
 // resets the accumulator.
+constexpr uint32_t saw_steps = 14;
 void step_saw(Vrc6Sound& s) {
     if (!channel_enabled(s, saw)) return;
     if (s.saw_step == 13) {
@@ -64,20 +67,20 @@ void vrc6_sound_cycle(Vrc6Sound& s) {
 
 void vrc6_sound_run_cycles(Vrc6Sound& s, uint32_t cycles) {
     if (s.frequency_control & 1) return;
-    // Only the steps change what a period depends on: each timer runs down
-    // to its reloads at once.
+    // The steps change nothing a period depends on: each timer runs its
+    // cycles at once, and a pulse's steps are one count down.
     const unsigned shift = (s.frequency_control & 4) ? 8 : (s.frequency_control & 2) ? 4 : 0;
     for (unsigned channel = 0; channel < 3; ++channel) {
-        uint32_t left = cycles;
-        while (left > s.timer[channel]) {
-            left -= s.timer[channel] + 1u;
-            s.timer[channel] = period(s, channel, shift);
-            if (channel == saw)
-                step_saw(s);
-            else
-                step_pulse(s, channel);
+        uint32_t steps = advance_reload_timer(s.timer[channel], period(s, channel, shift), cycles);
+        if (!channel_enabled(s, channel)) continue;
+        if (channel != saw) {
+            s.duty_step[channel] = uint8_t((s.duty_step[channel] - steps) & 15);
+            continue;
         }
-        s.timer[channel] = uint16_t(s.timer[channel] - left);
+        // Within any 14 steps the accumulator resets; from there on the saw
+        // repeats every 14.
+        if (steps >= 2 * saw_steps) steps = saw_steps + (steps - saw_steps) % saw_steps;
+        for (; steps; --steps) step_saw(s);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "records/apu_tables.h"
 #include "records/board_ports.h"
+#include "records/reload_timer.h"
 #include "video_audio/apu.h"
 #include "video_audio/apu_internal.h"
 #include "video_audio/audio_output.h"
@@ -425,12 +426,12 @@ void run_quiet_steps(uint32_t steps) {
 void run_span_of_unchanged_level(uint32_t steps) {
     const uint32_t gets = (steps + 1 - apu.put) / 2;
     for (ApuPulse& pulse : apu.pulse) {
-        const uint32_t wraps = apu_advance_timer(pulse.timer, pulse.period, gets);
+        const uint32_t wraps = advance_reload_timer(pulse.timer, pulse.period, gets);
         pulse.step = uint8_t((pulse.step + wraps) & 7);
     }
-    const uint32_t tri_wraps = apu_advance_timer(apu.tri_timer, apu.tri_period, steps);
+    const uint32_t tri_wraps = advance_reload_timer(apu.tri_timer, apu.tri_period, steps);
     if (apu_triangle_running()) apu.tri_step = uint8_t((apu.tri_step + tri_wraps) & 31);
-    for (uint32_t shifts = apu_advance_timer(apu.noise_timer, uint16_t(apu.noise_period - 1), steps); shifts; --shifts)
+    for (uint32_t shifts = advance_reload_timer(apu.noise_timer, uint16_t(apu.noise_period - 1), steps); shifts; --shifts)
         apu_noise_shift_once();
     apu.dmc_timer = uint16_t(apu.dmc_timer - 2 * gets);
     apu.counter = uint16_t(apu.counter + steps);

@@ -43,19 +43,6 @@ inline uint8_t apu_envelope_volume(uint8_t reg, uint8_t decay) { return (reg & 0
 // The triangle's sequencer steps on its timer only while both counters run.
 inline bool apu_triangle_running() { return apu.len[2].length_counter && apu.tri_linear; }
 
-// A timer that counts down to 0 and then reloads `reload` on its next
-// clock, advanced by `clocks`; returns how many times it reloaded.
-inline uint32_t apu_advance_timer(uint16_t& timer, uint32_t reload, uint32_t clocks) {
-    if (clocks <= timer) {
-        timer = uint16_t(timer - clocks);
-        return 0;
-    }
-    clocks -= uint32_t(timer) + 1;
-    const uint32_t period = reload + 1;
-    timer = uint16_t(reload - clocks % period);
-    return 1 + clocks / period;
-}
-
 // `steps` quiet steps in which no heard timer reloads, so the mixed level
 // stays one: the timers advanced arithmetically, the level pushed once for
 // all (apu_channels.cpp).
