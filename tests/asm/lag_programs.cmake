@@ -16,6 +16,14 @@ foreach(program lag_probe status_probe sprite0_polls ram_status_polls lag_runs p
     add_dependencies(unit_tests ${program})
 endforeach()
 
+# The same poll loops on the FME-7, whose counter and sound the CPU clocks.
+icebrand_add_nes(poll_loops_fme7
+    ${CMAKE_CURRENT_SOURCE_DIR}/poll_loops.s
+    ${CMAKE_CURRENT_SOURCE_DIR}/state_nrom.cfg
+    ${CMAKE_CURRENT_BINARY_DIR}/poll_loops_fme7.nes
+    -D FME7)
+add_dependencies(unit_tests poll_loops_fme7)
+
 # MMC2 latch flips while the PPU lags (ppu_lag_test.cpp).
 icebrand_add_nes(lag_mmc2
     ${CMAKE_CURRENT_SOURCE_DIR}/lag_mmc2.s

@@ -9,6 +9,9 @@
 ; Frames 16-31 play a looping DMC sample (its DMA cycles land inside the
 ; loops); from frame 32 on the frame IRQ is on and taken; from frame 48 on
 ; the program waits in a JMP to itself and only the handlers run.
+; Built with -D FME7, it runs on the Sunsoft FME-7, a board clocked by the
+; CPU: the 5B sound plays a tone throughout, and the board's counter raises
+; its IRQ 12288 cycles in and every 65536 after, taken from frame 32 on.
 
 frame   = $00
 flag    = $01
@@ -22,7 +25,11 @@ results = $0400
 
 .include "program_start.inc"
 
+.ifdef FME7
+program_header $50, 0, $40  ; board 69
+.else
 nrom_program_header 0
+.endif
 
 .segment "CODE"
 reset:
@@ -31,6 +38,9 @@ reset:
     sta frame           ; counted from 1 whatever RAM held at power-on
     frame_irq_off       ; no frame IRQ until frame 32
     wait_two_vblanks
+.ifdef FME7
+    jsr fme7_start
+.endif
 
     solid_tile_1
     name_table_0_of_tile_1
@@ -173,8 +183,33 @@ irq:
     pha
     inc irqs
     lda $4015
+.ifdef FME7
+    lda #$0D            ; the board's IRQ acknowledged, its counter left running
+    sta $8000
+    lda #$81
+    sta $A000
+.endif
     pla
     rti
+
+.ifdef FME7
+; One FME-7 or 5B register: the command or address, then the value.
+.macro fme7_poke port, register, value
+    lda #register
+    sta port
+    lda #value
+    sta port + $2000
+.endmacro
+
+fme7_start:
+    fme7_poke $C000, $07, $3E   ; the 5B's tone A alone
+    fme7_poke $C000, $00, $20   ; at a short period
+    fme7_poke $C000, $08, $0F   ; at full volume
+    fme7_poke $8000, $0E, $00   ; the counter at $3000
+    fme7_poke $8000, $0F, $30
+    fme7_poke $8000, $0D, $81   ; counting, and raising the IRQ at 0
+    rts
+.endif
 
 .segment "VECTORS"
     .word nmi, reset, irq

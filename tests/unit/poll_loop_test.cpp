@@ -32,14 +32,16 @@ struct PollRun {
     uint64_t paid[ppu_lag_reason_count];
     uint64_t answered, absorbed;
     uint64_t ram_repeats, status_repeats, logged_turns, ram_logged_turns;
+    int irqs;  // IRQs the program counted (its count starts from what RAM held)
 };
 
-PollRun run_frames(unsigned alignment, bool repeats_allowed, int frames) {
-    const std::vector<uint8_t> image = read_test_program("poll_loops.nes");
+PollRun run_frames(const char* program, unsigned alignment, bool repeats_allowed, int frames) {
+    const std::vector<uint8_t> image = read_test_program(program);
     EXPECT_FALSE(image.empty());
     PollRun run;
     if (image.empty() || !cart_load_image(image.data(), image.size())) return run;
     machine_power_on(alignment);
+    const uint8_t irqs_before = clock_bus.hw.ram[0x05];
     cpu_poll_loop_repeats_forbidden = !repeats_allowed;
     hr = {};
     ppu_counters = {};
@@ -66,23 +68,33 @@ PollRun run_frames(unsigned alignment, bool repeats_allowed, int frames) {
     run.status_repeats = cpu_status_poll_repeats - status_before;
     run.logged_turns = cpu_status_poll_logged_turns - logged_before;
     run.ram_logged_turns = cpu_ram_poll_logged_turns - ram_logged_before;
+    run.irqs = uint8_t(clock_bus.hw.ram[0x05] - irqs_before);
     return run;
 }
 
 }  // namespace
 
+// On NROM, and on the FME-7, whose counter and sound owe their steps to
+// the quiet stretch the repeats run in and whose IRQ cuts it short (its
+// owed steps count the stretch's cycles, so its $2002 turns are not logged
+// several in one step).
 TEST(PollLoop, RepeatsLeaveEverythingAsInterpretingEveryTurn) {
     constexpr int frames = 48;  // plain, then a DMC sample playing, then the frame IRQ
+    const struct {
+        const char* program;
+        bool logs_status_turns;
+    } programs[] = {{"poll_loops.nes", true}, {"poll_loops_fme7.nes", false}};
+    for (const auto& [program, logs_status_turns] : programs)
     for (unsigned alignment = 0; alignment < 4; ++alignment) {
-        SCOPED_TRACE("alignment " + std::to_string(alignment));
-        const PollRun every = run_frames(alignment, false, frames);
-        const PollRun repeated = run_frames(alignment, true, frames);
+        SCOPED_TRACE(std::string(program) + ", alignment " + std::to_string(alignment));
+        const PollRun every = run_frames(program, alignment, false, frames);
+        const PollRun repeated = run_frames(program, alignment, true, frames);
         ASSERT_EQ(every.lines.size(), size_t(frames));
         EXPECT_EQ(every.ram_repeats + every.status_repeats, 0u);
         // Both kinds of loop must repeat often for the comparison to count.
         EXPECT_GT(repeated.ram_repeats, uint64_t(frames) * 200);
         EXPECT_GT(repeated.status_repeats, uint64_t(frames) * 200);
-        EXPECT_GT(repeated.logged_turns, repeated.status_repeats / 2);
+        if (logs_status_turns) EXPECT_GT(repeated.logged_turns, repeated.status_repeats / 2);
         EXPECT_GT(repeated.ram_logged_turns, repeated.ram_repeats / 2);
         for (int f = 0; f < frames; ++f) ASSERT_EQ(repeated.lines[f], every.lines[f]) << "frame " << f;
         EXPECT_EQ(repeated.image, every.image);
@@ -103,6 +115,6 @@ TEST(PollLoop, RepeatsLeaveEverythingAsInterpretingEveryTurn) {
         EXPECT_EQ(repeated.absorbed, every.absorbed);
         // The program really went through its phases: NMIs, and frame IRQs at the end.
         EXPECT_GT(clock_bus.hw.ram[0x02], frames - 3);
-        EXPECT_GT(clock_bus.hw.ram[0x05], 8);
+        EXPECT_GT(repeated.irqs, 8);
     }
 }
