@@ -25,10 +25,10 @@ void board_cpu_cycle_ahead_of_ppu(bool read_strobe);
 void board_drive_tick();                                    // the disk drive step (board 20)
 // Steps of a board that counts CPU cycles (the disk drive, every board
 // clocked by the CPU) owed through the lag's quiet stretch, run at once:
-// `cycles` of them, one a cycle. The MMC5 hears the PPU's read strobe at each: when it follows the
-// dots, the levels at the first and the last board_strobe_ends steps (head
-// bit i: step i; tail bit i: step cycles - board_strobe_ends + i), else it
-// holds at the level heard last.
+// `cycles` of them, one a cycle. The MMC5 hears the PPU's read strobe at
+// each: when it follows the dots, the levels at the first and the last
+// board_strobe_ends steps (head bit i: step i; tail bit i: step cycles -
+// board_strobe_ends + i), else it holds at the level heard last.
 constexpr uint32_t board_strobe_ends = 3;
 struct BoardQuietCycles {
     uint32_t cycles;

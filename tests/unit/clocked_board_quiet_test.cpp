@@ -27,10 +27,15 @@ uint16_t register_address(std::mt19937& rng) {
     return uint16_t(page | ((r >> 12) & 0x0800) | low_bytes[(r >> 16) % std::size(low_bytes)]);
 }
 
-// Small values now and then, so that counters start close to their IRQ.
+// Values near $00 or $FF now and then, so that counters counting down or
+// up start close to their IRQ.
 uint8_t register_value(std::mt19937& rng) {
     const uint32_t r = rng();
-    return uint8_t((r & 0x300) == 0 ? (r & 0x0F) | 0xF0 : r);
+    switch ((r >> 8) & 3) {
+    case 0: return uint8_t(r & 0x0F);
+    case 1: return uint8_t(r | 0xF0);
+    default: return uint8_t(r);
+    }
 }
 
 // 256 KB of PRG, 128 KB of CHR ROM and 8 KB of PRG-RAM, but where the
@@ -83,12 +88,13 @@ TEST(ClockedBoardQuiet, QuietStepsKeepTheIrqAndRunAtOnceAsOneByOne) {
 
         std::mt19937 rng(row.number);
         uint32_t horizons_reached = 0;
-        for (int round = 0; round < 400; ++round) {
+        for (int round = 0; round < 1500; ++round) {
             const uint16_t address = register_address(rng);
             const uint8_t value = register_value(rng);
             clock_bus.hw.cycles += 2;
             bus_write(address, value);
-            if (board_traits(row.number).counts_a12_rises && rng() % 2) a12_rise();
+            if (board_traits(row.number).counts_a12_rises)
+                for (uint32_t rises = rng() % 8; rises; --rises) a12_rise();
             // A step or three at their cycles, past any cycle the write skips.
             for (uint32_t i = rng() % 4; i; --i) {
                 clock_bus.hw.cycles += 1;
