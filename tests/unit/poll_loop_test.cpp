@@ -94,7 +94,9 @@ TEST(PollLoop, RepeatsLeaveEverythingAsInterpretingEveryTurn) {
         // Both kinds of loop must repeat often for the comparison to count.
         EXPECT_GT(repeated.ram_repeats, uint64_t(frames) * 200);
         EXPECT_GT(repeated.status_repeats, uint64_t(frames) * 200);
-        if (logs_status_turns) EXPECT_GT(repeated.logged_turns, repeated.status_repeats / 2);
+        if (logs_status_turns) {
+            EXPECT_GT(repeated.logged_turns, repeated.status_repeats / 2);
+        }
         EXPECT_GT(repeated.ram_logged_turns, repeated.ram_repeats / 2);
         for (int f = 0; f < frames; ++f) ASSERT_EQ(repeated.lines[f], every.lines[f]) << "frame " << f;
         EXPECT_EQ(repeated.image, every.image);
