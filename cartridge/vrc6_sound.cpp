@@ -8,6 +8,9 @@ constexpr unsigned saw = 2;
 
 bool channel_enabled(const Vrc6Sound& s, unsigned channel) { return s.reg[channel * 3 + 2] & 0x80; }
 
+// $9003's frequency scaling: the periods shifted right by 4 or 8.
+unsigned period_shift(const Vrc6Sound& s) { return (s.frequency_control & 4) ? 8 : (s.frequency_control & 2) ? 4 : 0; }
+
 uint16_t period(const Vrc6Sound& s, unsigned channel, unsigned shift) {
     return uint16_t(((s.reg[channel * 3 + 2] & 0x0F) << 8 | s.reg[channel * 3 + 1]) >> shift);
 }
@@ -51,7 +54,7 @@ void vrc6_sound_write(Vrc6Sound& s, unsigned channel, unsigned index, uint8_t va
 
 void vrc6_sound_cycle(Vrc6Sound& s) {
     if (s.frequency_control & 1) return;
-    const unsigned shift = (s.frequency_control & 4) ? 8 : (s.frequency_control & 2) ? 4 : 0;
+    const unsigned shift = period_shift(s);
     for (unsigned channel = 0; channel < 3; ++channel) {
         if (s.timer[channel]) {
             s.timer[channel] -= 1;
@@ -69,7 +72,7 @@ void vrc6_sound_run_cycles(Vrc6Sound& s, uint32_t cycles) {
     if (s.frequency_control & 1) return;
     // The steps change nothing a period depends on: each timer runs its
     // cycles at once, and a pulse's steps are one count down.
-    const unsigned shift = (s.frequency_control & 4) ? 8 : (s.frequency_control & 2) ? 4 : 0;
+    const unsigned shift = period_shift(s);
     for (unsigned channel = 0; channel < 3; ++channel) {
         uint32_t steps = advance_reload_timer(s.timer[channel], period(s, channel, shift), cycles);
         if (!channel_enabled(s, channel)) continue;
