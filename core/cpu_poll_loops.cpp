@@ -115,16 +115,22 @@ void repeat_idle_jump(uint16_t pc) {
     cpu_idle_jump_repeats += repeats;
 }
 
-// A poll loop: a read of one address, then a branch back to it.
+// A poll loop: a read of one address, maybe an immediate compare or mask,
+// then a branch back to the read.
 struct PollLoop {
     uint16_t start;        // the read
-    uint16_t branch;       // the branch, right after it
+    uint16_t after_read;   // the immediate, or the branch when there is none
+    uint16_t branch;       // the branch
     uint16_t address;      // what the read reads
-    const uint8_t* read;   // the read's bytes in plain ROM
+    const uint8_t* read;   // the loop's bytes in plain ROM, from the read on
     const uint8_t* jump;   // the branch's bytes
     cpu_decode::Op read_op;
+    cpu_decode::Op middle_op;  // NOP when the read is right before the branch
     cpu_decode::Op branch_op;
     int last_value;  // the byte the last turn read, -1 before the first
+
+    bool has_middle() const { return after_read != branch; }
+    uint32_t read_length() const { return after_read - start; }
 };
 
 // Whether the instruction at branch, just taken back to start, closes a
@@ -137,12 +143,23 @@ bool find_poll_loop(uint16_t start, uint16_t branch, PollLoop& loop) {
     const uint16_t next = uint16_t(branch + 2);
     if (uint16_t(next + int8_t(jump[1])) != start || ((next ^ start) & 0xFF00)) return false;
     const uint8_t* read = jump - (branch - start);
-    const uint8_t length = cpu_poll_read_length(read[0]);
-    if (length != branch - start) return false;
+    const uint8_t length = cpu_poll_loop_read_length([read](uint32_t i) { return read[i]; }, branch - start);
+    if (length == 0) return false;
     const uint16_t address = length == 2 ? read[1] : uint16_t(read[1] | read[2] << 8);
     if (!cpu_poll_read_address(address)) return false;
-    loop = {start, branch, address, read, jump, cpu_decode::decode_table[read[0]].op,
-            cpu_decode::decode_table[jump[0]].op, -1};
+    const uint16_t after_read = uint16_t(start + length);
+    const cpu_decode::Op middle_op =
+        after_read != branch ? cpu_decode::decode_table[read[length]].op : cpu_decode::Op::NOP;
+    loop = {start,
+            after_read,
+            branch,
+            address,
+            read,
+            jump,
+            cpu_decode::decode_table[read[0]].op,
+            middle_op,
+            cpu_decode::decode_table[jump[0]].op,
+            -1};
     return true;
 }
 
@@ -189,13 +206,13 @@ void add_turn_counts(const TurnCounts& from, const TurnCounts& to, uint64_t turn
 }
 
 // The cycles of a turn that nothing cuts into (a DMC fetch's stall would):
-// the read's instruction bytes and its access, and the taken branch's
-// three.
+// the read's instruction bytes and its access, the immediate's two and the
+// taken branch's three.
 uint32_t turn_cycles(const PollLoop& loop) { return uint32_t(loop.branch - loop.start) + 1 + 3; }
 
 // What a turn of a poll loop found as it began, and, in a $2002 loop, as
-// its branch's opcode fetch, the first cycle after the answered read, began
-// the next quiet stretch.
+// the first cycle after the answered read (the opcode fetch after it)
+// began the next quiet stretch.
 struct TurnMarks {
     PpuLagMark lag;
     uint64_t cycles;
@@ -206,16 +223,20 @@ struct TurnMarks {
     uint32_t stretch_cells;    // the cells logged when it began
 };
 
+// Whether the turn stops before the instruction at cpu.pc: an interrupt
+// won a poll, or translated code must be left.
+bool turn_cut() { return cpu.nmi_pending | cpu.irq_pending | leave_native; }
+
 // One turn of the loop from its read, exactly as the interpreter or the
 // translated code runs it: the cycles that read instruction bytes inside
 // the quiet stretch run as the inline quiet cycles would, the rest (the
 // read itself, which may be answered by the lagging PPU or catch it up,
-// and the branch's opcode fetch after it) through the bus's own steps.
+// and the opcode fetch after it) through the bus's own steps.
 // Returns whether the next turn may follow at once; when not, pc stands on
 // an instruction of the loop to go on with. Fills marks, when given.
 template <FetchKinds Kinds>
 bool run_turn(PollLoop& loop, TurnMarks* marks) {
-    const uint32_t byte_cycles = loop.branch - loop.start;
+    const uint32_t byte_cycles = loop.read_length();
     // The read's begin step must find the stretch going on too.
     if (!quiet_through(byte_cycles)) return false;
     if (marks) {
@@ -233,26 +254,49 @@ bool run_turn(PollLoop& loop, TurnMarks* marks) {
     cpu_note_cycle_start(loop.address, kind);
     clock_run_quiet_to_access_point(hr_count_access_cells(kind, loop.address));
     cpu_poll_interrupts();
-    // Every read the loop takes sets registers and flags from the byte alone
-    // and what it set before, so the same byte read again changes nothing.
+    // Every read the loop takes, and the immediate after it, sets registers
+    // and flags from the byte alone and what they set before, so the same
+    // byte read again changes nothing.
     const uint8_t value = cpu_read(loop.address);
-    if (value != loop.last_value) {
+    const bool read_anew = value != loop.last_value;
+    if (read_anew) {
         cpu_alu::read_op(loop.read_op, value);
         loop.last_value = value;
     }
     cpu_end_cycle_inline(true);
-    cpu.pc = loop.branch;
-    if (cpu.nmi_pending | cpu.irq_pending | leave_native || !cpu_alu::branch_taken(loop.branch_op)) return false;
+    cpu.pc = loop.after_read;
+    if (turn_cut() || (!loop.has_middle() && !cpu_alu::branch_taken(loop.branch_op))) return false;
 
-    // The taken branch: no poll comes between the read's and the operand's.
-    cpu_begin_cycle_inline(loop.branch, Kinds.opcode);
+    // The opcode fetch after the read: no poll comes between the read's and
+    // the next operand's.
+    cpu_begin_cycle_inline(loop.after_read, Kinds.opcode);
     if (marks) {
         marks->stretch = ppu_lag.quiet_cycles;
         marks->stretch_pending = ppu_lag.pending;
         marks->stretch_cells = ppu_lag.cells;
     }
-    cpu_bus_takes(loop.jump[0]);
+    cpu_bus_takes(loop.read[byte_cycles]);
     cpu_end_cycle_inline(false);
+    if (loop.has_middle()) {
+        // The immediate, polled on its operand's cycle, its last.
+        const uint16_t operand = uint16_t(loop.after_read + 1);
+        const uint8_t immediate = loop.read[byte_cycles + 1];
+        if (quiet_through(1) && polls_find_nothing()) {
+            uint64_t* operand_cells[1];
+            count_operands<Kinds>(loop.after_read, 1, 1, operand_cells);
+            quiet_cycles<Kinds>(operand_cells, 1, 1);
+            cpu_note_cycle_start(operand, Kinds.operand);
+            cpu_bus_takes(immediate);
+        } else {
+            byte_cycle(Kinds.operand, operand, immediate, cpu_poll_full | cpu_cycle_last);
+        }
+        if (read_anew) cpu_alu::read_op(loop.middle_op, immediate);
+        cpu.pc = loop.branch;
+        if (turn_cut() || !cpu_alu::branch_taken(loop.branch_op)) return false;
+        byte_cycle(Kinds.opcode, loop.branch, loop.jump[0], 0);
+    }
+
+    // The taken branch after its opcode fetch.
     const uint16_t third = uint16_t(loop.branch + 2);
     if (quiet_through(2) && polls_find_nothing()) {
         uint64_t* operand_cells[2];
@@ -266,7 +310,7 @@ bool run_turn(PollLoop& loop, TurnMarks* marks) {
     }
     cpu.pc = loop.start;
     (loop.address < 0x2000 ? cpu_ram_poll_repeats : cpu_status_poll_repeats) += 1;
-    return !(cpu.nmi_pending | cpu.irq_pending | leave_native);
+    return !turn_cut();
 }
 
 // What turns logged in one step add beside their log: the counts they
@@ -302,7 +346,7 @@ void log_status_turns(const PollLoop& loop, const TurnMarks& marks) {
     if (marks.stretch != std::min(by_horizon, by_cells) || marks.stretch < ppu_lag.quiet_cycles) return;
     const uint32_t spent = marks.stretch - ppu_lag.quiet_cycles;
     // The last turn's stretch must still hold the next turn's instruction bytes.
-    const uint32_t needed = spent + (loop.branch - loop.start) + 1;
+    const uint32_t needed = spent + loop.read_length() + 1;
     const uint32_t read_end = ppu_lag_read_log[now.reads - 1].end;
     const uint32_t runs = now.runs - marks.lag.runs;
     const uint32_t cells = now.cells - marks.lag.cells;

@@ -1,6 +1,7 @@
 // Loops that wait for something outside the CPU: a JMP to itself (waiting
 // for an interrupt), and a read of CPU RAM or $2002 followed by a branch
-// back to it (waiting for the NMI handler, vertical blank or sprite 0).
+// back to it, maybe with a compare or a mask between them (waiting for the
+// NMI handler, vertical blank or sprite 0).
 // While the PPU lags quietly nothing the CPU could see changes between two
 // turns of such a loop, so the turns can run without the interpreter or
 // the translated code.
@@ -18,6 +19,32 @@ constexpr uint8_t cpu_poll_read_length(uint8_t opcode) {
     default: return 0;
     }
 }
+// The immediate instruction a poll loop may take between its read and its
+// branch, after the read `read_opcode`: one that leaves the same registers
+// and flags every turn the read finds the same byte. A compare sets flags
+// from a register the read left; AND and ORA mask A alike every turn, but
+// not after a compare with A, whose carry would see A change on the second
+// turn.
+constexpr bool cpu_poll_middle_allowed(uint8_t read_opcode, uint8_t opcode) {
+    switch (opcode) {
+    case 0xC9: case 0xE0: case 0xC0: return true;
+    case 0x29: case 0x09: return read_opcode != 0xC5 && read_opcode != 0xCD;
+    default: return false;
+    }
+}
+// The length of a poll loop's read when the `to_branch` bytes from it up to
+// the branch (byte(i) gives them) hold the read alone or the read and an
+// immediate instruction the loop may take; 0 when they hold anything else.
+template <class Byte>
+constexpr uint8_t cpu_poll_loop_read_length(Byte byte, uint32_t to_branch) {
+    const uint8_t length = cpu_poll_read_length(byte(0));
+    if (length == 0) return 0;
+    if (to_branch == length) return length;
+    if (to_branch == length + 2u && cpu_poll_middle_allowed(byte(0), byte(length))) return length;
+    return 0;
+}
+// The most bytes from a poll loop's read to its branch.
+constexpr uint32_t cpu_poll_loop_bytes_max = 5;
 // What a poll loop may read: CPU RAM, which only the CPU itself writes, or
 // the PPU's status, which the lagging PPU answers while no bit of it can
 // change.
@@ -26,7 +53,7 @@ constexpr bool cpu_poll_read_address(uint16_t address) {
 }
 
 // After the interpreter ran the instruction at pc, which went back to
-// cpu.pc (pc itself, or the read just before it): runs as many more turns
+// cpu.pc (pc itself, or the read a few bytes before it): runs as many more turns
 // of the loop as leave the machine exactly as interpreting them would, as
 // long as the lag's quiet stretch lasts, and counts them. The caller makes
 // sure nothing between instructions would look at the machine (hooks, PC
@@ -36,7 +63,7 @@ void cpu_repeat_wait_loop(uint16_t pc);
 // such a loop: after the JMP at pc went to itself, and after the branch at
 // `branch` went back to the read at `start`. The loop's turns then count
 // as translated code's fetches. The poll loop answers the instruction to
-// go on with (start or branch).
+// go on with (start, the immediate after the read, or branch).
 void cpu_repeat_translated_idle_jump(uint16_t pc);
 uint16_t cpu_repeat_translated_poll_loop(uint16_t start, uint16_t branch);
 

@@ -296,14 +296,14 @@ inline void idle_jump_went_back(uint16_t pc) {
         if (ppu_lag.quiet_cycles) [[unlikely]]
             cpu_repeat_translated_idle_jump(pc);
 }
-// After the branch at `branch` went back to the read at `start`: whether
-// the code goes on at the read (else at the branch).
+// After the branch at `branch` went back to the read at `start`: the
+// instruction of the loop the code goes on at.
 template <bool Profiling>
-inline bool poll_loop_went_back(uint16_t start, uint16_t branch) {
+inline uint16_t poll_loop_went_back(uint16_t start, uint16_t branch) {
     if constexpr (!Profiling)
         if (ppu_lag.quiet_cycles) [[unlikely]]
-            return cpu_repeat_translated_poll_loop(start, branch) == start;
-    return true;
+            return cpu_repeat_translated_poll_loop(start, branch);
+    return start;
 }
 
 }  // namespace native_code

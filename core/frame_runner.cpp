@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "core/cpu.h"
 #include "core/cpu_poll_loops.h"
+#include "core/cpu_read.h"
 #include "core/native_dispatch.h"
 #include "core/ppu_lag.h"
 #include "core/perf_counters.h"
@@ -117,16 +118,31 @@ void repeat_idle_jump_off_rom(uint16_t pc) {
     evring_fold_repeats(ring_ram_interp, repeats);
 }
 
+// Whether the instruction at pc, just run in `cycles` cycles and gone back
+// to cpu.pc, to itself or a few bytes before it, may close a wait loop: a
+// JMP or a branch taken within its page (three cycles either way, which
+// tells them from a nearby JSR or RTS), back to itself or to a read in PRG
+// ROM. Most short loops that go back wait for nothing (a delay, a fill).
+inline bool may_close_wait_loop(uint16_t pc, uint64_t cycles) {
+    if (cycles != 3) return false;
+    if (cpu.pc == pc) return true;
+    const uint8_t* read = cpu_plain_rom_at(cpu.pc);
+    return read && cpu_poll_read_length(read[0]) != 0;
+}
+
 // A loop that waits (a JMP to itself, a poll loop) in the frame runner may
 // repeat at once when nothing between its instructions looks at the
 // machine: no hook site, no PC or miss counts, no RAM view or translated
 // code that could take over at either end. Run-until-return steps them one
 // by one: it stops at its own pc.
 [[gnu::noinline]] void repeat_wait_loop_if_unwatched(uint16_t pc) {
+    const uint16_t start = cpu.pc;
     if (hooks_present | pc_histogram_on | leave_native | ramview_entry_pages[pc >> 8]) return;
     if (exec_accounting.miss_slots || native_allowed_at(pc)) return;
-    const uint16_t start = cpu.pc;
-    if (start != pc && (ramview_entry_pages[start >> 8] || native_allowed_at(start))) return;
+    // Any instruction of a poll loop (the read, the immediate after it)
+    // could be taken over.
+    for (uint16_t at = start; at != pc; at = uint16_t(at + 1))
+        if (ramview_entry_pages[at >> 8] || native_allowed_at(at)) return;
     if (!board_addr_is_prg_rom(pc) || !board_addr_is_prg_rom(start)) {
         repeat_idle_jump_off_rom(pc);
         return;
@@ -142,9 +158,8 @@ void interp_step() {
     const uint64_t before = clock_bus.hw.cycles;
     const CycleRegion region = note_interpreted_pc(pc);
     cpu_interpret_one();
-    // A wait loop went back to itself, or to the read just before it.
-    if (InFrame && ppu_lag.quiet_cycles && uint16_t(pc - cpu.pc) <= 3) [[unlikely]]
-        repeat_wait_loop_if_unwatched(pc);
+    if (InFrame && ppu_lag.quiet_cycles && uint16_t(pc - cpu.pc) <= cpu_poll_loop_bytes_max) [[unlikely]]
+        if (may_close_wait_loop(pc, clock_bus.hw.cycles - before)) repeat_wait_loop_if_unwatched(pc);
     exec_accounting.region_cycles[region] += clock_bus.hw.cycles - before;
 }
 

@@ -120,7 +120,7 @@ extern uint32_t ppu_lag_cell_offsets[ppu_lag_cell_capacity];
 extern uint64_t* ppu_lag_cell_sites[ppu_lag_cell_capacity];
 // `turns` repeats of `cycles` quiet cycles, one point each from the
 // entry's offset on, the i-th of a turn counting sites[i] (null for none).
-constexpr uint32_t ppu_lag_turn_cycles_max = 7;  // a JMP's three, a poll loop's turn of up to seven
+constexpr uint32_t ppu_lag_turn_cycles_max = 9;  // a JMP's three, a poll loop's turn of up to nine
 struct PpuLagCellTurns {
     uint32_t cycles;
     uint32_t turns;

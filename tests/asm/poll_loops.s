@@ -2,9 +2,13 @@
 ; interpreter (tests/unit/poll_loop_test.cpp). Each frame:
 ;  - a varying delay (frame * 7 turns), so every loop starts at many dots;
 ;  - the sprite-0 split: BIT $2002 / BVS until the hit flag is clear, then
-;    BIT $2002 / BEQ with A = $C0 until the hit or the vertical blank;
-;  - one of four waits for the NMI handler, chosen by the frame's low bits:
-;    LDA zp / BEQ, CMP zp / BEQ, CPX abs / BEQ, BIT abs / BPL;
+;    BIT $2002 / BEQ with A = $C0 until the hit or the vertical blank; every
+;    other four frames LDA $2002 / AND #$40 / BNE, then LDA $2002 /
+;    AND #$C0 / BEQ;
+;  - one of eight waits for the NMI handler, chosen by the frame's low bits:
+;    LDA zp / BEQ, CMP zp / BEQ, CPX abs / BEQ, BIT abs / BPL, and with an
+;    immediate between read and branch: LDA zp / CMP # / BNE, LDX abs /
+;    CPX # / BNE, LDA zp / AND # / BEQ, LDY zp / CPY # / BCC;
 ;  - what each loop left in the flags and registers is stored in RAM.
 ; Frames 16-31 play a looping DMC sample (its DMA cycles land inside the
 ; loops); from frame 32 on the frame IRQ is on and taken; from frame 48 on
@@ -30,6 +34,15 @@ program_header $50, 0, $40  ; board 69
 .else
 nrom_program_header 0
 .endif
+
+; Goes to label when A is n (a jump, where a branch might not reach; the
+; translated build finds its target, which it would not through a table).
+.macro wait_if n, label
+    cmp #n
+    bne :+
+    jmp label
+:
+.endmacro
 
 .segment "CODE"
 reset:
@@ -99,6 +112,9 @@ main:
     dex
     bne @delay
 
+    lda frame
+    and #4
+    bne @split_masked
 @hit_clear:
     bit $2002
     bvs @hit_clear
@@ -106,22 +122,85 @@ main:
 @hit_or_vblank:
     bit $2002
     beq @hit_or_vblank
+    jmp @split_done
+@split_masked:
+    lda $2002
+    and #$40
+    bne @split_masked
+@hit_or_vblank_masked:
+    lda $2002
+    and #$C0
+    beq @hit_or_vblank_masked
+@split_done:
     php
     pla
     jsr record
 
-    lda frame
-    and #3
-    beq wait_flag
-    cmp #1
-    beq wait_count
-    cmp #2
-    beq wait_word
-    lda #$00            ; BIT abs / BPL: the handler sets bit 7
+    lda frame           ; the wait of the frame's low bits
+    and #7
+    wait_if 0, wait_flag
+    wait_if 1, wait_count
+    wait_if 2, wait_word
+    wait_if 3, wait_sign
+    wait_if 4, wait_flag_compared
+    wait_if 5, wait_sign_compared
+    wait_if 6, wait_flag_masked
+    jmp wait_flag_below
+
+wait_sign:              ; BIT abs / BPL: the handler sets bit 7
+    lda #$00
     sta word+1
-@wait_sign:
+@wait:
     bit word+1
-    bpl @wait_sign
+    bpl @wait
+    php
+    pla
+    jsr record
+    jmp main
+
+wait_flag_compared:     ; LDA zp / CMP # / BNE: the handler sets the flag to 1
+    lda #$00
+    sta flag
+@wait:
+    lda flag
+    cmp #1
+    bne @wait
+    php
+    pla
+    jsr record
+    jmp main
+
+wait_sign_compared:     ; LDX abs / CPX # / BNE: the handler sets the byte to $80
+    lda #$00
+    sta word+1
+@wait:
+    ldx word+1
+    cpx #$80
+    bne @wait
+    php
+    pla
+    jsr record
+    jmp main
+
+wait_flag_masked:       ; LDA zp / AND # / BEQ
+    lda #$00
+    sta flag
+@wait:
+    lda flag
+    and #$01
+    beq @wait
+    php
+    pla
+    jsr record
+    jmp main
+
+wait_flag_below:        ; LDY zp / CPY # / BCC
+    lda #$00
+    sta flag
+@wait:
+    ldy flag
+    cpy #$01
+    bcc @wait
     php
     pla
     jsr record

@@ -36,6 +36,9 @@ struct WaitRun {
     uint64_t ram_repeats, status_repeats, logged_turns, ram_logged_turns, idle_repeats, charged_blocks;
     uint64_t native_share_percent;
     uint64_t absorbed_reads;
+    // Each frame's repeats: up to frame 48 every frame waits in one of the
+    // program's RAM loops and $2002 loops, whatever their form.
+    std::vector<uint64_t> frame_ram_repeats, frame_status_repeats;
 };
 
 WaitRun run(unsigned alignment, bool translated, bool fast_paths, bool lagging = true) {
@@ -59,8 +62,11 @@ WaitRun run(unsigned alignment, bool translated, bool fast_paths, bool lagging =
                    idle_before = cpu_idle_jump_repeats, native_before = native_cycles,
                    blocks_before = native_charged_blocks;
     for (int frame = 0; frame < frames; ++frame) {
+        const uint64_t ram_at = cpu_ram_poll_repeats, status_at = cpu_status_poll_repeats;
         cpu_run_frame();
         out.lines.push_back(hash_line(frame));
+        out.frame_ram_repeats.push_back(cpu_ram_poll_repeats - ram_at);
+        out.frame_status_repeats.push_back(cpu_status_poll_repeats - status_at);
     }
     out.image = save_image();
     out.hr_counts = hr;
@@ -99,6 +105,10 @@ TEST(TranslatedWaitLoops, RepeatsLeaveEverythingAsRunningEveryTurn) {
         EXPECT_GT(repeated.native_share_percent, 90u);
         EXPECT_GT(repeated.ram_repeats, uint64_t(frames) * 200);
         EXPECT_GT(repeated.status_repeats, uint64_t(frames) * 100);
+        for (int f = 4; f < 48; ++f) {
+            EXPECT_GT(repeated.frame_ram_repeats[f], 500u) << "frame " << f;
+            EXPECT_GT(repeated.frame_status_repeats[f], 500u) << "frame " << f;
+        }
         // Most turns, whose fetches log cells, are logged in one step.
         EXPECT_GT(repeated.logged_turns, repeated.status_repeats / 2);
         EXPECT_GT(repeated.ram_logged_turns, repeated.ram_repeats / 2);

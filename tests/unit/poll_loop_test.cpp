@@ -32,6 +32,9 @@ struct PollRun {
     uint64_t paid[ppu_lag_reason_count];
     uint64_t answered, absorbed;
     uint64_t ram_repeats, status_repeats, logged_turns, ram_logged_turns;
+    // Each frame's repeats: every frame waits in one of the program's RAM
+    // loops and $2002 loops, whatever their form.
+    std::vector<uint64_t> frame_ram_repeats, frame_status_repeats;
     int irqs;  // IRQs the program counted (its count starts from what RAM held)
 };
 
@@ -51,8 +54,11 @@ PollRun run_frames(const char* program, unsigned alignment, bool repeats_allowed
     const uint64_t ram_before = cpu_ram_poll_repeats, status_before = cpu_status_poll_repeats,
                    logged_before = cpu_status_poll_logged_turns, ram_logged_before = cpu_ram_poll_logged_turns;
     for (int frame = 0; frame < frames; ++frame) {
+        const uint64_t ram_at = cpu_ram_poll_repeats, status_at = cpu_status_poll_repeats;
         cpu_run_frame();
         run.lines.push_back(hash_line(frame));
+        run.frame_ram_repeats.push_back(cpu_ram_poll_repeats - ram_at);
+        run.frame_status_repeats.push_back(cpu_status_poll_repeats - status_at);
     }
     cpu_poll_loop_repeats_forbidden = false;
     run.image = save_image();
@@ -94,6 +100,12 @@ TEST(PollLoop, RepeatsLeaveEverythingAsInterpretingEveryTurn) {
         // Both kinds of loop must repeat often for the comparison to count.
         EXPECT_GT(repeated.ram_repeats, uint64_t(frames) * 200);
         EXPECT_GT(repeated.status_repeats, uint64_t(frames) * 200);
+        // Every frame once the program's waits begin, so each form of loop
+        // (with an immediate between read and branch or not) repeats.
+        for (int f = 4; f < frames; ++f) {
+            EXPECT_GT(repeated.frame_ram_repeats[f], 500u) << "frame " << f;
+            EXPECT_GT(repeated.frame_status_repeats[f], 500u) << "frame " << f;
+        }
         if (logs_status_turns) {
             EXPECT_GT(repeated.logged_turns, repeated.status_repeats / 2);
         }
@@ -118,5 +130,35 @@ TEST(PollLoop, RepeatsLeaveEverythingAsInterpretingEveryTurn) {
         // The program really went through its phases: NMIs, and frame IRQs at the end.
         EXPECT_GT(clock_bus.hw.ram[0x02], frames - 3);
         EXPECT_GT(repeated.irqs, 8);
+    }
+}
+
+// What a loop may take between its read and its branch: only an immediate
+// that leaves the same registers and flags on every turn that reads the
+// same byte, as the repeats apply it once.
+TEST(PollLoop, ImmediatesBetweenReadAndBranch) {
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;  // from the read up to the branch
+        uint8_t read_length;         // 0: not a poll loop's
+    } cases[] = {
+        {"LDA zp alone", {0xA5, 0x01}, 2},
+        {"BIT abs alone", {0x2C, 0x02, 0x20}, 3},
+        {"LDA zp / CMP #", {0xA5, 0x01, 0xC9, 0x01}, 2},
+        {"LDX abs / CPX #", {0xAE, 0x01, 0x03, 0xE0, 0x80}, 3},
+        {"LDY zp / CPY #", {0xA4, 0x01, 0xC0, 0x01}, 2},
+        {"LDA abs / AND #", {0xAD, 0x02, 0x20, 0x29, 0x40}, 3},
+        {"AND zp / ORA #", {0x25, 0x01, 0x09, 0x80}, 2},
+        {"CMP zp / AND #: the carry sees A masked on the next turn", {0xC5, 0x01, 0x29, 0x0F}, 0},
+        {"CMP abs / ORA #", {0xCD, 0x01, 0x03, 0x09, 0x01}, 0},
+        {"LDA zp / EOR #: A flips every turn", {0xA5, 0x01, 0x49, 0x01}, 0},
+        {"LDA zp / ADC #", {0xA5, 0x01, 0x69, 0x01}, 0},
+        {"LDA zp / NOP", {0xA5, 0x01, 0xEA}, 0},
+        {"LDA zp,X", {0xB5, 0x01}, 0},
+        {"two reads", {0xA5, 0x01, 0xA5, 0x02}, 0},
+    };
+    for (const auto& [what, bytes, read_length] : cases) {
+        const auto byte = [&](uint32_t i) { return bytes.at(i); };
+        EXPECT_EQ(cpu_poll_loop_read_length(byte, uint32_t(bytes.size())), read_length) << what;
     }
 }

@@ -136,7 +136,9 @@ public:
         uint32_t self;
         if (pattern == Pattern::jmp_abs) return !(uint16_t(b2 << 8 | b1) == pc && local(pc, self));
         const uint16_t target = uint16_t(pc + 2 + int8_t(b1));
-        return pattern != Pattern::branch || target == uint16_t(pc + 2) || !closes_poll_loop(offset, target);
+        uint32_t read_length;
+        return pattern != Pattern::branch || target == uint16_t(pc + 2) ||
+               !closes_poll_loop(offset, target, read_length);
     }
 
     // The table of a block's instructions (core/cpu_translated.h).
@@ -214,14 +216,17 @@ private:
 
     // Whether the branch at offset, taken back to target, closes a loop
     // that polls one address (core/cpu_poll_loops.h): the read at target
-    // runs right up to the branch, which crosses no page.
-    bool closes_poll_loop(uint32_t offset, uint16_t target) const {
+    // runs up to the branch, maybe with an immediate between them, and the
+    // branch crosses no page. read_length is then the read's length.
+    bool closes_poll_loop(uint32_t offset, uint16_t target, uint32_t& read_length) const {
         uint32_t read;
         const uint16_t next = uint16_t(address(offset) + 2);
-        if (!local(target, read) || ((next ^ target) & 0xFF00) != 0) return false;
-        const uint8_t length = cpu_poll_read_length(byte_at(read));
-        if (length == 0 || read + length != offset) return false;
-        const uint16_t polled = length == 2 ? byte_at(read + 1) : uint16_t(byte_at(read + 1) | byte_at(read + 2) << 8);
+        if (!local(target, read) || read >= offset || ((next ^ target) & 0xFF00) != 0) return false;
+        read_length = cpu_poll_loop_read_length([&](uint32_t i) { return byte_at(read + i); }, offset - read);
+        // The immediate is entered on its own where the runtime's turns stop before it.
+        if (read_length == 0 || !starts(read + read_length)) return false;
+        const uint16_t polled =
+            read_length == 2 ? byte_at(read + 1) : uint16_t(byte_at(read + 1) | byte_at(read + 2) << 8);
         return cpu_poll_read_address(polled);
     }
 
@@ -254,6 +259,7 @@ private:
         const uint8_t b1 = byte_at(offset + 1);
         const uint8_t b2 = byte_at(offset + 2);
         const uint16_t target = uint16_t(next + int8_t(b1));
+        uint32_t read_length = 0;
         append(out, "    if (instruction_start<Profiling>(0x%04X, 0x%02X)) return;\n", pc, opcode);
         char call_text[96];
         std::snprintf(call_text, sizeof call_text, "step<Profiling, 0x%02X>(%s)", opcode,
@@ -265,10 +271,14 @@ private:
         case Pattern::branch:
             if (target == next) {
                 append(out, "    %s;\n", call);
-            } else if (closes_poll_loop(offset, target)) {
+            } else if (closes_poll_loop(offset, target, read_length)) {
+                // The runtime's turns stop before any of the loop's instructions.
                 append(out, "    if (%s.next_pc != 0x%04X) {\n", call, next);
-                append(out, "        if (poll_loop_went_back<Profiling>(0x%04X, 0x%04X)) goto at_%04X;\n", target,
-                       pc, target);
+                append(out, "        const uint16_t at = poll_loop_went_back<Profiling>(0x%04X, 0x%04X);\n", target,
+                       pc);
+                append(out, "        if (at == 0x%04X) goto at_%04X;\n", target, target);
+                const uint16_t after_read = uint16_t(target + read_length);
+                if (after_read != pc) append(out, "        if (at == 0x%04X) goto at_%04X;\n", after_read, after_read);
                 append(out, "        goto at_%04X;\n    }\n", pc);
             } else {
                 append(out, "    if (%s.next_pc != 0x%04X) {\n", call, next);
