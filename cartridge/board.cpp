@@ -517,13 +517,17 @@ namespace {
 
 using ExpansionMix = double (*)();
 
+// The sound of the boards that carry a sound chip; the others of their
+// families (VRC1-VRC4, Namco 175/340, Sunsoft-3 and -4, a Namco 163 wired
+// without its sound) add nothing to the mix, so the APU may owe its steps
+// with audio on as it does for a discrete board.
 ExpansionMix expansion_audio_source() {
     switch (traits().family) {
     case BoardFamily::disk_system: return fds_audio_level;
-    case BoardFamily::vrc: return vrc_family_mix;
+    case BoardFamily::vrc: return vrc_family_has_sound() ? vrc_family_mix : nullptr;
     case BoardFamily::mmc5: return mmc5_mix;
-    case BoardFamily::namco: return namco163_mix;
-    case BoardFamily::sunsoft: return sunsoft_mix;
+    case BoardFamily::namco: return namco163_has_sound() ? namco163_mix : nullptr;
+    case BoardFamily::sunsoft: return cart.board == board_fme7 ? sunsoft_mix : nullptr;
     default: return nullptr;
     }
 }

@@ -150,10 +150,15 @@ uint32_t namco163_quiet_cycles() {
     return irq_count_mask - count - 1;
 }
 
+bool namco163_has_sound() {
+    const unsigned submapper = cart.header.submapper;
+    return is_163() && submapper != 2 && submapper <= 5;
+}
+
 double namco163_mix() {
     const NamcoRegs& n = namco();
     const unsigned submapper = cart.header.submapper;
-    if (!is_163() || (n.reg[12] & prg0_sound_disable) || submapper == 2 || submapper > 5) return 0.0;
+    if (n.reg[12] & prg0_sound_disable) return 0.0;
     // Boards differ in the resistor that sets the sound level.
     static const double gain_12 = std::pow(10.0, 12.0 / 20) * 0.1488 / 225;
     static const double gain_16_5 = std::pow(10.0, 16.5 / 20) * 0.1488 / 225;

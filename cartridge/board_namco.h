@@ -36,6 +36,9 @@ bool namco163_wram_write_allowed(uint16_t address);
 bool namco_read(uint16_t address, uint8_t& value, bool& handled);
 void namco163_cycle();
 uint32_t namco163_quiet_cycles();  // steps that leave the IRQ output as it is
+// Whether the board's sound reaches the mix: a Namco 163 but for the
+// submappers wired without it.
+bool namco163_has_sound();
 double namco163_mix();
 uint16_t namco163_nametable_page(uint16_t ppu_address);
 bool namco163_nametable_read(uint16_t ppu_address, bool read_strobe, uint8_t& value);

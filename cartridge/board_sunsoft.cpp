@@ -213,7 +213,7 @@ void sunsoft_run_cycles(uint32_t cycles) {
     sunsoft5b_run_cycles(sound(), cycles);
 }
 
-double sunsoft_mix() { return cart.board == board_fme7 ? sunsoft5b_mix(sound()) : 0.0; }
+double sunsoft_mix() { return sunsoft5b_mix(sound()); }
 
 bool sunsoft4_nametable_read(uint16_t ppu_address, bool read_strobe, uint8_t& value) {
     if (!(regs.ctrl & sunsoft4_chr_nametables)) return false;

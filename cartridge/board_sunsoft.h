@@ -32,7 +32,7 @@ bool sunsoft_read(uint16_t address, uint8_t& value, bool& handled);
 void sunsoft_cycle();
 uint32_t sunsoft_quiet_cycles();  // steps of sunsoft_cycle that leave the IRQ output as it is
 void sunsoft_run_cycles(uint32_t cycles);  // sunsoft_cycle that many times
-double sunsoft_mix();
+double sunsoft_mix();  // the FME-7's 5B, the family's one sound chip
 bool sunsoft4_nametable_read(uint16_t ppu_address, bool read_strobe, uint8_t& value);
 bool sunsoft4_nametable_write();
 void fme7_state_text(FILE* out);

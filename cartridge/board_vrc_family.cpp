@@ -77,10 +77,9 @@ void vrc_family_run_cycles(uint32_t cycles) {
     }
 }
 
-double vrc_family_mix() {
-    if (is_vrc6()) return vrc6_mix();
-    return cart.board == board_vrc7 ? vrc7_mix() : 0.0;
-}
+bool vrc_family_has_sound() { return is_vrc6() || cart.board == board_vrc7; }
+
+double vrc_family_mix() { return is_vrc6() ? vrc6_mix() : vrc7_mix(); }
 
 uint16_t vrc_family_nametable_page(uint16_t ppu_address, uint16_t by_mirroring) {
     return is_vrc6() ? vrc6_nametable_page(ppu_address) : by_mirroring;

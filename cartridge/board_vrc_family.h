@@ -16,6 +16,8 @@ void vrc_family_cycle();
 uint32_t vrc_family_quiet_cycles();
 // vrc_family_cycle that many times, where the board lets it run them.
 void vrc_family_run_cycles(uint32_t cycles);
+// The VRC6 and VRC7 carry a sound chip; the mix is theirs.
+bool vrc_family_has_sound();
 double vrc_family_mix();
 uint16_t vrc_family_nametable_page(uint16_t ppu_address, uint16_t by_mirroring);
 bool vrc_family_nametable_read(uint16_t ppu_address, bool read_strobe, uint8_t& value);

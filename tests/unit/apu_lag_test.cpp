@@ -295,18 +295,40 @@ INSTANTIATE_TEST_SUITE_P(Cases, ApuAudioLag, ::testing::ValuesIn(audio_cases),
                              return std::to_string(info.index);
                          });
 
-// A board with a sound of its own keeps the APU stepping with audio on.
+// A board with a sound of its own keeps the APU stepping with audio on;
+// the others of its family add nothing to the mix and let it owe.
 TEST_F(ApuLag, NothingIsOwedWhileABoardSoundIsMixedIn) {
-    TestImage vrc6;
-    vrc6.mapper = 24;
-    ASSERT_TRUE(load(vrc6));
-    ASSERT_TRUE(board_has_expansion_audio());
-    apu_output_enable(true, 48000);
-    for (int i = 0; i < 20000; ++i) {
-        apu_clock_cycle();
-        ASSERT_EQ(apu_lag.owed, 0u) << i;
+    const struct {
+        const char* board;
+        uint16_t mapper;
+        uint8_t submapper;
+        bool sounds;
+    } boards[] = {
+        {"VRC6a", 24, 0, true},         {"VRC6b", 26, 0, true},       {"VRC7", 85, 0, true},
+        {"Namco 163", 19, 0, true},     {"FME-7 / 5B", 69, 0, true},  {"MMC5", 5, 0, true},
+        {"VRC2a", 22, 0, false},        {"VRC4a/c", 21, 0, false},    {"VRC4e/f", 23, 0, false},
+        {"VRC4b/d", 25, 0, false},      {"VRC3", 73, 0, false},       {"VRC1", 75, 0, false},
+        {"Sunsoft-3", 67, 0, false},    {"Sunsoft-4", 68, 0, false},  {"Namco 175 / 340", 210, 0, false},
+        {"Namco 163 without its sound", 19, 2, false},
+    };
+    for (const auto& [board, mapper, submapper, sounds] : boards) {
+        TestImage image;
+        image.mapper = mapper;
+        image.submapper = submapper;
+        image.nes2 = submapper != 0;
+        ASSERT_TRUE(load(image)) << board;
+        EXPECT_EQ(board_has_expansion_audio(), sounds) << board;
+        apu_output_enable(true, 48000);
+        uint32_t most_owed = 0;
+        for (int i = 0; i < 20000; ++i) {
+            apu_clock_cycle();
+            most_owed = std::max(most_owed, apu_lag.owed);
+        }
+        apu_sync();
+        apu_output_enable(false, 0);
+        if (sounds) EXPECT_EQ(most_owed, 0u) << board;
+        else EXPECT_GT(most_owed, 0u) << board;
     }
-    apu_output_enable(false, 0);
 }
 
 }  // namespace
