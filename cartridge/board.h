@@ -19,8 +19,8 @@ void board_power_on();
 void board_cpu_write(uint16_t address, uint8_t value);
 bool board_cpu_read(uint16_t address, uint8_t& value);
 void board_cpu_read_snoop(uint16_t address, uint8_t value);  // after every read of $8000-$FFFF
-void board_cpu_cycle();                                     // every CPU cycle while cart.clocked
-// The same while the PPU lags, with the level its read strobe has there.
+// The board's CPU-cycle step (board_cpu_cycle, records/board_ports.h)
+// while the PPU lags, with the level its read strobe has there.
 void board_cpu_cycle_ahead_of_ppu(bool read_strobe);
 void board_drive_tick();                                    // the disk drive step (board 20)
 // Steps of a board that counts CPU cycles (the disk drive, every board

@@ -40,6 +40,15 @@ void note_owed_read_strobes(BoardQuietCycles& run) {
     run.strobe_tail = uint8_t(owed_read_strobes(run.cycles - ends, ends) << (board_strobe_ends - ends));
 }
 
+// With audio on, a board clocked by the CPU whose own sound is mixed in
+// owes its steps with the APU's, which could not be owed alone; but the
+// MMC5, whose steps hear the PPU's read strobe, and the disk system, whose
+// drive steps later in the cycle, step every cycle.
+bool board_sound_owed_with_apu() {
+    return cart.clocked && cart.board != board_mmc5 && !cart.is_disk_system && apu_output_enabled() &&
+           board_has_expansion_audio() && !apu_audio_lag_forbidden;
+}
+
 }  // namespace
 
 void clock_pay_board_quiet_cycles() {
@@ -48,16 +57,27 @@ void clock_pay_board_quiet_cycles() {
     const uint32_t ahead = cart.clocked && clock_bus.hw.tick == 1;
     BoardQuietCycles run{clock_board_quiet.mark - ppu_lag.quiet_cycles + ahead};
     if (run.cycles) {
-        if (cart.clocked) note_owed_read_strobes(run);
-        board_run_quiet_cycles(run);
+        if (apu_lag.with_board) {
+            // Its owed steps are the APU's, each paid before the APU's own.
+            apu_sync();
+        } else {
+            if (cart.clocked) note_owed_read_strobes(run);
+            board_run_quiet_cycles(run);
+        }
     }
     clock_board_quiet.mark = ppu_lag.quiet_cycles - ahead;
     clock_board_quiet.next_halves += run.cycles * ntsc_half_dots_per_cycle;
+    if (!clock_board_quiet.mark) clock_board_owes_nothing();
+}
+
+void clock_board_owes_nothing() {
+    clock_board_quiet.mark = 0;
+    if (apu_lag.with_board) apu_owe_with_board(false);
 }
 
 void clock_end_board_quiet_stretch() {
     clock_pay_board_quiet_cycles();
-    clock_board_quiet.mark = 0;
+    clock_board_owes_nothing();
 }
 
 namespace {
@@ -249,6 +269,7 @@ void clock_run_lagged_to_access_point(uint64_t* cells) {
     // The first owed step is the next cycle's, at its tick 0 (the MMC5's)
     // or tick 11 (the drive's).
     clock_board_quiet = {ppu_lag.quiet_cycles, ppu_lag.pending};
+    if (clock_board_quiet.mark && board_sound_owed_with_apu()) apu_owe_with_board(true);
 }
 
 uint32_t clock_register_access_halves() { return owed_in_register_access[hw.align & 3].halves; }

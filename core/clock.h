@@ -68,6 +68,8 @@ struct ClockBoardQuietStretch {
 };
 extern ClockBoardQuietStretch clock_board_quiet;
 void clock_pay_board_quiet_cycles();
+// From here on the board owes nothing (what it owed is paid).
+void clock_board_owes_nothing();
 inline void clock_sync_board() {
     if (clock_board_quiet.mark) clock_pay_board_quiet_cycles();
 }

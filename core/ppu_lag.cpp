@@ -658,7 +658,7 @@ void forget_log() {
     ppu_lag.writes = 0;
     ppu_lag.quiet_cycles = 0;
     turn_group_count = 0;
-    clock_board_quiet.mark = 0;
+    clock_board_owes_nothing();
 }
 
 }  // namespace

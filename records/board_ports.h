@@ -69,6 +69,9 @@ void board_mmc5_fetch_tiles(uint16_t v, unsigned pattern_base, uint32_t tiles, c
                             FetchedTileBytes* fetched);
 
 // Sound and console kind.
+// The board's step of every CPU cycle while cart.clocked; the APU runs it
+// before each step it owes with the board's (apu_owe_with_board).
+void board_cpu_cycle();
 double board_mix_expansion_audio();
 // Whether the board adds a sound of its own, which moves on the board's clock.
 bool board_has_expansion_audio();

@@ -163,8 +163,16 @@ extern ApuQuietCache apu_quiet;
 struct ApuLag {
     uint32_t owed;   // steps counted but not yet run
     uint32_t limit;  // how many may be owed before the next step must run
+    bool with_board;  // each owed step pays the board's step of its cycle first
 };
 extern ApuLag apu_lag;
+// A board clocked by the CPU whose own sound is mixed in owes its steps
+// with the APU's while the lag's quiet stretch lasts (core/clock.cpp turns
+// this on at its start and off at its end): every owed step then runs the
+// board's step of its cycle first, as the clock's tick 0 does, so the mix
+// hears both as stepping every cycle would. Either way what was owed is
+// paid first.
+void apu_owe_with_board(bool on);
 // Tests compare owing with audio output on against stepping every cycle.
 extern bool apu_audio_lag_forbidden;
 void apu_pay_owed_steps();

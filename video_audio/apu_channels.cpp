@@ -318,9 +318,9 @@ bool try_quiet_step() {
 // --- Owed steps ------------------------------------------------------------------
 
 // Sound the board makes itself moves on the board's clock, so the APU's
-// share of the mix cannot be paid late.
+// share of the mix cannot be paid late, but with the board's steps.
 bool audio_forbids_owing() {
-    return apu_output_enabled() && (apu_audio_lag_forbidden || board_has_expansion_audio());
+    return apu_output_enabled() && (apu_audio_lag_forbidden || (board_has_expansion_audio() && !apu_lag.with_board));
 }
 
 }  // namespace
@@ -396,8 +396,16 @@ void pay_owed_steps_with_audio(uint32_t steps) {
 
 // Quiet steps at once: the frame counter and the put half-cycle move by
 // the count, the DMC timer by two per get step, each reload clocking the
-// DMC output as the step would have.
+// DMC output as the step would have. Owed with the board's, each step
+// follows the board's of its cycle.
 void run_quiet_steps(uint32_t steps) {
+    if (apu_lag.with_board) {
+        for (uint32_t i = 0; i < steps; ++i) {
+            board_cpu_cycle();
+            run_quiet_step();
+        }
+        return;
+    }
     if (apu_output_enabled()) {
         pay_owed_steps_with_audio(steps);
         return;
@@ -444,6 +452,12 @@ void apu_pay_owed_steps() {
     apu_lag.limit -= steps;
     apu_lag.owed = 0;
     run_quiet_steps(steps);
+}
+
+void apu_owe_with_board(bool on) {
+    apu_sync();
+    apu_lag.with_board = on;
+    apu_lag.limit = on ? quiet_steps_ahead() : 0;
 }
 
 void apu_run_quiet_steps(uint32_t steps) {

@@ -8,6 +8,7 @@
 #include "core/perf_counters.h"
 #include "core/ppu_lag.h"
 #include "records/cart.h"
+#include "video_audio/audio_output.h"
 #include "video_audio/ppu_read_prediction.h"
 
 std::string unit_events;
@@ -44,6 +45,12 @@ bool apu_update_irq_line() {
 bool apu_irq_line_settled() { return irq_line_settled; }
 void apu_catch_up(uint32_t) {}
 ApuLag apu_lag;
+// Audio output stays off: no board's steps are owed with the APU's.
+AudioOutputStage audio_output;
+bool apu_audio_lag_forbidden;
+void apu_pay_owed_steps() { apu_lag.owed = 0; }
+void apu_owe_with_board(bool on) { apu_lag.with_board = on; }
+bool board_has_expansion_audio() { return false; }
 void board_cpu_cycle() { unit_events += 'B'; }
 // A board step while half-dots are owed: 'b' and the strobe level told.
 void board_cpu_cycle_ahead_of_ppu(bool read_strobe) { unit_events += read_strobe ? "b1" : "b0"; }
