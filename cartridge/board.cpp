@@ -253,7 +253,7 @@ struct ClockedBoardSteps {
     void (*run_cycles)(uint32_t) = nullptr;  // `cycle` that many times, where the board has it faster
 };
 
-ClockedBoardSteps clocked_board_steps() {
+ClockedBoardSteps find_clocked_board_steps() {
     switch (traits().family) {
     case BoardFamily::vrc: return {vrc_family_cycle, vrc_family_quiet_cycles, vrc_family_run_cycles};
     case BoardFamily::sunsoft: return {sunsoft_cycle, sunsoft_quiet_cycles, sunsoft_run_cycles};
@@ -271,6 +271,42 @@ ClockedBoardSteps clocked_board_steps() {
     default: return {[] {}, [] { return UINT32_MAX; }};
     }
 }
+
+using ExpansionMix = double (*)();
+
+// The sound of the boards that carry a sound chip; the others of their
+// families (VRC1-VRC4, Namco 175/340, Sunsoft-3 and -4, a Namco 163 wired
+// without its sound) add nothing to the mix, so the APU may owe its steps
+// with audio on as it does for a discrete board.
+ExpansionMix find_expansion_audio_source() {
+    switch (traits().family) {
+    case BoardFamily::disk_system: return fds_audio_level;
+    case BoardFamily::vrc: return vrc_family_has_sound() ? vrc_family_mix : nullptr;
+    case BoardFamily::mmc5: return mmc5_mix;
+    case BoardFamily::namco: return namco163_has_sound() ? namco163_mix : nullptr;
+    case BoardFamily::sunsoft: return cart.board == board_fme7 ? sunsoft_mix : nullptr;
+    default: return nullptr;
+    }
+}
+
+// What the board's step and its sound come to, asked every cycle while
+// audio is on: found again only when another board (or submapper) comes.
+struct BoardCycleDispatch {
+    ClockedBoardSteps steps;
+    ExpansionMix mix;
+};
+const BoardCycleDispatch& cycle_dispatch() {
+    static BoardCycleDispatch dispatch;
+    static uint32_t found_for = UINT32_MAX;
+    const uint32_t board = uint32_t(cart.board) << 8 | cart.header.submapper;
+    if (board != found_for) {
+        dispatch = {find_clocked_board_steps(), find_expansion_audio_source()};
+        found_for = board;
+    }
+    return dispatch;
+}
+const ClockedBoardSteps& clocked_board_steps() { return cycle_dispatch().steps; }
+ExpansionMix expansion_audio_source() { return cycle_dispatch().mix; }
 
 // Out of line: the registers the other boards' cycles need would otherwise
 // be saved on each of the MMC5's.
@@ -512,27 +548,6 @@ void board_mmc5_fetch_tiles(uint16_t v, unsigned pattern_base, uint32_t tiles, c
                             FetchedTileBytes* fetched) {
     mmc5_fetch_tiles(v, pattern_base, tiles, ciram, fetched);
 }
-
-namespace {
-
-using ExpansionMix = double (*)();
-
-// The sound of the boards that carry a sound chip; the others of their
-// families (VRC1-VRC4, Namco 175/340, Sunsoft-3 and -4, a Namco 163 wired
-// without its sound) add nothing to the mix, so the APU may owe its steps
-// with audio on as it does for a discrete board.
-ExpansionMix expansion_audio_source() {
-    switch (traits().family) {
-    case BoardFamily::disk_system: return fds_audio_level;
-    case BoardFamily::vrc: return vrc_family_has_sound() ? vrc_family_mix : nullptr;
-    case BoardFamily::mmc5: return mmc5_mix;
-    case BoardFamily::namco: return namco163_has_sound() ? namco163_mix : nullptr;
-    case BoardFamily::sunsoft: return cart.board == board_fme7 ? sunsoft_mix : nullptr;
-    default: return nullptr;
-    }
-}
-
-}  // namespace
 
 double board_mix_expansion_audio() {
     const ExpansionMix mix = expansion_audio_source();
