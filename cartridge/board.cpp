@@ -22,6 +22,7 @@
 #include "cartridge/board_regfile.h"
 #include "cartridge/board_sunsoft.h"
 #include "cartridge/board_taito_tc.h"
+#include "cartridge/board_vrc6.h"
 #include "cartridge/board_vrc7.h"
 #include "cartridge/board_vrc_family.h"
 #include "cartridge/fds.h"
@@ -289,18 +290,31 @@ ExpansionMix find_expansion_audio_source() {
     }
 }
 
+// How many cycles ahead leave the board's sound as it is, where the board
+// works it out: the VRC6's and the 5B's.
+using SteadyCycles = uint32_t (*)();
+SteadyCycles find_sound_steady_cycles() {
+    switch (cart.board) {
+    case board_vrc6a:
+    case board_vrc6b: return vrc6_steady_cycles;
+    case board_fme7: return sunsoft_steady_cycles;
+    default: return nullptr;
+    }
+}
+
 // What the board's step and its sound come to, asked every cycle while
 // audio is on: found again only when another board (or submapper) comes.
 struct BoardCycleDispatch {
     ClockedBoardSteps steps;
     ExpansionMix mix;
+    SteadyCycles steady;
 };
 const BoardCycleDispatch& cycle_dispatch() {
     static BoardCycleDispatch dispatch;
     static uint32_t found_for = UINT32_MAX;
     const uint32_t board = uint32_t(cart.board) << 8 | cart.header.submapper;
     if (board != found_for) {
-        dispatch = {find_clocked_board_steps(), find_expansion_audio_source()};
+        dispatch = {find_clocked_board_steps(), find_expansion_audio_source(), find_sound_steady_cycles()};
         found_for = board;
     }
     return dispatch;
@@ -555,6 +569,11 @@ double board_mix_expansion_audio() {
 }
 
 bool board_has_expansion_audio() { return expansion_audio_source() != nullptr; }
+
+bool board_sound_knows_steady_cycles() { return cycle_dispatch().steady != nullptr; }
+uint32_t board_sound_steady_cycles() { return cycle_dispatch().steady(); }
+
+void board_run_cpu_cycles(uint32_t cycles) { board_run_quiet_cycles(BoardQuietCycles{cycles}); }
 
 bool board_default_famicom() { return traits().famicom_by_default; }
 

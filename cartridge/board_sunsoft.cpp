@@ -214,6 +214,7 @@ void sunsoft_run_cycles(uint32_t cycles) {
 }
 
 double sunsoft_mix() { return sunsoft5b_mix(sound()); }
+uint32_t sunsoft_steady_cycles() { return sunsoft5b_steady_cycles(sound()); }
 
 bool sunsoft4_nametable_read(uint16_t ppu_address, bool read_strobe, uint8_t& value) {
     if (!(regs.ctrl & sunsoft4_chr_nametables)) return false;

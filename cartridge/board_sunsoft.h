@@ -33,6 +33,7 @@ void sunsoft_cycle();
 uint32_t sunsoft_quiet_cycles();  // steps of sunsoft_cycle that leave the IRQ output as it is
 void sunsoft_run_cycles(uint32_t cycles);  // sunsoft_cycle that many times
 double sunsoft_mix();  // the FME-7's 5B, the family's one sound chip
+uint32_t sunsoft_steady_cycles();  // cycles ahead that leave sunsoft_mix as it is
 bool sunsoft4_nametable_read(uint16_t ppu_address, bool read_strobe, uint8_t& value);
 bool sunsoft4_nametable_write();
 void fme7_state_text(FILE* out);

@@ -124,6 +124,7 @@ void vrc6_run_cycles(uint32_t cycles) {
 }
 
 double vrc6_mix() { return vrc6_sound_mix(sound()); }
+uint32_t vrc6_steady_cycles() { return vrc6_sound_steady_cycles(sound()); }
 
 uint16_t vrc6_nametable_page(uint16_t ppu_address) {
     return uint16_t((nametable_bank((ppu_address >> 10) & 3) & 1) << 10);

@@ -98,6 +98,11 @@ void sunsoft5b_run_cycles(Sunsoft5bSound& s, uint32_t cycles) {
     }
 }
 
+uint32_t sunsoft5b_steady_cycles(const Sunsoft5bSound& s) {
+    // Up to the cycle that brings the divider to 16 the chip only counts.
+    return s.divider < 15 ? 15u - s.divider : 0u;
+}
+
 double sunsoft5b_channel_level(const Sunsoft5bSound& s, unsigned channel) {
     const uint8_t mixer = s.reg[7];
     const bool tone = (mixer >> channel & 1) || (s.tone_bits >> channel & 1);

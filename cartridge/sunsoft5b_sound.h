@@ -32,6 +32,7 @@ void sunsoft5b_power_on(Sunsoft5bSound& s);
 void sunsoft5b_write(Sunsoft5bSound& s, uint8_t value);  // $E000: the register at the latched address
 void sunsoft5b_cycle(Sunsoft5bSound& s);
 void sunsoft5b_run_cycles(Sunsoft5bSound& s, uint32_t cycles);  // sunsoft5b_cycle that many times
+uint32_t sunsoft5b_steady_cycles(const Sunsoft5bSound& s);       // cycles ahead that leave the mix as it is
 double sunsoft5b_channel_level(const Sunsoft5bSound& s, unsigned channel);  // volume-table value, 0 when silent
 double sunsoft5b_mix(const Sunsoft5bSound& s);
 double sunsoft5b_volume(unsigned index);  // the 32-step logarithmic volume table

@@ -1,5 +1,7 @@
 #include "cartridge/vrc6_sound.h"
 
+#include <algorithm>
+
 #include "records/reload_timer.h"
 
 namespace {
@@ -85,6 +87,15 @@ void vrc6_sound_run_cycles(Vrc6Sound& s, uint32_t cycles) {
         if (steps >= 2 * saw_steps) steps = saw_steps + (steps - saw_steps) % saw_steps;
         for (; steps; --steps) step_saw(s);
     }
+}
+
+uint32_t vrc6_sound_steady_cycles(const Vrc6Sound& s) {
+    if (s.frequency_control & 1) return UINT32_MAX;
+    // A channel moves only at the step that finds its timer at 0.
+    uint32_t cycles = UINT32_MAX;
+    for (unsigned channel = 0; channel < 3; ++channel)
+        if (channel_enabled(s, channel)) cycles = std::min<uint32_t>(cycles, s.timer[channel]);
+    return cycles;
 }
 
 int vrc6_pulse_level(const Vrc6Sound& s, unsigned pulse) {

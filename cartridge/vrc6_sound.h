@@ -25,6 +25,9 @@ void vrc6_sound_power_on(Vrc6Sound& s);
 void vrc6_sound_write(Vrc6Sound& s, unsigned channel, unsigned index, uint8_t value);  // channel 0-2, index 0-2
 void vrc6_sound_cycle(Vrc6Sound& s);
 void vrc6_sound_run_cycles(Vrc6Sound& s, uint32_t cycles);  // vrc6_sound_cycle that many times
+// How many of the next cycles leave every level as it is (UINT32_MAX for
+// any number).
+uint32_t vrc6_sound_steady_cycles(const Vrc6Sound& s);
 int vrc6_pulse_level(const Vrc6Sound& s, unsigned pulse);  // 0-15
 int vrc6_saw_level(const Vrc6Sound& s);                    // accumulator >> 3
 double vrc6_sound_mix(const Vrc6Sound& s);                 // added to the APU mix

@@ -70,8 +70,14 @@ void board_mmc5_fetch_tiles(uint16_t v, unsigned pattern_base, uint32_t tiles, c
 
 // Sound and console kind.
 // The board's step of every CPU cycle while cart.clocked; the APU runs it
-// before each step it owes with the board's (apu_owe_with_board).
+// before each step it owes with the board's (apu_owe_with_board), and
+// where the board's sound holds its level, that many steps at once.
 void board_cpu_cycle();
+void board_run_cpu_cycles(uint32_t cycles);
+// How many of the next steps leave board_mix_expansion_audio as it is,
+// for a board whose sound works it out.
+bool board_sound_knows_steady_cycles();
+uint32_t board_sound_steady_cycles();
 double board_mix_expansion_audio();
 // Whether the board adds a sound of its own, which moves on the board's clock.
 bool board_has_expansion_audio();

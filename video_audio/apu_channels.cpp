@@ -394,16 +394,33 @@ void pay_owed_steps_with_audio(uint32_t steps) {
     }
 }
 
+// Steps owed with the board's, each after the board's of its cycle; where
+// neither the APU's nor the board's level moves, as one span.
+void pay_owed_steps_with_board(uint32_t steps) {
+    const bool spans = apu_output_enabled() && board_sound_knows_steady_cycles();
+    while (steps) {
+        // The board's count first: its sound moves more often.
+        const uint32_t board_span = spans ? board_sound_steady_cycles() : 0;
+        const uint32_t span = board_span ? std::min({steps, board_span, steps_of_unchanged_level()}) : 0;
+        if (span) {
+            board_run_cpu_cycles(span);
+            run_span_of_unchanged_level(span);
+            steps -= span;
+        } else {
+            board_cpu_cycle();
+            run_quiet_step();
+            steps -= 1;
+        }
+    }
+}
+
 // Quiet steps at once: the frame counter and the put half-cycle move by
 // the count, the DMC timer by two per get step, each reload clocking the
 // DMC output as the step would have. Owed with the board's, each step
 // follows the board's of its cycle.
 void run_quiet_steps(uint32_t steps) {
     if (apu_lag.with_board) {
-        for (uint32_t i = 0; i < steps; ++i) {
-            board_cpu_cycle();
-            run_quiet_step();
-        }
+        pay_owed_steps_with_board(steps);
         return;
     }
     if (apu_output_enabled()) {

@@ -65,7 +65,7 @@ SoundRun run_with_audio(const char* program, bool owing, int frames) {
 // the poll-loop program on the FME-7, whose counter raises IRQs while the
 // 5B plays.
 TEST(BoardSoundLag, OwedWithTheApuSoundsAsSteppingEveryCycle) {
-    constexpr int frames = 40;
+    constexpr int frames = 100;  // tone A from frame 40, the VRC6 saw from frame 80
     for (const char* program : {"expansion_tone_vrc6.nes", "expansion_tone_vrc7.nes", "expansion_tone_n163.nes",
                                 "expansion_tone_5b.nes", "poll_loops_fme7.nes"}) {
         SCOPED_TRACE(program);
