@@ -291,13 +291,14 @@ ExpansionMix find_expansion_audio_source() {
 }
 
 // How many cycles ahead leave the board's sound as it is, where the board
-// works it out: the VRC6's and the 5B's.
+// works it out: the VRC6's, the 5B's and the Namco 163's.
 using SteadyCycles = uint32_t (*)();
 SteadyCycles find_sound_steady_cycles() {
     switch (cart.board) {
     case board_vrc6a:
     case board_vrc6b: return vrc6_steady_cycles;
     case board_fme7: return sunsoft_steady_cycles;
+    case board_namco163: return namco163_steady_cycles;
     default: return nullptr;
     }
 }

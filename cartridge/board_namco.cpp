@@ -150,6 +150,11 @@ uint32_t namco163_quiet_cycles() {
     return irq_count_mask - count - 1;
 }
 
+uint32_t namco163_steady_cycles() {
+    const NamcoRegs& n = namco();
+    return (n.reg[12] & prg0_sound_disable) ? UINT32_MAX : namco163_sound_steady_cycles(n.sound_divider);
+}
+
 bool namco163_has_sound() {
     const unsigned submapper = cart.header.submapper;
     return is_163() && submapper != 2 && submapper <= 5;

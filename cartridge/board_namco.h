@@ -40,6 +40,7 @@ uint32_t namco163_quiet_cycles();  // steps that leave the IRQ output as it is
 // submappers wired without it.
 bool namco163_has_sound();
 double namco163_mix();
+uint32_t namco163_steady_cycles();  // cycles ahead that leave namco163_mix as it is
 uint16_t namco163_nametable_page(uint16_t ppu_address);
 bool namco163_nametable_read(uint16_t ppu_address, bool read_strobe, uint8_t& value);
 bool namco163_nametable_write(uint16_t ppu_address);

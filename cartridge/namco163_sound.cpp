@@ -30,6 +30,11 @@ void namco163_sound_cycle(uint8_t* ram, const Namco163Voice& voice) {
     voice.channel = uint8_t(next < int(8 - namco163_active_channels(ram)) ? 7 : next);
 }
 
+uint32_t namco163_sound_steady_cycles(uint8_t divider) {
+    // Up to the cycle that brings the divider to 15 the chip only counts.
+    return divider < 14 ? 14u - divider : 0u;
+}
+
 uint8_t& namco163_port_byte(uint8_t* ram, uint8_t& address, bool auto_increment) {
     uint8_t& byte = ram[address & 0x7F];
     if (auto_increment && address < 127) address += 1;

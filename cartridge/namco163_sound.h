@@ -16,5 +16,7 @@ struct Namco163Voice {
 
 void namco163_sound_cycle(uint8_t* ram, const Namco163Voice& voice);
 unsigned namco163_active_channels(const uint8_t* ram);  // 1..8
+// Cycles ahead that leave the output as it is, from the voice's divider.
+uint32_t namco163_sound_steady_cycles(uint8_t divider);
 // The sound RAM as seen through the data port: auto-increment stops at 127.
 uint8_t& namco163_port_byte(uint8_t* ram, uint8_t& address, bool auto_increment);
