@@ -395,8 +395,9 @@ void pay_owed_steps_with_audio(uint32_t steps) {
 }
 
 // Steps owed with the board's, each after the board's of its cycle; where
-// neither the APU's nor the board's level moves, as one span.
-void pay_owed_steps_with_board(uint32_t steps) {
+// neither the APU's nor the board's level moves, as one span. Out of line:
+// inlined, it slowed every other payment (falling by 4 % in wall time).
+[[gnu::noinline]] void pay_owed_steps_with_board(uint32_t steps) {
     const bool spans = apu_output_enabled() && board_sound_knows_steady_cycles();
     while (steps) {
         // The board's count first: its sound moves more often.
