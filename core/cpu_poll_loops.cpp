@@ -223,6 +223,21 @@ struct TurnMarks {
     uint32_t stretch_cells;    // the cells logged when it began
 };
 
+// The `count` operand cycles (one or two) after the opcode at `at`, the
+// last reading `last_byte`, in one step where the stretch holds them and
+// the polls among them would find nothing: they leave the bus as the last
+// of them does. Whether they ran.
+template <FetchKinds Kinds>
+bool quiet_operand_cycles(uint16_t at, uint32_t count, uint8_t last_byte) {
+    if (!quiet_through(count) || !polls_find_nothing()) return false;
+    uint64_t* cells[2];
+    count_operands<Kinds>(at, count, 1, cells);
+    quiet_cycles<Kinds>(cells, count, 1);
+    cpu_note_cycle_start(uint16_t(at + count), Kinds.operand);
+    cpu_bus_takes(last_byte);
+    return true;
+}
+
 // Whether the turn stops before the instruction at cpu.pc: an interrupt
 // won a poll, or translated code must be left.
 bool turn_cut() { return cpu.nmi_pending | cpu.irq_pending | leave_native; }
@@ -281,15 +296,8 @@ bool run_turn(PollLoop& loop, TurnMarks* marks) {
         // The immediate, polled on its operand's cycle, its last.
         const uint16_t operand = uint16_t(loop.after_read + 1);
         const uint8_t immediate = loop.read[byte_cycles + 1];
-        if (quiet_through(1) && polls_find_nothing()) {
-            uint64_t* operand_cells[1];
-            count_operands<Kinds>(loop.after_read, 1, 1, operand_cells);
-            quiet_cycles<Kinds>(operand_cells, 1, 1);
-            cpu_note_cycle_start(operand, Kinds.operand);
-            cpu_bus_takes(immediate);
-        } else {
+        if (!quiet_operand_cycles<Kinds>(loop.after_read, 1, immediate))
             byte_cycle(Kinds.operand, operand, immediate, cpu_poll_full | cpu_cycle_last);
-        }
         if (read_anew) cpu_alu::read_op(loop.middle_op, immediate);
         cpu.pc = loop.branch;
         if (turn_cut() || !cpu_alu::branch_taken(loop.branch_op)) return false;
@@ -297,16 +305,9 @@ bool run_turn(PollLoop& loop, TurnMarks* marks) {
     }
 
     // The taken branch after its opcode fetch.
-    const uint16_t third = uint16_t(loop.branch + 2);
-    if (quiet_through(2) && polls_find_nothing()) {
-        uint64_t* operand_cells[2];
-        count_operands<Kinds>(loop.branch, 2, 1, operand_cells);
-        quiet_cycles<Kinds>(operand_cells, 2, 1);
-        cpu_note_cycle_start(third, Kinds.operand);
-        cpu_bus_takes(loop.jump[2]);
-    } else {
+    if (!quiet_operand_cycles<Kinds>(loop.branch, 2, loop.jump[2])) {
         byte_cycle(Kinds.operand, uint16_t(loop.branch + 1), loop.jump[1], cpu_poll_full);
-        byte_cycle(Kinds.operand, third, loop.jump[2], cpu_cycle_last);
+        byte_cycle(Kinds.operand, uint16_t(loop.branch + 2), loop.jump[2], cpu_cycle_last);
     }
     cpu.pc = loop.start;
     (loop.address < 0x2000 ? cpu_ram_poll_repeats : cpu_status_poll_repeats) += 1;
